@@ -1,0 +1,21 @@
+#include "host/sdk/Box2.h"
+
+#include <algorithm>
+#include <utility>
+
+void Box2::Rectify() {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+}
+
+Box2& Box2::operator+=(const IPoint2& p) {
+  if (IsEmpty()) {
+    *this = Box2(p, p);
+  } else {
+    left = std::min(left, p.x);
+    top = std::min(top, p.y);
+    right = std::max(right, p.x);
+    bottom = std::max(bottom, p.y);
+  }
+  return *this;
+}

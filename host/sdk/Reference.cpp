@@ -1,0 +1,255 @@
+#include "host/sdk/Reference.h"
+
+#include <algorithm>
+
+#include "host/sdk/Hold.h"
+
+namespace {
+
+// Undo record of one ReplaceReference. It keeps both targets alive (the one given up may be needed by undo, the
+// new one by redo) and finds the maker by handle, so that it does nothing once the maker is gone.
+class RefChangeRestore : public RestoreObj {
+ public:
+  RefChangeRestore(ReferenceMaker* maker, int which, ReferenceTarget* oldTarget, ReferenceTarget* newTarget)
+      : maker_(maker->GetHandle()),
+        which_(which),
+        old_(oldTarget ? oldTarget->GetHandle() : 0),
+        new_(newTarget ? newTarget->GetHandle() : 0) {
+    if (oldTarget) oldTarget->LockAutoDelete();
+    if (newTarget) newTarget->LockAutoDelete();
+  }
+  ~RefChangeRestore() override {
+    Unlock(old_);
+    Unlock(new_);
+  }
+  void Restore(int) override { Apply(old_); }
+  void Redo() override { Apply(new_); }
+  CStr Description() override { return CStr("Reference change"); }
+
+ private:
+  static ReferenceTarget* Target(AnimHandle h) {
+    return h ? static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(h)) : nullptr;
+  }
+  static void Unlock(AnimHandle h) {
+    if (ReferenceTarget* t = Target(h)) t->UnlockAutoDelete();
+  }
+  void Apply(AnimHandle target) {
+    auto* maker = static_cast<ReferenceMaker*>(Animatable::GetAnimByHandle(maker_));
+    ReferenceTarget* t = Target(target);
+    if (!maker || (target && !t)) return;
+    maker->ReplaceReference(which_, t);
+  }
+
+  AnimHandle maker_;
+  int which_;
+  AnimHandle old_;
+  AnimHandle new_;
+};
+
+template <typename T>
+void EraseOne(std::vector<T*>& list, T* item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+// ---- ReferenceMaker ----
+
+ReferenceMaker::~ReferenceMaker() {
+  // The derived part is gone, so SetReference cannot be called; only the targets' side is released.
+  std::vector<ReferenceTarget*> held;
+  held.swap(held_);
+  for (ReferenceTarget* t : held) {
+    EraseOne(t->dependents_, static_cast<ReferenceMaker*>(this));
+    t->MaybeAutoDelete();
+  }
+}
+
+int ReferenceMaker::NumRefs() { return 0; }
+RefTargetHandle ReferenceMaker::GetReference(int) { return nullptr; }
+void ReferenceMaker::SetReference(int, RefTargetHandle) {}
+BOOL ReferenceMaker::IsRefTarget() { return FALSE; }
+IOResult ReferenceMaker::Save(ISave*) { return IO_OK; }
+IOResult ReferenceMaker::Load(ILoad*) { return IO_OK; }
+
+RefResult ReferenceMaker::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
+  return REF_SUCCEED;
+}
+
+RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget, BOOL delOld) {
+  if (which < 0 || which >= NumRefs()) return REF_FAIL;
+  ReferenceTarget* oldTarget = GetReference(which);
+  if (oldTarget == newTarget) return REF_SUCCEED;
+  if (newTarget) {
+    if (newTarget->deleting_) return REF_FAIL;
+    if (static_cast<ReferenceMaker*>(newTarget) == this || newTarget->ReachesMaker(this)) return REF_FAIL;
+  }
+  if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
+    theHold.Put(new RefChangeRestore(this, which, oldTarget, newTarget));
+  }
+  // The new target is bound before the old one is let go, so a new target that was only kept alive through the
+  // old one survives.
+  if (newTarget) {
+    newTarget->dependents_.push_back(this);
+    newTarget->everReferenced_ = true;
+    held_.push_back(newTarget);
+  }
+  SetReference(which, newTarget);
+  if (oldTarget) {
+    auto it = std::find(held_.begin(), held_.end(), oldTarget);
+    if (it != held_.end()) {
+      held_.erase(it);
+      oldTarget->RemoveDependent(this);
+      if (delOld) oldTarget->MaybeAutoDelete();
+    }
+  }
+  return REF_SUCCEED;
+}
+
+RefResult ReferenceMaker::DeleteAllRefs() {
+  RefResult result = REF_SUCCEED;
+  for (int i = 0; i < NumRefs(); ++i) {
+    if (GetReference(i) && ReplaceReference(i, nullptr) != REF_SUCCEED) result = REF_FAIL;
+  }
+  return result;
+}
+
+// ---- ReferenceTarget ----
+
+ReferenceTarget::~ReferenceTarget() {
+  // Deleted directly while still referenced: the makers keep no pointer to freed memory.
+  deleting_ = true;
+  std::vector<ReferenceMaker*> deps;
+  deps.swap(dependents_);
+  for (ReferenceMaker* d : deps) {
+    for (int i = 0; i < d->NumRefs(); ++i) {
+      if (d->GetReference(i) == this) d->SetReference(i, nullptr);
+    }
+    EraseOne(d->held_, static_cast<ReferenceTarget*>(this));
+  }
+}
+
+BOOL ReferenceTarget::IsRefTarget() { return TRUE; }
+
+RefTargetHandle ReferenceTarget::Clone(RemapDir&) { return nullptr; }
+
+void ReferenceTarget::BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap) {
+  if (from && to) remap.AddEntry(from, to);
+}
+
+ReferenceMaker* ReferenceTarget::GetDependent(int i) const {
+  return i >= 0 && i < NumDependents() ? dependents_[static_cast<size_t>(i)] : nullptr;
+}
+
+bool ReferenceTarget::DependsOn(const ReferenceMaker* maker) const {
+  return std::find(dependents_.begin(), dependents_.end(), maker) != dependents_.end();
+}
+
+void ReferenceTarget::RemoveDependent(ReferenceMaker* maker) { EraseOne(dependents_, maker); }
+
+bool ReferenceTarget::ReachesMaker(const ReferenceMaker* maker) const {
+  // Depth-first along the references this target holds; the graph has no loops, so the walk ends.
+  for (ReferenceTarget* t : held_) {
+    if (static_cast<const ReferenceMaker*>(t) == maker || t->ReachesMaker(maker)) return true;
+  }
+  return false;
+}
+
+void ReferenceTarget::UnlockAutoDelete() {
+  if (autoDeleteLocks_ > 0) --autoDeleteLocks_;
+  MaybeAutoDelete();
+}
+
+void ReferenceTarget::MaybeAutoDelete() {
+  if (everReferenced_ && dependents_.empty() && autoDeleteLocks_ == 0 && !deleting_) DeleteMe();
+}
+
+RefResult ReferenceTarget::DeleteMe() {
+  if (deleting_) return REF_FAIL;
+  deleting_ = true;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
+  std::vector<ReferenceMaker*> deps;
+  deps.swap(dependents_);
+  for (ReferenceMaker* d : deps) {
+    if (std::find(d->held_.begin(), d->held_.end(), this) == d->held_.end()) continue;  // already cleared
+    for (int i = 0; i < d->NumRefs(); ++i) {
+      if (d->GetReference(i) == this) d->SetReference(i, nullptr);
+    }
+    EraseOne(d->held_, static_cast<ReferenceTarget*>(this));
+  }
+  DeleteAllRefs();
+  DeleteThis();
+  return REF_SUCCEED;
+}
+
+RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
+                                            SClass_ID sclass, BOOL propagate) {
+  std::vector<std::pair<ReferenceMaker*, ReferenceTarget*>> told;
+  return Notify(changeInt, partID, message, sclass, propagate, told);
+}
+
+RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID sclass,
+                                  BOOL propagate, std::vector<std::pair<ReferenceMaker*, ReferenceTarget*>>& told) {
+  // A dependent may drop its reference, or delete this target's last owner, while it is told: the target stays
+  // alive until the broadcast is over, and each maker is looked up again before it is told.
+  LockAutoDelete();
+  std::vector<ReferenceMaker*> snapshot = dependents_;
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    ReferenceMaker* d = snapshot[i];
+    if (std::find(snapshot.begin(), snapshot.begin() + static_cast<long>(i), d) != snapshot.begin() + static_cast<long>(i))
+      continue;  // holds several references here: told once
+    if (!DependsOn(d)) continue;
+    std::pair<ReferenceMaker*, ReferenceTarget*> key(d, this);
+    if (std::find(told.begin(), told.end(), key) != told.end()) continue;
+    told.push_back(key);
+    if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass) continue;
+    PartID part = partID;
+    RefResult r = d->NotifyRefChanged(changeInt, this, part, message, propagate);
+    if (propagate && r != REF_STOP && d->IsRefTarget() && DependsOn(d)) {
+      static_cast<ReferenceTarget*>(d)->Notify(changeInt, part, message, sclass, propagate, told);
+    }
+  }
+  UnlockAutoDelete();
+  return REF_SUCCEED;
+}
+
+// ---- Remap directories ----
+
+RemapDir::~RemapDir() = default;
+
+RefTargetHandle RemapDir::CloneRef(RefTargetHandle target) {
+  if (!target) return nullptr;
+  if (RefTargetHandle mapped = FindMapping(target)) return mapped;
+  RefTargetHandle copy = target->Clone(*this);
+  if (copy && !FindMapping(target)) AddEntry(target, copy);
+  return copy;
+}
+
+DefaultRemapDir::~DefaultRemapDir() = default;
+
+RefTargetHandle DefaultRemapDir::FindMapping(RefTargetHandle from) {
+  for (auto& [f, t] : map_) {
+    if (f == from) return t;
+  }
+  return nullptr;
+}
+
+void DefaultRemapDir::AddEntry(RefTargetHandle from, RefTargetHandle to) {
+  for (auto& entry : map_) {
+    if (entry.first == from) {
+      entry.second = to;
+      return;
+    }
+  }
+  map_.emplace_back(from, to);
+}
+
+void DefaultRemapDir::DeleteThis() { delete this; }
+
+RemapDir& NewRemapDir() { return *new DefaultRemapDir; }
+
+RefTargetHandle CloneRefHierarchy(RefTargetHandle target) {
+  DefaultRemapDir remap;
+  return remap.CloneRef(target);
+}

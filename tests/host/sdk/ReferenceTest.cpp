@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "host/sdk/Hold.h"
+#include "host/sdk/Reference.h"
+#include "tests/host/sdk/TestObjects.h"
+
+using testobj::Alive;
+using testobj::Node;
+
+namespace {
+
+class ReferenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { liveBefore = Animatable::LiveCount(); }
+  void TearDown() override {
+    theHold.Reset();
+    EXPECT_EQ(Animatable::LiveCount(), liveBefore) << "objects leaked by the case";
+  }
+  int liveBefore = 0;
+};
+
+TEST_F(ReferenceTest, TargetOfTwoMakersSurvivesFirstReleaseAndDiesAtSecond) {
+  auto* a = new Node;
+  auto* b = new Node;
+  auto* t = new Node;
+  AnimHandle th = t->GetHandle();
+  ASSERT_EQ(a->ReplaceReference(0, t), REF_SUCCEED);
+  ASSERT_EQ(b->ReplaceReference(1, t), REF_SUCCEED);
+  EXPECT_EQ(t->NumDependents(), 2);
+
+  a->DeleteReference(0);
+  EXPECT_TRUE(Alive(th));
+  EXPECT_EQ(t->NumDependents(), 1);
+  EXPECT_EQ(a->refs[0], nullptr);
+
+  b->DeleteReference(1);
+  EXPECT_FALSE(Alive(th));
+  EXPECT_EQ(b->refs[1], nullptr);
+  delete a;
+  delete b;
+}
+
+TEST_F(ReferenceTest, UnreferencedTargetIsNotDeletedAndDelOldFalseKeepsOld) {
+  auto* t = new Node;
+  auto* m = new Node;
+  AnimHandle th = t->GetHandle();
+  m->ReplaceReference(0, t);
+  m->ReplaceReference(0, nullptr, FALSE);
+  EXPECT_TRUE(Alive(th)) << "delOld = FALSE must keep the old target";
+  delete t;
+  delete m;
+}
+
+TEST_F(ReferenceTest, DeletingAMakerReleasesItsTargetsDownTheTree) {
+  auto* root = new Node;
+  auto* mid = new Node;
+  auto* leaf = new Node;
+  AnimHandle midH = mid->GetHandle(), leafH = leaf->GetHandle();
+  root->ReplaceReference(0, mid);
+  mid->ReplaceReference(0, leaf);
+  root->DeleteThis();
+  EXPECT_FALSE(Alive(midH));
+  EXPECT_FALSE(Alive(leafH));
+}
+
+TEST_F(ReferenceTest, IndexOutsideReferencesAndLoopsAreRefused) {
+  auto* a = new Node;
+  auto* b = new Node;
+  EXPECT_EQ(a->ReplaceReference(-1, b), REF_FAIL);
+  EXPECT_EQ(a->ReplaceReference(2, b), REF_FAIL);
+  EXPECT_EQ(a->GetReference(7), nullptr);
+  EXPECT_EQ(a->GetDependent(0), nullptr);
+  EXPECT_EQ(a->ReplaceReference(0, a), REF_FAIL) << "a reference to itself";
+  ASSERT_EQ(a->ReplaceReference(0, b), REF_SUCCEED);
+  EXPECT_EQ(b->ReplaceReference(0, a), REF_FAIL) << "b would reference what depends on it";
+  EXPECT_EQ(b->NumDependents(), 1);
+  a->DeleteThis();  // b goes with it: a was its only maker
+}
+
+TEST_F(ReferenceTest, NotifyDependentsReachesEachDependentOnceAndPropagates) {
+  // top -> mid (twice) -> leaf, and other -> leaf
+  auto* top = new Node(2);
+  auto* mid = new Node(2);
+  auto* other = new Node(1);
+  auto* leaf = new Node(1);
+  mid->ReplaceReference(0, leaf);
+  mid->ReplaceReference(1, leaf);
+  other->ReplaceReference(0, leaf);
+  top->ReplaceReference(0, mid);
+
+  leaf->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  ASSERT_EQ(mid->heard.size(), 1u);
+  EXPECT_EQ(mid->heard[0].from, leaf);
+  EXPECT_EQ(mid->heard[0].message, REFMSG_CHANGE);
+  EXPECT_EQ(mid->heard[0].part, PART_ALL);
+  EXPECT_EQ(other->heard.size(), 1u);
+  ASSERT_EQ(top->heard.size(), 1u) << "the change travels on from mid";
+  EXPECT_EQ(top->heard[0].from, mid);
+
+  // REF_STOP keeps it from travelling; propagate = FALSE too.
+  mid->heard.clear();
+  top->heard.clear();
+  mid->stopMessages = true;
+  leaf->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  EXPECT_EQ(mid->heard.size(), 1u);
+  EXPECT_TRUE(top->heard.empty());
+  mid->stopMessages = false;
+  leaf->NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED, NOTIFY_ALL, FALSE);
+  EXPECT_EQ(mid->heard.size(), 2u);
+  EXPECT_TRUE(top->heard.empty());
+
+  top->DeleteThis();
+  other->DeleteThis();
+}
+
+// A dependent that drops its reference while it is told: the target must stay alive until the broadcast ends and
+// the other dependents still hear it.
+class Dropper : public Node {
+ public:
+  Dropper() : Node(1) {}
+  RefResult NotifyRefChanged(const Interval& iv, RefTargetHandle h, PartID& p, RefMessage m, BOOL prop) override {
+    Node::NotifyRefChanged(iv, h, p, m, prop);
+    DeleteReference(0);
+    return REF_SUCCEED;
+  }
+};
+
+TEST_F(ReferenceTest, DependentDroppingLastReferenceDuringBroadcastIsSafe) {
+  auto* d = new Dropper;
+  auto* t = new Node;
+  AnimHandle th = t->GetHandle();
+  d->ReplaceReference(0, t);
+  t->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  EXPECT_EQ(d->heard.size(), 1u);
+  EXPECT_FALSE(Alive(th)) << "deleted once the broadcast is over";
+  delete d;
+}
+
+TEST_F(ReferenceTest, DeleteMeTellsDependentsAndClearsTheirReferences) {
+  auto* a = new Node;
+  auto* b = new Node;
+  auto* t = new Node;
+  a->ReplaceReference(0, t);
+  a->ReplaceReference(1, t);
+  b->ReplaceReference(0, t);
+  t->DeleteMe();
+  ASSERT_EQ(a->heard.size(), 1u);
+  EXPECT_EQ(a->heard[0].message, REFMSG_TARGET_DELETED);
+  EXPECT_EQ(b->heard.size(), 1u);
+  EXPECT_EQ(a->refs[0], nullptr);
+  EXPECT_EQ(a->refs[1], nullptr);
+  EXPECT_EQ(b->refs[0], nullptr);
+  // The makers' bookkeeping forgot the target: a later replacement does not touch freed memory.
+  auto* u = new Node;
+  EXPECT_EQ(a->ReplaceReference(0, u), REF_SUCCEED);
+  a->DeleteThis();
+  b->DeleteThis();
+}
+
+TEST_F(ReferenceTest, CloneOfSharedSubObjectClonesItOnce) {
+  auto* root = new Node(2, 1);
+  auto* shared = new Node(1, 7);
+  auto* leaf = new Node(0, 9);
+  root->ReplaceReference(0, shared);
+  root->ReplaceReference(1, shared);
+  shared->ReplaceReference(0, leaf);
+  Node::cloneCalls = 0;
+
+  auto* copy = static_cast<Node*>(CloneRefHierarchy(root));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(Node::cloneCalls, 3);
+  auto* sharedCopy = static_cast<Node*>(copy->refs[0]);
+  ASSERT_NE(sharedCopy, nullptr);
+  EXPECT_NE(sharedCopy, shared);
+  EXPECT_EQ(copy->refs[1], sharedCopy) << "the copies share one clone";
+  EXPECT_EQ(sharedCopy->value, 7);
+  EXPECT_EQ(sharedCopy->NumDependents(), 2);
+  ASSERT_NE(sharedCopy->refs[0], nullptr);
+  EXPECT_NE(sharedCopy->refs[0], leaf);
+
+  // A second directory clones again.
+  RemapDir& remap = NewRemapDir();
+  RefTargetHandle again = remap.CloneRef(shared);
+  EXPECT_NE(again, sharedCopy);
+  EXPECT_EQ(remap.CloneRef(shared), again);
+  remap.DeleteThis();
+  delete again;
+  root->DeleteThis();
+  copy->DeleteThis();
+}
+
+TEST_F(ReferenceTest, TargetDeletedDirectlyLeavesNoDanglingReference) {
+  auto* m = new Node;
+  auto* t = new Node;
+  m->ReplaceReference(0, t);
+  delete t;
+  EXPECT_EQ(m->refs[0], nullptr);
+  delete m;
+}
+
+}  // namespace
