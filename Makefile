@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: deps test demo bench tsan clean
+.PHONY: deps test demo bench tsan fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -28,6 +28,13 @@ tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVO3_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
+
+# libFuzzer run of the chunk reader (clang); not part of CI. The corpus stays in build/fuzz between runs.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO3_FUZZ=ON -DKORVO3_TESTS=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	mkdir -p build/fuzz/corpus/chunk_reader
+	./build/fuzz/fuzz/fuzz_chunk_reader -max_total_time=60 build/fuzz/corpus/chunk_reader
 
 clean:
 	rm -rf build out

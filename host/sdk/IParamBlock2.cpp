@@ -1,0 +1,626 @@
+#include "host/sdk/IParamBlock2.h"
+
+#include <algorithm>
+
+#include "host/sdk/Animate.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Texmap.h"
+
+namespace {
+
+constexpr Class_ID kParamBlock2ClassID(0x00000082, 0x00000000);
+
+bool AnyRefTarget(int) { return true; }
+
+IParamBlock2* BlockByHandle(AnimHandle h) { return static_cast<IParamBlock2*>(Animatable::GetAnimByHandle(h)); }
+
+PB2Value Lerp(const PB2Value& a, const PB2Value& b, float u) {
+  PB2Value r = a;
+  r.f = a.f + (b.f - a.f) * u;
+  r.p = a.p + (b.p - a.p) * u;
+  return r;
+}
+
+bool SameValue(const PB2Value& a, const PB2Value& b) { return a.f == b.f && a.p == b.p; }
+
+}  // namespace
+
+// Undo record of one value (with its keys).
+class EntryRestore : public RestoreObj {
+ public:
+  EntryRestore(IParamBlock2* block, ParamID id, int tabIndex, IParamBlock2::Entry before, IParamBlock2::Entry after)
+      : block_(block->GetHandle()), id_(id), tab_(tabIndex), before_(std::move(before)), after_(std::move(after)) {}
+  void Restore(int) override { Apply(before_); }
+  void Redo() override { Apply(after_); }
+  CStr Description() override { return CStr("Parameter change"); }
+
+ private:
+  void Apply(const IParamBlock2::Entry& e) {
+    IParamBlock2* b = BlockByHandle(block_);
+    if (!b) return;
+    IParamBlock2::Entry* target = b->EntryAt(id_, tab_);
+    if (!target) return;
+    target->v = e.v;
+    target->keys = e.keys;
+    b->NotifyParamChanged(id_, tab_, false);
+  }
+
+  AnimHandle block_;
+  ParamID id_;
+  int tab_;
+  IParamBlock2::Entry before_;
+  IParamBlock2::Entry after_;
+};
+
+// Undo record of a table insertion (or, inverted, a deletion). Entries go back without their references: those
+// are restored by the reference records put around this one.
+class TableRestore : public RestoreObj {
+ public:
+  TableRestore(IParamBlock2* block, ParamID id, int at, std::vector<IParamBlock2::Entry> entries, bool inserted)
+      : block_(block->GetHandle()), id_(id), at_(at), entries_(std::move(entries)), inserted_(inserted) {
+    for (auto& e : entries_) e.ref = nullptr;
+  }
+  void Restore(int) override { Apply(!inserted_); }
+  void Redo() override { Apply(inserted_); }
+  CStr Description() override { return CStr("Table change"); }
+
+ private:
+  void Apply(bool insert) {
+    IParamBlock2* b = BlockByHandle(block_);
+    if (!b) return;
+    IParamBlock2::Slot* s = b->SlotOf(id_);
+    const ParamDef* d = b->Def(id_);
+    if (!s || !d) return;
+    int n = static_cast<int>(entries_.size());
+    if (d->flags & P_OWNERS_REF) {
+      s->ownerCount = std::max(0, s->ownerCount + (insert ? n : -n));
+    } else if (insert) {
+      if (at_ > static_cast<int>(s->entries.size())) return;
+      s->entries.insert(s->entries.begin() + at_, entries_.begin(), entries_.end());
+    } else {
+      if (at_ + n > static_cast<int>(s->entries.size())) return;
+      s->entries.erase(s->entries.begin() + at_, s->entries.begin() + at_ + n);
+    }
+    b->NotifyParamChanged(id_, -1, true);
+  }
+
+  AnimHandle block_;
+  ParamID id_;
+  int at_;
+  std::vector<IParamBlock2::Entry> entries_;
+  bool inserted_;
+};
+
+IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
+  return desc ? new IParamBlock2(desc, owner) : nullptr;
+}
+
+IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_(desc), owner_(owner) {
+  slots_.resize(static_cast<size_t>(desc_->Count()));
+  for (int i = 0; i < desc_->Count(); ++i) ResetSlot(*desc_->GetParamDefByIndex(i), slots_[static_cast<size_t>(i)]);
+}
+
+IParamBlock2::~IParamBlock2() = default;
+
+SClass_ID IParamBlock2::SuperClassID() { return PARAMETER_BLOCK2_CLASS_ID; }
+Class_ID IParamBlock2::ClassID() { return kParamBlock2ClassID; }
+void IParamBlock2::GetClassName(CStr& s) { s = "ParamBlock2"; }
+
+int IParamBlock2::GetParameterType(ParamID id) const {
+  const ParamDef* d = Def(id);
+  return d ? d->type : -1;
+}
+
+ReferenceMaker* IParamBlock2::GetOwner() { return owner_ ? owner_ : GetDependent(0); }
+
+IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) {
+  int i = desc_->IDtoIndex(id);
+  return i >= 0 && i < static_cast<int>(slots_.size()) ? &slots_[static_cast<size_t>(i)] : nullptr;
+}
+
+const IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) const {
+  int i = desc_->IDtoIndex(id);
+  return i >= 0 && i < static_cast<int>(slots_.size()) ? &slots_[static_cast<size_t>(i)] : nullptr;
+}
+
+IParamBlock2::Entry* IParamBlock2::EntryAt(ParamID id, int tabIndex) {
+  Slot* s = SlotOf(id);
+  if (!s || tabIndex < 0 || tabIndex >= static_cast<int>(s->entries.size())) return nullptr;
+  return &s->entries[static_cast<size_t>(tabIndex)];
+}
+
+void IParamBlock2::ResetSlot(const ParamDef& d, Slot& s) {
+  // The block's own references are released by the caller; entries here only hold values.
+  Entry e;
+  e.v = d.def;
+  s.entries.clear();
+  s.ownerCount = 0;
+  if (!IsTabType(d.type)) {
+    if (!(d.flags & P_OWNERS_REF)) s.entries.push_back(e);
+  } else if (d.flags & P_OWNERS_REF) {
+    s.ownerCount = d.tabSize;
+  } else {
+    s.entries.assign(static_cast<size_t>(d.tabSize), e);
+  }
+}
+
+void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) {
+  lastNotifyId_ = id;
+  lastNotifyTab_ = tabIndex;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  if (structure) NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+}
+
+// ---- values ----
+
+PB2Value IParamBlock2::ValueAt(const Entry& e, int type, TimeValue t, Interval& ivalid) const {
+  if (e.keys.empty() || !IsKeyableType(type)) return e.v;
+  const auto& k = e.keys;
+  if (t <= k.front().first) {
+    ivalid &= Interval(TIME_NegInfinity, k.front().first);
+    return k.front().second;
+  }
+  if (t >= k.back().first) {
+    ivalid &= Interval(k.back().first, TIME_PosInfinity);
+    return k.back().second;
+  }
+  size_t i = 1;
+  while (k[i].first <= t) ++i;  // k[i-1].first <= t < k[i].first
+  const auto& a = k[i - 1];
+  const auto& b = k[i];
+  if (SameValue(a.second, b.second)) {
+    ivalid &= Interval(a.first, b.first);
+    return a.second;
+  }
+  ivalid &= Interval(t, t);
+  float u = static_cast<float>(static_cast<double>(t - a.first) / static_cast<double>(b.first - a.first));
+  return Lerp(a.second, b.second, u);
+}
+
+BOOL IParamBlock2::GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ivalid, int tabIndex,
+                            bool (*kind)(int)) {
+  const ParamDef* d = Def(id);
+  if (!d || !kind(d->type)) return FALSE;
+  Entry* e = EntryAt(id, tabIndex);
+  if (!e) return FALSE;
+  v = ValueAt(*e, d->type, t, ivalid);
+  return TRUE;
+}
+
+BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& v, int tabIndex, bool (*kind)(int),
+                            bool asKey) {
+  const ParamDef* d = Def(id);
+  if (!d || !kind(d->type)) return FALSE;
+  Entry* e = EntryAt(id, tabIndex);
+  if (!e) return FALSE;
+  Entry before = *e;
+  bool keyable = IsKeyableType(d->type);
+  if (asKey && !keyable) return FALSE;
+  if (keyable && (asKey || (Animating() && (d->flags & P_ANIMATABLE)))) {
+    auto it = std::lower_bound(e->keys.begin(), e->keys.end(), t,
+                               [](const std::pair<TimeValue, PB2Value>& k, TimeValue tt) { return k.first < tt; });
+    if (it != e->keys.end() && it->first == t)
+      it->second = v;
+    else
+      e->keys.insert(it, {t, v});
+  } else if (keyable && !e->keys.empty()) {
+    // Outside animate mode a keyed value moves as a whole: every key shifts by the change at t.
+    Interval ignored = FOREVER;
+    PB2Value now = ValueAt(*e, d->type, t, ignored);
+    for (auto& k : e->keys) {
+      k.second.f += v.f - now.f;
+      k.second.p += v.p - now.p;
+    }
+  } else {
+    e->v = v;
+  }
+  if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
+    theHold.Put(new EntryRestore(this, id, tabIndex, std::move(before), *e));
+  }
+  NotifyParamChanged(id, tabIndex, false);
+  return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int tabIndex) {
+  PB2Value r;
+  if (!GetPlain(id, t, r, ivalid, tabIndex, IsFloatType)) return FALSE;
+  v = r.f;
+  return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, int tabIndex) {
+  PB2Value r;
+  if (!GetPlain(id, t, r, ivalid, tabIndex, IsIntType)) return FALSE;
+  v = r.i;
+  return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& ivalid, int tabIndex) {
+  PB2Value r;
+  if (!GetPlain(id, t, r, ivalid, tabIndex, IsPoint3Type)) return FALSE;
+  v = r.p;
+  return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid, int tabIndex) {
+  Point3 p;
+  if (!GetValue(id, t, p, ivalid, tabIndex)) return FALSE;
+  v = Color(p.x, p.y, p.z);
+  return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, const char*& v, Interval& ivalid, int tabIndex) {
+  Entry* e = EntryAt(id, tabIndex);
+  const ParamDef* d = Def(id);
+  if (!e || !d || !IsStringType(d->type)) return FALSE;
+  (void)t;
+  (void)ivalid;
+  v = e->v.s;
+  return TRUE;
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Float(v), tabIndex, IsFloatType, false);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Int(v), tabIndex, IsIntType, false);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point3& v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Pt(v), tabIndex, IsPoint3Type, false);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tabIndex) {
+  return SetValue(id, t, Point3(v.r, v.g, v.b), tabIndex);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const char* v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Str(v), tabIndex, IsStringType, false);
+}
+BOOL IParamBlock2::SetKey(ParamID id, TimeValue t, float v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Float(v), tabIndex, IsFloatType, true);
+}
+BOOL IParamBlock2::SetKey(ParamID id, TimeValue t, const Point3& v, int tabIndex) {
+  return SetPlain(id, t, PB2Value::Pt(v), tabIndex, IsPoint3Type, true);
+}
+
+int IParamBlock2::NumKeys(ParamID id, int tabIndex) const {
+  const Slot* s = SlotOf(id);
+  if (!s || tabIndex < 0 || tabIndex >= static_cast<int>(s->entries.size())) return 0;
+  return static_cast<int>(s->entries[static_cast<size_t>(tabIndex)].keys.size());
+}
+
+TimeValue IParamBlock2::GetKeyTime(ParamID id, int key, int tabIndex) const {
+  const Slot* s = SlotOf(id);
+  if (!s || tabIndex < 0 || tabIndex >= static_cast<int>(s->entries.size())) return 0;
+  const auto& keys = s->entries[static_cast<size_t>(tabIndex)].keys;
+  return key >= 0 && key < static_cast<int>(keys.size()) ? keys[static_cast<size_t>(key)].first : 0;
+}
+
+// ---- references ----
+
+int IParamBlock2::RefIndexOf(ParamID id, int tabIndex) {
+  int index = 0;
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    if (!OwnsRefs(d)) continue;
+    int n = static_cast<int>(slots_[static_cast<size_t>(i)].entries.size());
+    if (d.id == id) return tabIndex >= 0 && tabIndex < n ? index + tabIndex : -1;
+    index += n;
+  }
+  return -1;
+}
+
+int IParamBlock2::NumRefs() {
+  int n = 0;
+  for (int i = 0; i < desc_->Count(); ++i) {
+    if (OwnsRefs(*desc_->GetParamDefByIndex(i))) n += static_cast<int>(slots_[static_cast<size_t>(i)].entries.size());
+  }
+  return n;
+}
+
+RefTargetHandle IParamBlock2::GetReference(int ref) {
+  if (ref < 0) return nullptr;
+  for (int i = 0; i < desc_->Count(); ++i) {
+    if (!OwnsRefs(*desc_->GetParamDefByIndex(i))) continue;
+    auto& entries = slots_[static_cast<size_t>(i)].entries;
+    if (ref < static_cast<int>(entries.size())) return entries[static_cast<size_t>(ref)].ref;
+    ref -= static_cast<int>(entries.size());
+  }
+  return nullptr;
+}
+
+void IParamBlock2::SetReference(int ref, RefTargetHandle target) {
+  if (ref < 0) return;
+  for (int i = 0; i < desc_->Count(); ++i) {
+    if (!OwnsRefs(*desc_->GetParamDefByIndex(i))) continue;
+    auto& entries = slots_[static_cast<size_t>(i)].entries;
+    if (ref < static_cast<int>(entries.size())) {
+      entries[static_cast<size_t>(ref)].ref = target;
+      return;
+    }
+    ref -= static_cast<int>(entries.size());
+  }
+}
+
+BOOL IParamBlock2::GetRef(ParamID id, ReferenceTarget*& v, int tabIndex, SClass_ID sclass) {
+  const ParamDef* d = Def(id);
+  if (!d || !IsRefType(d->type)) return FALSE;
+  if (sclass != 0 && BaseType(d->type) != TYPE_REFTARG) {
+    static const std::pair<int, SClass_ID> kinds[] = {
+        {TYPE_INODE, BASENODE_CLASS_ID}, {TYPE_MTL, MATERIAL_CLASS_ID}, {TYPE_TEXMAP, TEXMAP_CLASS_ID}};
+    for (auto& [type, sc] : kinds) {
+      if (BaseType(d->type) == type && sc != sclass) return FALSE;
+    }
+  }
+  if (d->flags & P_OWNERS_REF) {
+    const Slot* s = SlotOf(id);
+    int count = IsTabType(d->type) ? s->ownerCount : 1;
+    ReferenceMaker* owner = GetOwner();
+    if (tabIndex < 0 || tabIndex >= count || !owner) return FALSE;
+    v = owner->GetReference(d->refNo + tabIndex);
+    return TRUE;
+  }
+  Entry* e = EntryAt(id, tabIndex);
+  if (!e) return FALSE;
+  v = e->ref;
+  return TRUE;
+}
+
+BOOL IParamBlock2::SetRef(ParamID id, ReferenceTarget* v, int tabIndex, SClass_ID sclass) {
+  const ParamDef* d = Def(id);
+  if (!d || !IsRefType(d->type)) return FALSE;
+  if (v && BaseType(d->type) != TYPE_REFTARG && v->SuperClassID() != sclass) return FALSE;
+  if (d->flags & P_OWNERS_REF) {
+    const Slot* s = SlotOf(id);
+    int count = IsTabType(d->type) ? s->ownerCount : 1;
+    ReferenceMaker* owner = GetOwner();
+    if (tabIndex < 0 || tabIndex >= count || !owner) return FALSE;
+    if (owner->ReplaceReference(d->refNo + tabIndex, v) != REF_SUCCEED) return FALSE;
+  } else {
+    int ref = RefIndexOf(id, tabIndex);
+    if (ref < 0 || ReplaceReference(ref, v) != REF_SUCCEED) return FALSE;
+  }
+  NotifyParamChanged(id, tabIndex, false);
+  return TRUE;
+}
+
+namespace {
+SClass_ID SClassOf(int type) {
+  switch (BaseType(type)) {
+    case TYPE_INODE:
+      return BASENODE_CLASS_ID;
+    case TYPE_MTL:
+      return MATERIAL_CLASS_ID;
+    case TYPE_TEXMAP:
+      return TEXMAP_CLASS_ID;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, INode*& v, Interval&, int tabIndex) {
+  ReferenceTarget* r = nullptr;
+  if (!GetRef(id, r, tabIndex, BASENODE_CLASS_ID)) return FALSE;
+  v = r && r->SuperClassID() == BASENODE_CLASS_ID ? static_cast<INode*>(r) : nullptr;
+  return TRUE;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Mtl*& v, Interval&, int tabIndex) {
+  ReferenceTarget* r = nullptr;
+  if (!GetRef(id, r, tabIndex, MATERIAL_CLASS_ID)) return FALSE;
+  v = r && r->SuperClassID() == MATERIAL_CLASS_ID ? static_cast<Mtl*>(r) : nullptr;
+  return TRUE;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int tabIndex) {
+  ReferenceTarget* r = nullptr;
+  if (!GetRef(id, r, tabIndex, TEXMAP_CLASS_ID)) return FALSE;
+  v = r && r->SuperClassID() == TEXMAP_CLASS_ID ? static_cast<Texmap*>(r) : nullptr;
+  return TRUE;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, ReferenceTarget*& v, Interval&, int tabIndex) {
+  return GetRef(id, v, tabIndex, 0);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, INode* v, int tabIndex) {
+  return SetRef(id, v, tabIndex, BASENODE_CLASS_ID);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Mtl* v, int tabIndex) {
+  return SetRef(id, v, tabIndex, MATERIAL_CLASS_ID);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int tabIndex) {
+  return SetRef(id, v, tabIndex, TEXMAP_CLASS_ID);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, ReferenceTarget* v, int tabIndex) {
+  const ParamDef* d = Def(id);
+  return d ? SetRef(id, v, tabIndex, SClassOf(d->type)) : FALSE;
+}
+
+// ---- shorthands ----
+
+float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) {
+  float v = 0.0f;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : 0.0f;
+}
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
+  int v = 0;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : 0;
+}
+Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tabIndex) {
+  Color v;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : Color();
+}
+Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tabIndex) {
+  Point3 v;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : Point3();
+}
+const char* IParamBlock2::GetStr(ParamID id, TimeValue t, int tabIndex) {
+  const char* v = nullptr;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}
+INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tabIndex) {
+  INode* v = nullptr;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}
+Mtl* IParamBlock2::GetMtl(ParamID id, TimeValue t, int tabIndex) {
+  Mtl* v = nullptr;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
+  Texmap* v = nullptr;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}
+ReferenceTarget* IParamBlock2::GetReferenceTarget(ParamID id, TimeValue t, int tabIndex) {
+  ReferenceTarget* v = nullptr;
+  Interval iv = FOREVER;
+  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}
+
+// ---- tables ----
+
+int IParamBlock2::Count(ParamID id) const {
+  const ParamDef* d = Def(id);
+  const Slot* s = SlotOf(id);
+  if (!d || !s || !IsTabType(d->type)) return 0;
+  return (d->flags & P_OWNERS_REF) ? s->ownerCount : static_cast<int>(s->entries.size());
+}
+
+int IParamBlock2::InsertEntries(ParamID id, int at, int num, const PB2Value* values, ReferenceTarget* const* refs,
+                                bool (*kind)(int)) {
+  const ParamDef* d = Def(id);
+  Slot* s = SlotOf(id);
+  if (!d || !s || !IsTabType(d->type) || !kind(d->type) || num < 0 || at < 0 || at > Count(id)) return -1;
+  if (num == 0) return Count(id);
+  std::vector<Entry> added(static_cast<size_t>(num));
+  if (values) {
+    for (int i = 0; i < num; ++i) added[static_cast<size_t>(i)].v = values[i];
+  }
+  if (d->flags & P_OWNERS_REF) {
+    s->ownerCount += num;
+  } else {
+    s->entries.insert(s->entries.begin() + at, added.begin(), added.end());
+  }
+  if (theHold.Holding() && !theHold.RestoreOrRedoing()) theHold.Put(new TableRestore(this, id, at, added, true));
+  if (refs && OwnsRefs(*d)) {
+    SClass_ID sclass = SClassOf(d->type);
+    for (int i = 0; i < num; ++i) {
+      ReferenceTarget* r = refs[i];
+      if (r && (BaseType(d->type) == TYPE_REFTARG || r->SuperClassID() == sclass)) {
+        ReplaceReference(RefIndexOf(id, at + i), r);
+      }
+    }
+  }
+  NotifyParamChanged(id, -1, true);
+  return Count(id);
+}
+
+int IParamBlock2::Insert(ParamID id, int at, int num, const float* values) {
+  std::vector<PB2Value> v(values ? static_cast<size_t>(std::max(num, 0)) : 0);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = PB2Value::Float(values[i]);
+  return InsertEntries(id, at, num, values ? v.data() : nullptr, nullptr, IsFloatType);
+}
+int IParamBlock2::Insert(ParamID id, int at, int num, const int* values) {
+  std::vector<PB2Value> v(values ? static_cast<size_t>(std::max(num, 0)) : 0);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = PB2Value::Int(values[i]);
+  return InsertEntries(id, at, num, values ? v.data() : nullptr, nullptr, IsIntType);
+}
+int IParamBlock2::Insert(ParamID id, int at, int num, const Point3* values) {
+  std::vector<PB2Value> v(values ? static_cast<size_t>(std::max(num, 0)) : 0);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = PB2Value::Pt(values[i]);
+  return InsertEntries(id, at, num, values ? v.data() : nullptr, nullptr, IsPoint3Type);
+}
+int IParamBlock2::Insert(ParamID id, int at, int num, ReferenceTarget* const* values) {
+  return InsertEntries(id, at, num, nullptr, values, IsRefType);
+}
+
+int IParamBlock2::Delete(ParamID id, int at, int num) {
+  const ParamDef* d = Def(id);
+  Slot* s = SlotOf(id);
+  int count = Count(id);
+  if (!d || !s || !IsTabType(d->type) || at < 0 || num < 0 || at > count) return -1;
+  num = std::min(num, count - at);
+  if (num == 0) return count;
+  // References go first, each as its own undo record, so that undo re-inserts the entries before it puts the
+  // references back.
+  if (OwnsRefs(*d)) {
+    for (int i = 0; i < num; ++i) {
+      if (s->entries[static_cast<size_t>(at + i)].ref) ReplaceReference(RefIndexOf(id, at + i), nullptr);
+    }
+  }
+  std::vector<Entry> removed;
+  if (d->flags & P_OWNERS_REF) {
+    removed.resize(static_cast<size_t>(num));
+    s->ownerCount -= num;
+  } else {
+    removed.assign(s->entries.begin() + at, s->entries.begin() + at + num);
+    s->entries.erase(s->entries.begin() + at, s->entries.begin() + at + num);
+  }
+  if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
+    theHold.Put(new TableRestore(this, id, at, std::move(removed), false));
+  }
+  NotifyParamChanged(id, -1, true);
+  return Count(id);
+}
+
+BOOL IParamBlock2::SetCount(ParamID id, int n) {
+  const ParamDef* d = Def(id);
+  if (!d || !IsTabType(d->type) || n < 0) return FALSE;
+  int count = Count(id);
+  if (n > count) return InsertEntries(id, count, n - count, nullptr, nullptr, AnyRefTarget) >= 0;
+  if (n < count) return Delete(id, n, count - n) >= 0;
+  return TRUE;
+}
+
+void IParamBlock2::ResetAll(BOOL, BOOL) {
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    Slot& s = slots_[static_cast<size_t>(i)];
+    if (OwnsRefs(d)) {
+      for (size_t e = 0; e < s.entries.size(); ++e) {
+        if (s.entries[e].ref) ReplaceReference(RefIndexOf(d.id, static_cast<int>(e)), nullptr);
+      }
+    }
+    ResetSlot(d, s);
+  }
+  NotifyParamChanged(-1, -1, true);
+}
+
+// ---- maps and cloning ----
+
+IParamMap2* IParamBlock2::GetMap(MapID mapId) const {
+  for (const auto& [id, map] : maps_) {
+    if (id == mapId) return map;
+  }
+  return nullptr;
+}
+
+void IParamBlock2::SetMap(IParamMap2* map, MapID mapId) {
+  for (auto& entry : maps_) {
+    if (entry.first == mapId) {
+      entry.second = map;
+      return;
+    }
+  }
+  maps_.emplace_back(mapId, map);
+}
+
+RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
+  auto* copy = new IParamBlock2(desc_, nullptr);
+  copy->slots_ = slots_;
+  for (auto& s : copy->slots_) {
+    for (auto& e : s.entries) e.ref = nullptr;
+  }
+  theHold.Suspend();
+  for (int i = 0; i < NumRefs(); ++i) {
+    if (RefTargetHandle r = GetReference(i)) copy->ReplaceReference(i, remap.CloneRef(r));
+  }
+  theHold.Resume();
+  BaseClone(this, copy, remap);
+  return copy;
+}

@@ -1,0 +1,137 @@
+#pragma once
+// ParamBlockDesc2: the description of one parameter block of a class — its id, names, reference index and flags,
+// and per parameter its id, scripting name, type, flags, range, user-interface binding and three defaults
+// (the default, the scripting default and the current default; stored defaults replace all three).
+//
+// Descriptors are built in code with a small builder:
+//
+//   ParamBlockDesc2 desc(kBlockId, "params", IDS_PARAMS, &classDesc, P_AUTO_CONSTRUCT | P_AUTO_UI, kRefIndex);
+//   desc.SetRollout(IDD_PARAMS, IDS_PARAMS);
+//   desc.AddParam(kShade, "shade", TYPE_FLOAT, P_ANIMATABLE, IDS_SHADE)
+//       .Default(0.0f).Range(0.0f, 100.0f).Spinner(SpinnerKind::Float, 1043, 1045, 0.1f);
+
+#include <deque>
+#include <vector>
+
+#include "host/sdk/Animatable.h"
+#include "host/sdk/CStr.h"
+#include "host/sdk/Color.h"
+#include "host/sdk/Point.h"
+#include "host/sdk/ParamType.h"
+
+class ClassDesc2;
+class ParamMap2UserDlgProc;
+
+// One value of any parameter type (refs are not defaults; strings hold text, file names and bitmap names).
+struct PB2Value {
+  float f = 0.0f;
+  int i = 0;
+  Point3 p;
+  CStr s;
+
+  static PB2Value Float(float v) {
+    PB2Value r;
+    r.f = v;
+    return r;
+  }
+  static PB2Value Int(int v) {
+    PB2Value r;
+    r.i = v;
+    return r;
+  }
+  static PB2Value Pt(const Point3& v) {
+    PB2Value r;
+    r.p = v;
+    return r;
+  }
+  static PB2Value Str(const char* v) {
+    PB2Value r;
+    r.s = v;
+    return r;
+  }
+};
+
+class ParamDef {
+ public:
+  ParamID id = -1;
+  CStr intName;  // scripting name; may be renamed at run time
+  int type = TYPE_FLOAT;
+  DWORD flags = 0;
+  int localNameId = 0;  // string id of the user-visible name
+  int refNo = -1;       // owner's reference number of a P_OWNERS_REF parameter
+  PB2Value def;         // default
+  PB2Value msDefault;   // scripting default
+  PB2Value curDefault;  // current default
+  bool hasRange = false;
+  PB2Value rangeLow;
+  PB2Value rangeHigh;
+  int tabSize = 0;  // initial length of a table
+  ParamControl control = ParamControl::None;
+  SpinnerKind spinnerKind = SpinnerKind::Float;
+  std::vector<int> controlIds;
+  float spinnerScale = 0.1f;
+
+  // Builder steps. Default sets all three defaults.
+  ParamDef& Default(float v);
+  ParamDef& Default(int v);
+  ParamDef& Default(bool v) { return Default(v ? 1 : 0); }
+  ParamDef& Default(const Color& v);
+  ParamDef& Default(const Point3& v);
+  ParamDef& Default(const char* v);
+  ParamDef& Range(float low, float high);
+  ParamDef& Range(int low, int high);
+  ParamDef& OwnersRef(int refNumber);
+  ParamDef& TableSize(int n);
+  ParamDef& Flags(DWORD f);
+  ParamDef& Spinner(SpinnerKind kind, int editId, int spinnerId, float scale);
+  ParamDef& CheckBox(int buttonId);
+  ParamDef& RadioButtons(std::vector<int> buttonIds);
+  ParamDef& ColorSwatch(int swatchId);
+  ParamDef& Button(ParamControl kind, int buttonId);  // map, material or node button
+
+  void SetDefaults(const PB2Value& v) { def = msDefault = curDefault = v; }
+};
+
+class ParamBlockDesc2 {
+ public:
+  ParamBlockDesc2(BlockID id, const char* internalName, int localNameId, ClassDesc2* cd, DWORD flags, int refNo);
+  ParamBlockDesc2(const ParamBlockDesc2&) = delete;
+  ParamBlockDesc2& operator=(const ParamBlockDesc2&) = delete;
+  virtual ~ParamBlockDesc2();
+
+  // Adds a parameter in definition order and returns it for the builder steps. An id that is already defined is
+  // refused: the returned definition then belongs to no block and changes nothing.
+  ParamDef& AddParam(ParamID id, const char* scriptName, int type, DWORD flags, int localNameId);
+  void SetRollout(int dialogTemplateId, int titleStringId, DWORD rollupFlags = 0);
+  void SetUserDlgProc(ParamMap2UserDlgProc* proc) { dlgProc = proc; }
+  void SetVersion(int v) { version = v; }
+
+  // Binds the descriptor to its class descriptor (registration does this once per descriptor).
+  void SetClassDesc(ClassDesc2* cd);
+
+  int Count() const { return static_cast<int>(params_.size()); }
+  ParamID IndextoID(int i) const;  // -1 outside the list
+  int IDtoIndex(ParamID id) const;  // -1 for an unknown id
+  ParamDef* GetParamDefByIndex(int i);
+  ParamDef* GetParamDef(ParamID id);
+  const ParamDef* GetParamDef(ParamID id) const;
+  ParamDef* FindParamByName(const char* scriptName);
+  // Renames a parameter's scripting name (line sets number theirs); false for an unknown id.
+  bool SetParamName(ParamID id, const char* scriptName);
+
+  BlockID ID;
+  CStr intName;
+  int localNameId;
+  ClassDesc2* cd;
+  DWORD flags;
+  int refNo;
+  int version = 0;
+  int dlgTemplate = 0;
+  int title = 0;
+  DWORD rollupFlags = 0;
+  ParamMap2UserDlgProc* dlgProc = nullptr;
+
+ private:
+  std::deque<ParamDef> params_;  // a deque: definitions handed out stay where they are as more are added
+  ParamDef refused_;
+};

@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include "host/sdk/Animate.h"
+#include "host/sdk/ClassDesc2.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Texmap.h"
+
+namespace {
+
+enum : ParamID {
+  pFloat,
+  pInt,
+  pColor,
+  pBool,
+  pNode,
+  pIntTab,
+  pBoolTab,
+  pPoint3,
+  pFloatTab,
+  pPoint3Tab,
+  pTexmap,
+  pMtl,
+  pBitmap,
+  pRefTarg,
+  pNodeTab,
+  pMtlTab,
+  pString,
+  pFilename,
+  pWorld,
+  pPercent,
+  pAngle,
+  pOwnerMap,
+};
+
+constexpr int kBlockRef = 2;  // the block is the owner's reference 2: reference indices are not block ids
+constexpr int kOwnerMapRef = 0;
+
+class TestClassDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 1; }
+  void* Create(BOOL) override;
+  const char* ClassName() override { return "Test Owner"; }
+  SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+  Class_ID ClassID() override { return Class_ID(0x1234, 0x5678); }
+  const char* Category() override { return ""; }
+};
+
+TestClassDesc gDesc;
+
+// One parameter of every type.
+ParamBlockDesc2& BlockDesc() {
+  static ParamBlockDesc2* desc = [] {
+    auto* d = new ParamBlockDesc2(7, "params", 0, &gDesc, P_AUTO_CONSTRUCT | P_AUTO_UI, kBlockRef);
+    d->AddParam(pFloat, "amount", TYPE_FLOAT, P_ANIMATABLE, 10).Default(0.5f).Range(0.0f, 1.0f);
+    d->AddParam(pInt, "count", TYPE_INT, 0, 11).Default(3).Range(0, 10);
+    d->AddParam(pColor, "tint", TYPE_RGBA, P_ANIMATABLE, 12).Default(Color(0.5f, 0.25f, 1.0f));
+    d->AddParam(pBool, "enable", TYPE_BOOL, 0, 13).Default(true);
+    d->AddParam(pNode, "target", TYPE_INODE, 0, 14);
+    d->AddParam(pIntTab, "ids", TYPE_INT_TAB, P_VARIABLE_SIZE, 15).TableSize(2).Default(4);
+    d->AddParam(pBoolTab, "flags", TYPE_BOOL_TAB, 0, 16).TableSize(8);
+    d->AddParam(pPoint3, "offset", TYPE_POINT3, P_ANIMATABLE, 17).Default(Point3(1, 2, 3));
+    d->AddParam(pFloatTab, "radii", TYPE_FLOAT_TAB, P_VARIABLE_SIZE, 18);
+    d->AddParam(pPoint3Tab, "handles", TYPE_POINT3_TAB, P_VARIABLE_SIZE, 19);
+    d->AddParam(pTexmap, "map", TYPE_TEXMAP, 0, 20);
+    d->AddParam(pMtl, "mtl", TYPE_MTL, 0, 21);
+    d->AddParam(pBitmap, "bitmap", TYPE_BITMAP, 0, 22);
+    d->AddParam(pRefTarg, "ref", TYPE_REFTARG, 0, 23);
+    d->AddParam(pNodeTab, "nodes", TYPE_INODE_TAB, P_VARIABLE_SIZE, 24);
+    d->AddParam(pMtlTab, "mtls", TYPE_MTL_TAB, P_VARIABLE_SIZE, 25);
+    d->AddParam(pString, "label", TYPE_STRING, 0, 26).Default("none");
+    d->AddParam(pFilename, "file", TYPE_FILENAME, 0, 27);
+    d->AddParam(pWorld, "width", TYPE_WORLD, 0, 28).Default(2.0f);
+    d->AddParam(pPercent, "blend", TYPE_PCNT_FRAC, 0, 29).Default(0.25f);
+    d->AddParam(pAngle, "angle", TYPE_ANGLE, 0, 30).Default(0.1f);
+    d->AddParam(pOwnerMap, "ownerMap", TYPE_TEXMAP, 0, 31).OwnersRef(kOwnerMapRef);
+    return d;
+  }();
+  return *desc;
+}
+
+// The owner: references 0 (its own map slot), 1 (unused) and 2 (the block); records the messages it hears.
+class Owner : public ReferenceTarget {
+ public:
+  Owner() { gDesc.MakeAutoParamBlocks(this); }
+  int NumRefs() override { return 3; }
+  RefTargetHandle GetReference(int i) override { return i >= 0 && i < 3 ? refs[i] : nullptr; }
+  int NumParamBlocks() override { return 1; }
+  IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock() : nullptr; }
+  IParamBlock2* GetParamBlockByID(BlockID id) override { return id == 7 ? pblock() : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle h, PartID&, RefMessage m, BOOL) override {
+    if (h == pblock()) heard.push_back({m, pblock()->LastNotifyParamID()});
+    return REF_SUCCEED;
+  }
+  IParamBlock2* pblock() { return static_cast<IParamBlock2*>(refs[kBlockRef]); }
+
+  ReferenceTarget* refs[3] = {};
+  std::vector<std::pair<RefMessage, ParamID>> heard;
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i >= 0 && i < 3) refs[i] = t;
+  }
+};
+
+void* TestClassDesc::Create(BOOL) { return new Owner; }
+
+class TestTexmap : public Texmap {};
+class TestMtl : public Mtl {};
+
+class ParamBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BlockDesc();
+    liveBefore = Animatable::LiveCount();
+    owner = new Owner;
+    pb = owner->pblock();
+  }
+  void TearDown() override {
+    theHold.Reset();
+    AnimateOff();
+    owner->DeleteThis();
+    EXPECT_EQ(Animatable::LiveCount(), liveBefore);
+  }
+  int liveBefore = 0;
+  Owner* owner = nullptr;
+  IParamBlock2* pb = nullptr;
+  Interval iv = FOREVER;
+};
+
+TEST_F(ParamBlockTest, AutoBlockIsOwnersReferenceAtItsIndexWithDefaults) {
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(owner->refs[0], nullptr);
+  EXPECT_EQ(pb->ID(), 7);
+  EXPECT_EQ(pb->GetOwner(), owner);
+  EXPECT_EQ(pb->NumParams(), 22);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 0.5f);
+  EXPECT_EQ(pb->GetInt(pInt), 3);
+  EXPECT_EQ(pb->GetColor(pColor), Color(0.5f, 0.25f, 1.0f));
+  EXPECT_EQ(pb->GetInt(pBool), 1);
+  EXPECT_EQ(pb->GetINode(pNode), nullptr);
+  EXPECT_EQ(pb->Count(pIntTab), 2);
+  EXPECT_EQ(pb->GetInt(pIntTab, 0, 1), 4);
+  EXPECT_EQ(pb->Count(pBoolTab), 8);
+  EXPECT_EQ(pb->GetPoint3(pPoint3), Point3(1, 2, 3));
+  EXPECT_STREQ(pb->GetStr(pString), "none");
+  EXPECT_FLOAT_EQ(pb->GetFloat(pWorld), 2.0f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pPercent), 0.25f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pAngle), 0.1f);
+  EXPECT_EQ(pb->GetParameterType(pBoolTab), 0x804);
+  EXPECT_EQ(pb->GetParameterType(pIntTab), 0x801);
+  EXPECT_EQ(pb->GetParameterType(pNode), 17);
+}
+
+TEST_F(ParamBlockTest, SetValueNotifiesOwnerWithTheIdAndIsUndoable) {
+  theHold.Begin();
+  ASSERT_TRUE(pb->SetValue(pInt, 0, 9));
+  theHold.Accept("Param Change");
+  ASSERT_EQ(owner->heard.size(), 1u);
+  EXPECT_EQ(owner->heard[0].first, REFMSG_CHANGE);
+  EXPECT_EQ(owner->heard[0].second, pInt);
+  EXPECT_EQ(pb->GetInt(pInt), 9);
+  EXPECT_EQ(pb->SetValue(pInt, 0, 99), TRUE) << "writes do not clamp";
+  EXPECT_EQ(pb->GetInt(pInt), 99);
+  pb->SetValue(pInt, 0, 9);
+
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(pb->GetInt(pInt), 3);
+  EXPECT_EQ(owner->heard.back().second, pInt) << "undo tells the owner too";
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(pb->GetInt(pInt), 9);
+}
+
+TEST_F(ParamBlockTest, WrongIdIndexOrTypeIsRefused) {
+  float f = 0;
+  int i = 0;
+  Point3 p;
+  EXPECT_FALSE(pb->GetValue(99, 0, f, iv));
+  EXPECT_FALSE(pb->GetValue(pInt, 0, f, iv)) << "an int is not read as a float";
+  EXPECT_FALSE(pb->GetValue(pIntTab, 0, i, iv, 2));
+  EXPECT_FALSE(pb->GetValue(pIntTab, 0, i, iv, -1));
+  EXPECT_FALSE(pb->GetValue(pFloat, 0, p, iv));
+  EXPECT_FALSE(pb->SetValue(pFloat, 0, 1));
+  EXPECT_FALSE(pb->SetValue(99, 0, 1.0f));
+  EXPECT_FALSE(pb->SetValue(pIntTab, 0, 1, 5));
+  auto* mtl = new TestMtl;
+  EXPECT_FALSE(pb->SetValue(pTexmap, 0, static_cast<ReferenceTarget*>(mtl))) << "a material is no map";
+  delete mtl;
+  EXPECT_EQ(pb->Count(pFloat), 0);
+  EXPECT_EQ(pb->Insert(pIntTab, 3, 1, static_cast<const int*>(nullptr)), -1);
+  EXPECT_EQ(pb->Delete(pIntTab, -1, 1), -1);
+  EXPECT_FALSE(pb->SetCount(pIntTab, -1));
+  EXPECT_TRUE(owner->heard.empty()) << "nothing refused was announced";
+}
+
+TEST_F(ParamBlockTest, ResetAllRestoresDefaultsChangedByCode) {
+  pb->SetValue(pFloat, 0, 0.75f);
+  pb->SetValue(pString, 0, "changed");
+  pb->SetCount(pIntTab, 5);
+  pb->SetKey(pPoint3, 100, Point3(0, 0, 0));
+  auto* node = new INode;
+  pb->SetValue(pNode, 0, node);
+
+  gDesc.Reset(owner);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 0.5f);
+  EXPECT_STREQ(pb->GetStr(pString), "none");
+  EXPECT_EQ(pb->Count(pIntTab), 2);
+  EXPECT_EQ(pb->NumKeys(pPoint3), 0);
+  EXPECT_EQ(pb->GetINode(pNode), nullptr);  // and the node, referenced only here, is gone (TearDown counts)
+  EXPECT_EQ(owner->heard.back().second, -1);
+}
+
+TEST_F(ParamBlockTest, DescriptorDefaultsReplacedApplyToNewBlocksNotOldOnes) {
+  ParamDef* d = BlockDesc().GetParamDef(pFloat);
+  ASSERT_NE(d, nullptr);
+  PB2Value saved = d->def;
+  d->SetDefaults(PB2Value::Float(0.9f));
+  auto* fresh = new Owner;
+  EXPECT_FLOAT_EQ(fresh->pblock()->GetFloat(pFloat), 0.9f);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 0.5f);
+  EXPECT_FLOAT_EQ(d->msDefault.f, 0.9f);
+  EXPECT_FLOAT_EQ(d->curDefault.f, 0.9f);
+  d->SetDefaults(saved);
+  fresh->DeleteThis();
+}
+
+TEST_F(ParamBlockTest, TablesInsertDeleteAndSetCount) {
+  const float radii[] = {1, 2, 3};
+  EXPECT_EQ(pb->Append(pFloatTab, 3, radii), 3);
+  const float mid = 9;
+  EXPECT_EQ(pb->Insert(pFloatTab, 1, 1, &mid), 4);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloatTab, 0, 1), 9);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloatTab, 0, 3), 3);
+  EXPECT_EQ(owner->heard.back().first, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+  EXPECT_EQ(pb->Delete(pFloatTab, 0, 2), 2);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloatTab, 0, 0), 2);
+  EXPECT_EQ(pb->Delete(pFloatTab, 1, 10), 1) << "clipped to the table";
+  EXPECT_TRUE(pb->SetCount(pFloatTab, 3));
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloatTab, 0, 2), 0) << "new entries are zero";
+
+  const Point3 handles[] = {{1, 1, 1}, {2, 2, 2}};
+  pb->Append(pPoint3Tab, 2, handles);
+  EXPECT_EQ(pb->GetPoint3(pPoint3Tab, 0, 1), Point3(2, 2, 2));
+  pb->SetValue(pBoolTab, 0, 1, 7);
+  EXPECT_EQ(pb->GetInt(pBoolTab, 0, 7), 1);
+}
+
+TEST_F(ParamBlockTest, TableEditsUndoTogetherWithTheirReferences) {
+  auto* a = new TestMtl;
+  auto* b = new TestMtl;
+  ReferenceTarget* two[] = {a, b};
+  pb->Append(pMtlTab, 2, two);
+  AnimHandle ah = a->GetHandle();
+  theHold.Begin();
+  EXPECT_EQ(pb->Delete(pMtlTab, 0, 1), 1);
+  theHold.Accept("Param Change");
+  EXPECT_EQ(pb->GetMtl(pMtlTab, 0, 0), b);
+  EXPECT_NE(Animatable::GetAnimByHandle(ah), nullptr) << "kept for undo";
+
+  ASSERT_TRUE(theHold.Undo());
+  ASSERT_EQ(pb->Count(pMtlTab), 2);
+  EXPECT_EQ(pb->GetMtl(pMtlTab, 0, 0), a);
+  EXPECT_EQ(pb->GetMtl(pMtlTab, 0, 1), b);
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_EQ(pb->Count(pMtlTab), 1);
+  EXPECT_EQ(pb->GetMtl(pMtlTab, 0, 0), b);
+}
+
+TEST_F(ParamBlockTest, NodeAndMapParametersAreReferencesAndADeletedNodeReadsAsNone) {
+  auto* node = new INode;
+  auto* map = new TestTexmap;
+  ASSERT_TRUE(pb->SetValue(pNode, 0, node));
+  ASSERT_TRUE(pb->SetValue(pTexmap, 0, map));
+  EXPECT_TRUE(node->DependsOn(pb));
+  EXPECT_EQ(pb->GetTexmap(pTexmap), map);
+  node->DeleteMe();
+  EXPECT_EQ(pb->GetINode(pNode), nullptr);
+
+  ASSERT_TRUE(pb->SetValue(pOwnerMap, 0, static_cast<Texmap*>(map)));
+  EXPECT_EQ(owner->refs[kOwnerMapRef], map) << "an owner's-reference parameter lives with the owner";
+  EXPECT_EQ(pb->GetTexmap(pOwnerMap), map);
+}
+
+TEST_F(ParamBlockTest, KeyedFloatNarrowsValidity) {
+  const TimeValue f = GetTicksPerFrame();
+  ASSERT_TRUE(pb->SetKey(pFloat, 0, 0.0f));
+  ASSERT_TRUE(pb->SetKey(pFloat, 10 * f, 10.0f));
+  struct Case {
+    TimeValue t;
+    float value;
+    Interval valid;
+  };
+  const Case cases[] = {
+      {5 * f, 5.0f, Interval(5 * f, 5 * f)},
+      {12 * f, 10.0f, Interval(10 * f, TIME_PosInfinity)},
+      {-3 * f, 0.0f, Interval(TIME_NegInfinity, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    Interval valid = FOREVER;
+    float v = -1;
+    ASSERT_TRUE(pb->GetValue(pFloat, c.t, v, valid));
+    EXPECT_FLOAT_EQ(v, c.value);
+    EXPECT_TRUE(valid == c.valid) << valid.Start() << ".." << valid.End();
+  }
+
+  // A cache built at frame 5 is stale at frame 6 and rereads.
+  struct Cache {
+    Interval valid = NEVER;
+    float value = 0;
+    int reads = 0;
+    float Get(IParamBlock2* b, TimeValue t) {
+      if (!valid.InInterval(t)) {
+        valid = FOREVER;
+        b->GetValue(pFloat, t, value, valid);
+        ++reads;
+      }
+      return value;
+    }
+  } cache;
+  cache.Get(pb, 5 * f);
+  cache.Get(pb, 5 * f);
+  EXPECT_EQ(cache.reads, 1);
+  EXPECT_FLOAT_EQ(cache.Get(pb, 6 * f), 6.0f);
+  EXPECT_EQ(cache.reads, 2);
+
+  // Equal neighbouring keys give the span between them.
+  pb->SetKey(pFloat, 20 * f, 10.0f);
+  Interval valid = FOREVER;
+  float v;
+  pb->GetValue(pFloat, 15 * f, v, valid);
+  EXPECT_TRUE(valid == Interval(10 * f, 20 * f));
+  // A constant leaves validity alone.
+  valid = Interval(3, 4);
+  int n;
+  pb->GetValue(pInt, 0, n, valid);
+  EXPECT_TRUE(valid == Interval(3, 4));
+}
+
+TEST_F(ParamBlockTest, SetValueKeysInAnimateModeAndOffsetsKeysOutsideIt) {
+  AnimateOn();
+  pb->SetValue(pColor, 0, Color(0, 0, 0));
+  pb->SetValue(pColor, 100, Color(1, 1, 1));
+  AnimateOff();
+  EXPECT_EQ(pb->NumKeys(pColor), 2);
+  EXPECT_EQ(pb->GetColor(pColor, 50), Color(0.5f, 0.5f, 0.5f));
+  pb->SetValue(pColor, 50, Color(0.75f, 0.5f, 0.5f));
+  EXPECT_EQ(pb->GetColor(pColor, 0), Color(0.25f, 0, 0));
+  EXPECT_EQ(pb->GetColor(pColor, 100), Color(1.25f, 1, 1));
+}
+
+TEST_F(ParamBlockTest, CloneCopiesValuesTablesAndClonesOwnReferences) {
+  class CloneableMap : public TestTexmap {
+   public:
+    RefTargetHandle Clone(RemapDir& remap) override {
+      auto* c = new CloneableMap;
+      BaseClone(this, c, remap);
+      return c;
+    }
+  };
+  auto* map = new CloneableMap;
+  pb->SetValue(pTexmap, 0, map);
+  pb->SetValue(pInt, 0, 6);
+  const int ids[] = {7, 8, 9};
+  pb->Append(pIntTab, 3, ids);
+  pb->SetKey(pFloat, 10, 1.0f);
+
+  auto* copy = static_cast<IParamBlock2*>(CloneRefHierarchy(pb));
+  ASSERT_NE(copy, nullptr);
+  auto* other = new Owner;
+  other->ReplaceReference(kBlockRef, copy);
+  EXPECT_EQ(copy->GetOwner(), other);
+  EXPECT_EQ(copy->GetInt(pInt), 6);
+  EXPECT_EQ(copy->Count(pIntTab), 5);
+  EXPECT_EQ(copy->GetInt(pIntTab, 0, 4), 9);
+  EXPECT_EQ(copy->NumKeys(pFloat), 1);
+  ASSERT_NE(copy->GetTexmap(pTexmap), nullptr);
+  EXPECT_NE(copy->GetTexmap(pTexmap), map);
+  copy->SetValue(pInt, 0, 1);
+  EXPECT_EQ(pb->GetInt(pInt), 6) << "the copy is independent";
+  other->DeleteThis();
+}
+
+TEST_F(ParamBlockTest, DescriptorLookupsAndRenaming) {
+  ParamBlockDesc2& d = BlockDesc();
+  EXPECT_EQ(gDesc.GetParamBlockDescByID(7), &d);
+  EXPECT_EQ(gDesc.GetParamBlockDescByID(8), nullptr);
+  EXPECT_EQ(gDesc.GetParamBlockDesc(1), nullptr);
+  EXPECT_EQ(d.IndextoID(1), pInt);
+  EXPECT_EQ(d.IndextoID(99), -1);
+  EXPECT_EQ(d.IDtoIndex(pColor), 2);
+  EXPECT_EQ(d.GetParamDef(99), nullptr);
+  ParamDef& dup = d.AddParam(pInt, "duplicate", TYPE_INT, 0, 0);
+  EXPECT_EQ(dup.id, -1) << "a second parameter with a known id is refused";
+  EXPECT_EQ(d.Count(), 22);
+  ASSERT_TRUE(d.SetParamName(pFloat, "amount2"));
+  EXPECT_EQ(d.FindParamByName("amount2"), d.GetParamDef(pFloat));
+  d.SetParamName(pFloat, "amount");
+}
+
+}  // namespace
