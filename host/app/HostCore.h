@@ -1,0 +1,72 @@
+#pragma once
+// The stand-in host's core interface: the state a plug-in may query, kept here for the host program, its
+// renderer and the tests, which set it through the setters below.
+
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/sdk/Interface.h"
+
+class HostCore : public Interface7 {
+ public:
+  explicit HostCore(ClassDirectory& directory);
+  ~HostCore() override;
+
+  HWND GetMAXHWnd() override { return mainWindow_; }
+  TimeValue GetTime() override { return time_; }
+  void SetTime(TimeValue t, BOOL redraw = TRUE) override;
+  void RegisterTimeChangeCallback(TimeChangeCallback* tc) override;
+  void UnRegisterTimeChangeCallback(TimeChangeCallback* tc) override;
+  BOOL GetQuietMode(BOOL checkServerMode = TRUE) override;
+  INode* GetRootNode() override { return root_; }
+  INode* GetINodeByName(const char* name) override;
+  void DisableAccelerators() override { ++acceleratorsOff_; }
+  void EnableAccelerators() override;
+  BOOL GetAcceleratorState() override { return acceleratorsOff_ == 0; }
+  void AssignNewName(Mtl* m) override;
+  void AssignNewName(Texmap* m) override;
+  void* CreateInstance(SClass_ID superID, Class_ID classID) override;
+  Color GetAmbient(TimeValue t, Interval& valid) override;
+  Color GetLightTint(TimeValue t, Interval& valid) override;
+  float GetLightLevel(TimeValue t, Interval& valid) override;
+  BOOL CheckForRenderAbort() override { return renderAbort_; }
+  void AbortRender() override { renderAbort_ = true; }
+  BOOL GetRendUseEffects() override { return useEffects_; }
+  void SetCommandPanelTaskMode(int mode) override { taskMode_ = mode; }
+  int GetCommandPanelTaskMode() override { return taskMode_; }
+  void SetCurEditObject(Animatable* obj, INode* hint = nullptr) override;
+  Animatable* GetCurEditObject() override;
+  Bitmap* GetRenderBitmap() override { return renderBitmap_; }
+
+  // The host's own side.
+  void SetMainWindow(HWND hwnd) { mainWindow_ = hwnd; }
+  void SetQuietMode(bool quiet) { quiet_ = quiet; }
+  void SetAmbient(const Color& c) { ambient_ = c; }
+  void SetLightTint(const Color& c) { lightTint_ = c; }
+  void SetLightLevel(float level) { lightLevel_ = level; }
+  void SetRendUseEffects(bool on) { useEffects_ = on; }
+  void ClearRenderAbort() { renderAbort_ = false; }
+  void SetRenderBitmap(Bitmap* bm) { renderBitmap_ = bm; }
+  INode* GetEditNode();
+  ClassDirectory& Directory() { return directory_; }
+
+ private:
+  ClassDirectory& directory_;
+  HWND mainWindow_ = nullptr;
+  TimeValue time_ = 0;
+  std::vector<TimeChangeCallback*> timeCallbacks_;
+  bool quiet_ = false;
+  INode* root_;
+  int acceleratorsOff_ = 0;
+  int mtlNames_ = 0;
+  int mapNames_ = 0;
+  Color ambient_{0, 0, 0};
+  Color lightTint_{1, 1, 1};
+  float lightLevel_ = 1.0f;
+  bool renderAbort_ = false;
+  bool useEffects_ = true;
+  int taskMode_ = 0;
+  AnimHandle editObject_ = 0;  // by handle: the object may be deleted while it is being edited
+  AnimHandle editNode_ = 0;
+  Bitmap* renderBitmap_ = nullptr;
+};

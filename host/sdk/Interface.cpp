@@ -1,0 +1,13 @@
+#include "host/sdk/Interface.h"
+
+namespace {
+Interface7* gCore = nullptr;
+}
+
+TimeChangeCallback::~TimeChangeCallback() = default;
+Interface::~Interface() = default;
+Interface7::~Interface7() = default;
+
+Interface* GetCOREInterface() { return gCore; }
+Interface7* GetCOREInterface7() { return gCore; }
+void SetCOREInterface(Interface7* core) { gCore = core; }

@@ -1,0 +1,82 @@
+#pragma once
+// The host's core interface: what a plug-in may ask of the running host. The host installs its implementation at
+// start-up, before it loads any plug-in; GetCOREInterface gives null before that.
+
+#include "host/sdk/Color.h"
+#include "host/sdk/Interval.h"
+#include "host/sdk/Reference.h"
+#include "host/win/WinTypes.h"
+
+class INode;
+class Mtl;
+class Texmap;
+class Bitmap;
+
+// Told whenever the host's current (user-interface) time changes.
+class TimeChangeCallback {
+ public:
+  virtual ~TimeChangeCallback();
+  virtual void TimeChanged(TimeValue t) = 0;
+};
+
+class Interface {
+ public:
+  virtual ~Interface();
+
+  virtual HWND GetMAXHWnd() = 0;
+
+  // The current time of the user interface. Rendering keeps its own time, passed with each render call.
+  virtual TimeValue GetTime() = 0;
+  virtual void SetTime(TimeValue t, BOOL redraw = TRUE) = 0;
+  virtual void RegisterTimeChangeCallback(TimeChangeCallback* tc) = 0;
+  virtual void UnRegisterTimeChangeCallback(TimeChangeCallback* tc) = 0;
+
+  // Quiet mode: no dialog or message box may wait for a user (batch and command-line renders).
+  virtual BOOL GetQuietMode(BOOL checkServerMode = TRUE) = 0;
+
+  virtual INode* GetRootNode() = 0;
+  // The first node of that name in the scene (names compare without regard to case); null when none.
+  virtual INode* GetINodeByName(const char* name) = 0;
+
+  // Keyboard shortcuts of the host, switched off while a plug-in's edit field has the keyboard. Calls nest.
+  virtual void DisableAccelerators() = 0;
+  virtual void EnableAccelerators() = 0;
+  virtual BOOL GetAcceleratorState() = 0;
+
+  // Gives a material or map a new unique name ("Material #3", "Map #7").
+  virtual void AssignNewName(Mtl* m) = 0;
+  virtual void AssignNewName(Texmap* m) = 0;
+
+  // A new instance of a registered class (the host's own or a plug-in's); null for an unknown class.
+  virtual void* CreateInstance(SClass_ID superID, Class_ID classID) = 0;
+
+  // The environment's ambient colour and global light tint and level at time t; valid is narrowed.
+  virtual Color GetAmbient(TimeValue t, Interval& valid) = 0;
+  virtual Color GetLightTint(TimeValue t, Interval& valid) = 0;
+  virtual float GetLightLevel(TimeValue t, Interval& valid) = 0;
+
+  // The render in progress: whether the user asked to stop it, asking to stop it, and whether render effects run.
+  virtual BOOL CheckForRenderAbort() = 0;
+  virtual void AbortRender() = 0;
+  virtual BOOL GetRendUseEffects() = 0;
+
+  // The command panel's task (1 = create).
+  virtual void SetCommandPanelTaskMode(int mode) = 0;
+  virtual int GetCommandPanelTaskMode() = 0;
+};
+
+// The extended interface: editing state and the frame being rendered.
+class Interface7 : public Interface {
+ public:
+  ~Interface7() override;
+  // The object whose parameters the modify panel shows (hint: its node).
+  virtual void SetCurEditObject(Animatable* obj, INode* hint = nullptr) = 0;
+  virtual Animatable* GetCurEditObject() = 0;
+  // The bitmap the current frame renders into; null outside a render.
+  virtual Bitmap* GetRenderBitmap() = 0;
+};
+
+Interface* GetCOREInterface();
+Interface7* GetCOREInterface7();
+// The host installs its core before loading plug-ins, and removes it (null) after unloading them.
+void SetCOREInterface(Interface7* core);
