@@ -22,11 +22,9 @@ INode* FindInTree(INode* node, const char* name) {
 
 }  // namespace
 
-HostCore::HostCore(ClassDirectory& directory) : directory_(directory), root_(new INode) {
-  root_->SetName("Scene Root");
-}
+HostCore::HostCore(ClassDirectory& directory) : directory_(directory), scene_(directory) {}
 
-HostCore::~HostCore() { root_->DeleteMe(); }
+HostCore::~HostCore() = default;
 
 void HostCore::SetTime(TimeValue t, BOOL) {
   if (t == time_) return;
@@ -49,7 +47,7 @@ void HostCore::UnRegisterTimeChangeCallback(TimeChangeCallback* tc) {
 
 BOOL HostCore::GetQuietMode(BOOL) { return quiet_; }
 
-INode* HostCore::GetINodeByName(const char* name) { return name && *name ? FindInTree(root_, name) : nullptr; }
+INode* HostCore::GetINodeByName(const char* name) { return name && *name ? FindInTree(scene_.RootNode(), name) : nullptr; }
 
 void HostCore::EnableAccelerators() {
   if (acceleratorsOff_ > 0) --acceleratorsOff_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/Scene.h"
 #include "host/sdk/Interface.h"
 
 class HostCore : public Interface7 {
@@ -18,7 +19,7 @@ class HostCore : public Interface7 {
   void RegisterTimeChangeCallback(TimeChangeCallback* tc) override;
   void UnRegisterTimeChangeCallback(TimeChangeCallback* tc) override;
   BOOL GetQuietMode(BOOL checkServerMode = TRUE) override;
-  INode* GetRootNode() override { return root_; }
+  INode* GetRootNode() override { return scene_.RootNode(); }
   INode* GetINodeByName(const char* name) override;
   void DisableAccelerators() override { ++acceleratorsOff_; }
   void EnableAccelerators() override;
@@ -49,6 +50,7 @@ class HostCore : public Interface7 {
   void SetRenderBitmap(Bitmap* bm) { renderBitmap_ = bm; }
   INode* GetEditNode();
   ClassDirectory& Directory() { return directory_; }
+  Scene& GetScene() { return scene_; }
 
  private:
   ClassDirectory& directory_;
@@ -56,7 +58,7 @@ class HostCore : public Interface7 {
   TimeValue time_ = 0;
   std::vector<TimeChangeCallback*> timeCallbacks_;
   bool quiet_ = false;
-  INode* root_;
+  Scene scene_;
   int acceleratorsOff_ = 0;
   int mtlNames_ = 0;
   int mapNames_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/sdk/Animate.h"
+#include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
@@ -623,4 +624,127 @@ RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
   theHold.Resume();
   BaseClone(this, copy, remap);
   return copy;
+}
+
+// ---- scene file ----
+
+namespace {
+
+constexpr USHORT kParamChunk = 0x0100;
+
+IOResult WriteEntryValue(ISave* isave, int type, const PB2Value& v) {
+  if (IsFloatType(type)) return WriteValue(isave, v.f);
+  if (IsIntType(type)) return WriteValue(isave, static_cast<std::int32_t>(v.i));
+  if (IsPoint3Type(type)) {
+    for (int c = 0; c < 3; ++c) {
+      if (WriteValue(isave, v.p[c]) != IO_OK) return IO_ERROR;
+    }
+    return IO_OK;
+  }
+  if (IsStringType(type)) return isave->WriteCString(v.s);
+  return IO_OK;  // references are the scene's business
+}
+
+IOResult ReadEntryValue(ILoad* iload, int type, PB2Value& v) {
+  if (IsFloatType(type)) return ReadValue(iload, &v.f);
+  if (IsIntType(type)) {
+    std::int32_t i = 0;
+    if (ReadValue(iload, &i) != IO_OK) return IO_ERROR;
+    v.i = i;
+    return IO_OK;
+  }
+  if (IsPoint3Type(type)) {
+    for (int c = 0; c < 3; ++c) {
+      if (ReadValue(iload, &v.p[c]) != IO_OK) return IO_ERROR;
+    }
+    return IO_OK;
+  }
+  if (IsStringType(type)) return iload->ReadCString(&v.s);
+  return IO_OK;
+}
+
+void ClampToRange(const ParamDef& d, PB2Value& v) {
+  if (!d.hasRange) return;
+  if (IsFloatType(d.type)) v.f = std::clamp(v.f, d.rangeLow.f, d.rangeHigh.f);
+  if (BaseType(d.type) == TYPE_INT) v.i = std::clamp(v.i, d.rangeLow.i, d.rangeHigh.i);
+}
+
+}  // namespace
+
+IOResult IParamBlock2::Save(ISave* isave) {
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    if (d.flags & P_TRANSIENT) continue;
+    const Slot& s = slots_[static_cast<size_t>(i)];
+    isave->BeginChunk(kParamChunk);
+    bool ok = WriteValue(isave, static_cast<std::int32_t>(d.id)) == IO_OK &&
+              WriteValue(isave, static_cast<std::int32_t>(d.type)) == IO_OK;
+    bool ownerTable = (d.flags & P_OWNERS_REF) && IsTabType(d.type);
+    std::uint32_t count = ownerTable ? static_cast<std::uint32_t>(s.ownerCount)
+                                     : static_cast<std::uint32_t>(s.entries.size());
+    ok = ok && WriteValue(isave, count) == IO_OK;
+    for (size_t e = 0; ok && !ownerTable && e < s.entries.size(); ++e) {
+      const Entry& entry = s.entries[e];
+      ok = WriteEntryValue(isave, d.type, entry.v) == IO_OK &&
+           WriteValue(isave, static_cast<std::uint32_t>(entry.keys.size())) == IO_OK;
+      for (const auto& [t, kv] : entry.keys) {
+        ok = ok && WriteValue(isave, static_cast<std::int32_t>(t)) == IO_OK && WriteEntryValue(isave, d.type, kv) == IO_OK;
+      }
+    }
+    isave->EndChunk();
+    if (!ok) return IO_ERROR;
+  }
+  return IO_OK;
+}
+
+IOResult IParamBlock2::Load(ILoad* iload) {
+  IOResult r;
+  while ((r = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() != kParamChunk) {
+      iload->CloseChunk();
+      continue;
+    }
+    // Every entry takes at least four bytes (its key count), which bounds the counts a corrupt chunk can claim.
+    const std::uint32_t maxCount = iload->CurChunkLength() / 4;
+    std::int32_t id = 0, type = 0;
+    std::uint32_t count = 0;
+    if (ReadValue(iload, &id) != IO_OK || ReadValue(iload, &type) != IO_OK || ReadValue(iload, &count) != IO_OK)
+      return IO_ERROR;
+    const ParamDef* d = Def(static_cast<ParamID>(id));
+    Slot* s = SlotOf(static_cast<ParamID>(id));
+    if (!d || !s || d->type != type) {
+      iload->CloseChunk();
+      continue;
+    }
+    bool ownerTable = (d->flags & P_OWNERS_REF) && IsTabType(d->type);
+    if (ownerTable) {
+      if (count > 0xFFFF) return IO_ERROR;
+      s->ownerCount = static_cast<int>(count);
+    } else {
+      if (count > maxCount || (!IsTabType(d->type) && count != 1 && !(d->flags & P_OWNERS_REF))) return IO_ERROR;
+      std::vector<Entry> entries(count);
+      for (Entry& e : entries) {
+        std::uint32_t keys = 0;
+        if (ReadEntryValue(iload, d->type, e.v) != IO_OK || ReadValue(iload, &keys) != IO_OK) return IO_ERROR;
+        if (keys > maxCount || (keys > 0 && !IsKeyableType(d->type))) return IO_ERROR;
+        ClampToRange(*d, e.v);
+        e.keys.resize(keys);
+        TimeValue previous = TIME_NegInfinity;
+        for (auto& [t, kv] : e.keys) {
+          std::int32_t kt = 0;
+          if (ReadValue(iload, &kt) != IO_OK || ReadEntryValue(iload, d->type, kv) != IO_OK) return IO_ERROR;
+          if (&kv != &e.keys.front().second && kt <= previous) return IO_ERROR;  // keys are strictly ordered
+          t = previous = kt;
+          ClampToRange(*d, kv);
+        }
+      }
+      // The block's own references at these entries are restored by the scene after every object is loaded.
+      for (Entry& e : s->entries) {
+        if (e.ref) return IO_ERROR;  // only a fresh block is loaded
+      }
+      s->entries = std::move(entries);
+    }
+    if (iload->CloseChunk() != IO_OK) return IO_ERROR;
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
 }

@@ -122,6 +122,12 @@ class IParamBlock2 : public ReferenceTarget {
   RefTargetHandle GetReference(int i) override;
   RefTargetHandle Clone(RemapDir& remap) override;
 
+  // Values, keys and table lengths; references are saved by the scene as the block's references. Load skips
+  // parameters the descriptor no longer has or whose type changed, clamps values to their range, and fails on a
+  // short or corrupt chunk.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
   // One stored value of an entry and its keys; used by undo records and the scene file.
   struct Entry {
     PB2Value v;

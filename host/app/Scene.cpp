@@ -1,0 +1,83 @@
+#include "host/app/Scene.h"
+
+#include "host/app/SceneFile.h"
+#include "host/sdk/ChunkIO.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/Notify.h"
+
+Scene::Scene(const ClassDirectory& directory) : directory_(directory) { Replace({new INode}); }
+
+Scene::~Scene() { DeleteAllRefs(); }
+
+ReferenceTarget* Scene::GetObject(int i) { return i >= 0 && i < NumObjects() ? refs_[static_cast<size_t>(i) + 1] : nullptr; }
+
+RefTargetHandle Scene::GetReference(int i) {
+  return i >= 0 && i < NumRefs() ? refs_[static_cast<size_t>(i)] : nullptr;
+}
+
+void Scene::SetReference(int i, RefTargetHandle target) {
+  if (i >= 0 && i < NumRefs()) refs_[static_cast<size_t>(i)] = target;
+}
+
+void Scene::AddObject(ReferenceTarget* obj) {
+  if (!obj) return;
+  refs_.push_back(nullptr);
+  theHold.Suspend();
+  ReplaceReference(NumRefs() - 1, obj);
+  theHold.Resume();
+}
+
+void Scene::Replace(const std::vector<ReferenceTarget*>& contents) {
+  // The new contents are referenced before the old ones are let go, so objects shared by both survive.
+  std::vector<ReferenceTarget*> old = refs_;
+  theHold.Suspend();
+  refs_.assign(old.size() + contents.size(), nullptr);
+  for (size_t i = 0; i < old.size(); ++i) refs_[contents.size() + i] = old[i];
+  for (size_t i = 0; i < contents.size(); ++i) ReplaceReference(static_cast<int>(i), contents[i]);
+  for (size_t i = contents.size(); i < refs_.size(); ++i) ReplaceReference(static_cast<int>(i), nullptr);
+  refs_.resize(contents.size());
+  theHold.Resume();
+  if (!RootNode() || RootNode()->SuperClassID() != BASENODE_CLASS_ID) {
+    ReplaceReference(0, new INode);
+  }
+  RootNode()->SetName("Scene Root");
+}
+
+void Scene::Reset() { Replace({new INode}); }
+
+bool Scene::Save(ByteSink& sink, std::string* error) {
+  return SaveSceneFile(std::vector<ReferenceTarget*>(refs_.begin(), refs_.end()), directory_, sink, error);
+}
+
+bool Scene::Save(const std::string& path, std::string* error) {
+  FileSink sink(path);
+  return Save(sink, error);
+}
+
+bool Scene::Open(ByteSource& source, std::string* error) {
+  std::vector<ReferenceTarget*> contents;
+  if (!LoadSceneFile(source, directory_, &contents, error)) return false;
+  if (contents.empty() || contents[0]->SuperClassID() != BASENODE_CLASS_ID) {
+    std::vector<AnimHandle> handles;
+    for (ReferenceTarget* t : contents) handles.push_back(t->GetHandle());
+    for (AnimHandle h : handles) {
+      auto* t = static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(h));
+      if (t && !t->HasDependents()) t->DeleteThis();
+    }
+    if (error) *error = "the scene file has no root node";
+    return false;
+  }
+  theHold.Reset();
+  Replace(contents);
+  BroadcastNotification(NOTIFY_FILE_POST_OPEN);
+  return true;
+}
+
+bool Scene::Open(const std::string& path, std::string* error) {
+  FileSource source(path);
+  if (!source.IsOpen()) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  return Open(source, error);
+}

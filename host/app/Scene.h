@@ -1,0 +1,44 @@
+#pragma once
+// The open scene: the root of the node tree and the scene's other top-level objects (render effects, render
+// elements, loose materials), held as references. Opening a file replaces it only when the whole file loads.
+
+#include <string>
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/sdk/INode.h"
+
+class ByteSink;
+class ByteSource;
+
+class Scene : public ReferenceMaker {
+ public:
+  explicit Scene(const ClassDirectory& directory);
+  ~Scene() override;
+
+  INode* RootNode() { return static_cast<INode*>(refs_[0]); }
+  int NumObjects() const { return static_cast<int>(refs_.size()) - 1; }
+  ReferenceTarget* GetObject(int i);  // null outside the list
+  void AddObject(ReferenceTarget* obj);
+  // An empty scene: a new root without children, no other objects.
+  void Reset();
+
+  bool Save(ByteSink& sink, std::string* error);
+  bool Save(const std::string& path, std::string* error);
+  // On success the scene holds the file's contents, the undo history is dropped and the file-opened notification
+  // is sent; on failure the scene is as it was and *error says why.
+  bool Open(ByteSource& source, std::string* error);
+  bool Open(const std::string& path, std::string* error);
+
+  int NumRefs() override { return static_cast<int>(refs_.size()); }
+  RefTargetHandle GetReference(int i) override;
+
+ protected:
+  void SetReference(int i, RefTargetHandle target) override;
+
+ private:
+  void Replace(const std::vector<ReferenceTarget*>& contents);
+
+  const ClassDirectory& directory_;
+  std::vector<ReferenceTarget*> refs_;
+};

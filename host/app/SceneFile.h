@@ -1,0 +1,25 @@
+#pragma once
+// The host's scene file. Every object reachable from the roots — along references and node children, parameter
+// blocks included — is written once, with its super class and class id, its own chunks (its Save), and its
+// reference table as object indices. A parameter block is written with its owner's class and its block id, from
+// which the loader finds its descriptor.
+//
+// Loading is all or nothing: every object is created through the class directory (loading = true), then each
+// loads its chunks, then references and node children are restored, with undo and the macro recorder suspended.
+// Any unknown class, bad index, failed Load or corrupt chunk deletes what was created and reports an error.
+
+#include <string>
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/sdk/ChunkIO.h"
+#include "host/sdk/Reference.h"
+
+// Writes the objects reachable from roots. Fails (with a message) when an object's class is not in the directory
+// or the sink fails; the sink then keeps what it had.
+bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirectory& directory, ByteSink& sink,
+                   std::string* error);
+
+// Reads a scene. On success *roots holds the root objects, which nothing references yet: the caller takes them.
+bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,
+                   std::string* error);
