@@ -265,7 +265,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       if (IsSectionContent(Parse(lines[i]).kind)) insertAt = i + 1;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::string(keyName) + "=" + value);
   } else {
-    lines.push_back("[" + std::string(sectionName) + "]");
+    std::string header(1, '[');  // built by appending: "[" + string trips a false -Wrestrict of GCC 12 at -O3
+    header.append(sectionName).append(1, ']');
+    lines.push_back(std::move(header));
     lines.push_back(std::string(keyName) + "=" + value);
   }
   return SaveLines(file, lines) ? TRUE : FALSE;
