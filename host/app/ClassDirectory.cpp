@@ -9,6 +9,13 @@ bool ClassDirectory::Register(ClassDesc* cd) {
   return true;
 }
 
+bool ClassDirectory::Unregister(ClassDesc* cd) {
+  auto it = std::find(classes_.begin(), classes_.end(), cd);
+  if (it == classes_.end()) return false;
+  classes_.erase(it);
+  return true;
+}
+
 void ClassDirectory::UnregisterModule(HINSTANCE module) {
   classes_.erase(std::remove_if(classes_.begin(), classes_.end(),
                                 [module](ClassDesc* cd) { return cd->HInstance() == module; }),

@@ -11,6 +11,8 @@ class ClassDirectory {
  public:
   // Adds a descriptor; a second descriptor with the same identity is refused (false).
   bool Register(ClassDesc* cd);
+  // Removes one descriptor; false when it is not in the directory.
+  bool Unregister(ClassDesc* cd);
   // Removes every descriptor registered with this module handle (a plug-in being unloaded).
   void UnregisterModule(HINSTANCE module);
   void Clear() { classes_.clear(); }

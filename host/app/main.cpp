@@ -1,10 +1,17 @@
 // korvo3-host: the stand-in host's command line.
 
-#include <cstdio>
-#include <cstring>
-
+#include "host/app/ClassDirectory.h"
+#include "host/app/HostCore.h"
+#include "host/app/PluginLoader.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Version.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -12,7 +19,10 @@ int Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: korvo3-host COMMAND\n"
                "commands:\n"
-               "  version    the SDK version this host loads plug-ins for\n");
+               "  version                  the SDK version this host loads plug-ins for\n"
+               "  classes [--plugins DIR]  load every .dlt module of DIR and list their classes\n"
+               "                           (default DIR: %s)\n",
+               KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
 }
 
@@ -23,11 +33,81 @@ int Version() {
   return 0;
 }
 
+// One line per class, in load order, columns aligned.
+void PrintClasses(const PluginLoader& loader) {
+  struct Row {
+    std::string index, internalName, displayName, superID, classID;
+  };
+  std::vector<Row> rows;
+  for (int m = 0; m < loader.NumModules(); ++m) {
+    for (ClassDesc* cd : loader.GetModule(m)->classes) {
+      const char* internalName = cd->InternalName();
+      const char* displayName = cd->ClassName();
+      char superID[16];
+      char classID[32];
+      std::snprintf(superID, sizeof superID, "0x%X", static_cast<unsigned>(cd->SuperClassID()));
+      std::snprintf(classID, sizeof classID, "(0x%08X, 0x%08X)", static_cast<unsigned>(cd->ClassID().PartA()),
+                    static_cast<unsigned>(cd->ClassID().PartB()));
+      rows.push_back({std::to_string(rows.size()), internalName ? internalName : "(none)",
+                      displayName ? displayName : "(none)", superID, classID});
+    }
+  }
+  size_t wIndex = 0, wInternal = 0, wDisplay = 0, wSuper = 0;
+  for (const Row& r : rows) {
+    wIndex = std::max(wIndex, r.index.size());
+    wInternal = std::max(wInternal, r.internalName.size());
+    wDisplay = std::max(wDisplay, r.displayName.size());
+    wSuper = std::max(wSuper, r.superID.size());
+  }
+  for (const Row& r : rows) {
+    std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(wIndex), r.index.c_str(), static_cast<int>(wInternal),
+                r.internalName.c_str(), static_cast<int>(wDisplay), r.displayName.c_str(), static_cast<int>(wSuper),
+                r.superID.c_str(), r.classID.c_str());
+  }
+}
+
+int Classes(int argc, char** argv) {
+  std::string dir = KORVO3_PLUGIN_DIR;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plugins") == 0) {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "korvo3-host classes: --plugins needs a folder\n");
+        return Usage(stderr);
+      }
+      dir = argv[++i];
+    } else {
+      std::fprintf(stderr, "korvo3-host classes: unexpected argument: %s\n", argv[i]);
+      return Usage(stderr);
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", dir.c_str());
+    return 1;
+  }
+
+  // Plug-ins reach the core from the moment they load, and may hold on to it until they are unloaded.
+  ClassDirectory directory;
+  HostCore core(directory);
+  SetCOREInterface(&core);
+  {
+    PluginLoader loader(directory);
+    std::vector<std::string> errors;
+    loader.LoadFolder(dir, &errors);
+    for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    PrintClasses(loader);
+    loader.UnloadAll();
+  }
+  SetCOREInterface(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
   if (std::strcmp(argv[1], "version") == 0 && argc == 2) return Version();
+  if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s\n", argv[1]);
   return Usage(stderr);
