@@ -234,8 +234,9 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
   if (in.OpenChunk() != IO_OK || in.CurChunkID() != kObjectsChunk) return corrupt("no object table");
   std::uint32_t count = 0;
   if (ReadValue(&in, &count) != IO_OK || count > in.CurChunkLength() / 6) return corrupt("a bad object count");
-  records.resize(count);
-  for (Record& rec : records) {
+  records.reserve(std::min<std::uint32_t>(count, 1024));  // grown as records are read, not from the claim
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Record& rec = records.emplace_back();
     std::string why;
     if (in.OpenChunk() != IO_OK || in.CurChunkID() != kObjectChunk) return corrupt("a missing object record");
     if (!ReadRecord(&in, &rec, &why)) return corrupt(why);
@@ -318,15 +319,17 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
     }
   }
 
-  // Objects that ended up neither referenced, attached nor a root belong to nobody: a sound file has none.
-  roots->clear();
-  for (std::int32_t r : rootIndices) roots->push_back(objects[static_cast<size_t>(r)]);
+  // A sound file holds only what its roots reach: an object that is neither a root, referenced nor attached is
+  // damage (and deleting it could take roots with it).
+  std::vector<bool> isRoot(objects.size(), false);
+  for (std::int32_t r : rootIndices) isRoot[static_cast<size_t>(r)] = true;
   for (size_t i = 0; i < objects.size(); ++i) {
     ReferenceTarget* obj = objects[i];
-    if (!Animatable::GetAnimByHandle(created[i])) continue;
-    bool isRoot = std::find(roots->begin(), roots->end(), obj) != roots->end();
     bool attached = IsNode(obj) && static_cast<INode*>(obj)->GetParentNode();
-    if (!isRoot && !attached && !obj->HasDependents()) obj->DeleteThis();
+    bool owned = attached || obj->HasDependents();
+    if (!isRoot[i] && !owned) return abandon("an object that nothing uses");
   }
+  roots->clear();
+  for (std::int32_t r : rootIndices) roots->push_back(objects[static_cast<size_t>(r)]);
   return true;
 }

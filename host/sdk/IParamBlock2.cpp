@@ -98,7 +98,8 @@ IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner
   return desc ? new IParamBlock2(desc, owner) : nullptr;
 }
 
-IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : desc_(desc), owner_(owner) {
+IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
+    : desc_(desc), owner_(owner ? owner->GetHandle() : 0) {
   slots_.resize(static_cast<size_t>(desc_->Count()));
   for (int i = 0; i < desc_->Count(); ++i) ResetSlot(*desc_->GetParamDefByIndex(i), slots_[static_cast<size_t>(i)]);
 }
@@ -114,7 +115,12 @@ int IParamBlock2::GetParameterType(ParamID id) const {
   return d ? d->type : -1;
 }
 
-ReferenceMaker* IParamBlock2::GetOwner() { return owner_ ? owner_ : GetDependent(0); }
+ReferenceMaker* IParamBlock2::GetOwner() {
+  if (owner_) {
+    if (auto* owner = static_cast<ReferenceMaker*>(Animatable::GetAnimByHandle(owner_))) return owner;
+  }
+  return GetDependent(0);
+}
 
 IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) {
   int i = desc_->IDtoIndex(id);
@@ -579,6 +585,8 @@ BOOL IParamBlock2::SetCount(ParamID id, int n) {
 }
 
 void IParamBlock2::ResetAll(BOOL, BOOL) {
+  // Not an undoable edit: table lengths change below without records, so reference records would not replay.
+  theHold.Suspend();
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
     Slot& s = slots_[static_cast<size_t>(i)];
@@ -589,6 +597,7 @@ void IParamBlock2::ResetAll(BOOL, BOOL) {
     }
     ResetSlot(d, s);
   }
+  theHold.Resume();
   NotifyParamChanged(-1, -1, true);
 }
 
@@ -722,20 +731,21 @@ IOResult IParamBlock2::Load(ILoad* iload) {
       s->ownerCount = static_cast<int>(count);
     } else {
       if (count > maxCount || (!IsTabType(d->type) && count != 1 && !(d->flags & P_OWNERS_REF))) return IO_ERROR;
-      std::vector<Entry> entries(count);
-      for (Entry& e : entries) {
+      std::vector<Entry> entries;
+      entries.reserve(std::min<std::uint32_t>(count, 256));  // grown as entries are read, not from the claim
+      for (std::uint32_t n = 0; n < count; ++n) {
+        Entry& e = entries.emplace_back();
         std::uint32_t keys = 0;
         if (ReadEntryValue(iload, d->type, e.v) != IO_OK || ReadValue(iload, &keys) != IO_OK) return IO_ERROR;
         if (keys > maxCount || (keys > 0 && !IsKeyableType(d->type))) return IO_ERROR;
         ClampToRange(*d, e.v);
-        e.keys.resize(keys);
-        TimeValue previous = TIME_NegInfinity;
-        for (auto& [t, kv] : e.keys) {
+        for (std::uint32_t k = 0; k < keys; ++k) {
           std::int32_t kt = 0;
+          PB2Value kv;
           if (ReadValue(iload, &kt) != IO_OK || ReadEntryValue(iload, d->type, kv) != IO_OK) return IO_ERROR;
-          if (&kv != &e.keys.front().second && kt <= previous) return IO_ERROR;  // keys are strictly ordered
-          t = previous = kt;
+          if (!e.keys.empty() && kt <= e.keys.back().first) return IO_ERROR;  // keys are strictly ordered
           ClampToRange(*d, kv);
+          e.keys.emplace_back(kt, kv);
         }
       }
       // The block's own references at these entries are restored by the scene after every object is loaded.

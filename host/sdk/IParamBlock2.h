@@ -46,7 +46,7 @@ class IParamBlock2 : public ReferenceTarget {
 
   // The maker the block belongs to: the one it was made for, else the first maker that references it.
   ReferenceMaker* GetOwner();
-  void SetOwner(ReferenceMaker* owner) { owner_ = owner; }
+  void SetOwner(ReferenceMaker* owner) { owner_ = owner ? owner->GetHandle() : 0; }
 
   BOOL GetValue(ParamID id, TimeValue t, float& v, Interval& ivalid, int tabIndex = 0);
   BOOL GetValue(ParamID id, TimeValue t, int& v, Interval& ivalid, int tabIndex = 0);
@@ -164,7 +164,7 @@ class IParamBlock2 : public ReferenceTarget {
   void ResetSlot(const ParamDef& d, Slot& s);
 
   ParamBlockDesc2* desc_;
-  ReferenceMaker* owner_;
+  AnimHandle owner_;  // by handle: a block shared with another maker may outlive its owner
   std::vector<Slot> slots_;  // by descriptor index
   ParamID lastNotifyId_ = -1;
   int lastNotifyTab_ = -1;

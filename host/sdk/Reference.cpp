@@ -10,40 +10,44 @@ namespace {
 // new one by redo) and finds the maker by handle, so that it does nothing once the maker is gone.
 class RefChangeRestore : public RestoreObj {
  public:
-  RefChangeRestore(ReferenceMaker* maker, int which, ReferenceTarget* oldTarget, ReferenceTarget* newTarget)
+  RefChangeRestore(ReferenceMaker* maker, int which, ReferenceTarget* oldTarget, ReferenceTarget* newTarget,
+                   bool delOld)
       : maker_(maker->GetHandle()),
         which_(which),
         old_(oldTarget ? oldTarget->GetHandle() : 0),
-        new_(newTarget ? newTarget->GetHandle() : 0) {
+        new_(newTarget ? newTarget->GetHandle() : 0),
+        delOld_(delOld) {
     if (oldTarget) oldTarget->LockAutoDelete();
     if (newTarget) newTarget->LockAutoDelete();
   }
   ~RefChangeRestore() override {
-    Unlock(old_);
-    Unlock(new_);
+    // A target its caller chose to keep (delOld false) is not deleted when the record lets go of it.
+    Unlock(old_, delOld_);
+    Unlock(new_, true);
   }
-  void Restore(int) override { Apply(old_); }
-  void Redo() override { Apply(new_); }
+  void Restore(int) override { Apply(old_, true); }
+  void Redo() override { Apply(new_, delOld_); }
   CStr Description() override { return CStr("Reference change"); }
 
  private:
   static ReferenceTarget* Target(AnimHandle h) {
     return h ? static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(h)) : nullptr;
   }
-  static void Unlock(AnimHandle h) {
-    if (ReferenceTarget* t = Target(h)) t->UnlockAutoDelete();
+  static void Unlock(AnimHandle h, bool mayDelete) {
+    if (ReferenceTarget* t = Target(h)) t->UnlockAutoDelete(mayDelete);
   }
-  void Apply(AnimHandle target) {
+  void Apply(AnimHandle target, bool delOld) {
     auto* maker = static_cast<ReferenceMaker*>(Animatable::GetAnimByHandle(maker_));
     ReferenceTarget* t = Target(target);
     if (!maker || (target && !t)) return;
-    maker->ReplaceReference(which_, t);
+    maker->ReplaceReference(which_, t, delOld ? TRUE : FALSE);
   }
 
   AnimHandle maker_;
   int which_;
   AnimHandle old_;
   AnimHandle new_;
+  bool delOld_;
 };
 
 template <typename T>
@@ -57,10 +61,12 @@ void EraseOne(std::vector<T*>& list, T* item) {
 // ---- ReferenceMaker ----
 
 ReferenceMaker::~ReferenceMaker() {
-  // The derived part is gone, so SetReference cannot be called; only the targets' side is released.
-  std::vector<ReferenceTarget*> held;
-  held.swap(held_);
-  for (ReferenceTarget* t : held) {
+  // The derived part is gone, so SetReference cannot be called; only the targets' side is released. Releasing one
+  // target may delete others this maker holds (a node takes its children with it), and their deletion takes them
+  // out of held_: the list is read afresh for every target.
+  while (!held_.empty()) {
+    ReferenceTarget* t = held_.back();
+    held_.pop_back();
     EraseOne(t->dependents_, static_cast<ReferenceMaker*>(this));
     t->MaybeAutoDelete();
   }
@@ -86,7 +92,7 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget,
     if (static_cast<ReferenceMaker*>(newTarget) == this || newTarget->ReachesMaker(this)) return REF_FAIL;
   }
   if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
-    theHold.Put(new RefChangeRestore(this, which, oldTarget, newTarget));
+    theHold.Put(new RefChangeRestore(this, which, oldTarget, newTarget, delOld != FALSE));
   }
   // The new target is bound before the old one is let go, so a new target that was only kept alive through the
   // old one survives.
@@ -156,9 +162,14 @@ bool ReferenceTarget::ReachesMaker(const ReferenceMaker* maker) const {
   return false;
 }
 
-void ReferenceTarget::UnlockAutoDelete() {
+void ReferenceTarget::UnlockAutoDelete(bool mayDelete) {
   if (autoDeleteLocks_ > 0) --autoDeleteLocks_;
-  MaybeAutoDelete();
+  if (autoDeleteLocks_ > 0) return;
+  if (deletePending_) {
+    DeleteThis();
+    return;
+  }
+  if (mayDelete) MaybeAutoDelete();
 }
 
 void ReferenceTarget::MaybeAutoDelete() {
@@ -179,6 +190,11 @@ RefResult ReferenceTarget::DeleteMe() {
     EraseOne(d->held_, static_cast<ReferenceTarget*>(this));
   }
   DeleteAllRefs();
+  // Deleted while a broadcast of its own or an undo record holds it: freed when the last lock goes.
+  if (autoDeleteLocks_ > 0) {
+    deletePending_ = true;
+    return REF_SUCCEED;
+  }
   DeleteThis();
   return REF_SUCCEED;
 }
@@ -204,11 +220,13 @@ RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefM
     if (std::find(told.begin(), told.end(), key) != told.end()) continue;
     told.push_back(key);
     if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass) continue;
+    // The dependent, too, may lose its last reference while it is told or passes the message on.
+    ReferenceTarget* dt = d->IsRefTarget() ? static_cast<ReferenceTarget*>(d) : nullptr;
+    if (dt) dt->LockAutoDelete();
     PartID part = partID;
     RefResult r = d->NotifyRefChanged(changeInt, this, part, message, propagate);
-    if (propagate && r != REF_STOP && d->IsRefTarget() && DependsOn(d)) {
-      static_cast<ReferenceTarget*>(d)->Notify(changeInt, part, message, sclass, propagate, told);
-    }
+    if (propagate && r != REF_STOP && dt && !dt->deleting_) dt->Notify(changeInt, part, message, sclass, propagate, told);
+    if (dt) dt->UnlockAutoDelete();
   }
   UnlockAutoDelete();
   return REF_SUCCEED;

@@ -104,13 +104,14 @@ class ReferenceTarget : public ReferenceMaker {
   bool DependsOn(const ReferenceMaker* maker) const;  // maker holds a reference to this target
 
   // Deletes this target now: its dependents hear REFMSG_TARGET_DELETED and then lose their references to it,
-  // and its own references are released.
+  // and its own references are released. While the target is locked (a broadcast of its own is running, an undo
+  // record holds it) the memory is freed when the last lock goes.
   RefResult DeleteMe();
 
   // Keeps the target alive while it has no dependents (undo records, a broadcast in progress). Unlocking the last
-  // lock of a target whose references are all gone deletes it.
+  // lock of a target whose references are all gone deletes it, unless mayDelete is false (its owner kept it).
   void LockAutoDelete() { ++autoDeleteLocks_; }
-  void UnlockAutoDelete();
+  void UnlockAutoDelete(bool mayDelete = true);
 
  private:
   friend class ReferenceMaker;
@@ -124,6 +125,7 @@ class ReferenceTarget : public ReferenceMaker {
   int autoDeleteLocks_ = 0;
   bool everReferenced_ = false;
   bool deleting_ = false;
+  bool deletePending_ = false;
 };
 
 // A remap directory maps originals to their copies during one clone operation, so that an object reachable along

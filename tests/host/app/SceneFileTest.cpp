@@ -206,7 +206,7 @@ struct FileBuilder {
     w.EndChunk();
   }
   void Object(SClass_ID sc, Class_ID cid, std::vector<std::int32_t> refs, std::vector<std::int32_t> children = {},
-              bool node = false) {
+              bool node = false, bool thingData = false) {
     w.BeginChunk(0x5320);
     w.BeginChunk(0x5321);
     WriteValue(&w, static_cast<std::uint32_t>(sc));
@@ -221,6 +221,12 @@ struct FileBuilder {
       w.EndChunk();
     }
     w.BeginChunk(0x5324);
+    if (thingData) {  // a Thing's own chunk, sizing its reference list
+      w.BeginChunk(0x10);
+      WriteValue(&w, std::int32_t{0});
+      WriteValue(&w, static_cast<std::uint32_t>(refs.size()));
+      w.EndChunk();
+    }
     w.EndChunk();
     w.BeginChunk(0x5325);
     WriteValue(&w, static_cast<std::uint32_t>(refs.size()));
@@ -273,6 +279,27 @@ TEST_F(SceneFileTest, CorruptFilesFailAndLeaveTheOpenSceneAsItWas) {
       {"root past the table", TwoObjectFile(kThingID, -1, 0, 5)},
       {"node inside its own subtree", TwoObjectFile(kThingID, -1, 0, 0)},
   };
+  // Objects nothing uses: deleting them would take roots along.
+  auto orphanFile = [](std::vector<std::vector<std::int32_t>> refs, std::vector<std::vector<std::int32_t>> children,
+                       std::vector<bool> nodes, std::vector<std::int32_t> roots) {
+    FileBuilder b;
+    b.Header();
+    b.w.BeginChunk(0x5310);
+    WriteValue(&b.w, static_cast<std::uint32_t>(refs.size()));
+    for (size_t i = 0; i < refs.size(); ++i) {
+      if (nodes[i])
+        b.Object(BASENODE_CLASS_ID, NODE_CLASS_ID, refs[i], children[i], true);
+      else
+        b.Object(REF_TARGET_CLASS_ID, kThingID, refs[i], {}, false, true);
+    }
+    b.w.EndChunk();
+    return b.Finish(roots);
+  };
+  cases.push_back({"orphan referencing a root", orphanFile({{}, {-1, 2}, {-1}}, {{}, {}, {}}, {true, false, false}, {0, 2})});
+  cases.push_back({"root below an orphan node", orphanFile({{}, {}, {}}, {{}, {2}, {}}, {true, true, true}, {0, 2})});
+  cases.push_back(
+      {"orphan holding a node and its child", orphanFile({{}, {}, {}, {-1, 1, 2}}, {{}, {2}, {}, {}}, {true, true, true, false}, {0})});
+
   // A flipped byte inside the object table (the first record's class id) and a bad magic number.
   std::vector<std::uint8_t> flipped = good;
   flipped[6 + 8 + 6 + 4 + 6 + 6 + 4] ^= 0xFF;

@@ -401,3 +401,29 @@ TEST_F(ParamBlockTest, DescriptorLookupsAndRenaming) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParamBlockTest, ResetAllUnderAHoldRecordsNothing) {
+  auto* a = new TestMtl;
+  ReferenceTarget* one[] = {a};
+  pb->Append(pMtlTab, 1, one);
+  theHold.Begin();
+  pb->ResetAll();
+  theHold.Accept("Reset");
+  EXPECT_EQ(theHold.NumUndoSteps(), 0);
+  EXPECT_EQ(pb->Count(pMtlTab), 0);
+}
+
+TEST_F(ParamBlockTest, SharedBlockOutlivingItsOwnerFindsNoDeletedOwner) {
+  auto* other = new Owner;
+  other->ReplaceReference(1, pb);  // shared
+  auto* map = new TestTexmap;
+  pb->SetValue(pOwnerMap, 0, static_cast<Texmap*>(map));
+  owner->DeleteThis();
+  owner = other;  // TearDown deletes this one
+  EXPECT_EQ(pb->GetOwner(), other) << "the first remaining dependent";
+  EXPECT_EQ(pb->GetTexmap(pOwnerMap), nullptr) << "reads the new owner's slot";
+}
+
+}  // namespace

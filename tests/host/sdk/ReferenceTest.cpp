@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Reference.h"
 #include "tests/host/sdk/TestObjects.h"
 
@@ -196,6 +197,89 @@ TEST_F(ReferenceTest, TargetDeletedDirectlyLeavesNoDanglingReference) {
   delete t;
   EXPECT_EQ(m->refs[0], nullptr);
   delete m;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReferenceTest, MakerHoldingANodeAndItsChildIsDeletedSafely) {
+  // Releasing the parent deletes the child too; the maker must not then release the child again.
+  auto* m = new Node;
+  auto* parent = new INode;
+  auto* child = new INode;
+  parent->AttachChild(child);
+  m->ReplaceReference(0, parent);
+  m->ReplaceReference(1, child);
+  m->DeleteThis();
+}
+
+// Passes every message on to its own dependents, and the holder drops it when it hears one.
+class Holder : public Node {
+ public:
+  Holder() : Node(1) {}
+  RefResult NotifyRefChanged(const Interval& iv, RefTargetHandle h, PartID& p, RefMessage m, BOOL prop) override {
+    Node::NotifyRefChanged(iv, h, p, m, prop);
+    DeleteReference(0);
+    return REF_SUCCEED;
+  }
+};
+
+// Deletes the sender from inside the broadcast.
+class Deleter : public Node {
+ public:
+  Deleter() : Node(1) {}
+  RefResult NotifyRefChanged(const Interval& iv, RefTargetHandle h, PartID& p, RefMessage m, BOOL prop) override {
+    Node::NotifyRefChanged(iv, h, p, m, prop);
+    if (m == REFMSG_CHANGE) h->DeleteMe();
+    return REF_SUCCEED;
+  }
+};
+
+TEST_F(ReferenceTest, DependentsAndSendersDeletedDuringABroadcast) {
+  {
+    auto* target = new Node;
+    auto* middle = new Node(1);
+    auto* holder = new Holder;
+    AnimHandle mh = middle->GetHandle();
+    middle->ReplaceReference(0, target);
+    holder->ReplaceReference(0, middle);
+    auto* keep = new Node(1);
+    keep->ReplaceReference(0, target);
+    target->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    EXPECT_FALSE(Alive(mh)) << "the middle goes once its broadcast is over";
+    EXPECT_EQ(holder->heard.size(), 1u);
+    holder->DeleteThis();
+    keep->DeleteThis();
+  }
+  {
+    auto* target = new Node;
+    auto* deleter = new Deleter;
+    auto* other = new Node(1);
+    AnimHandle th = target->GetHandle();
+    deleter->ReplaceReference(0, target);
+    other->ReplaceReference(0, target);
+    target->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    EXPECT_FALSE(Alive(th));
+    EXPECT_EQ(deleter->refs[0], nullptr);
+    EXPECT_EQ(other->refs[0], nullptr);
+    deleter->DeleteThis();
+    other->DeleteThis();
+  }
+}
+
+TEST_F(ReferenceTest, TargetKeptWithDelOldFalseSurvivesItsUndoRecord) {
+  auto* m = new Node;
+  auto* kept = new Node;
+  AnimHandle kh = kept->GetHandle();
+  m->ReplaceReference(0, kept);
+  theHold.Begin();
+  m->ReplaceReference(0, nullptr, FALSE);
+  theHold.Accept("x");
+  theHold.Reset();
+  EXPECT_TRUE(Alive(kh)) << "the caller kept it";
+  delete kept;
+  m->DeleteThis();
 }
 
 }  // namespace
