@@ -406,23 +406,30 @@ SClass_ID SClassOf(int type) {
 }
 }  // namespace
 
+namespace {
+// A reference parameter read as T: null (with success) when the target is of another super class.
+template <typename T>
+BOOL AsTyped(BOOL ok, ReferenceTarget* r, SClass_ID sclass, T*& v) {
+  if (!ok) return FALSE;
+  v = r && r->SuperClassID() == sclass ? static_cast<T*>(r) : nullptr;
+  return TRUE;
+}
+}  // namespace
+
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue, INode*& v, Interval&, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  if (!GetRef(id, r, tabIndex, BASENODE_CLASS_ID)) return FALSE;
-  v = r && r->SuperClassID() == BASENODE_CLASS_ID ? static_cast<INode*>(r) : nullptr;
-  return TRUE;
+  BOOL ok = GetRef(id, r, tabIndex, BASENODE_CLASS_ID);
+  return AsTyped(ok, r, BASENODE_CLASS_ID, v);
 }
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Mtl*& v, Interval&, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  if (!GetRef(id, r, tabIndex, MATERIAL_CLASS_ID)) return FALSE;
-  v = r && r->SuperClassID() == MATERIAL_CLASS_ID ? static_cast<Mtl*>(r) : nullptr;
-  return TRUE;
+  BOOL ok = GetRef(id, r, tabIndex, MATERIAL_CLASS_ID);
+  return AsTyped(ok, r, MATERIAL_CLASS_ID, v);
 }
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  if (!GetRef(id, r, tabIndex, TEXMAP_CLASS_ID)) return FALSE;
-  v = r && r->SuperClassID() == TEXMAP_CLASS_ID ? static_cast<Texmap*>(r) : nullptr;
-  return TRUE;
+  BOOL ok = GetRef(id, r, tabIndex, TEXMAP_CLASS_ID);
+  return AsTyped(ok, r, TEXMAP_CLASS_ID, v);
 }
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue, ReferenceTarget*& v, Interval&, int tabIndex) {
   return GetRef(id, v, tabIndex, 0);
@@ -443,50 +450,25 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, ReferenceTarget* v, int tabIn
 
 // ---- shorthands ----
 
-float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tabIndex) {
-  float v = 0.0f;
+namespace {
+template <typename T>
+T ReadOrZero(IParamBlock2* block, ParamID id, TimeValue t, int tabIndex) {
+  T v{};
   Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : 0.0f;
+  return block->GetValue(id, t, v, iv, tabIndex) ? v : T{};
 }
-int IParamBlock2::GetInt(ParamID id, TimeValue t, int tabIndex) {
-  int v = 0;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : 0;
-}
-Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tabIndex) {
-  Color v;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : Color();
-}
-Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tabIndex) {
-  Point3 v;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : Point3();
-}
-const char* IParamBlock2::GetStr(ParamID id, TimeValue t, int tabIndex) {
-  const char* v = nullptr;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
-}
-INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tabIndex) {
-  INode* v = nullptr;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
-}
-Mtl* IParamBlock2::GetMtl(ParamID id, TimeValue t, int tabIndex) {
-  Mtl* v = nullptr;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
-}
-Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tabIndex) {
-  Texmap* v = nullptr;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
-}
-ReferenceTarget* IParamBlock2::GetReferenceTarget(ParamID id, TimeValue t, int tabIndex) {
-  ReferenceTarget* v = nullptr;
-  Interval iv = FOREVER;
-  return GetValue(id, t, v, iv, tabIndex) ? v : nullptr;
+}  // namespace
+
+float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tab) { return ReadOrZero<float>(this, id, t, tab); }
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tab) { return ReadOrZero<int>(this, id, t, tab); }
+Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tab) { return ReadOrZero<Color>(this, id, t, tab); }
+Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tab) { return ReadOrZero<Point3>(this, id, t, tab); }
+const char* IParamBlock2::GetStr(ParamID id, TimeValue t, int tab) { return ReadOrZero<const char*>(this, id, t, tab); }
+INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tab) { return ReadOrZero<INode*>(this, id, t, tab); }
+Mtl* IParamBlock2::GetMtl(ParamID id, TimeValue t, int tab) { return ReadOrZero<Mtl*>(this, id, t, tab); }
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tab) { return ReadOrZero<Texmap*>(this, id, t, tab); }
+ReferenceTarget* IParamBlock2::GetReferenceTarget(ParamID id, TimeValue t, int tab) {
+  return ReadOrZero<ReferenceTarget*>(this, id, t, tab);
 }
 
 // ---- tables ----
