@@ -4,5 +4,9 @@ namespace {
 HINSTANCE gLibInstance = nullptr;
 }
 
-HINSTANCE GetLibInstance() { return gLibInstance; }
-void SetLibInstance(HINSTANCE instance) { gLibInstance = instance; }
+HINSTANCE GetLibInstance() {
+  return gLibInstance;
+}
+void SetLibInstance(HINSTANCE instance) {
+  gLibInstance = instance;
+}

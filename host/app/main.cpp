@@ -33,6 +33,16 @@ int Version() {
   return 0;
 }
 
+// Characters of a UTF-8 text (names may carry non-ASCII characters), for aligning columns.
+int Utf8Length(const std::string& s) {
+  return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Pads a column to width characters.
+std::string Padded(const std::string& s, int width) {
+  return s + std::string(std::max(0, width - Utf8Length(s)), ' ');
+}
+
 // One line per class, in load order, columns aligned.
 void PrintClasses(const PluginLoader& loader) {
   struct Row {
@@ -52,17 +62,16 @@ void PrintClasses(const PluginLoader& loader) {
                       displayName ? displayName : "(none)", superID, classID});
     }
   }
-  size_t wIndex = 0, wInternal = 0, wDisplay = 0, wSuper = 0;
+  int wIndex = 0, wInternal = 0, wDisplay = 0, wSuper = 0;
   for (const Row& r : rows) {
-    wIndex = std::max(wIndex, r.index.size());
-    wInternal = std::max(wInternal, r.internalName.size());
-    wDisplay = std::max(wDisplay, r.displayName.size());
-    wSuper = std::max(wSuper, r.superID.size());
+    wIndex = std::max(wIndex, Utf8Length(r.index));
+    wInternal = std::max(wInternal, Utf8Length(r.internalName));
+    wDisplay = std::max(wDisplay, Utf8Length(r.displayName));
+    wSuper = std::max(wSuper, Utf8Length(r.superID));
   }
   for (const Row& r : rows) {
-    std::printf("%-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(wIndex), r.index.c_str(), static_cast<int>(wInternal),
-                r.internalName.c_str(), static_cast<int>(wDisplay), r.displayName.c_str(), static_cast<int>(wSuper),
-                r.superID.c_str(), r.classID.c_str());
+    std::printf("%s  %s  %s  %s  %s\n", Padded(r.index, wIndex).c_str(), Padded(r.internalName, wInternal).c_str(),
+                Padded(r.displayName, wDisplay).c_str(), Padded(r.superID, wSuper).c_str(), r.classID.c_str());
   }
 }
 

@@ -1,0 +1,123 @@
+#include "core/LibraryStatics.h"
+
+#include <utility>
+
+#include "core/ClassRegistration.h"
+#include "core/LibStatic.h"
+#include "core/ui/ZqPolygonCtrl.h"
+#include "lines/Kvo3Brush.h"
+#include "lines/Kvo3BrushDetail.h"
+#include "lines/Kvo3Line.h"
+#include "lines/Kvo3Lineset.h"
+#include "lineui/elements/Kvo3LineRendElem.h"
+#include "lineui/elements/Kvo3MtlRendElem.h"
+#include "lineui/fileout/Kvo3Fileout.h"
+#include "lineui/refmap/Kvo3RefMap.h"
+#include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlEx.h"
+#include "material/Kvo3MtlLine.h"
+#include "material/Kvo3MtlShader.h"
+#include "material/Kvo3Zone.h"
+#include "material/stroke/Kvo3Stroke.h"
+#include "modifiers/Kvo3NormcpyMod.h"
+#include "modifiers/Kvo3PerspectiveCamMod.h"
+#include "modifiers/Kvo3PerspectiveObjMod.h"
+#include "modifiers/Kvo3PerspectiveSWPoint.h"
+#include "modifiers/linemerge/Kvo3HelperLineMerge.h"
+
+namespace {
+
+struct Built {
+  const char* name;
+  void (*destroy)(void*);
+  void* storage;
+};
+
+// Made on the first construction and freed by the last teardown, so that it never depends on the order in
+// which the language destroys the library's other objects.
+std::vector<Built>* gBuilt = nullptr;
+
+std::vector<Built>& BuiltStatics() {
+  if (!gBuilt) gBuilt = new std::vector<Built>;
+  return *gBuilt;
+}
+
+std::vector<std::string>* gTrace = nullptr;
+
+}  // namespace
+
+void RecordLibraryStatic(const char* name, void (*destroy)(void*), void* storage) {
+  BuiltStatics().push_back({name, destroy, storage});
+  if (gTrace) gTrace->push_back(name);
+}
+
+void SetLibraryStaticsTrace(std::vector<std::string>* trace) {
+  gTrace = trace;
+}
+
+void ConstructLibraryStatics() {
+  // The order is the library's start-up order: each object may rely on those built before it, and teardown runs
+  // backwards. Stores read their files here, but nothing loads a resource: the module handle is not set yet.
+
+  // The toon material: its scripting interface and blocks; the internal shader; the sub-materials and zones.
+  ConstructKvo3MtlStatics();
+  ConstructKvo3MtlShaderStatics();
+  ConstructKvo3MtlExStatics();
+  ConstructKvo3ZoneStatics();
+  ConstructKvo3MtlLineStatics();
+
+  // The class list, then the class descriptors in registration order (the polygon's comes with its other statics).
+  ConstructClassList();
+  theKvo3MtlDesc.Construct("CDescKvo3Mtl");
+  theKvo3MtlExDesc.Construct("CDescKvo3MtlEx");
+  theKvo3MtlLineDesc.Construct("CDescKvo3MtlLine");
+  theKvo3ZoneDesc.Construct("CDescKvo3Zone");
+  theKvo3StrokeDesc.Construct("CDescKvo3Stroke");
+  theKvo3RefMapDesc.Construct("CDescKvo3RefMap");
+  theKvo3LineDesc.Construct("CDescKvo3Line");
+  theKvo3LinesetDesc.Construct("CDescKvo3Lineset");
+  theKvo3BrushDesc.Construct("CDescKvo3Brush");
+  theKvo3BrushDetailDesc.Construct("CDescKvo3BrushDetail");
+  theKvo3FileoutDesc.Construct("CDescKvo3Fileout");
+  theKvo3NormcpyModDesc.Construct("CDescKvo3NormcpyMod");
+  theKvo3PerspectiveCamModDesc.Construct("CDescKvo3PerspectiveCamMod");
+  theKvo3PerspectiveSWPointDesc.Construct("CDescKvo3PerspectiveSWPoint");
+  theKvo3PerspectiveObjModDesc.Construct("CDescKvo3PerspectiveObjMod");
+  theKvo3MtlRendElemDesc.Construct("CDescKvo3MtlRendElem");
+  theKvo3LineRendElemDesc.Construct("CDescKvo3LineRendElem");
+  theKvo3HelperLineMergeDesc.Construct("CDescKvo3HelperLineMerge");
+
+  // The line renderer and its brushes.
+  ConstructKvo3LineStatics();
+  ConstructKvo3BrushStatics();
+  ConstructKvo3BrushDetailStatics();
+  ConstructKvo3LinesetStatics();
+
+  // The stroke texture.
+  ConstructKvo3StrokeStatics();
+
+  // File output, the reflection map, shared user-interface services, the highlight polygon.
+  ConstructKvo3FileoutStatics();
+  ConstructKvo3RefMapStatics();
+  ConstructZqPolygonCtrlStatics();
+
+  // Modifiers, render elements and the line-merge helper.
+  ConstructKvo3NormcpyModStatics();
+  ConstructKvo3MtlRendElemStatics();
+  ConstructKvo3LineRendElemStatics();
+  ConstructKvo3PerspectiveCamModStatics();
+  ConstructKvo3PerspectiveSWPointStatics();
+  ConstructKvo3PerspectiveObjModStatics();
+}
+
+void DestroyLibraryStatics() {
+  if (!gBuilt) return;
+  while (!gBuilt->empty()) {
+    Built b = gBuilt->back();
+    gBuilt->pop_back();
+    if (gTrace) gTrace->push_back(std::string("~") + b.name);
+    b.destroy(b.storage);
+  }
+  delete gBuilt;
+  gBuilt = nullptr;
+}

@@ -1,0 +1,12 @@
+// The plug-in's resource table: the one data symbol through which the host binds the plug-in's resources to its
+// module handle. Test executables register the same table under a handle of their own.
+
+#include "host/win/Module.h"
+#include "resources/Strings.h"
+
+extern "C" {
+__attribute__((visibility("default"))) extern const ModuleResources ModuleResourceTable;
+const ModuleResources ModuleResourceTable = {
+    kStringTable, kStringTableSize, nullptr, 0, nullptr, 0, nullptr, 0,
+};
+}

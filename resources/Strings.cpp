@@ -1,0 +1,31 @@
+#include "resources/Strings.h"
+
+#include <iterator>
+
+#include "resources/resource.h"
+
+const ResString kStringTable[] = {
+    {IDS_LIB_DESCRIPTION, "Korvo 3 (VELTRA)"},
+
+    {IDS_KVO3MTL_CLASS_NAME, "Korvo 3 Material"},
+    {IDS_KVO3MTLEX_CLASS_NAME, "Advanced Settings"},
+    {IDS_KVO3ZONE_CLASS_NAME, "Zone"},
+    {IDS_KVO3STROKE_CLASS_NAME, "Korvo 3 Stroke"},
+    {IDS_KVO3REFMAP_CLASS_NAME, "Korvo 3 Reflection/Refraction"},
+    {IDS_KVO3MTLLINE_CLASS_NAME, "Line Functions"},
+    {IDS_KVO3LINERENDELEM_CLASS_NAME, "Korvo 3 Line"},
+    {IDS_KVO3MTLRENDELEM_CLASS_NAME, "Korvo 3 Material"},
+    {IDS_KVO3LINE_CLASS_NAME, "Korvo 3 Line"},
+    {IDS_KVO3LINESET_CLASS_NAME, "Korvo 3 Lineset"},
+    {IDS_KVO3BRUSH_CLASS_NAME, "Brush Settings"},
+    {IDS_KVO3BRUSHDETAIL_CLASS_NAME, "Brush DETAILS"},
+    {IDS_KVO3HELPERLINEMERGE_CLASS_NAME, "Line Merge"},
+    {IDS_KVO3NORMCPYMOD_CLASS_NAME, "Korvo 3 Normal Copy"},
+    {IDS_KVO3PERSPECTIVECAMMOD_CLASS_NAME, "Korvo 3 Perspective Deform"},
+    {IDS_KVO3PERSPECTIVESWPOINT_CLASS_NAME, "Korvo 3 Perspective Deform Switch Point"},
+    // Full-width parentheses, as the string table has always had them.
+    {IDS_KVO3PERSPECTIVEOBJMOD_CLASS_NAME, "Korvo 3 Perspective Deform\uFF08Obj\uFF09"},
+    {IDS_KVO3FILEOUT_CLASS_NAME, "Korvo 3 File Output"},
+};
+
+const std::size_t kStringTableSize = std::size(kStringTable);
