@@ -26,6 +26,14 @@ const ResString kStringTable[] = {
     // Full-width parentheses, as the string table has always had them.
     {IDS_KVO3PERSPECTIVEOBJMOD_CLASS_NAME, "Korvo 3 Perspective Deform\uFF08Obj\uFF09"},
     {IDS_KVO3FILEOUT_CLASS_NAME, "Korvo 3 File Output"},
+
+    // The angle and radius labels are swapped; scripts and the parameter list have always shown them so.
+    {IDS_POLY_NODE_ANGLE, "NODE RADIUS"},
+    {IDS_POLY_NODE_RADIUS, "NODE ANGLE"},
+    {IDS_POLY_NODE_TYPE, "NODE TYPE"},
+    {IDS_POLY_HANDLE0, "HANDLE0"},
+    {IDS_POLY_HANDLE1, "HANDLE1"},
+    {IDS_POLY_NODE_RESET_NUM, "NODE RESET NUM"},
 };
 
 const std::size_t kStringTableSize = std::size(kStringTable);

@@ -3,5 +3,9 @@
 
 #include "host/win/WinTypes.h"
 
+class ClassDirectory;
+
 // The module handle the plug-in's entry point received.
 HINSTANCE TestLibInstance();
+// The host's class directory, holding the plug-in's registered classes.
+ClassDirectory& TestClassDirectory();

@@ -20,10 +20,14 @@ extern "C" const ModuleResources ModuleResourceTable;
 
 namespace {
 HINSTANCE gTestInstance = nullptr;
-}
+ClassDirectory* gDirectory = nullptr;
+}  // namespace
 
 HINSTANCE TestLibInstance() {
   return gTestInstance;
+}
+ClassDirectory& TestClassDirectory() {
+  return *gDirectory;
 }
 
 int main(int argc, char** argv) {
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
   int result;
   {
     ClassDirectory directory;
+    gDirectory = &directory;
     HostCore core(directory);
     SetCOREInterface(&core);
     ConstructLibraryStatics();
