@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/LibMain.h"
+#include "host/app/SceneFile.h"
+#include "host/sdk/ChunkIO.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlShader.h"
 #include "host/sdk/IParamBlock2.h"
@@ -176,6 +178,34 @@ TEST(ClassRegistration, HostCreatesEveryClassWithItsBlocks) {
     }
     object->DeleteMe();
   }
+}
+
+TEST(ClassRegistration, EveryClassSurvivesTheHostsSceneFile) {
+  std::vector<ReferenceTarget*> objects;
+  for (int i = 0; i < 19; ++i) {
+    ClassDesc* cd = LibClassDesc(i);
+    objects.push_back(static_cast<ReferenceTarget*>(cd->Create(FALSE)));
+  }
+  MemorySink sink;
+  std::string error;
+  ASSERT_TRUE(SaveSceneFile(objects, TestClassDirectory(), sink, &error)) << error;
+  MemorySource source(sink.Bytes());
+  std::vector<ReferenceTarget*> loaded;
+  ASSERT_TRUE(LoadSceneFile(source, TestClassDirectory(), &loaded, &error)) << error;
+  ASSERT_EQ(loaded.size(), objects.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(loaded[i]->ClassID() == objects[i]->ClassID());
+    ASSERT_EQ(loaded[i]->NumParamBlocks(), objects[i]->NumParamBlocks());
+    for (int b = 0; b < loaded[i]->NumParamBlocks(); ++b) {
+      IParamBlock2* pb = loaded[i]->GetParamBlock(b);
+      ASSERT_NE(pb, nullptr);
+      EXPECT_NE(pb, objects[i]->GetParamBlock(b));
+      EXPECT_EQ(pb->GetDesc(), objects[i]->GetParamBlock(b)->GetDesc());
+    }
+  }
+  for (ReferenceTarget* o : objects) o->DeleteMe();
+  for (ReferenceTarget* o : loaded) o->DeleteMe();
 }
 
 // A class whose constructor fails, to show what the host gets back.
