@@ -1,0 +1,44 @@
+#include "host/sdk/ShadeContext.h"
+
+#include <cmath>
+
+void ShadeOutput::Reset(int n) {
+  flags = 0;
+  c = Color();
+  t = Color();
+  ior = 1.0f;
+  gbufId = 0;
+  if (n >= 0) nElements = n < N_MAX_RENDER_ELEMENTS ? n : N_MAX_RENDER_ELEMENTS;
+  for (AColor& v : elementVals) v = AColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+ShadeContext::~ShadeContext() = default;
+
+Point3 ShadeContext::ReflectVector() {
+  const Point3 v = V();
+  const Point3 n = Normal();
+  return v - n * (2.0f * DotProd(n, v));
+}
+
+Point3 ShadeContext::RefractVector(float ior) {
+  // Snell's law from the view direction; a ray that cannot leave (total internal reflection) reflects.
+  const Point3 v = V();
+  Point3 n = Normal();
+  float cosi = -DotProd(n, v);
+  float eta = backFace ? ior : 1.0f / ior;
+  const float k = 1.0f - eta * eta * (1.0f - cosi * cosi);
+  if (k < 0.0f) return ReflectVector();
+  return v * eta + n * (eta * cosi - std::sqrt(k));
+}
+
+BOOL ShadeContext::GetCache(Texmap*, AColor&) { return FALSE; }
+BOOL ShadeContext::GetCache(Texmap*, float&) { return FALSE; }
+BOOL ShadeContext::GetCache(Texmap*, Point3&) { return FALSE; }
+void ShadeContext::PutCache(Texmap*, const AColor&) {}
+void ShadeContext::PutCache(Texmap*, float) {}
+void ShadeContext::PutCache(Texmap*, const Point3&) {}
+void ShadeContext::TossCache(Texmap*) {}
+
+AColor ShadeContext::EvalEnvironMap(Texmap*, Point3) { return AColor(0.0f, 0.0f, 0.0f, 0.0f); }
+
+BaseInterface* ShadeContext::GetInterface(Interface_ID) { return nullptr; }
