@@ -1,6 +1,7 @@
 #include "host/app/HostClasses.h"
 
 #include "host/sdk/INode.h"
+#include "host/sdk/MultiMtl.h"
 
 namespace {
 
@@ -17,6 +18,23 @@ class NodeClassDesc : public ClassDesc2 {
 
 NodeClassDesc gNodeDesc;
 
+// The standard multi-material.
+class MultiMtlClassDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 1; }
+  void* Create(BOOL) override { return new MultiMtl; }
+  const char* ClassName() override { return "Multi Material"; }
+  SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
+  Class_ID ClassID() override { return MULTI_MTL_CLASS_ID; }
+  const char* Category() override { return ""; }
+  const char* InternalName() override { return "MultiMtl"; }
+};
+
+MultiMtlClassDesc gMultiMtlDesc;
+
 }  // namespace
 
-void RegisterHostClasses(ClassDirectory& directory) { directory.Register(&gNodeDesc); }
+void RegisterHostClasses(ClassDirectory& directory) {
+  directory.Register(&gNodeDesc);
+  directory.Register(&gMultiMtlDesc);
+}

@@ -1,6 +1,19 @@
 #include "host/sdk/INode.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "host/sdk/ChunkIO.h"
+#include "host/sdk/Mtl.h"
+
+namespace {
+
+// The node's own chunk: G-buffer id (uint32), then a flags word (bit 0 group head, bit 1 group member).
+constexpr USHORT kNodeInfoChunk = 0x0100;
+constexpr std::uint32_t kGroupHeadBit = 1;
+constexpr std::uint32_t kGroupMemberBit = 2;
+
+}  // namespace
 
 INode::~INode() {
   if (parent_) parent_->DetachChild(this);
@@ -39,4 +52,41 @@ bool INode::DetachChild(INode* child) {
   children_.erase(it);
   child->parent_ = nullptr;
   return true;
+}
+
+Mtl* INode::GetMtl() {
+  if (!mtlRef_ || mtlRef_->SuperClassID() != MATERIAL_CLASS_ID) return nullptr;
+  return dynamic_cast<Mtl*>(mtlRef_);
+}
+
+bool INode::SetMtl(Mtl* m) { return ReplaceReference(kMtlRef, m) == REF_SUCCEED; }
+
+int INode::NumRefs() { return 1; }
+RefTargetHandle INode::GetReference(int i) { return i == kMtlRef ? mtlRef_ : nullptr; }
+void INode::SetReference(int i, RefTargetHandle target) {
+  if (i == kMtlRef) mtlRef_ = target;
+}
+
+IOResult INode::Save(ISave* isave) {
+  isave->BeginChunk(kNodeInfoChunk);
+  std::uint32_t flags = (groupHead_ ? kGroupHeadBit : 0) | (groupMember_ ? kGroupMemberBit : 0);
+  IOResult r = WriteValue(isave, static_cast<std::uint32_t>(gbufID_));
+  if (r == IO_OK) r = WriteValue(isave, flags);
+  isave->EndChunk();
+  return r;
+}
+
+IOResult INode::Load(ILoad* iload) {
+  IOResult r;
+  while ((r = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == kNodeInfoChunk) {
+      std::uint32_t id = 0, flags = 0;
+      if (ReadValue(iload, &id) != IO_OK || ReadValue(iload, &flags) != IO_OK) return IO_ERROR;
+      gbufID_ = id;
+      groupHead_ = (flags & kGroupHeadBit) != 0;
+      groupMember_ = (flags & kGroupMemberBit) != 0;
+    }
+    if (iload->CloseChunk() != IO_OK) return IO_ERROR;
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
 }

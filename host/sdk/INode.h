@@ -1,11 +1,16 @@
 #pragma once
-// INode: a node of the scene graph. The stand-in host extends it with transforms, objects and materials; here it
-// is what parameter blocks and the core interface need — a named reference target in a tree. A node owns its
-// children: deleting a node deletes its subtree.
+// INode: a node of the scene graph. The stand-in host extends it with transforms and objects; here it is a named
+// reference target in a tree with a material, a G-buffer object id and group flags. A node owns its children:
+// deleting a node deletes its subtree.
+//
+// The material is the node's reference kMtlRef (a material keeps its users alive like any reference target). The
+// G-buffer id and the group flags are saved with the node; its name and children are saved by the scene file.
 
 #include <vector>
 
 #include "host/sdk/Reference.h"
+
+class Mtl;
 
 class INode : public ReferenceTarget {
  public:
@@ -29,8 +34,37 @@ class INode : public ReferenceTarget {
   bool DetachChild(INode* child);
   bool IsRootNode() { return parent_ == nullptr; }
 
+  // The node's material, null when it has none. SetMtl(null) removes it; a material that would make a reference
+  // loop (one that already depends on this node) is refused and the old material stays.
+  Mtl* GetMtl();
+  bool SetMtl(Mtl* m);
+
+  // The object id renderers write into the G-buffer for this node's samples.
+  ULONG GetGBufID() const { return gbufID_; }
+  void SetGBufID(ULONG id) { gbufID_ = id; }
+
+  // A group is a head node (a helper without geometry of its own) whose children are its members; a member may
+  // itself be the head of a nested group.
+  BOOL IsGroupHead() const { return groupHead_ ? TRUE : FALSE; }
+  BOOL IsGroupMember() const { return groupMember_ ? TRUE : FALSE; }
+  void SetGroupHead(BOOL on) { groupHead_ = on != FALSE; }
+  void SetGroupMember(BOOL on) { groupMember_ = on != FALSE; }
+
+  static constexpr int kMtlRef = 0;
+  int NumRefs() override;
+  RefTargetHandle GetReference(int i) override;
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+ protected:
+  void SetReference(int i, RefTargetHandle target) override;
+
  private:
   CStr name_;
+  ReferenceTarget* mtlRef_ = nullptr;  // as referenced; GetMtl answers it only when it is a material
+  ULONG gbufID_ = 0;
+  bool groupHead_ = false;
+  bool groupMember_ = false;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
 };
