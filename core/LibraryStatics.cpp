@@ -5,6 +5,7 @@
 #include "core/ClassRegistration.h"
 #include "core/LibStatic.h"
 #include "core/ui/ZqPolygonCtrl.h"
+#include "core/util/MotionCache.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Line.h"
@@ -43,6 +44,8 @@ std::vector<Built>& BuiltStatics() {
 }
 
 std::vector<std::string>* gTrace = nullptr;
+
+constinit LibStatic<MotionCache> theMotionCache;
 
 }  // namespace
 
@@ -100,6 +103,7 @@ void ConstructLibraryStatics() {
   ConstructKvo3FileoutStatics();
   ConstructKvo3RefMapStatics();
   ConstructZqPolygonCtrlStatics();
+  SetMotionCache(&theMotionCache.Construct("motion cache"));
 
   // Modifiers, render elements and the line-merge helper.
   ConstructKvo3NormcpyModStatics();

@@ -74,6 +74,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3RefMap block color_mod",
     "ZqPolygonCtrlClassDesc",
     "ZqPolygonCtrl block main",
+    "motion cache",
     // modifiers, render elements, the line-merge helper
     "Kvo3NormcpyMod block basic",
     "Kvo3MtlRendElem block Korvo3 Material render element parameters",
