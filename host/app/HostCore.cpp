@@ -7,6 +7,7 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
+#include "host/win/Window.h"
 
 namespace {
 
@@ -20,11 +21,25 @@ INode* FindInTree(INode* node, const char* name) {
   return nullptr;
 }
 
+constexpr const char* kMainWindowClass = "Korvo3HostMain";
+
+HWND CreateMainWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = kMainWindowClass;
+  RegisterClassA(&wc);  // the first core of the process registers the class; later ones find it
+  return CreateWindowExA(0, kMainWindowClass, "korvo3-host", WS_OVERLAPPEDWINDOW, 0, 0, 1280, 720, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 }  // namespace
 
-HostCore::HostCore(ClassDirectory& directory) : directory_(directory), scene_(directory) {}
+HostCore::HostCore(ClassDirectory& directory)
+    : directory_(directory), mainWindow_(CreateMainWindow()), scene_(directory) {}
 
-HostCore::~HostCore() = default;
+HostCore::~HostCore() {
+  if (IsWindow(mainWindow_)) DestroyWindow(mainWindow_);
+}
 
 void HostCore::SetTime(TimeValue t, BOOL) {
   if (t == time_) return;

@@ -8,6 +8,7 @@
 #include "host/app/Scene.h"
 #include "host/sdk/Interface.h"
 
+// The host's main window is created with the core and destroyed with it, unless it was destroyed before.
 class HostCore : public Interface7 {
  public:
   explicit HostCore(ClassDirectory& directory);
@@ -40,7 +41,6 @@ class HostCore : public Interface7 {
   Bitmap* GetRenderBitmap() override { return renderBitmap_; }
 
   // The host's own side.
-  void SetMainWindow(HWND hwnd) { mainWindow_ = hwnd; }
   void SetQuietMode(bool quiet) { quiet_ = quiet; }
   void SetAmbient(const Color& c) { ambient_ = c; }
   void SetLightTint(const Color& c) { lightTint_ = c; }

@@ -5,6 +5,7 @@
 #include "host/app/PluginLoader.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Version.h"
+#include "host/win/Window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,6 +76,13 @@ void PrintClasses(const PluginLoader& loader) {
   }
 }
 
+// Runs what was posted to windows (a plug-in's deferred calls) before the plug-ins are unloaded. A handler may post
+// again; the passes are bounded so that one which always does cannot keep the host from exiting.
+void DrainPostedMessages() {
+  constexpr int kMaxPasses = 64;
+  for (int pass = 0; pass < kMaxPasses && NumPostedMessages() > 0; ++pass) PumpMessages();
+}
+
 int Classes(int argc, char** argv) {
   std::string dir = KORVO3_PLUGIN_DIR;
   for (int i = 2; i < argc; ++i) {
@@ -105,6 +113,7 @@ int Classes(int argc, char** argv) {
     loader.LoadFolder(dir, &errors);
     for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
     PrintClasses(loader);
+    DrainPostedMessages();
     loader.UnloadAll();
   }
   SetCOREInterface(nullptr);

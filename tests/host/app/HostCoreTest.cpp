@@ -6,6 +6,7 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
+#include "host/win/Window.h"
 
 namespace {
 
@@ -42,10 +43,27 @@ class HostCoreTest : public ::testing::Test {
 TEST_F(HostCoreTest, InstalledCoreIsWhatPluginsReach) {
   EXPECT_EQ(GetCOREInterface(), &core);
   EXPECT_EQ(GetCOREInterface7(), &core);
-  EXPECT_EQ(GetCOREInterface()->GetMAXHWnd(), nullptr);
-  HWND main = reinterpret_cast<HWND>(0x5000);
-  core.SetMainWindow(main);
-  EXPECT_EQ(GetCOREInterface()->GetMAXHWnd(), main);
+}
+
+TEST(HostCoreMainWindowTest, MainWindowLivesWithTheCore) {
+  ClassDirectory directory;
+  HWND main;
+  {
+    HostCore core(directory);
+    main = core.GetMAXHWnd();
+    ASSERT_TRUE(IsWindow(main));
+    EXPECT_EQ(GetParent(main), nullptr);
+    HostCore second(directory);
+    EXPECT_TRUE(IsWindow(second.GetMAXHWnd())) << "the class is registered once per process";
+    EXPECT_NE(second.GetMAXHWnd(), main);
+  }
+  EXPECT_FALSE(IsWindow(main)) << "destroyed at shutdown";
+
+  HostCore core(directory);
+  HWND popup = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP, 0, 0, 0, 0, core.GetMAXHWnd(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(IsWindow(popup));
+  EXPECT_TRUE(DestroyWindow(core.GetMAXHWnd())) << "a test may take the main window away early";
+  EXPECT_FALSE(IsWindow(popup)) << "windows it owned went with it";
 }
 
 TEST_F(HostCoreTest, TimeChangeCallbacksFireOnSetTime) {

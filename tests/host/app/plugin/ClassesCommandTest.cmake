@@ -1,6 +1,7 @@
 # `korvo3-host classes` over the test modules: the good modules' classes are listed on stdout, one aligned line
-# each, while the faulty modules' errors go to stderr and do not stop the listing; a missing folder and a wrong
-# command line fail with their own exit codes.
+# each, while the faulty modules' errors go to stderr and do not stop the listing; the message a module posted
+# while it loaded is dispatched before it is unloaded; a missing folder and a wrong command line fail with their
+# own exit codes.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of the test modules>.
 
 function(run_host expectedCode)
@@ -27,6 +28,7 @@ set(expected
     "2  TestPluginMoreMtl  Test More Material  0xC00  \\(0x7E570003, 0x00000001\\)\n")
 string(JOIN "" expected ${expected})
 expect("${out}" "^${expected}$" "stdout")
+expect("${err}" "testplugin: posted message ran\n" "stderr: what a module posts runs before it is unloaded")
 foreach(fault "testplugin_noexport.dlt: missing export LibClassDesc"
               "testplugin_badversion.dlt: built for SDK version 0x[0-9A-F]+, this host loads 0x[0-9A-F]+"
               "testplugin_initfail.dlt: LibInitialize failed")

@@ -7,15 +7,20 @@
 //   TESTPLUGIN_HIDE_CLASSDESC  LibClassDesc is built but not exported
 //   TESTPLUGIN_BAD_VERSION     LibVersion reports another release's SDK version
 //   TESTPLUGIN_INIT_FAILS      LibInitialize fails
+//   TESTPLUGIN_POSTS           LibInitialize posts a message to a window of the module, owned by the host's main
+//                              window; when the host dispatches it, the module says so on stderr
 
 #include "host/sdk/ClassDesc2.h"
+#include "host/sdk/Interface.h"
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Notify.h"
 #include "host/sdk/Version.h"
 #include "host/win/Module.h"
+#include "host/win/Window.h"
 #include "tests/host/app/plugin/TestPluginIds.h"
 
+#include <cstdio>
 #include <iterator>
 #include <new>
 
@@ -60,6 +65,34 @@ const char* LoadInto(char (&buf)[N], UINT id) {
 }
 
 void OnAttachedNotify(void*, NotifyInfo*) {}
+
+#ifdef TESTPLUGIN_POSTS
+constexpr const char* kWindowClass = "TestPluginWindow";
+HWND gWindow = nullptr;
+
+LRESULT TestWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER) std::fprintf(stderr, "testplugin: posted message ran\n");
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void CreateAndPost() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = TestWindowProc;
+  wc.hInstance = gInstance;
+  wc.lpszClassName = kWindowClass;
+  if (!RegisterClassA(&wc)) return;
+  Interface* core = GetCOREInterface();
+  gWindow = CreateWindowExA(0, kWindowClass, "", WS_POPUP, 0, 0, 0, 0, core ? core->GetMAXHWnd() : nullptr, nullptr,
+                            gInstance, nullptr);
+  PostMessageA(gWindow, WM_USER, 0, 0);
+}
+
+void DestroyWindowAndClass() {
+  if (IsWindow(gWindow)) DestroyWindow(gWindow);
+  gWindow = nullptr;
+  UnregisterClassA(kWindowClass, gInstance);
+}
+#endif
 
 class TestTarget : public ReferenceTarget {
  public:
@@ -156,6 +189,9 @@ TESTPLUGIN_EXPORT BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     RegisterNotification(OnAttachedNotify, nullptr, kAttachedNotifyCode);
   } else if (reason == DLL_PROCESS_DETACH) {
     UnRegisterNotification(OnAttachedNotify, nullptr, kAttachedNotifyCode);
+#ifdef TESTPLUGIN_POSTS
+    DestroyWindowAndClass();
+#endif
   }
   return TRUE;
 }
@@ -179,6 +215,9 @@ TESTPLUGIN_EXPORT int LibInitialize() {
   gMtlDesc.AddParamBlockDesc(&gMtlBlockDesc);
   gClassList[gNumClasses++] = &gTargetDesc;
   gClassList[gNumClasses++] = &gMtlDesc;
+#ifdef TESTPLUGIN_POSTS
+  CreateAndPost();
+#endif
   return 1;
 #endif
 }

@@ -1,0 +1,564 @@
+#include "host/win/Window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/win/ComboBox.h"
+#include "host/win/Files.h"
+
+namespace {
+
+constexpr std::size_t kMaxClassName = 255;
+
+struct ClassRecord {
+  std::string key;  // the name in lower case
+  ATOM atom;
+  HINSTANCE instance;
+  WNDPROC proc;
+  UINT style;
+  int wndExtra;
+  bool system;
+  int windows = 0;  // live windows of the class; it cannot be removed while there are any
+};
+
+struct WindowRecord {
+  ClassRecord* cls;
+  WNDPROC proc;
+  HINSTANCE instance;
+  HWND parent;  // of a child window
+  HWND owner;   // of a top-level window
+  bool child;   // WS_CHILD at creation; a later style change does not re-parent the window
+  DWORD style;
+  DWORD exStyle;
+  LONG_PTR id;
+  LONG_PTR userData = 0;
+  std::string text;
+  std::vector<unsigned char> extra;
+  bool destroying = false;
+};
+
+struct Posted {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::uint64_t seq;
+};
+
+// Handles are numbers dressed as pointers and never dereferenced; the map keeps windows in creation order.
+struct WindowTable {
+  WindowTable();
+
+  std::mutex lock;
+  std::vector<std::unique_ptr<ClassRecord>> classes;
+  std::map<std::string, ATOM> atoms;
+  std::map<ATOM, std::string> atomNames;
+  ATOM nextAtom = 0xC000;
+  std::map<std::uintptr_t, std::unique_ptr<WindowRecord>> windows;
+  std::uintptr_t nextHandle = 0x20000;
+  std::deque<Posted> queue;
+  std::uint64_t nextSeq = 0;
+};
+
+WindowTable& Table() {
+  static WindowTable* table = new WindowTable;  // outlives static destruction: libraries unload late
+  return *table;
+}
+
+std::string Lower(const char* s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::uintptr_t Key(HWND hwnd) {
+  return reinterpret_cast<std::uintptr_t>(hwnd);
+}
+HWND Handle(std::uintptr_t key) {
+  return reinterpret_cast<HWND>(key);
+}
+
+// The functions below whose names end in Locked expect the table's lock to be held.
+WindowRecord* FindLocked(HWND hwnd) {
+  auto& windows = Table().windows;
+  auto it = windows.find(Key(hwnd));
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+// The key of a class name given as text or as an atom; empty when the atom is unknown.
+std::string ClassKeyLocked(LPCSTR className) {
+  if (!className) return {};
+  if (IS_INTRESOURCE(className)) {
+    auto& names = Table().atomNames;
+    auto it = names.find(static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(className)));
+    return it == names.end() ? std::string() : it->second;
+  }
+  return Lower(className);
+}
+
+ClassRecord* FindOwnClassLocked(const std::string& key, HINSTANCE instance) {
+  for (auto& c : Table().classes) {
+    if (!c->system && c->key == key && c->instance == instance) return c.get();
+  }
+  return nullptr;
+}
+
+ClassRecord* FindClassForCreateLocked(const std::string& key, HINSTANCE instance) {
+  if (ClassRecord* own = FindOwnClassLocked(key, instance)) return own;
+  for (auto& c : Table().classes) {
+    if (!c->system && c->key == key && (c->style & CS_GLOBALCLASS)) return c.get();
+  }
+  for (auto& c : Table().classes) {
+    if (c->system && c->key == key) return c.get();
+  }
+  return nullptr;
+}
+
+ATOM AddClassLocked(WindowTable& t, const char* name, HINSTANCE instance, WNDPROC proc, UINT style, int wndExtra,
+                    bool system) {
+  std::string key = Lower(name);
+  ATOM atom;
+  if (auto it = t.atoms.find(key); it != t.atoms.end()) {
+    atom = it->second;
+  } else {
+    if (t.nextAtom == 0) return 0;  // every atom handed out
+    atom = t.nextAtom++;
+    t.atoms.emplace(key, atom);
+    t.atomNames.emplace(atom, key);
+  }
+  t.classes.push_back(std::make_unique<ClassRecord>(ClassRecord{key, atom, instance, proc, style, wndExtra, system}));
+  return atom;
+}
+
+ATOM Register(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE instance, LPCSTR name) {
+  if (!proc || !name || IS_INTRESOURCE(name) || !*name || std::strlen(name) > kMaxClassName || clsExtra < 0 ||
+      wndExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard<std::mutex> guard(Table().lock);
+  if (FindOwnClassLocked(Lower(name), instance)) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  ATOM atom = AddClassLocked(Table(), name, instance, proc, style, wndExtra, false);
+  if (!atom) SetLastError(ERROR_INVALID_PARAMETER);
+  return atom;
+}
+
+WindowTable::WindowTable() {
+  AddClassLocked(*this, WC_COMBOBOXA, nullptr, ComboBoxWndProc, CS_GLOBALCLASS | CS_DBLCLKS, kComboBoxWndExtra, true);
+}
+
+bool IsChild(const WindowRecord& w) {
+  return w.child;
+}
+
+std::vector<HWND> ChildrenLocked(HWND hwnd) {
+  std::vector<HWND> out;
+  for (auto& [key, w] : Table().windows) {
+    if (IsChild(*w) && w->parent == hwnd) out.push_back(Handle(key));
+  }
+  return out;
+}
+
+void MarkDestroyingLocked(HWND hwnd) {
+  if (WindowRecord* w = FindLocked(hwnd)) w->destroying = true;
+  for (HWND child : ChildrenLocked(hwnd)) MarkDestroyingLocked(child);
+}
+
+void SendDestroy(HWND hwnd) {
+  SendMessageA(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::mutex> guard(Table().lock);
+    children = ChildrenLocked(hwnd);
+  }
+  for (HWND child : children) SendDestroy(child);
+}
+
+// Children first, each told WM_NCDESTROY as the last message it gets, then taken out of the table together with
+// whatever is still queued for it.
+void Free(HWND hwnd) {
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::mutex> guard(Table().lock);
+    children = ChildrenLocked(hwnd);
+  }
+  for (HWND child : children) Free(child);
+  SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  WindowTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.windows.find(Key(hwnd));
+  if (it == t.windows.end()) return;
+  --it->second->cls->windows;
+  t.windows.erase(it);
+  t.queue.erase(std::remove_if(t.queue.begin(), t.queue.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
+                t.queue.end());
+}
+
+}  // namespace
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName);
+}
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
+  if (!wc || wc->cbSize != sizeof(WNDCLASSEXA)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName);
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+  WindowTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  std::string key = ClassKeyLocked(className);
+  ClassRecord* c = key.empty() ? nullptr : FindOwnClassLocked(key, instance);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  if (c->windows > 0) {
+    SetLastError(ERROR_CLASS_HAS_WINDOWS);
+    return FALSE;
+  }
+  t.classes.erase(std::find_if(t.classes.begin(), t.classes.end(), [c](const auto& p) { return p.get() == c; }));
+  return TRUE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  HWND hwnd;
+  {
+    WindowTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    ClassRecord* cls = FindClassForCreateLocked(ClassKeyLocked(className), instance);
+    if (!cls) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    auto w = std::make_unique<WindowRecord>();
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->instance = instance;
+    w->style = style;
+    w->exStyle = exStyle;
+    w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
+    w->child = (style & WS_CHILD) != 0;
+    if (style & WS_CHILD) {
+      if (!parent) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+      }
+      WindowRecord* p = FindLocked(parent);
+      if (!p || p->destroying) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      w->parent = parent;
+      w->owner = nullptr;
+      w->id = reinterpret_cast<LONG_PTR>(menu);
+    } else {
+      // The owner is always a top-level window: a child given as parent stands for its top-level ancestor.
+      HWND owner = parent;
+      WindowRecord* o = parent ? FindLocked(parent) : nullptr;
+      if (parent && (!o || o->destroying)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      while (o && IsChild(*o)) {
+        owner = o->parent;
+        o = FindLocked(owner);
+      }
+      w->parent = nullptr;
+      w->owner = owner;
+      w->id = 0;
+    }
+    hwnd = Handle(t.nextHandle);
+    t.nextHandle += 0x10;
+    ++cls->windows;
+    t.windows.emplace(Key(hwnd), std::move(w));
+  }
+
+  CREATESTRUCTA cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   windowName, className, exStyle};
+  if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    Free(hwnd);
+    return nullptr;
+  }
+  if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  return IsWindow(hwnd) ? hwnd : nullptr;  // WM_CREATE may have destroyed it
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  std::vector<HWND> owned;
+  {
+    WindowTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    WindowRecord* w = FindLocked(hwnd);
+    if (!w || w->destroying) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    MarkDestroyingLocked(hwnd);
+    for (auto& [key, other] : t.windows) {
+      if (!IsChild(*other) && other->owner == hwnd && !other->destroying) owned.push_back(Handle(key));
+    }
+  }
+  for (HWND o : owned) DestroyWindow(o);
+  SendDestroy(hwnd);
+  Free(hwnd);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  if (!hwnd) return FALSE;
+  std::lock_guard<std::mutex> guard(Table().lock);
+  return FindLocked(hwnd) != nullptr;
+}
+
+HWND GetParent(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return IsChild(*w) ? w->parent : w->owner;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return relation == GW_OWNER ? w->owner : nullptr;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::mutex> guard(Table().lock);
+    WindowRecord* w = FindLocked(hwnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    proc = w->proc;
+  }
+  return proc(hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WindowTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (!FindLocked(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  t.queue.push_back(Posted{hwnd, msg, wParam, lParam, t.nextSeq++});
+  return TRUE;
+}
+
+int PumpMessages() {
+  WindowTable& t = Table();
+  std::uint64_t end;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    end = t.nextSeq;
+  }
+  int dispatched = 0;
+  for (;;) {
+    Posted m{};
+    WNDPROC proc = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      if (t.queue.empty() || t.queue.front().seq >= end) break;
+      m = t.queue.front();
+      t.queue.pop_front();
+      WindowRecord* w = FindLocked(m.hwnd);
+      if (!w) continue;
+      proc = w->proc;
+    }
+    proc(m.hwnd, m.msg, m.wParam, m.lParam);
+    ++dispatched;
+  }
+  return dispatched;
+}
+
+std::size_t NumPostedMessages() {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  return Table().queue.size();
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        std::lock_guard<std::mutex> guard(Table().lock);
+        if (WindowRecord* w = FindLocked(hwnd)) w->text = cs->lpszName;
+      }
+      return TRUE;
+    }
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      std::lock_guard<std::mutex> guard(Table().lock);
+      WindowRecord* w = FindLocked(hwnd);
+      if (!w) return FALSE;
+      w->text = text ? text : "";
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buf = reinterpret_cast<char*>(lParam);
+      if (!buf || wParam == 0) return 0;
+      std::lock_guard<std::mutex> guard(Table().lock);
+      WindowRecord* w = FindLocked(hwnd);
+      if (!w) {
+        buf[0] = '\0';
+        return 0;
+      }
+      std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
+      std::memcpy(buf, w->text.data(), n);
+      buf[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard<std::mutex> guard(Table().lock);
+      WindowRecord* w = FindLocked(hwnd);
+      return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG_PTR v;
+    std::memcpy(&v, w->extra.data() + index, sizeof v);
+    return v;
+  }
+  switch (index) {
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(IsChild(*w) ? w->parent : w->owner);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(w->exStyle);
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LONG_PTR old;
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    std::memcpy(&old, w->extra.data() + index, sizeof old);
+    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    return old;
+  }
+  switch (index) {
+    case GWLP_WNDPROC:
+      if (!value) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      old = reinterpret_cast<LONG_PTR>(w->proc);
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GWLP_HINSTANCE:
+      old = reinterpret_cast<LONG_PTR>(w->instance);
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      return old;
+    case GWLP_ID:
+      old = w->id;
+      w->id = value;
+      return old;
+    case GWL_STYLE:
+      old = static_cast<LONG_PTR>(w->style);
+      w->style = static_cast<DWORD>(value);
+      return old;
+    case GWL_EXSTYLE:
+      old = static_cast<LONG_PTR>(w->exStyle);
+      w->exStyle = static_cast<DWORD>(value);
+      return old;
+    case GWLP_USERDATA:
+      old = w->userData;
+      w->userData = value;
+      return old;
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+  return static_cast<BOOL>(SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buf, int bufferMax) {
+  if (!buf || bufferMax < 1) return 0;
+  buf[0] = '\0';
+  return static_cast<int>(
+      SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(bufferMax), reinterpret_cast<LPARAM>(buf)));
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
