@@ -4,6 +4,7 @@
 
 #include "core/ClassRegistration.h"
 #include "core/LibStatic.h"
+#include "core/ui/DelayCallback.h"
 #include "core/ui/ZqPolygonCtrl.h"
 #include "core/util/MotionCache.h"
 #include "lines/Kvo3Brush.h"
@@ -46,6 +47,13 @@ std::vector<Built>& BuiltStatics() {
 std::vector<std::string>* gTrace = nullptr;
 
 constinit LibStatic<MotionCache> theMotionCache;
+
+// The hidden window that runs deferred calls on the user-interface thread, for as long as the library is loaded.
+struct DelayCallbackWindowLifetime {
+  DelayCallbackWindowLifetime() { CreateDelayCallbackWindow(); }
+  ~DelayCallbackWindowLifetime() { DestroyDelayCallbackWindow(); }
+};
+constinit LibStatic<DelayCallbackWindowLifetime> theDelayCallbackWindow;
 
 }  // namespace
 
@@ -102,6 +110,7 @@ void ConstructLibraryStatics() {
   // File output, the reflection map, shared user-interface services, the highlight polygon.
   ConstructKvo3FileoutStatics();
   ConstructKvo3RefMapStatics();
+  theDelayCallbackWindow.Construct("hidden callback window");
   ConstructZqPolygonCtrlStatics();
   SetMotionCache(&theMotionCache.Construct("motion cache"));
 

@@ -34,6 +34,8 @@ const ResString kStringTable[] = {
     {IDS_POLY_HANDLE0, "HANDLE0"},
     {IDS_POLY_HANDLE1, "HANDLE1"},
     {IDS_POLY_NODE_RESET_NUM, "NODE RESET NUM"},
+
+    {IDS_PARAM_CHANGE, "Param Change"},
 };
 
 const std::size_t kStringTableSize = std::size(kStringTable);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Settings.h"
+#include "resources/resource.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Interface.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr UINT kIdsParamChange = 11001;
 constexpr int kCreateTaskMode = 1;
 
 // Posts come from any thread; everything else happens on the user-interface thread. The lock is never held while
@@ -78,7 +78,7 @@ void SetCurEditObjectDelayCallback::Execute() {
   if (withUndo) theHold.Begin();
   core->SetCommandPanelTaskMode(kCreateTaskMode);
   core->SetCurEditObject(object, hint);
-  if (withUndo) theHold.Accept(LoadResString(kIdsParamChange));
+  if (withUndo) theHold.Accept(LoadResString(IDS_PARAM_CHANGE));
 }
 
 void CreateDelayCallbackWindow() {

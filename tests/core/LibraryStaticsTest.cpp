@@ -72,6 +72,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Fileout block korvo3_fileout_line",
     "Kvo3RefMap block basic",
     "Kvo3RefMap block color_mod",
+    "hidden callback window",
     "ZqPolygonCtrlClassDesc",
     "ZqPolygonCtrl block main",
     "motion cache",
