@@ -7,6 +7,24 @@
 const ResString kStringTable[] = {
     {IDS_LIB_DESCRIPTION, "Korvo 3 (VELTRA)"},
 
+    // Blend modes, by mode id
+    {50, "Normal"},
+    {51, "Additive"},
+    {52, "Subtractive"},
+    {53, "Multiply"},
+    {54, "Screen"},
+    {55, "Overlay"},
+    {56, "Soft Light"},
+    {57, "Hard Light"},
+    {58, "Darken"},
+    {59, "Lighten"},
+    {60, "Difference"},
+    {61, "Exclusion"},
+    {62, "Hue"},
+    {63, "Saturation"},
+    {64, "Color"},
+    {65, "Luminosity"},
+
     {IDS_KVO3MTL_CLASS_NAME, "Korvo 3 Material"},
     {IDS_KVO3MTLEX_CLASS_NAME, "Advanced Settings"},
     {IDS_KVO3ZONE_CLASS_NAME, "Zone"},

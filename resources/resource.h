@@ -5,6 +5,10 @@
 // Library
 #define IDS_LIB_DESCRIPTION 1
 
+// Blend-mode names: the mode id is the string id (Normal 50 ... Luminosity 65)
+#define IDS_BLEND_MODE_FIRST 50
+#define IDS_BLEND_MODE_LAST 65
+
 // Class display names
 #define IDS_KVO3MTL_CLASS_NAME 100
 #define IDS_KVO3MTLEX_CLASS_NAME 200

@@ -1,5 +1,9 @@
 #include "core/util/BlendColor.h"
 
+#include "core/Settings.h"
+#include "host/win/ComboBox.h"
+#include "host/win/Window.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -84,4 +88,10 @@ void BlendColorAmount(Color& base, const Color& top, float amount, std::int32_t 
   Color blend = base;
   BlendColor(blend, top, modeId);
   base = base + (blend - base) * amount;
+}
+
+void FillBlendModeCombo(HWND combo) {
+  if (!combo) return;
+  for (int v = 0; v < kNumBlendModes; ++v)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadResString(static_cast<UINT>(BlendModeIds[v]))));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "host/sdk/Color.h"
+#include "host/win/WinTypes.h"
 
 enum BlendModeId : std::int32_t {
   kBlendNormal = 50,
@@ -46,10 +47,10 @@ class BlendModeTable {
   constexpr int size() const { return kNumBlendModes; }
 
  private:
-  std::int32_t ids_[kNumBlendModes] = {
-      kBlendNormal,     kBlendAdditive,   kBlendSubtractive, kBlendMultiply, kBlendScreen,   kBlendOverlay,
-      kBlendHardLight,  kBlendSoftLight,  kBlendDarken,      kBlendLighten,  kBlendDifference, kBlendExclusion,
-      kBlendHue,        kBlendSaturation, kBlendColor,       kBlendLuminosity};
+  std::int32_t ids_[kNumBlendModes] = {kBlendNormal, kBlendAdditive,   kBlendSubtractive, kBlendMultiply,
+                                       kBlendScreen, kBlendOverlay,    kBlendHardLight,   kBlendSoftLight,
+                                       kBlendDarken, kBlendLighten,    kBlendDifference,  kBlendExclusion,
+                                       kBlendHue,    kBlendSaturation, kBlendColor,       kBlendLuminosity};
 };
 
 inline constexpr BlendModeTable BlendModeIds;
@@ -60,3 +61,7 @@ void BlendColor(Color& base, const Color& top, std::int32_t modeId);
 // Moves base toward BlendColor(base, top, modeId) by amount, per channel: base + (blend - base) * amount. Amount 1
 // gives the blend, 0 leaves base; amounts outside 0..1 extrapolate, unclamped.
 void BlendColorAmount(Color& base, const Color& top, float amount, std::int32_t modeId);
+
+// Appends the 16 mode names to a combo box in list order, so that its selection index is the mode value. Does
+// nothing for a null window. User-interface thread.
+void FillBlendModeCombo(HWND combo);

@@ -1,4 +1,6 @@
 #include "core/util/BlendColor.h"
+#include "host/win/ComboBox.h"
+#include "host/win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,17 @@ TEST(BlendColorTest, ChannelModesGiveTheHandComputedColours) {
       {"Overlay decides by the base", kBlendOverlay, {0.8f, 0.2f, 0.5f}, {0.25f, 0.75f, 0.5f}, {0.7f, 0.3f, 0.5f}},
       // s>=.5, b=.25 > 32/255: .25 + (sqrt(.25)-.25) = .5; s>=.5, b=.1 <= 32/255: .1 + .09*(3-.8) = .298;
       // s<.5: .5 + (2*.25-1)(.5-.25) = .375
-      {"Soft Light, all three branches", kBlendSoftLight, {0.25f, 0.1f, 0.5f}, {1.0f, 1.0f, 0.25f},
+      {"Soft Light, all three branches",
+       kBlendSoftLight,
+       {0.25f, 0.1f, 0.5f},
+       {1.0f, 1.0f, 0.25f},
        {0.5f, 0.298f, 0.375f}},
       // b exactly 32/255 takes the polynomial: b + (b-b^2)(3-8b) = 0.3445446 (the square root would give 0.3542460)
-      {"Soft Light at the dark threshold", kBlendSoftLight, Color(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f),
-       {1.0f, 1.0f, 1.0f}, {0.3445446f, 0.3445446f, 0.3445446f}},
+      {"Soft Light at the dark threshold",
+       kBlendSoftLight,
+       Color(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f),
+       {1.0f, 1.0f, 1.0f},
+       {0.3445446f, 0.3445446f, 0.3445446f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +133,28 @@ TEST(BlendColorTest, AmountMovesTheBaseTowardTheBlend) {
   Color none(0.4f, 0.8f, 1.0f);
   BlendColorAmount(none, Color(0, 0, 0), 0.0f, kBlendNormal);
   EXPECT_EQ(none, Color(0.4f, 0.8f, 1.0f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlendModeComboTest, ListsTheNamesSoThatTheSelectionIsTheModeValue) {
+  HWND combo =
+      CreateWindowExA(0, WC_COMBOBOXA, "", CBS_DROPDOWNLIST, 0, 0, 100, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  FillBlendModeCombo(combo);
+  const char* names[] = {"Normal",     "Additive",   "Subtractive", "Multiply",  "Screen",     "Overlay",
+                         "Hard Light", "Soft Light", "Darken",      "Lighten",   "Difference", "Exclusion",
+                         "Hue",        "Saturation", "Color",       "Luminosity"};
+  ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 16);
+  for (int v = 0; v < 16; ++v) {
+    char text[64] = {};
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(v), reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, names[v]) << v;
+  }
+  DestroyWindow(combo);
+  FillBlendModeCombo(nullptr);  // nothing to fill, nothing happens
 }
 
 }  // namespace
