@@ -1,7 +1,9 @@
 #include "host/app/HostClasses.h"
 
+#include "host/sdk/ICurveCtl.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/MultiMtl.h"
+#include "host/sdk/StdUVGen.h"
 
 namespace {
 
@@ -16,7 +18,31 @@ class NodeClassDesc : public ClassDesc2 {
   const char* InternalName() override { return "Node"; }
 };
 
+class CurveCtlClassDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 0; }
+  void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new ICurveCtl); }
+  const char* ClassName() override { return "CurveControl"; }
+  SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+  Class_ID ClassID() override { return CURVE_CONTROL_CLASS_ID; }
+  const char* Category() override { return ""; }
+  const char* InternalName() override { return "CurveControl"; }
+};
+
+class StdUVGenClassDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 0; }
+  void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new StdUVGen); }
+  const char* ClassName() override { return "StdUVGen"; }
+  SClass_ID SuperClassID() override { return UVGEN_CLASS_ID; }
+  Class_ID ClassID() override { return STDUV_GEN_CLASS_ID; }
+  const char* Category() override { return ""; }
+  const char* InternalName() override { return "StdUVGen"; }
+};
+
 NodeClassDesc gNodeDesc;
+CurveCtlClassDesc gCurveCtlDesc;
+StdUVGenClassDesc gStdUVGenDesc;
 
 // The standard multi-material.
 class MultiMtlClassDesc : public ClassDesc2 {
@@ -37,4 +63,6 @@ MultiMtlClassDesc gMultiMtlDesc;
 void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gNodeDesc);
   directory.Register(&gMultiMtlDesc);
+  directory.Register(&gCurveCtlDesc);
+  directory.Register(&gStdUVGenDesc);
 }

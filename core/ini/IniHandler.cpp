@@ -1,0 +1,224 @@
+#include "core/ini/IniHandler.h"
+
+#include "core/Settings.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Interface.h"
+#include "host/win/Profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && IsBlank(*p)) ++p;
+  return p;
+}
+
+// Parses one number at p (after blanks, an optional "+" allowed); advances p past it. False when there is none.
+template <typename T>
+bool NextNumber(const char*& p, const char* end, T& out) {
+  p = SkipBlanks(p, end);
+  if (p < end && *p == '+') ++p;
+  T v{};
+  auto [next, ec] = std::from_chars(p, end, v);
+  if (ec != std::errc() || next == p) return false;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(v)) return false;
+  }
+  p = next;
+  out = v;
+  return true;
+}
+
+// Parses exactly n (at most 4) numbers separated by blanks, with nothing but blanks around them; out is set only
+// when all of them parse.
+template <typename T>
+bool ParseNumbers(const char* text, T* out, int n) {
+  if (!text) return false;
+  const char* p = text;
+  const char* end = text + std::strlen(text);
+  T values[4];
+  for (int i = 0; i < n; ++i) {
+    const char* before = p;
+    if (!NextNumber(p, end, values[i])) return false;
+    if (i > 0 && before < end && !IsBlank(*before)) return false;  // "1 2-3" is not three numbers
+  }
+  if (SkipBlanks(p, end) != end) return false;
+  std::copy(values, values + n, out);
+  return true;
+}
+
+bool Empty(const char* s) {
+  return !s || !*s;
+}
+
+}  // namespace
+
+// ---- paths ----
+
+IniHandler::IniHandler() {
+  path_[0] = '\0';
+}
+
+IniHandler::IniHandler(const char* folder, const char* fileName) : IniHandler() {
+  SetPath(folder, fileName);
+}
+
+IniHandler::~IniHandler() = default;
+
+bool IniHandler::SetPath(const char* folder, const char* fileName) {
+  path_[0] = '\0';
+  if (Empty(folder) || Empty(fileName)) return false;
+  const size_t a = std::strlen(folder), b = std::strlen(fileName);
+  if (a + b >= sizeof path_) return false;
+  std::memcpy(path_, folder, a);
+  std::memcpy(path_ + a, fileName, b + 1);
+  return true;
+}
+
+bool IniHandler::SetPath(const char* path) {
+  path_[0] = '\0';
+  if (Empty(path)) return false;
+  const size_t n = std::strlen(path);
+  if (n >= sizeof path_) return false;
+  std::memcpy(path_, path, n + 1);
+  return true;
+}
+
+// ---- the file ----
+
+bool IniHandler::Storable(const char* section, const char* key, const char* value) {
+  auto name = [](std::string_view s) {
+    return !s.empty() && !IsBlank(s.front()) && !IsBlank(s.back()) && s.find_first_of("\r\n") == std::string_view::npos;
+  };
+  if (!section || !key || !name(section) || !name(key)) return false;
+  const std::string_view k = key;
+  if (std::string_view(section).find(']') != std::string_view::npos || k.find('=') != std::string_view::npos ||
+      k.front() == '[' || k.front() == ';')
+    return false;
+  return !value || std::string_view(value).find_first_of("\r\n") == std::string_view::npos;
+}
+
+int IniHandler::Write(const char* section, const char* key, const char* value) {
+  // A null section or key would make the profile function delete a whole section or key; a line break would
+  // write lines of its own into the file.
+  if (!path_[0] || !Storable(section, key, value)) return 0;
+  return WritePrivateProfileStringA(section, key, value ? value : "", path_) ? 1 : 0;
+}
+
+int IniHandler::Read(const char* section, const char* key, char* out, int outSize) {
+  if (!out || outSize <= 0) return 0;
+  out[0] = '\0';
+  if (!path_[0] || Empty(section) || Empty(key)) return 0;
+  return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(outSize), path_) > 0 ? 1 : 0;
+}
+
+// ---- typed operations ----
+
+int IniHandler::WriteInt(const char* section, const char* key, int v) {
+  char text[kIniTextSize];
+  std::snprintf(text, sizeof text, "%d", v);
+  return Write(section, key, text);
+}
+
+int IniHandler::WriteFloat(const char* section, const char* key, float v) {
+  char text[kIniTextSize];
+  std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+  return Write(section, key, text);
+}
+
+int IniHandler::WriteColor(const char* section, const char* key, const Color& c) {
+  char text[kIniTextSize];
+  std::snprintf(text, sizeof text, "%f %f %f", static_cast<double>(c.r), static_cast<double>(c.g),
+                static_cast<double>(c.b));
+  return Write(section, key, text);
+}
+
+int IniHandler::WriteNodeName(const char* section, const char* key, INode* node) {
+  if (!node) return 1;
+  return Write(section, key, node->GetName());
+}
+
+int IniHandler::WriteSuperClassID(const char* section, SClass_ID sclass) {
+  char text[kIniTextSize];
+  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(sclass));
+  return Write(section, "SClass_ID", text);
+}
+
+int IniHandler::WriteClassID(const char* section, const Class_ID& id) {
+  char text[kIniTextSize];
+  std::snprintf(text, sizeof text, "%u %u", static_cast<unsigned>(id.PartA()), static_cast<unsigned>(id.PartB()));
+  return Write(section, "Class_ID", text);
+}
+
+int IniHandler::ReadInt(const char* section, const char* key, int& out) {
+  char text[kIniTextSize];
+  return Read(section, key, text, sizeof text) && ParseInt(text, out);
+}
+
+int IniHandler::ReadFloat(const char* section, const char* key, float& out) {
+  char text[kIniTextSize];
+  return Read(section, key, text, sizeof text) && ParseFloat(text, out);
+}
+
+int IniHandler::ReadSuperClassID(const char* section, SClass_ID& out) {
+  char text[kIniTextSize];
+  std::uint32_t v = 0;
+  if (!Read(section, "SClass_ID", text, sizeof text) || !ParseNumbers(text, &v, 1)) return 0;
+  out = v;
+  return 1;
+}
+
+int IniHandler::ReadName(const char* section, char* out, int outSize) {
+  return Read(section, "Name", out, outSize);
+}
+
+// ---- the default files ----
+
+StrokeIniHandler::StrokeIniHandler() : IniHandler(GetSettingsFolder(), kFileStrokeIni) {}
+StrokeIniHandler::~StrokeIniHandler() = default;
+BrushDetailIniHandler::BrushDetailIniHandler() : IniHandler(GetSettingsFolder(), kFileBrushIni) {}
+BrushDetailIniHandler::~BrushDetailIniHandler() = default;
+RefMapIniHandler::RefMapIniHandler() : IniHandler(GetSettingsFolder(), kFileRefMapIni) {}
+RefMapIniHandler::~RefMapIniHandler() = default;
+
+// ---- parsers ----
+
+int ParseInt(const char* text, int& out) {
+  return ParseNumbers(text, &out, 1) ? 1 : 0;
+}
+
+int ParseFloat(const char* text, float& out) {
+  return ParseNumbers(text, &out, 1) ? 1 : 0;
+}
+
+int ParseClassID(const char* text, Class_ID& out) {
+  std::uint32_t v[2];
+  if (!ParseNumbers(text, v, 2)) return 0;
+  out = Class_ID(v[0], v[1]);
+  return 1;
+}
+
+int ParsePoint3(const char* text, Point3& out) {
+  float v[3];
+  if (!ParseNumbers(text, v, 3)) return 0;
+  out = Point3(v[0], v[1], v[2]);
+  return 1;
+}
+
+int FindNodeByName(const char* name, INode*& out) {
+  Interface* core = GetCOREInterface();
+  out = core && !Empty(name) ? core->GetINodeByName(name) : nullptr;
+  return 1;
+}

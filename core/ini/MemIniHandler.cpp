@@ -1,0 +1,159 @@
+#include "core/ini/MemIniHandler.h"
+
+#include "host/sdk/ChunkIO.h"
+#include "host/win/Path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool Same(const std::string& a, const char* b) {
+  return a == (b ? b : "");
+}
+
+void CopyBounded(const std::string& text, char* out, int outSize) {
+  const size_t n = std::min(text.size(), static_cast<size_t>(outSize - 1));
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+enum class ReadStatus { Ok, Missing, Failed };
+
+ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  return failed ? ReadStatus::Failed : ReadStatus::Ok;
+}
+
+}  // namespace
+
+MemIniHandler::~MemIniHandler() {
+  Clear();
+}
+
+int MemIniHandler::Read(const char* section, const char* key, char* out, int outSize) {
+  if (!out || outSize <= 0) return 0;
+  out[0] = '\0';
+  const IniEntry* e = FindKey(section, key, false);
+  if (!e || e->value.empty()) return 0;
+  CopyBounded(e->value, out, outSize);
+  return 1;
+}
+
+int MemIniHandler::Write(const char* section, const char* key, const char* value) {
+  if (!Storable(section, key, value)) return 0;
+  IniEntry* e = FindKey(section, key, true);
+  e->value = value ? value : "";
+  return 1;
+}
+
+IniSection* MemIniHandler::FindSection(const char* name, bool create) {
+  for (auto& s : sections_) {
+    if (Same(s->name, name)) return s.get();
+  }
+  if (!create) return nullptr;
+  auto s = std::make_unique<IniSection>();
+  s->name = name ? name : "";
+  sections_.push_back(std::move(s));
+  return sections_.back().get();
+}
+
+IniEntry* MemIniHandler::FindKey(const char* section, const char* key, bool create) {
+  IniSection* s = FindSection(section, create);
+  if (!s) return nullptr;
+  for (auto& e : s->entries) {
+    if (Same(e->key, key)) return e.get();
+  }
+  if (!create) return nullptr;
+  auto e = std::make_unique<IniEntry>();
+  e->key = key ? key : "";
+  s->entries.push_back(std::move(e));
+  return s->entries.back().get();
+}
+
+int MemIniHandler::RemoveSection(const char* name) {
+  auto it = std::find_if(sections_.begin(), sections_.end(), [name](const auto& s) { return Same(s->name, name); });
+  if (it == sections_.end()) return 0;
+  sections_.erase(it);
+  return 1;
+}
+
+void MemIniHandler::Clear() {
+  sections_.clear();
+}
+
+const char* MemIniHandler::GetSectionName(int pos) const {
+  const IniSection* s = GetSection(pos);
+  return s ? s->name.c_str() : nullptr;
+}
+
+const IniSection* MemIniHandler::GetSection(int pos) const {
+  return pos >= 0 && pos < GetSectionCount() ? sections_[static_cast<size_t>(pos)].get() : nullptr;
+}
+
+bool MemIniHandler::LoadFile(const char* path) {
+  const std::string file = NormalizeWinPath(path);
+  if (file.empty()) return false;
+  std::string bytes;
+  const ReadStatus status = ReadWholeFile(file, &bytes);
+  if (status == ReadStatus::Failed) return false;
+
+  std::vector<std::unique_ptr<IniSection>> loaded;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = Trim(line);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      const size_t close = line.find(']');
+      if (close != std::string_view::npos) {
+        auto s = std::make_unique<IniSection>();
+        s->name.assign(Trim(line.substr(1, close - 1)));
+        loaded.push_back(std::move(s));
+        continue;
+      }
+    }
+    const size_t eq = line.find('=');
+    if (loaded.empty() || eq == std::string_view::npos) continue;
+    auto e = std::make_unique<IniEntry>();
+    e->key.assign(Trim(line.substr(0, eq)));
+    e->value.assign(Trim(line.substr(eq + 1)));
+    if (!e->key.empty()) loaded.back()->entries.push_back(std::move(e));
+  }
+  sections_ = std::move(loaded);
+  return true;
+}
+
+bool MemIniHandler::SaveFile(const char* path) {
+  const std::string file = NormalizeWinPath(path);
+  if (file.empty()) return false;
+  std::string text;
+  for (const auto& s : sections_) {
+    text.append("[").append(s->name).append("]\r\n");
+    for (const auto& e : s->entries) text.append(e->key).append(" = ").append(e->value).append("\r\n");
+  }
+  FileSink sink(file);
+  return sink.Write(text.data(), text.size()) && sink.Commit();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// MemIniHandler: a whole ini file held in memory as an ordered list of sections, each an ordered list of key/value
+// entries. LoadFile reads the file once; Read and Write answer from memory; SaveFile writes the whole content back
+// only when asked (never on destruction). Keeping the memory and the file in step is the owner's task.
+//
+// Order is creation order: file order after a load, then appended at the end. Section names and keys compare as
+// case-sensitive byte strings ("Default" and "default" are two sections), and the first match in list order wins.
+// The store parses its file itself, so sections that differ only in case stay apart, which the system's profile
+// functions (case-insensitive) would merge.
+//
+// File format, as SaveFile writes it: for each section a line "[name]", then one line "key = value" per entry, every
+// line ended by CR LF, nothing else. LoadFile reads that and hand-edited variants: LF or CR LF line ends, blanks
+// around names, keys and values dropped, the value after the first "=" (it may contain further "="), blank lines
+// and lines starting with ";" skipped, lines before the first section and lines without "=" ignored.
+//
+// What the format cannot hold is refused by Write (0, nothing stored; see IniHandler::Storable), since it would
+// come back from the file as something else. A value keeps its text, except that a reload drops blanks at either
+// end of it.
+//
+// The path of a store is where its owner loads and saves it; Read and Write never touch the file.
+
+#include "core/ini/IniHandler.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct IniEntry {
+  std::string key;
+  std::string value;  // possibly empty
+};
+
+struct IniSection {
+  std::string name;
+  std::vector<std::unique_ptr<IniEntry>> entries;  // owned, so an entry stays where it is while others are added
+};
+
+class MemIniHandler : public IniHandler {
+ public:
+  MemIniHandler() = default;
+  MemIniHandler(const char* folder, const char* fileName) : IniHandler(folder, fileName) {}
+  ~MemIniHandler() override;
+
+  // Copies the value into out (at most outSize - 1 characters, always terminated) and returns 1 when the entry
+  // exists and its value is not empty; else out is "" and 0. Creates nothing.
+  int Read(const char* section, const char* key, char* out, int outSize) override;
+  // Sets the entry (a null value is the empty text), appending its section and the entry when missing; 1, or 0
+  // for a section, key or value the file could not hold.
+  int Write(const char* section, const char* key, const char* value) override;
+
+  // The first section of that name; with create, a missing one is appended (a null name is the empty text).
+  IniSection* FindSection(const char* name, bool create);
+  // The first entry of key in the first section of that name; with create, a missing section and entry are
+  // appended, the entry with an empty value.
+  IniEntry* FindKey(const char* section, const char* key, bool create);
+  // Destroys the first section of that name with its entries: 1, or 0 when there is none.
+  int RemoveSection(const char* name);
+  void Clear();
+
+  int GetSectionCount() const { return static_cast<int>(sections_.size()); }
+  const char* GetSectionName(int pos) const;  // null outside 0..GetSectionCount()-1
+  const IniSection* GetSection(int pos) const;
+
+  // Replaces the content by the file's. A missing file gives an empty store and true. False, with the content as
+  // it was, for an empty path and for a file that exists but cannot be read.
+  bool LoadFile(const char* path);
+  // Writes the content to the file through a temporary file renamed into place. False for an empty path or when
+  // any step fails; the previous file is then untouched.
+  bool SaveFile(const char* path);
+
+ private:
+  std::vector<std::unique_ptr<IniSection>> sections_;
+};

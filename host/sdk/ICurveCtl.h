@@ -1,0 +1,86 @@
+#pragma once
+// ICurveCtl: the host's curve control, a reference target that owns one or more curves (ICurve) over a common X
+// and Y range. Plug-ins create it through the core interface (CreateInstance with REF_MAKER_CLASS_ID and
+// CURVE_CONTROL_CLASS_ID), hold it as a reference, clone it and save it with the scene.
+//
+// The control is active while its editor is shown; the flag is the owner's to set and has no effect on the
+// curves' values. The Y range and the display mode (which curves are shown) are kept for the editor; values are
+// never clamped to the Y range.
+//
+// Edits of points, counts and ranges tell the control's dependents (REFMSG_CHANGE); edits of the points and of
+// the curve count (when asked) record undo steps while the hold is open.
+
+#include "host/sdk/BitArray.h"
+#include "host/sdk/ICurve.h"
+#include "host/sdk/Reference.h"
+
+#include <memory>
+#include <vector>
+
+constexpr Class_ID CURVE_CONTROL_CLASS_ID(0x14585773, 0x483a7dcf);
+
+class ICurveCtl : public ReferenceTarget {
+ public:
+  static constexpr int kMaxCurves = 32;
+
+  // One curve with its default points, X and Y range 0..1, inactive, flags 0, every curve shown.
+  ICurveCtl();
+  ~ICurveCtl() override;
+
+  SClass_ID SuperClassID() override;
+  Class_ID ClassID() override;
+  void GetClassName(CStr& s) override;
+
+  int GetNumCurves() const { return static_cast<int>(curves_.size()); }
+  // n is clamped to 0..kMaxCurves. New curves get two points across the X range, from its Y minimum to its Y
+  // maximum; curves beyond n are destroyed. With undo, the change is recorded while the hold is open.
+  void SetNumCurves(int n, BOOL undo = FALSE);
+  ICurve* GetControlCurve(int i);  // null outside 0..GetNumCurves()-1
+
+  BOOL IsActive() const { return active_; }
+  void SetActive(BOOL on) { active_ = on ? TRUE : FALSE; }
+
+  // Refused (no change) unless min < max and both are finite. With rescaleKeys, every point's x and handle x keep
+  // their place relative to the range.
+  void SetXRange(float min, float max, BOOL rescaleKeys = TRUE);
+  void SetYRange(float min, float max);
+  float GetXMin() const { return xMin_; }
+  float GetXMax() const { return xMax_; }
+  float GetYMin() const { return yMin_; }
+  float GetYMax() const { return yMax_; }
+
+  DWORD GetCCFlags() const { return ccFlags_; }
+  void SetCCFlags(DWORD flags) { ccFlags_ = flags; }
+  // Bit i set: curve i is shown.
+  const BitArray& GetDisplayMode() const { return displayMode_; }
+  void SetDisplayMode(const BitArray& mode);
+
+  RefTargetHandle Clone(RemapDir& remap) override;
+  // Ranges, flags, active state, display mode and every curve's points and lookup-table size. Load fails on a
+  // short or corrupt chunk, a count beyond the limits or a value that is not finite, and then changes nothing.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+ private:
+  friend class ICurve;
+  friend class CurveCtlRestore;
+
+  struct CurveState {
+    std::vector<CurvePoint> points;
+    int lutSize = 0;
+  };
+  std::vector<CurveState> Snapshot() const;
+  void Apply(const std::vector<CurveState>& state);
+  // A curve's points changed: record the undo step and tell the dependents.
+  void CurveChanged(int index, const std::vector<CurvePoint>& before, BOOL notify);
+  void NotifyChanged();
+
+  std::vector<std::unique_ptr<ICurve>> curves_;
+  BOOL active_ = FALSE;
+  float xMin_ = 0.0f;
+  float xMax_ = 1.0f;
+  float yMin_ = 0.0f;
+  float yMax_ = 1.0f;
+  DWORD ccFlags_ = 0;
+  BitArray displayMode_;
+};
