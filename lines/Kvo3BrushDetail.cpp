@@ -1,5 +1,8 @@
 #include "lines/Kvo3BrushDetail.h"
 
+#include "core/ini/IniHandler.h"
+#include "core/ini/IniSerializers.h"
+
 constinit LibStatic<CDescKvo3BrushDetail> theKvo3BrushDetailDesc;
 constinit LibStatic<ParamBlockDesc2> theKvo3BrushDetailBlockDescs[6];
 
@@ -24,5 +27,8 @@ Kvo3BrushDetail::Kvo3BrushDetail() {
 Kvo3BrushDetail::~Kvo3BrushDetail() = default;
 
 void LoadBrushDetailIniDefaults() {
-  // TODO(F9): read the stored defaults through the ini serialisers.
+  const char* sections[] = {"BrushDetailBasic",    "BrushDetailStroke",    "BrushDetailNoise",
+                            "BrushDetailDampSize", "BrushDetailDampAlpha", "BrushDetailColorRange"};
+  BrushDetailIniHandler store;
+  for (int i = 0; i < 6; ++i) LoadParamDefaultsFromIni(&store, sections[i], theKvo3BrushDetailBlockDescs[i].get());
 }

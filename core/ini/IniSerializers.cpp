@@ -1,5 +1,6 @@
 #include "core/ini/IniSerializers.h"
 
+#include "core/ui/ZqPolygonCtrl.h"
 #include "host/sdk/ICurve.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
@@ -394,4 +395,64 @@ void LoadStdUVFromIni(IniHandler* store, const char* section, StdUVGen* uvGen, c
   for (const UVSetting& s : kUVSettings) {
     if (&s != slotType) LoadUVSetting(store, section, uvGen, prefix, s, t);
   }
+}
+
+// ---- the highlight-shape polygon ----
+
+namespace {
+
+// The keys of one node in save order, with where each lands in a PolygonNode (the type is the one integer).
+struct PolygonKey {
+  const char* format;
+  float PolygonNode::*value;
+};
+constexpr PolygonKey kPolygonKeys[] = {
+    {"%s%da", &PolygonNode::angle},  {"%s%dr", &PolygonNode::radius}, {"%s%dt", nullptr},
+    {"%s%dh0x", &PolygonNode::inX},  {"%s%dh0y", &PolygonNode::inY},  {"%s%dh1x", &PolygonNode::outX},
+    {"%s%dh1y", &PolygonNode::outY},
+};
+
+}  // namespace
+
+void SaveHighlightPolygonToIni(IniHandler* store, const char* section, ZqPolygonCtrl* polygon, const char* prefix) {
+  if (!store || !polygon) return;
+  const char* p = OrEmpty(prefix);
+  char key[kIniTextSize];
+  const int n = polygon->NumNodes();
+  FormatText128(key, "%snum", p);
+  store->WriteInt(section, key, n);
+  for (int i = 0; i < n; ++i) {
+    PolygonNode node = polygon->GetNode(i);
+    for (const PolygonKey& k : kPolygonKeys) {
+      FormatText128(key, k.format, p, i);
+      if (k.value)
+        store->WriteFloat(section, key, node.*k.value);
+      else
+        store->WriteInt(section, key, node.type);
+    }
+  }
+}
+
+int LoadHighlightPolygonFromIni(IniHandler* store, const char* section, ZqPolygonCtrl* polygon, const char* prefix) {
+  if (!store || !polygon) return 0;
+  const char* p = OrEmpty(prefix);
+  char key[kIniTextSize];
+  int n = 0;
+  FormatText128(key, "%snum", p);
+  // A hand-edited count outside what an outline can be is refused before anything changes.
+  if (!store->ReadInt(section, key, n) || n < 3 || n > kMaxIniPolygonNodes) return 0;
+  polygon->InitRegularPolygon(n);
+  for (int i = 0; i < n; ++i) {
+    PolygonNode node{};
+    for (const PolygonKey& k : kPolygonKeys) {
+      FormatText128(key, k.format, p, i);
+      const int found =
+          k.value ? store->ReadFloat(section, key, node.*k.value) : store->ReadInt(section, key, node.type);
+      if (!found) return 0;
+    }
+    node.type =
+        std::clamp(node.type, static_cast<int>(ZqPolygonCtrl::kCorner), static_cast<int>(ZqPolygonCtrl::kBezierCorner));
+    polygon->SetNode(i, node);
+  }
+  return 1;
 }

@@ -21,6 +21,7 @@ class IParamBlock2;
 class ParamBlockDesc2;
 class ICurve;
 class StdUVGen;
+class ZqPolygonCtrl;
 
 // Chooses the parameters a block serialiser handles; a null filter takes them all.
 using ParamIdFilter = bool (*)(ParamID id);
@@ -64,3 +65,12 @@ void SaveStdUVToIni(IniHandler* store, const char* section, StdUVGen* uvGen, con
 // Sets every setting whose key is present and valid (the slot type first, then the mapping, then the rest in the
 // order above), skipping the others; the generator's setters keep each value in its range.
 void LoadStdUVFromIni(IniHandler* store, const char* section, StdUVGen* uvGen, const char* prefix);
+
+// The highlight-shape polygon: "<p>num", then per node i "<p><i>a", "r", "t", "h0x", "h0y", "h1x", "h1y" (the node's
+// angle, radius, type and effective handles).
+void SaveHighlightPolygonToIni(IniHandler* store, const char* section, ZqPolygonCtrl* polygon, const char* prefix);
+// 0 and the polygon unchanged without a count, or with one outside 3..kMaxIniPolygonNodes; else the polygon becomes
+// a regular polygon of that many corners and takes each stored node in turn. A node with a missing key stops the
+// load with 0: the nodes before it keep their stored values, the rest stay regular corners.
+int LoadHighlightPolygonFromIni(IniHandler* store, const char* section, ZqPolygonCtrl* polygon, const char* prefix);
+constexpr int kMaxIniPolygonNodes = 1000;

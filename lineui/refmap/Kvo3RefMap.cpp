@@ -1,5 +1,8 @@
 #include "lineui/refmap/Kvo3RefMap.h"
 
+#include "core/ini/IniHandler.h"
+#include "core/ini/IniSerializers.h"
+
 constinit LibStatic<CDescKvo3RefMap> theKvo3RefMapDesc;
 constinit LibStatic<ParamBlockDesc2> theKvo3RefMapBlockDescs[2];
 
@@ -16,5 +19,6 @@ Kvo3RefMap::Kvo3RefMap() {
 Kvo3RefMap::~Kvo3RefMap() = default;
 
 void LoadRefMapIniDefaults() {
-  // TODO(F9): read the stored defaults through the ini serialisers.
+  RefMapIniHandler store;
+  LoadParamDefaultsFromIni(&store, "RefMapColorRange", theKvo3RefMapBlockDescs[1].get());
 }

@@ -1,5 +1,8 @@
 #include "material/stroke/Kvo3Stroke.h"
 
+#include "core/ini/IniHandler.h"
+#include "core/ini/IniSerializers.h"
+
 constinit LibStatic<CDescKvo3Stroke> theKvo3StrokeDesc;
 constinit LibStatic<ParamBlockDesc2> theKvo3StrokeBlockDescs[5];
 
@@ -22,5 +25,9 @@ Kvo3Stroke::Kvo3Stroke() {
 Kvo3Stroke::~Kvo3Stroke() = default;
 
 void LoadStrokeIniDefaults() {
-  // TODO(F9): read the stored defaults through the ini serialisers.
+  // The coordinates-extension and basic blocks keep no stored defaults; the damp curves read theirs when made.
+  StrokeIniHandler store;
+  LoadParamDefaultsFromIni(&store, "StrokeColorRange", theKvo3StrokeBlockDescs[4].get());
+  LoadParamDefaultsFromIni(&store, "StrokeDampSize", theKvo3StrokeBlockDescs[2].get());
+  LoadParamDefaultsFromIni(&store, "StrokeDampAlpha", theKvo3StrokeBlockDescs[3].get());
 }
