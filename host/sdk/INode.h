@@ -58,6 +58,8 @@ class INode : public ReferenceTarget {
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
+  // A node in the scene belongs to its parent: a reference to it that goes away does not delete it.
+  bool OwnedOutsideReferences() override { return parent_ != nullptr; }
 
  private:
   CStr name_;

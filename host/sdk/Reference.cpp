@@ -173,7 +173,8 @@ void ReferenceTarget::UnlockAutoDelete(bool mayDelete) {
 }
 
 void ReferenceTarget::MaybeAutoDelete() {
-  if (everReferenced_ && dependents_.empty() && autoDeleteLocks_ == 0 && !deleting_) DeleteMe();
+  if (everReferenced_ && dependents_.empty() && autoDeleteLocks_ == 0 && !deleting_ && !OwnedOutsideReferences())
+    DeleteMe();
 }
 
 RefResult ReferenceTarget::DeleteMe() {

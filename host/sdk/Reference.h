@@ -113,6 +113,11 @@ class ReferenceTarget : public ReferenceMaker {
   void LockAutoDelete() { ++autoDeleteLocks_; }
   void UnlockAutoDelete(bool mayDelete = true);
 
+ protected:
+  // True while something other than references keeps the target (a scene node its parent): losing its last
+  // reference then does not delete it.
+  virtual bool OwnedOutsideReferences() { return false; }
+
  private:
   friend class ReferenceMaker;
   void MaybeAutoDelete();

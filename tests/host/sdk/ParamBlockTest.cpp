@@ -283,6 +283,23 @@ TEST_F(ParamBlockTest, NodeAndMapParametersAreReferencesAndADeletedNodeReadsAsNo
   EXPECT_EQ(pb->GetTexmap(pOwnerMap), map);
 }
 
+TEST_F(ParamBlockTest, NodeOfTheSceneOutlivesTheParameterThatNamedIt) {
+  // A node belongs to its parent in the scene; a parameter that stops naming it must not delete it.
+  auto* root = new INode;
+  auto* child = new INode;
+  root->AttachChild(child);
+  ASSERT_TRUE(pb->SetValue(pNode, 0, child));
+  ASSERT_TRUE(pb->SetValue(pNode, 0, static_cast<INode*>(nullptr)));
+  EXPECT_EQ(root->GetChildNode(0), child);
+  EXPECT_FALSE(child->DependsOn(pb));
+  // Detached, it belongs to whoever took it; naming it and dropping it again deletes it as any target.
+  root->DetachChild(child);
+  ASSERT_TRUE(pb->SetValue(pNode, 0, child));
+  ASSERT_TRUE(pb->SetValue(pNode, 0, static_cast<INode*>(nullptr)));
+  EXPECT_EQ(root->NumberOfChildren(), 0);
+  root->DeleteMe();
+}
+
 TEST_F(ParamBlockTest, KeyedFloatNarrowsValidity) {
   const TimeValue f = GetTicksPerFrame();
   ASSERT_TRUE(pb->SetKey(pFloat, 0, 0.0f));
