@@ -5,6 +5,7 @@
 
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Mtl.h"
+#include "host/sdk/Object.h"
 
 namespace {
 
@@ -12,6 +13,54 @@ namespace {
 constexpr USHORT kNodeInfoChunk = 0x0100;
 constexpr std::uint32_t kGroupHeadBit = 1;
 constexpr std::uint32_t kGroupMemberBit = 2;
+// Set when off, so that nodes saved before the flags existed load as rendered and taking the atmosphere.
+constexpr std::uint32_t kNotRenderableBit = 4;
+constexpr std::uint32_t kNoAtmosBit = 8;
+
+// The transform: position, rotation and scale tracks, each its constant value, a key count and the keys
+// (time, x, y, z).
+constexpr USHORT kNodeTransformChunk = 0x0110;
+constexpr std::uint32_t kMaxTrackKeys = 1u << 20;
+
+IOResult WritePoint(ISave* isave, const Point3& p) {
+  IOResult r = WriteValue(isave, p.x);
+  if (r == IO_OK) r = WriteValue(isave, p.y);
+  if (r == IO_OK) r = WriteValue(isave, p.z);
+  return r;
+}
+
+IOResult ReadPoint(ILoad* iload, Point3& p) {
+  if (ReadValue(iload, &p.x) != IO_OK || ReadValue(iload, &p.y) != IO_OK || ReadValue(iload, &p.z) != IO_OK)
+    return IO_ERROR;
+  return IO_OK;
+}
+
+IOResult WriteTrack(ISave* isave, const LinearTrack<Point3>& track) {
+  Interval ignored = FOREVER;
+  IOResult r = WritePoint(isave, track.NumKeys() ? Point3() : track.Eval(0, ignored));
+  if (r == IO_OK) r = WriteValue(isave, static_cast<std::uint32_t>(track.NumKeys()));
+  for (const auto& k : track.Keys()) {
+    if (r == IO_OK) r = WriteValue(isave, static_cast<std::int32_t>(k.first));
+    if (r == IO_OK) r = WritePoint(isave, k.second);
+  }
+  return r;
+}
+
+IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
+  Point3 value;
+  std::uint32_t count = 0;
+  if (ReadPoint(iload, value) != IO_OK || ReadValue(iload, &count) != IO_OK || count > kMaxTrackKeys)
+    return IO_ERROR;
+  LinearTrack<Point3> read(value);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::int32_t t = 0;
+    Point3 v;
+    if (ReadValue(iload, &t) != IO_OK || ReadPoint(iload, v) != IO_OK) return IO_ERROR;
+    read.SetKey(t, v);
+  }
+  track = read;
+  return IO_OK;
+}
 
 }  // namespace
 
@@ -61,17 +110,57 @@ Mtl* INode::GetMtl() {
 
 bool INode::SetMtl(Mtl* m) { return ReplaceReference(kMtlRef, m) == REF_SUCCEED; }
 
-int INode::NumRefs() { return 1; }
-RefTargetHandle INode::GetReference(int i) { return i == kMtlRef ? mtlRef_ : nullptr; }
+Object* INode::GetObjectRef() { return dynamic_cast<Object*>(objectRef_); }
+bool INode::SetObjectRef(Object* obj) { return ReplaceReference(kObjectRef, obj) == REF_SUCCEED; }
+
+Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
+  Interval iv = FOREVER;
+  const Point3 scale = scale_.Eval(t, iv);
+  const Point3 rotation = rotation_.Eval(t, iv);
+  const Point3 position = position_.Eval(t, iv);
+  Matrix3 tm;
+  tm.Scale(scale);
+  tm.RotateX(rotation.x);
+  tm.RotateY(rotation.y);
+  tm.RotateZ(rotation.z);
+  tm.Translate(position);
+  if (valid) *valid &= iv;
+  return tm;
+}
+
+Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+  Matrix3 tm = GetLocalTM(t, valid);
+  for (INode* p = parent_; p; p = p->parent_) tm = tm * p->GetLocalTM(t, valid);
+  return tm;
+}
+
+int INode::NumRefs() { return 2; }
+RefTargetHandle INode::GetReference(int i) {
+  switch (i) {
+    case kMtlRef:
+      return mtlRef_;
+    case kObjectRef:
+      return objectRef_;
+    default:
+      return nullptr;
+  }
+}
 void INode::SetReference(int i, RefTargetHandle target) {
   if (i == kMtlRef) mtlRef_ = target;
+  if (i == kObjectRef) objectRef_ = target;
 }
 
 IOResult INode::Save(ISave* isave) {
   isave->BeginChunk(kNodeInfoChunk);
-  std::uint32_t flags = (groupHead_ ? kGroupHeadBit : 0) | (groupMember_ ? kGroupMemberBit : 0);
+  std::uint32_t flags = (groupHead_ ? kGroupHeadBit : 0) | (groupMember_ ? kGroupMemberBit : 0) |
+                        (renderable_ ? 0 : kNotRenderableBit) | (wantsAtmos_ ? 0 : kNoAtmosBit);
   IOResult r = WriteValue(isave, static_cast<std::uint32_t>(gbufID_));
   if (r == IO_OK) r = WriteValue(isave, flags);
+  isave->EndChunk();
+  if (r != IO_OK) return r;
+  isave->BeginChunk(kNodeTransformChunk);
+  for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
+    if (r == IO_OK) r = WriteTrack(isave, *track);
   isave->EndChunk();
   return r;
 }
@@ -85,6 +174,11 @@ IOResult INode::Load(ILoad* iload) {
       gbufID_ = id;
       groupHead_ = (flags & kGroupHeadBit) != 0;
       groupMember_ = (flags & kGroupMemberBit) != 0;
+      renderable_ = (flags & kNotRenderableBit) == 0;
+      wantsAtmos_ = (flags & kNoAtmosBit) == 0;
+    } else if (iload->CurChunkID() == kNodeTransformChunk) {
+      for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
+        if (ReadTrack(iload, *track) != IO_OK) return IO_ERROR;
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

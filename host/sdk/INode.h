@@ -8,9 +8,13 @@
 
 #include <vector>
 
+#include "host/sdk/Matrix3.h"
+#include "host/sdk/Point.h"
 #include "host/sdk/Reference.h"
+#include "host/sdk/Track.h"
 
 class Mtl;
+class Object;
 
 class INode : public ReferenceTarget {
  public:
@@ -50,7 +54,30 @@ class INode : public ReferenceTarget {
   void SetGroupHead(BOOL on) { groupHead_ = on != FALSE; }
   void SetGroupMember(BOOL on) { groupMember_ = on != FALSE; }
 
+  // The node's own transform, relative to its parent: scale, then rotation (Euler angles in radians about x, then
+  // y, then z), then position; each a constant or linear keys.
+  LinearTrack<Point3>& PositionTrack() { return position_; }
+  LinearTrack<Point3>& RotationTrack() { return rotation_; }
+  LinearTrack<Point3>& ScaleTrack() { return scale_; }
+  // The node's transform at t, relative to its parent; and to the world (the parents' transforms applied after
+  // it). valid is narrowed to the span over which the transform stays as given.
+  Matrix3 GetLocalTM(TimeValue t, Interval* valid = nullptr);
+  Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
+  // Where the object sits: the node transform (the stand-in has no object offset).
+  Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
+
+  // The node's object (geometry, camera, light or helper), its reference kObjectRef; null for a pure group.
+  Object* GetObjectRef();
+  bool SetObjectRef(Object* obj);
+
+  // Whether the node's object is rendered, and whether it takes the scene's atmosphere.
+  BOOL Renderable() const { return renderable_; }
+  void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+  BOOL WantsAtmospherics() const { return wantsAtmos_; }
+  void SetWantsAtmospherics(BOOL on) { wantsAtmos_ = on != FALSE; }
+
   static constexpr int kMtlRef = 0;
+  static constexpr int kObjectRef = 1;
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
   IOResult Save(ISave* isave) override;
@@ -64,6 +91,12 @@ class INode : public ReferenceTarget {
  private:
   CStr name_;
   ReferenceTarget* mtlRef_ = nullptr;  // as referenced; GetMtl answers it only when it is a material
+  ReferenceTarget* objectRef_ = nullptr;
+  LinearTrack<Point3> position_;
+  LinearTrack<Point3> rotation_;
+  LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};
+  bool renderable_ = true;
+  bool wantsAtmos_ = true;
   ULONG gbufID_ = 0;
   bool groupHead_ = false;
   bool groupMember_ = false;
