@@ -22,6 +22,8 @@ class Scene : public ReferenceMaker {
   void AddObject(ReferenceTarget* obj);
   // An empty scene: a new root without children, no other objects.
   void Reset();
+  // Makes contents the scene: contents[0] is the root node, the rest its other objects.
+  void SetContents(const std::vector<ReferenceTarget*>& contents) { Replace(contents); }
 
   bool Save(ByteSink& sink, std::string* error);
   bool Save(const std::string& path, std::string* error);

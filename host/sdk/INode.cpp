@@ -49,8 +49,7 @@ IOResult WriteTrack(ISave* isave, const LinearTrack<Point3>& track) {
 IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
   Point3 value;
   std::uint32_t count = 0;
-  if (ReadPoint(iload, value) != IO_OK || ReadValue(iload, &count) != IO_OK || count > kMaxTrackKeys)
-    return IO_ERROR;
+  if (ReadPoint(iload, value) != IO_OK || ReadValue(iload, &count) != IO_OK || count > kMaxTrackKeys) return IO_ERROR;
   LinearTrack<Point3> read(value);
   for (std::uint32_t i = 0; i < count; ++i) {
     std::int32_t t = 0;
@@ -74,11 +73,21 @@ INode::~INode() {
   }
 }
 
-SClass_ID INode::SuperClassID() { return BASENODE_CLASS_ID; }
-Class_ID INode::ClassID() { return NODE_CLASS_ID; }
-void INode::GetClassName(CStr& s) { s = "Node"; }
-const char* INode::GetName() { return name_; }
-void INode::SetName(const char* name) { name_ = name; }
+SClass_ID INode::SuperClassID() {
+  return BASENODE_CLASS_ID;
+}
+Class_ID INode::ClassID() {
+  return NODE_CLASS_ID;
+}
+void INode::GetClassName(CStr& s) {
+  s = "Node";
+}
+const char* INode::GetName() {
+  return name_;
+}
+void INode::SetName(const char* name) {
+  name_ = name;
+}
 
 INode* INode::GetChildNode(int i) {
   return i >= 0 && i < NumberOfChildren() ? children_[static_cast<size_t>(i)] : nullptr;
@@ -108,10 +117,16 @@ Mtl* INode::GetMtl() {
   return dynamic_cast<Mtl*>(mtlRef_);
 }
 
-bool INode::SetMtl(Mtl* m) { return ReplaceReference(kMtlRef, m) == REF_SUCCEED; }
+bool INode::SetMtl(Mtl* m) {
+  return ReplaceReference(kMtlRef, m) == REF_SUCCEED;
+}
 
-Object* INode::GetObjectRef() { return dynamic_cast<Object*>(objectRef_); }
-bool INode::SetObjectRef(Object* obj) { return ReplaceReference(kObjectRef, obj) == REF_SUCCEED; }
+Object* INode::GetObjectRef() {
+  return dynamic_cast<Object*>(objectRef_);
+}
+bool INode::SetObjectRef(Object* obj) {
+  return ReplaceReference(kObjectRef, obj) == REF_SUCCEED;
+}
 
 Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
   Interval iv = FOREVER;
@@ -134,7 +149,9 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
   return tm;
 }
 
-int INode::NumRefs() { return 2; }
+int INode::NumRefs() {
+  return 2;
+}
 RefTargetHandle INode::GetReference(int i) {
   switch (i) {
     case kMtlRef:

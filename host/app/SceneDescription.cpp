@@ -1,0 +1,641 @@
+#include "host/app/SceneDescription.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "host/app/Scene.h"
+#include "host/sdk/FunctionPublishing.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Object.h"
+#include "host/sdk/Texmap.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292519943f;
+
+// A reading error: where in the scene it happened and why. Caught at the top and turned into the error text.
+struct SceneError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& why) {
+  throw SceneError(where + ": " + why);
+}
+
+// Holds everything made while reading, so that a failure lets it all go and a success hands it over.
+class Holder : public ReferenceMaker {
+ public:
+  ~Holder() override { DeleteAllRefs(); }
+  void Hold(ReferenceTarget* t) {
+    refs_.push_back(nullptr);
+    ReplaceReference(NumRefs() - 1, t);
+  }
+  int NumRefs() override { return static_cast<int>(refs_.size()); }
+  RefTargetHandle GetReference(int i) override {
+    return i >= 0 && i < NumRefs() ? refs_[static_cast<size_t>(i)] : nullptr;
+  }
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i >= 0 && i < NumRefs()) refs_[static_cast<size_t>(i)] = t;
+  }
+
+ private:
+  std::vector<ReferenceTarget*> refs_;
+};
+
+struct PathStep {
+  std::string name;
+  int index = -1;  // -1: no index given
+};
+
+struct ParamRef {
+  IParamBlock2* block = nullptr;
+  ParamID id = -1;
+  int index = -1;
+};
+
+class Reader {
+ public:
+  Reader(const std::string& baseDir, const ClassDirectory& directory, Holder& holder)
+      : baseDir_(baseDir), directory_(directory), holder_(holder) {}
+
+  void Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings);
+
+ private:
+  struct Pending {
+    ReferenceTarget* object;
+    const json* spec;
+    std::string where;
+  };
+
+  ReferenceTarget* Create(const json& spec, const std::string& where, SClass_ID want);
+  void CreateNamed(const json& list, const char* kind, SClass_ID want, std::map<std::string, ReferenceTarget*>& names,
+                   std::vector<ReferenceTarget*>& objects);
+  INode* CreateNode(const json& spec, const std::string& where, INode* parent);
+  void Configure(ReferenceTarget* object, const json& spec, const std::string& where);
+  void ConfigureNode(INode* node, const json& spec, const std::string& where);
+
+  ParamRef Resolve(ReferenceTarget* object, const std::string& path, const std::string& where);
+  void SetParam(const ParamRef& p, const json& value, const std::string& where);
+  void SetElement(const ParamRef& p, int index, const json& value, const std::string& where);
+  void SetKeys(const ParamRef& p, const json& keys, const std::string& where);
+  void Call(ReferenceTarget* object, const json& call, const std::string& where);
+
+  ReferenceTarget* RefValue(const json& value, int type, const std::string& where);
+  std::string FileName(const std::string& name) const;
+
+  std::string baseDir_;
+  const ClassDirectory& directory_;
+  Holder& holder_;  // keeps every object made until the scene takes what it uses
+  std::map<std::string, ReferenceTarget*> materials_, maps_;
+  std::map<std::string, INode*> nodes_;
+  std::vector<Pending> pending_;
+};
+
+const json& Member(const json& spec, const char* key) {
+  static const json kNull;
+  auto it = spec.find(key);
+  return it == spec.end() ? kNull : *it;
+}
+
+std::string Text(const json& v, const std::string& where) {
+  if (!v.is_string()) Fail(where, "expected a text");
+  return v.get<std::string>();
+}
+
+float Number(const json& v, const std::string& where) {
+  if (!v.is_number()) Fail(where, "expected a number");
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) Fail(where, "expected a finite number");
+  return static_cast<float>(d);
+}
+
+int Integer(const json& v, const std::string& where) {
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  if (!v.is_number_integer()) Fail(where, "expected a whole number");
+  return v.get<int>();
+}
+
+Point3 Triple(const json& v, const std::string& where) {
+  if (!v.is_array() || v.size() != 3) Fail(where, "expected [x, y, z]");
+  return Point3(Number(v[0], where), Number(v[1], where), Number(v[2], where));
+}
+
+TimeValue FrameTime(const json& v, const std::string& where) {
+  return static_cast<TimeValue>(std::lround(Number(v, where) * static_cast<float>(GetTicksPerFrame())));
+}
+
+// "a.b[2].c" into its steps.
+std::vector<PathStep> ParsePath(const std::string& path, const std::string& where) {
+  std::vector<PathStep> steps;
+  std::stringstream in(path);
+  std::string part;
+  while (std::getline(in, part, '.')) {
+    PathStep step;
+    const size_t open = part.find('[');
+    if (open == std::string::npos) {
+      step.name = part;
+    } else {
+      if (part.back() != ']') Fail(where, "bad path \"" + path + "\"");
+      step.name = part.substr(0, open);
+      const std::string digits = part.substr(open + 1, part.size() - open - 2);
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 6)
+        Fail(where, "bad index in \"" + path + "\"");
+      step.index = std::stoi(digits);
+    }
+    if (step.name.empty()) Fail(where, "bad path \"" + path + "\"");
+    steps.push_back(step);
+  }
+  if (steps.empty()) Fail(where, "empty parameter path");
+  return steps;
+}
+
+ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SClass_ID want) {
+  if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
+  const std::string cls = Text(Member(spec, "class"), where + ": class");
+  ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
+  if (!cd) Fail(where, "unknown class \"" + cls + "\"");
+  if (want && cd->SuperClassID() != want) Fail(where, "class \"" + cls + "\" does not fit here");
+  auto* object = static_cast<ReferenceTarget*>(cd->Create(FALSE));
+  if (!object) Fail(where, "class \"" + cls + "\" could not be created");
+  holder_.Hold(object);
+  return object;
+}
+
+void Reader::CreateNamed(const json& list, const char* kind, SClass_ID want,
+                         std::map<std::string, ReferenceTarget*>& names, std::vector<ReferenceTarget*>& objects) {
+  if (list.is_null()) return;
+  if (!list.is_array()) Fail(kind, "expected a list");
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& spec = list[i];
+    std::string where = std::string(kind) + "[" + std::to_string(i) + "]";
+    const std::string name = Text(Member(spec, "name"), where + ": name");
+    where += " \"" + name + "\"";
+    if (names.count(name)) Fail(where, "a second " + std::string(kind) + " entry of that name");
+    ReferenceTarget* object = Create(spec, where, want);
+    objects.push_back(object);
+    if (auto* m = dynamic_cast<MtlBase*>(object)) m->SetName(name.c_str());
+    names[name] = object;
+    pending_.push_back({object, &spec, where});
+  }
+}
+
+INode* Reader::CreateNode(const json& spec, const std::string& where, INode* parent) {
+  if (!spec.is_object()) Fail(where, "expected a node object");
+  const std::string name = Text(Member(spec, "name"), where + ": name");
+  const std::string here = where + " \"" + name + "\"";
+  if (nodes_.count(name)) Fail(here, "a second node of that name");
+  auto* node = new INode;
+  parent->AttachChild(node);  // owned by the tree from here on
+  node->SetName(name.c_str());
+  nodes_[name] = node;
+  if (const json& obj = Member(spec, "object"); !obj.is_null()) {
+    auto* object = dynamic_cast<Object*>(Create(obj, here + ": object", 0));
+    if (!object) Fail(here + ": object", "class \"" + obj["class"].get<std::string>() + "\" is not a scene object");
+    node->SetObjectRef(object);
+    pending_.push_back({object, &obj, here + ": object"});
+  }
+  if (const json& children = Member(spec, "children"); !children.is_null()) {
+    if (!children.is_array()) Fail(here + ": children", "expected a list");
+    for (size_t i = 0; i < children.size(); ++i)
+      CreateNode(children[i], here + ": children[" + std::to_string(i) + "]", node);
+  }
+  return node;
+}
+
+void Reader::ConfigureNode(INode* node, const json& spec, const std::string& where) {
+  if (const json& v = Member(spec, "position"); !v.is_null())
+    node->PositionTrack().SetValue(Triple(v, where + ": position"));
+  if (const json& v = Member(spec, "rotation"); !v.is_null())
+    node->RotationTrack().SetValue(Triple(v, where + ": rotation") * kDegToRad);
+  if (const json& v = Member(spec, "scale"); !v.is_null()) node->ScaleTrack().SetValue(Triple(v, where + ": scale"));
+  if (const json& v = Member(spec, "target"); !v.is_null()) {
+    Interval ignored = FOREVER;
+    const Point3 from = node->PositionTrack().Eval(0, ignored);
+    node->RotationTrack().SetValue(LookAtRotation(from, Triple(v, where + ": target")));
+  }
+  if (const json& v = Member(spec, "gbufferId"); !v.is_null()) {
+    const int id = Integer(v, where + ": gbufferId");
+    if (id < 0 || id > 65535) Fail(where + ": gbufferId", "expected 0 to 65535");
+    node->SetGBufID(static_cast<ULONG>(id));
+  }
+  if (const json& v = Member(spec, "renderable"); !v.is_null()) node->SetRenderable(Integer(v, where + ": renderable"));
+  if (const json& v = Member(spec, "atmospherics"); !v.is_null())
+    node->SetWantsAtmospherics(Integer(v, where + ": atmospherics"));
+  if (const json& v = Member(spec, "material"); !v.is_null()) {
+    auto* m = dynamic_cast<Mtl*>(RefValue(v, TYPE_MTL, where + ": material"));
+    if (!node->SetMtl(m)) Fail(where + ": material", "the material cannot be assigned to this node");
+  }
+  if (const json& keys = Member(spec, "keys"); !keys.is_null()) {
+    if (!keys.is_object()) Fail(where + ": keys", "expected {\"position\": [[frame, [x, y, z]], ...], ...}");
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+      const std::string here = where + ": keys: " + it.key();
+      LinearTrack<Point3>* track = it.key() == "position"   ? &node->PositionTrack()
+                                   : it.key() == "rotation" ? &node->RotationTrack()
+                                   : it.key() == "scale"    ? &node->ScaleTrack()
+                                                            : nullptr;
+      if (!track) Fail(here, "a node has keys for position, rotation and scale");
+      if (!it->is_array() || it->empty()) Fail(here, "expected [[frame, [x, y, z]], ...]");
+      for (const json& key : *it) {
+        if (!key.is_array() || key.size() != 2) Fail(here, "expected [frame, [x, y, z]]");
+        Point3 v = Triple(key[1], here);
+        if (it.key() == "rotation") v = v * kDegToRad;
+        track->SetKey(FrameTime(key[0], here), v);
+      }
+    }
+  }
+  if (const json& children = Member(spec, "children"); children.is_array()) {
+    for (size_t i = 0; i < children.size(); ++i) {
+      const json& c = children[i];
+      ConfigureNode(nodes_.at(c["name"].get<std::string>()), c,
+                    where + ": children[" + std::to_string(i) + "] \"" + c["name"].get<std::string>() + "\"");
+    }
+  }
+}
+
+void Reader::Configure(ReferenceTarget* object, const json& spec, const std::string& where) {
+  for (const char* key : {"params", "keys"}) {
+    const json& v = Member(spec, key);
+    if (!v.is_null() && !v.is_object()) Fail(where + ": " + key, "expected {\"name\": value, ...}");
+  }
+  if (const json& params = Member(spec, "params"); params.is_object()) {
+    for (auto it = params.begin(); it != params.end(); ++it) {
+      const std::string here = where + ": params: \"" + it.key() + "\"";
+      SetParam(Resolve(object, it.key(), here), *it, here);
+    }
+  }
+  if (const json& keys = Member(spec, "keys"); keys.is_object()) {
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+      const std::string here = where + ": keys: \"" + it.key() + "\"";
+      SetKeys(Resolve(object, it.key(), here), *it, here);
+    }
+  }
+  if (const json& calls = Member(spec, "calls"); !calls.is_null()) {
+    if (!calls.is_array()) Fail(where + ": calls", "expected a list");
+    for (size_t i = 0; i < calls.size(); ++i) Call(object, calls[i], where + ": calls[" + std::to_string(i) + "]");
+  }
+}
+
+ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const std::string& where) {
+  const std::vector<PathStep> steps = ParsePath(path, where);
+  ReferenceTarget* current = object;
+  IParamBlock2* onlyBlock = nullptr;
+  for (size_t s = 0; s < steps.size(); ++s) {
+    const PathStep& step = steps[s];
+    // A block's name qualifies the parameter that follows it.
+    if (step.index < 0 && s + 1 < steps.size() && !onlyBlock) {
+      IParamBlock2* named = nullptr;
+      for (int b = 0; b < current->NumParamBlocks(); ++b) {
+        IParamBlock2* pb = current->GetParamBlock(b);
+        if (pb && pb->GetDesc()->intName == step.name.c_str()) named = pb;
+      }
+      if (named && !named->GetDesc()->FindParamByName(step.name.c_str())) {
+        onlyBlock = named;
+        continue;
+      }
+    }
+    ParamRef found;
+    int matches = 0;
+    for (int b = 0; b < current->NumParamBlocks(); ++b) {
+      IParamBlock2* pb = current->GetParamBlock(b);
+      if (!pb || (onlyBlock && pb != onlyBlock)) continue;
+      if (ParamDef* d = pb->GetDesc()->FindParamByName(step.name.c_str())) {
+        found = {pb, d->id, step.index};
+        ++matches;
+      }
+    }
+    if (matches == 0) Fail(where, "no parameter \"" + step.name + "\"");
+    if (matches > 1)
+      Fail(where, "\"" + step.name + "\" is in several blocks: name the block (\"block." + step.name + "\")");
+    onlyBlock = nullptr;
+    const int type = found.block->GetParameterType(found.id);
+    if (step.index >= 0) {
+      if (!IsTabType(type)) Fail(where, "\"" + step.name + "\" is not a table");
+      if (step.index >= found.block->Count(found.id))
+        Fail(where, "index " + std::to_string(step.index) + " is past the table's end");
+    }
+    if (s + 1 == steps.size()) return found;
+    if (!IsRefType(type)) Fail(where, "\"" + step.name + "\" holds no object to go into");
+    ReferenceTarget* next = found.block->GetReferenceTarget(found.id, 0, step.index < 0 ? 0 : step.index);
+    if (!next) Fail(where, "\"" + step.name + "\" holds no object");
+    current = next;
+  }
+  Fail(where, "empty parameter path");
+}
+
+void Reader::SetParam(const ParamRef& p, const json& value, const std::string& where) {
+  const int type = p.block->GetParameterType(p.id);
+  if (IsTabType(type) && p.index < 0) {
+    if (!value.is_array()) Fail(where, "a table takes a list of values");
+    if (value.size() > 100000 || !p.block->SetCount(p.id, static_cast<int>(value.size())))
+      Fail(where, "the table cannot take " + std::to_string(value.size()) + " entries");
+    for (size_t i = 0; i < value.size(); ++i) SetElement(p, static_cast<int>(i), value[i], where);
+    return;
+  }
+  SetElement(p, p.index < 0 ? 0 : p.index, value, where);
+}
+
+void Reader::SetElement(const ParamRef& p, int index, const json& value, const std::string& where) {
+  const int type = BaseType(p.block->GetParameterType(p.id));
+  BOOL ok = FALSE;
+  switch (type) {
+    case TYPE_ANGLE:
+      ok = p.block->SetValue(p.id, 0, Number(value, where) * kDegToRad, index);
+      break;
+    case TYPE_FLOAT:
+    case TYPE_PCNT_FRAC:
+    case TYPE_WORLD:
+      ok = p.block->SetValue(p.id, 0, Number(value, where), index);
+      break;
+    case TYPE_INT:
+    case TYPE_BOOL:
+      ok = p.block->SetValue(p.id, 0, Integer(value, where), index);
+      break;
+    case TYPE_RGBA: {
+      const Point3 c = Triple(value, where);
+      ok = p.block->SetValue(p.id, 0, Color(c.x, c.y, c.z), index);
+      break;
+    }
+    case TYPE_POINT3:
+      ok = p.block->SetValue(p.id, 0, Triple(value, where), index);
+      break;
+    case TYPE_STRING:
+      ok = p.block->SetValue(p.id, 0, Text(value, where).c_str(), index);
+      break;
+    case TYPE_FILENAME:
+    case TYPE_BITMAP:
+      ok = p.block->SetValue(p.id, 0, FileName(Text(value, where)).c_str(), index);
+      break;
+    case TYPE_INODE: {
+      INode* node = nullptr;
+      if (!value.is_null()) {
+        auto it = nodes_.find(Text(value, where));
+        if (it == nodes_.end()) Fail(where, "no node \"" + value.get<std::string>() + "\"");
+        node = it->second;
+      }
+      ok = p.block->SetValue(p.id, 0, node, index);
+      break;
+    }
+    case TYPE_MTL:
+    case TYPE_TEXMAP:
+    case TYPE_REFTARG:
+      ok = p.block->SetValue(p.id, 0, RefValue(value, type, where), index);
+      break;
+    default:
+      Fail(where, "parameters of this type cannot be set from a scene");
+  }
+  if (!ok) Fail(where, "the value does not fit the parameter");
+}
+
+void Reader::SetKeys(const ParamRef& p, const json& keys, const std::string& where) {
+  const int type = p.block->GetParameterType(p.id);
+  if (!keys.is_array() || keys.empty()) Fail(where, "expected [[frame, value], ...]");
+  const int index = p.index < 0 ? 0 : p.index;
+  for (const json& key : keys) {
+    if (!key.is_array() || key.size() != 2) Fail(where, "expected [frame, value]");
+    const TimeValue t = FrameTime(key[0], where);
+    BOOL ok = FALSE;
+    switch (BaseType(type)) {
+      case TYPE_ANGLE:
+        ok = p.block->SetKey(p.id, t, Number(key[1], where) * kDegToRad, index);
+        break;
+      case TYPE_FLOAT:
+      case TYPE_PCNT_FRAC:
+      case TYPE_WORLD:
+        ok = p.block->SetKey(p.id, t, Number(key[1], where), index);
+        break;
+      case TYPE_RGBA:
+      case TYPE_POINT3:
+        ok = p.block->SetKey(p.id, t, Triple(key[1], where), index);
+        break;
+      default:
+        Fail(where, "only float, colour and point parameters take keys");
+    }
+    if (!ok) Fail(where, "the parameter takes no keys");
+  }
+}
+
+ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string& where) {
+  if (value.is_null()) return nullptr;
+  const SClass_ID want = type == TYPE_MTL ? MATERIAL_CLASS_ID : type == TYPE_TEXMAP ? TEXMAP_CLASS_ID : 0;
+  if (value.is_object()) {
+    ReferenceTarget* made = Create(value, where, want);
+    Configure(made, value, where);
+    return made;
+  }
+  const std::string name = Text(value, where);
+  if (type != TYPE_TEXMAP) {
+    if (auto it = materials_.find(name); it != materials_.end()) return it->second;
+  }
+  if (type != TYPE_MTL) {
+    if (auto it = maps_.find(name); it != maps_.end()) return it->second;
+  }
+  if (type == TYPE_REFTARG) {
+    if (auto it = nodes_.find(name); it != nodes_.end()) return it->second;
+  }
+  Fail(where, "no " +
+                  std::string(type == TYPE_MTL      ? "material"
+                              : type == TYPE_TEXMAP ? "map"
+                                                    : "object") +
+                  " \"" + name + "\"");
+}
+
+void Reader::Call(ReferenceTarget* object, const json& call, const std::string& where) {
+  if (!call.is_object()) Fail(where, "expected {\"interface\": ..., \"function\": ..., \"args\": [...]}");
+  const std::string interfaceName = Text(Member(call, "interface"), where + ": interface");
+  const std::string function = Text(Member(call, "function"), where + ": function");
+  ClassDesc* cd = directory_.Find(object->SuperClassID(), object->ClassID());
+  FPInterface* desc = cd ? cd->GetInterface(interfaceName.c_str()) : nullptr;
+  auto* fpi = desc ? dynamic_cast<FPInterface*>(object->GetInterface(desc->GetID())) : nullptr;
+  if (!fpi) Fail(where, "the object publishes no interface \"" + interfaceName + "\"");
+  const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
+  if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"");
+  const json& args = Member(call, "args");
+  const size_t n = args.is_array() ? args.size() : 0;
+  if (!args.is_null() && !args.is_array()) Fail(where + ": args", "expected a list");
+  if (n != f->params.size())
+    Fail(where, "\"" + function + "\" takes " + std::to_string(f->params.size()) + " arguments");
+  FPParams params;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string here = where + ": args[" + std::to_string(i) + "]";
+    FPValue v;
+    switch (f->params[i].type) {
+      case TYPE_INT:
+        v.LoadInt(Integer(args[i], here));
+        break;
+      case TYPE_BOOL:
+        v.LoadBool(Integer(args[i], here) != 0);
+        break;
+      case TYPE_FLOAT:
+        v.LoadFloat(Number(args[i], here));
+        break;
+      case TYPE_REFTARG:
+      case TYPE_MTL:
+      case TYPE_TEXMAP:
+        v.LoadRefTarg(RefValue(args[i], TYPE_REFTARG, here));
+        break;
+      case TYPE_HWND:
+        if (!args[i].is_null()) Fail(here, "a window cannot be given in a scene: use null");
+        v.LoadHWND(nullptr);
+        break;
+      default:
+        Fail(here, "arguments of this type cannot be given in a scene");
+    }
+    params.params.Append(1, &v);
+  }
+  FPValue result;
+  if (fpi->Invoke(function.c_str(), 0, result, &params) != FPS_OK) Fail(where, "\"" + function + "\" failed");
+}
+
+std::string Reader::FileName(const std::string& name) const {
+  std::filesystem::path p(name);
+  if (p.is_absolute() || name.empty()) return name;
+  return (std::filesystem::path(baseDir_) / p).lexically_normal().string();
+}
+
+void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings) {
+  if (!doc.is_object()) Fail("scene", "expected a JSON object");
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    static const char* kKnown[] = {"render", "materials", "maps", "nodes", "effects", "elements"};
+    if (std::find(std::begin(kKnown), std::end(kKnown), it.key()) == std::end(kKnown))
+      Fail(it.key(), "unknown section");
+  }
+
+  if (const json& r = Member(doc, "render"); !r.is_null()) {
+    if (!r.is_object()) Fail("render", "expected an object");
+    for (auto it = r.begin(); it != r.end(); ++it) {
+      const std::string where = "render: " + it.key();
+      if (it.key() == "width" || it.key() == "height") {
+        const int v = Integer(*it, where);
+        if (v < 1 || v > 16384) Fail(where, "expected 1 to 16384 pixels");
+        (it.key() == "width" ? settings.width : settings.height) = v;
+      } else if (it.key() == "samples") {
+        settings.samples = Integer(*it, where);
+        if (settings.samples < 1 || settings.samples > 16) Fail(where, "expected 1 to 16");
+      } else if (it.key() == "frames") {
+        if (!it->is_array() || it->size() != 2) Fail(where, "expected [first, last]");
+        settings.firstFrame = Integer((*it)[0], where);
+        settings.lastFrame = Integer((*it)[1], where);
+        if (settings.lastFrame < settings.firstFrame) Fail(where, "the last frame comes before the first");
+      } else if (it.key() == "camera") {
+        settings.camera = Text(*it, where);
+      } else if (it.key() == "background" || it.key() == "ambient") {
+        const Point3 c = Triple(*it, where);
+        (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
+      } else {
+        Fail(where, "unknown render setting");
+      }
+    }
+  }
+
+  // First everything that can be named, so that any parameter may name it; then the parameters in file order.
+  CreateNamed(Member(doc, "materials"), "materials", MATERIAL_CLASS_ID, materials_, objects);
+  CreateNamed(Member(doc, "maps"), "maps", TEXMAP_CLASS_ID, maps_, objects);
+  const json& nodes = Member(doc, "nodes");
+  if (!nodes.is_null() && !nodes.is_array()) Fail("nodes", "expected a list");
+  if (nodes.is_array())
+    for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
+  if (!settings.camera.empty() && !nodes_.count(settings.camera))
+    Fail("render: camera", "no node \"" + settings.camera + "\"");
+
+  for (const char* kind : {"effects", "elements"}) {
+    const json& list = Member(doc, kind);
+    if (list.is_null()) continue;
+    if (!list.is_array()) Fail(kind, "expected a list");
+    const SClass_ID want = std::string(kind) == "effects" ? RENDER_EFFECT_CLASS_ID : RENDER_ELEMENT_CLASS_ID;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string where = std::string(kind) + "[" + std::to_string(i) + "]";
+      ReferenceTarget* object = Create(list[i], where, want);
+      objects.push_back(object);
+      pending_.push_back({object, &list[i], where});
+    }
+  }
+
+  for (const Pending& p : pending_) Configure(p.object, *p.spec, p.where);
+  if (nodes.is_array()) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const std::string name = nodes[i]["name"].get<std::string>();
+      ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
+    }
+  }
+}
+
+}  // namespace
+
+Point3 LookAtRotation(const Point3& from, const Point3& to) {
+  // The node's axes as rows: z points away from the target (the node looks down -z), x is level, y up.
+  Point3 z = from - to;
+  const float len = std::sqrt(LengthSquared(z));
+  if (len == 0.0f) return Point3(0.0f, 0.0f, 0.0f);
+  z = z * (1.0f / len);
+  Point3 x = CrossProd(Point3(0.0f, 0.0f, 1.0f), z);
+  if (LengthSquared(x) < 1e-12f) x = CrossProd(Point3(0.0f, 1.0f, 0.0f), z);  // looking straight up or down
+  x = x * (1.0f / std::sqrt(LengthSquared(x)));
+  const Point3 y = CrossProd(z, x);
+  // The rotation Rx * Ry * Rz (row vectors, x first) has these rows; its third column is (-sin ry, sx cy, cx cy)
+  // and its first row (cy cz, cy sz, -sy), which give the three angles.
+  const float ry = std::asin(std::clamp(-x.z, -1.0f, 1.0f));
+  const float rx = std::atan2(y.z, z.z);
+  const float rz = std::atan2(x.y, x.x);
+  return Point3(rx, ry, rz);
+}
+
+bool LoadSceneDescriptionText(const std::string& text, const std::string& source, const std::string& baseDir,
+                              const ClassDirectory& directory, Scene& scene, RenderSettings& settings,
+                              std::string* error) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    if (error) *error = source + ": not valid JSON: " + e.what();
+    return false;
+  }
+  RenderSettings read;
+  Holder holder;
+  auto* root = new INode;
+  holder.Hold(root);
+  std::vector<ReferenceTarget*> objects;
+  theHold.Suspend();
+  try {
+    Reader(baseDir, directory, holder).Read(doc, root, objects, read);
+  } catch (const SceneError& e) {
+    theHold.Resume();
+    if (error) *error = source + ": " + e.what();
+    return false;
+  } catch (const json::exception& e) {
+    theHold.Resume();
+    if (error) *error = source + ": " + e.what();
+    return false;
+  }
+  std::vector<ReferenceTarget*> contents{root};
+  contents.insert(contents.end(), objects.begin(), objects.end());
+  scene.SetContents(contents);
+  theHold.Resume();
+  settings = read;
+  return true;
+}
+
+bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,
+                          RenderSettings& settings, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string baseDir = std::filesystem::path(path).parent_path().string();
+  return LoadSceneDescriptionText(text.str(), path, baseDir, directory, scene, settings, error);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Scenes described in JSON, as users and tests write them (scenes/*.json):
+//
+//   {
+//     "render":    {"width": 320, "height": 240, "frames": [0, 2], "samples": 2, "camera": "Camera",
+//                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1]},
+//     "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {...}, "keys": {...}, "calls": [...]}],
+//     "maps":      [{"name": "Checks", "class": "Checker", "params": {...}}],
+//     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
+//                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
+//                    "gbufferId": 1, "renderable": true, "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
+//                    "children": [...]}],
+//     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
+//     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
+//   }
+//
+// Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
+// scripting name; a name that two blocks share is qualified with the block's name ("basic.color"); a path walks
+// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"). Values: numbers,
+// booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
+// of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
+// Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
+// and for a node's position, rotation (degrees) and scale. "calls" call a published function:
+// {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}.
+//
+// A scene that cannot be read says where and why (file, object, key) and changes nothing.
+
+#include <string>
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/sdk/Color.h"
+#include "host/sdk/Point.h"
+
+class Scene;
+
+struct RenderSettings {
+  int width = 320;
+  int height = 240;
+  int firstFrame = 0;
+  int lastFrame = 0;
+  int samples = 1;     // n x n samples per pixel
+  std::string camera;  // the camera node's name; empty: the first camera in the scene
+  Color background;
+  Color ambient;
+};
+
+bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,
+                          RenderSettings& settings, std::string* error);
+// The same from text; file names in it are taken relative to baseDir, and errors name `source`.
+bool LoadSceneDescriptionText(const std::string& text, const std::string& source, const std::string& baseDir,
+                              const ClassDirectory& directory, Scene& scene, RenderSettings& settings,
+                              std::string* error);
+
+// Euler angles (radians, about x then y then z, as nodes apply them) that turn a node at `from` so that its -z axis
+// points at `to`, with its y axis as close to the world's +z as possible.
+Point3 LookAtRotation(const Point3& from, const Point3& to);
