@@ -2,6 +2,7 @@
 
 #include "host/sdk/INode.h"
 #include "host/sdk/MultiMtl.h"
+#include "host/sdk/StdMat.h"
 
 namespace {
 
@@ -37,4 +38,5 @@ MultiMtlClassDesc gMultiMtlDesc;
 void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gNodeDesc);
   directory.Register(&gMultiMtlDesc);
+  directory.Register(GetStdMatDesc());  // the standard material and its block descriptor live in the SDK
 }
