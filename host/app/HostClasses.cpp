@@ -3,6 +3,7 @@
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/MultiMtl.h"
+#include "host/sdk/StdMat.h"
 #include "host/sdk/StdUVGen.h"
 
 namespace {
@@ -65,4 +66,5 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gMultiMtlDesc);
   directory.Register(&gCurveCtlDesc);
   directory.Register(&gStdUVGenDesc);
+  directory.Register(GetStdMatDesc());  // the standard material and its block descriptor live in the SDK
 }

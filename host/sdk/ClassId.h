@@ -23,6 +23,7 @@ constexpr SClass_ID MATERIAL_CLASS_ID = 0x0C00;
 constexpr SClass_ID TEXMAP_CLASS_ID = 0x0C10;
 constexpr SClass_ID UVGEN_CLASS_ID = 0x0C20;
 constexpr SClass_ID RENDER_EFFECT_CLASS_ID = 0x1090;
+constexpr SClass_ID ATMOSPHERIC_CLASS_ID = 0x10A0;
 constexpr SClass_ID SHADER_CLASS_ID = 0x10B0;
 constexpr SClass_ID RENDER_ELEMENT_CLASS_ID = 0x1150;
 

@@ -4,6 +4,10 @@
 // with that slot's material. Slot ids need not be distinct nor follow the slot order; a new slot's id is its index.
 //
 // Changing the number of slots is not recorded for undo (setting a slot's material is, as every reference change).
+//
+// Shading: a face renders with the material of the first slot whose id is the face's material id. A face id that
+// no slot has is taken modulo the slot count as a slot index (id 7 with 3 slots: slot 1), so every face renders
+// with some slot, as it would with ids numbered by slot. An empty slot shades nothing.
 
 #include <vector>
 
@@ -36,6 +40,23 @@ class MultiMtl : public Mtl {
   bool SetSubMtlID(int i, int id);
   // The first slot whose id is id, or -1.
   int FindSlotOfID(int id) const;
+  // The slot faces of material id mtlNum render with (see above); -1 without slots.
+  int SlotForMtlNum(int mtlNum) const;
+  // Its material; null for an empty slot or without slots.
+  Mtl* SubMtlForMtlNum(int mtlNum);
+
+  // Shades the sample with the material of sc.mtlNum's slot. When this material has an effects channel of its own
+  // it is written first, so a sub-material's own channel (if any) wins.
+  void Shade(ShadeContext& sc) override;
+  // Faces of one id: that slot's material's requirements; -1: those of every slot together.
+  ULONG Requirements(int subMtlNum) override;
+  // Updates every sub-material.
+  void Update(TimeValue t, Interval& valid) override;
+  // The answers of the material of mtlNum's slot; the base class's defaults for an empty slot.
+  Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;
 
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;

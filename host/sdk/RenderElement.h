@@ -4,6 +4,9 @@
 
 #include "host/sdk/Effect.h"
 
+class IllumParams;
+class ShadeContext;
+
 class IRenderElement : public SpecialFX {
  public:
   ~IRenderElement() override;
@@ -12,6 +15,12 @@ class IRenderElement : public SpecialFX {
   virtual const char* ElementName() { return elementName_; }
   virtual void SetEnabled(BOOL on) { SetActive(on); }
   virtual BOOL IsEnabled() { return Active(0); }
+
+  // Called by a material after it lit a sample, with the parts of its illumination in ip and its result in
+  // ip.finalC / ip.finalT; the element may write its value for the sample into sc.out.elementVals[slot] (slot is
+  // the element's index in the frame's list, always below sc.out.nElements). A material that computes element
+  // values of its own writes them after this call, so its values win. Nothing by default.
+  virtual void PostIllum(ShadeContext& sc, IllumParams& ip, int slot);
 
  private:
   CStr elementName_;

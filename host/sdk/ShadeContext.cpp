@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/sdk/Texmap.h"
+
 void ShadeOutput::Reset(int n) {
   flags = 0;
   c = Color();
@@ -39,6 +41,19 @@ void ShadeContext::PutCache(Texmap*, float) {}
 void ShadeContext::PutCache(Texmap*, const Point3&) {}
 void ShadeContext::TossCache(Texmap*) {}
 
-AColor ShadeContext::EvalEnvironMap(Texmap*, Point3) { return AColor(0.0f, 0.0f, 0.0f, 0.0f); }
+AColor ShadeContext::EvalEnvironMap(Texmap* map, Point3 dir) {
+  if (!map) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
+  // The map sees this sample with dir as its view. Its cached value for the sample (if any) belongs to the real
+  // view, so it is neither read here nor left behind by this evaluation.
+  const Point3 view = V();
+  TossCache(map);
+  SetView(Normalize(dir));
+  const AColor c = map->EvalColor(*this);
+  SetView(view);
+  TossCache(map);
+  return c;
+}
+
+IRenderElement* ShadeContext::GetRenderElement(int) { return nullptr; }
 
 BaseInterface* ShadeContext::GetInterface(Interface_ID) { return nullptr; }

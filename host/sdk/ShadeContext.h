@@ -15,6 +15,7 @@
 
 class BaseInterface;
 class INode;
+class IRenderElement;
 class LightDesc;
 class RenderGlobalContext;
 class Texmap;
@@ -128,8 +129,14 @@ class ShadeContext {
   virtual void PutCache(Texmap* map, const Point3& p);
   virtual void TossCache(Texmap* map);
 
-  // The map as an environment seen in direction dir (camera space).
+  // The map as an environment seen in direction dir (camera space, any length): the map is evaluated at this
+  // sample with the view turned to dir, and the view is restored afterwards. Transparent black for no map.
   virtual AColor EvalEnvironMap(Texmap* map, Point3 dir);
+
+  // The render elements of the frame, in the order whose slots out.elementVals follow; none by default (a
+  // renderer's context answers from globContext). Null outside 0..NumRenderElements()-1.
+  virtual int NumRenderElements() { return 0; }
+  virtual IRenderElement* GetRenderElement(int i);
 
   virtual void SetGBufferID(int id) { out.gbufId = id; }
   virtual Class_ID ClassID() { return Class_ID(0, 0); }

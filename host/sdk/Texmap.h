@@ -1,7 +1,8 @@
 #pragma once
-// Texmap: a texture map (see Mtl.h for the shared base).
+// Texmap: a texture map (see Mtl.h for the shared base and the rendering contract).
 
 #include "host/sdk/Mtl.h"
+#include "host/sdk/Point.h"
 
 class Texmap : public MtlBase {
  public:
@@ -12,4 +13,15 @@ class Texmap : public MtlBase {
   // Loads the files the map reads (images) for time t, before a render uses it. Nonzero on success; a map that
   // reads no file has nothing to load and succeeds. Only this map's own files: sub-maps are asked separately.
   virtual int LoadMapFiles(TimeValue t);
+
+  // The map at the sample sc: its colour, premultiplied by its alpha. The base map is opaque black.
+  virtual AColor EvalColor(ShadeContext& sc);
+  // The map as one value (for amounts, levels, opacities): the intensity of EvalColor unless a map knows better.
+  virtual float EvalMono(ShadeContext& sc);
+  // How the map bends the shading normal when used as a bump map: the change to add to the normal, in camera
+  // space. None by default.
+  virtual Point3 EvalNormalPerturb(ShadeContext& sc);
+  // True for a map that works out its own view-dependent look (a reflection map that traces its own rays); such
+  // a map is evaluated with EvalColor directly instead of through ShadeContext::EvalEnvironMap.
+  virtual BOOL HandleOwnViewPerturb();
 };

@@ -123,11 +123,15 @@ TEST_F(MtlTest, MultiMtlCloneCopiesIdsAndClonesASharedMaterialOnce) {
   multi->DeleteThis();
 }
 
-// The multi-material's own chunk, written by hand to damage it.
+// The multi-material's chunks, written by hand to damage them: a sound base chunk (name, effects channel 5)
+// before the slot chunk.
 std::vector<std::uint8_t> MultiChunk(const char* name, std::uint32_t count, std::vector<std::int32_t> ids) {
   ChunkWriter w;
-  w.BeginChunk(0x0100);
+  w.BeginChunk(MtlBase::MTLBASE_CHUNK);
   w.WriteCString(name);
+  WriteValue(&w, std::uint32_t{5});
+  w.EndChunk();
+  w.BeginChunk(0x0101);
   WriteValue(&w, count);
   for (std::int32_t id : ids) WriteValue(&w, id);
   w.EndChunk();
@@ -171,9 +175,29 @@ TEST_F(MtlTest, MultiMtlSavesNameAndIdsAndRefusesDamagedData) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LoadFrom(loaded, c.bytes), IO_ERROR);
     EXPECT_STREQ(loaded.GetName(), "Body") << "nothing changed";
+    EXPECT_EQ(loaded.GetGBufID(), 0u);
     EXPECT_EQ(loaded.NumSubMtls(), 3);
     EXPECT_EQ(loaded.GetSubMtlID(0), 12);
   }
+}
+
+TEST_F(MtlTest, BaseDataKeepsNameAndEffectsChannel) {
+  NamedMtl saved("Skin");
+  saved.SetGBufID(11);
+  ChunkWriter w;
+  ASSERT_EQ(saved.Save(&w), IO_OK);
+  NamedMtl loaded("");
+  ASSERT_EQ(LoadFrom(loaded, w.Bytes()), IO_OK);
+  EXPECT_STREQ(loaded.GetName(), "Skin");
+  EXPECT_EQ(loaded.GetGBufID(), 11u);
+
+  ChunkWriter cut;  // the effects channel is missing
+  cut.BeginChunk(MtlBase::MTLBASE_CHUNK);
+  cut.WriteCString("Other");
+  cut.EndChunk();
+  EXPECT_EQ(LoadFrom(loaded, cut.Bytes()), IO_ERROR);
+  EXPECT_STREQ(loaded.GetName(), "Skin") << "nothing changed";
+  EXPECT_EQ(loaded.GetGBufID(), 11u);
 }
 
 TEST_F(MtlTest, NodeHoldsItsMaterialAsAReference) {

@@ -1,9 +1,12 @@
 #pragma once
 // Small reference targets for the object-model tests: a node with a fixed number of references that records the
-// messages it hears and can be cloned.
+// messages it hears and can be cloned; and a test base that checks a case leaks no object.
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
+#include "host/sdk/Hold.h"
 #include "host/sdk/Reference.h"
 
 namespace testobj {
@@ -48,5 +51,19 @@ class Node : public ReferenceTarget {
 
 // Whether the object with this handle is still alive.
 inline bool Alive(AnimHandle h) { return Animatable::GetAnimByHandle(h) != nullptr; }
+
+// A case that must leave no object alive that it made; the undo history is dropped first, since it keeps what it
+// recorded alive.
+class LeakCheckedTest : public ::testing::Test {
+ protected:
+  void SetUp() override { liveBefore_ = Animatable::LiveCount(); }
+  void TearDown() override {
+    theHold.Reset();
+    EXPECT_EQ(Animatable::LiveCount(), liveBefore_) << "objects leaked by the case";
+  }
+
+ private:
+  int liveBefore_ = 0;
+};
 
 }  // namespace testobj
