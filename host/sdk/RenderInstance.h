@@ -1,18 +1,84 @@
 #pragma once
-// RenderInstance: one object as a frame renders it — its evaluated mesh and where it stands. The frame owns its
-// instances and their meshes; plug-ins read them through RenderGlobalContext during the frame and keep no pointer
-// past it.
+// RenderInstance: one object as a frame renders it — its evaluated mesh, where it stands and what it is made of.
+// The frame owns its instances and their meshes; plug-ins read them through RenderGlobalContext during the frame
+// and keep no pointer past it. An instance is not changed while the frame is shaded, so any thread may read it.
+//
+// The renderer fills mesh, objToWorld, node, mtl, nodeID and the caller-set flag bits, then calls Update with the
+// frame's camera, which derives everything else. The derived values:
+//  - objToCam = objToWorld * worldToCam, camToObj its inverse;
+//  - normalObjToCam: the inverse transpose of objToCam's 3x3 part (no translation), so VectorTransform by it takes
+//    an object-space normal to a camera-space normal that still points out of the surface, whatever the
+//    transform's scale or handedness. A flattening transform (determinant 0) has no inverse; its cofactor matrix
+//    takes its place, which maps the normals of the remaining plane onto the flattened direction;
+//  - kNegParity, set exactly when the determinant of objToCam's 3x3 part is negative (a mirroring transform).
+//    Such a transform reverses the winding of every face: the camera-space vertices of a face then turn clockwise
+//    seen from outside, and (B - A) x (C - A) of them points inwards. The normals below are corrected for it;
+//  - camera-space vertices, and the bounding sphere of them (centre in camera space, radius and its square in
+//    camera units, equal to world units for a camera without scale);
+//  - object-space unit face normals (as Mesh::getFaceNormal), camera-space face normals, and camera-space unit
+//    vertex normals per face corner by smoothing group (Mesh::computeCornerNormals, then normalObjToCam);
+//  - the object-space bounding box.
+//
+// Index arguments are checked: outside the mesh they give a zero vector.
 
+#include <vector>
+
+#include "host/sdk/Box3.h"
 #include "host/sdk/Matrix3.h"
+#include "host/sdk/Point.h"
+#include "host/win/WinTypes.h"
 
+class INode;
 class Mesh;
+class Mtl;
 
 class RenderInstance {
  public:
+  // Flag bits.
+  static constexpr ULONG kHidden = 0x1;      // not seen by the camera (still casts shadows, shows in reflections)
+  static constexpr ULONG kClipObject = 0x2;  // a clipping object: it cuts others and is not drawn itself
+  static constexpr ULONG kNegParity = 0x10;  // objToCam mirrors (set by Update)
+
   // The mesh at render time, in object space; null when the object gave none (nothing to render).
   Mesh* mesh = nullptr;
-  // Object space to world space.
   Matrix3 objToWorld;
-  // Radius of a sphere about the object that holds every vertex, in world units (0 for an empty mesh).
+  Matrix3 objToCam;
+  Matrix3 normalObjToCam;
+  Matrix3 camToObj;
+  // Bounding sphere of the vertices: centre in camera space; radius and radius squared (0 for an empty mesh).
+  Point3 center;
   float radius = 0.0f;
+  float radsq = 0.0f;
+  ULONG flags = 0;
+  INode* node = nullptr;  // may be null (an instance the renderer made without a node)
+  Mtl* mtl = nullptr;     // may be null (the renderer's default look)
+  int nodeID = -1;        // this instance's index in the frame's instance list
+  Box3 obBox;             // the mesh's object-space bounding box
+
+  bool TestFlag(ULONG bit) const { return (flags & bit) != 0; }
+  void SetFlag(ULONG bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+  // Seen by the camera: it has a mesh and is neither hidden nor a clipping object.
+  bool IsRenderable() const { return mesh != nullptr && !TestFlag(kHidden) && !TestFlag(kClipObject); }
+
+  // Derives the transforms, parity, vertices, normals and bounds for a camera at worldToCam (world to camera
+  // space). Call again whenever mesh, objToWorld or the camera change. Without a mesh every derived array is
+  // empty and the sphere is a point at the object's pivot.
+  void Update(const Matrix3& worldToCam);
+
+  int NumVerts() const { return static_cast<int>(camVerts_.size()); }
+  int NumFaces() const { return static_cast<int>(faceNormals_.size()); }
+  // Vertex i in camera space.
+  Point3 GetCamVert(int i) const;
+  // Face f's unit outward normal in object space (zero for a degenerate face).
+  Point3 GetFaceNormal(int f) const;
+  // Face f's unit outward normal in camera space.
+  Point3 GetCamFaceNormal(int f) const;
+  // The unit camera-space vertex normal of corner k (0..2) of face f, by smoothing group.
+  Point3 GetFaceVertNormal(int f, int k) const;
+
+ private:
+  std::vector<Point3> camVerts_;
+  std::vector<Point3> faceNormals_;     // object space
+  std::vector<Point3> camFaceNormals_;  // camera space
+  std::vector<Point3> cornerNormals_;   // camera space, 3 per face
 };

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/sdk/TestFiles.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -474,44 +476,9 @@ TEST(ChunkIOTest, MisusedWriterRefusesToFinish) {
   EXPECT_EQ(sink.Bytes(), Chunk(1, {'a', 'b', 'c'}));
 }
 
-// Passes the first `limit` bytes on to the sink it wraps, then fails, as a full disk would.
-class FailingSink : public ByteSink {
- public:
-  FailingSink(ByteSink& inner, std::size_t limit) : inner_(inner), limit_(limit) {}
-  bool Write(const void* p, std::size_t n) override {
-    const std::size_t pass = std::min(n, limit_);
-    limit_ -= pass;
-    return inner_.Write(p, pass) && pass == n;
-  }
-  bool Commit() override { return inner_.Commit(); }
+using testfiles::FailingSink;
 
- private:
-  ByteSink& inner_;
-  std::size_t limit_;
-};
-
-class ChunkFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "chunkio-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  static Bytes FileBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::filesystem::path dir;
-};
+class ChunkFileTest : public testfiles::TempDirTest {};
 
 TEST_F(ChunkFileTest, SaveWritesTheStreamAndReplacesTheOldFile) {
   const auto path = dir / "scene.bin";

@@ -1,48 +1,189 @@
-// Meshes, render instances and the render context's instance list.
+// Render instances: transforms, parity, normals and bounds derived for a camera.
+#include "host/sdk/RenderInstance.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "host/sdk/Mesh.h"
-#include "host/sdk/RenderGlobalContext.h"
+#include "tests/host/sdk/TestMeshes.h"
 
 namespace {
 
-TEST(MeshTest, ResizingKeepsTheFirstVerticesAndAccessOutsideIsHarmless) {
-  Mesh mesh;
-  mesh.setNumVerts(3);
-  for (int i = 0; i < 3; ++i) mesh.setVert(i, Point3(static_cast<float>(i), 1, 2));
-  mesh.setNumVerts(5);
-  EXPECT_EQ(mesh.getNumVerts(), 5);
-  EXPECT_EQ(mesh.getVert(2), Point3(2, 1, 2));
-  EXPECT_EQ(mesh.getVert(4), Point3());
-  mesh.setNumVerts(2);
-  EXPECT_EQ(mesh.getVert(1), Point3(1, 1, 2));
-  mesh.setVert(2, Point3(9, 9, 9));  // outside: ignored
-  mesh.setVert(-1, Point3(9, 9, 9));
-  EXPECT_EQ(mesh.getNumVerts(), 2);
-  EXPECT_EQ(mesh.getVert(2), Point3());
-  EXPECT_EQ(mesh.getVert(-1), Point3());
-  mesh.setNumVerts(-4);
-  EXPECT_EQ(mesh.getNumVerts(), 0);
+void ExpectNear(const Point3& expected, const Point3& actual, float eps = 1e-4f) {
+  EXPECT_TRUE(actual.Equals(expected, eps)) << "expected (" << expected.x << ", " << expected.y << ", " << expected.z
+                                            << ") got (" << actual.x << ", " << actual.y << ", " << actual.z << ")";
 }
 
-TEST(RenderGlobalContextTest, CopiesShareTheFramesInstanceList) {
-  std::vector<RenderInstance> instances(2);
-  std::vector<RenderInstance*> list = {&instances[0], nullptr, &instances[1]};
-  RenderGlobalContext context;
-  EXPECT_EQ(context.NumRenderInstances(), 0);
-  EXPECT_EQ(context.GetRenderInstance(0), nullptr);
-  context.SetRenderInstances(list);
-  const RenderGlobalContext copy = context;
+// A camera at (0, 0, 20) in world space looking down -Z: world to camera is a shift by -20 in z.
+Matrix3 WorldToCam() {
+  Matrix3 m;
+  m.SetTrans(Point3(0, 0, -20));
+  return m;
+}
 
-  ASSERT_EQ(copy.NumRenderInstances(), 3);
-  EXPECT_EQ(copy.GetRenderInstance(0), &instances[0]);
-  EXPECT_EQ(copy.GetRenderInstance(1), nullptr);
-  EXPECT_EQ(copy.GetRenderInstance(3), nullptr);
-  EXPECT_EQ(copy.GetRenderInstance(-1), nullptr);
-  list[1] = &instances[1];  // the frame's list, not a snapshot of it
-  EXPECT_EQ(copy.GetRenderInstance(1), &instances[1]);
+Matrix3 Scaled(const Point3& s) {
+  Matrix3 m;
+  m.Scale(s);
+  m.RotateY(0.4f);
+  m.RotateX(-0.3f);
+  m.Translate(Point3(1, -2, 3));
+  return m;
+}
+
+TEST(RenderInstanceTest, UpdateDerivesTheCameraTransforms) {
+  Mesh mesh = testmeshes::Box(1.0f);
+  RenderInstance inst;
+  inst.mesh = &mesh;
+  inst.objToWorld = Scaled(Point3(2, 3, 0.5f));
+  inst.Update(WorldToCam());
+
+  for (int v = 0; v < mesh.getNumVerts(); ++v) {
+    const Point3 world = inst.objToWorld.PointTransform(mesh.getVert(v));
+    ExpectNear(world + Point3(0, 0, -20), inst.GetCamVert(v));
+    ExpectNear(inst.GetCamVert(v), inst.objToCam.PointTransform(mesh.getVert(v)));
+    ExpectNear(mesh.getVert(v), inst.camToObj.PointTransform(inst.GetCamVert(v)));
+  }
+  EXPECT_EQ(inst.normalObjToCam.GetTrans(), Point3()) << "normals do not move";
+  EXPECT_EQ(inst.obBox, mesh.getBoundingBox());
+  EXPECT_EQ(inst.NumVerts(), 8);
+  EXPECT_EQ(inst.NumFaces(), 12);
+  EXPECT_EQ(inst.GetCamVert(8), Point3());
+  EXPECT_EQ(inst.GetFaceNormal(-1), Point3());
+  EXPECT_EQ(inst.GetFaceVertNormal(0, 3), Point3());
+  EXPECT_EQ(inst.GetFaceVertNormal(12, 0), Point3());
+}
+
+// Whatever the transform's scale and handedness: the parity flag says whether it mirrors, and every camera-space
+// normal stays perpendicular to its face and points out of the solid.
+TEST(RenderInstanceTest, NormalsPointOutUnderEveryTransformAndMirroringSetsParity) {
+  struct Case {
+    const char* name;
+    Point3 scale;
+    bool negParity;
+  };
+  const Case cases[] = {
+      {"identity", {1, 1, 1}, false},         {"uniform", {3, 3, 3}, false},
+      {"mirror x", {-1, 1, 1}, true},         {"mirror x and y (a half turn)", {-1, -1, 1}, false},
+      {"mirror all", {-2, -2, -2}, true},     {"stretched and mirrored", {2, 0.5f, -3}, true},
+      {"stretched", {0.25f, 4, 1.5f}, false},
+  };
+  const Mesh meshes[] = {testmeshes::Box(1.0f), testmeshes::Sphere(1.0f, 8, 12)};
+  for (const Case& c : cases) {
+    for (const Mesh& m : meshes) {
+      SCOPED_TRACE(c.name);
+      Mesh mesh = m;
+      RenderInstance inst;
+      inst.mesh = &mesh;
+      inst.objToWorld = Scaled(c.scale);
+      inst.Update(WorldToCam());
+      EXPECT_EQ(inst.TestFlag(RenderInstance::kNegParity), c.negParity);
+
+      const Point3 inside = inst.objToCam.GetTrans();  // the solid surrounds its pivot
+      for (int f = 0; f < mesh.getNumFaces(); ++f) {
+        const Face& face = mesh.faces()[static_cast<std::size_t>(f)];
+        const Point3 a = inst.GetCamVert(static_cast<int>(face.v[0]));
+        const Point3 b = inst.GetCamVert(static_cast<int>(face.v[1]));
+        const Point3 cc = inst.GetCamVert(static_cast<int>(face.v[2]));
+        const Point3 outward = (a + b + cc) / 3.0f - inside;
+        const Point3 n = inst.GetCamFaceNormal(f);
+        EXPECT_GT(DotProd(n, outward), 0.0f) << "face " << f;
+        EXPECT_NEAR(DotProd(n, Normalize(b - a)), 0.0f, 1e-5f) << "face " << f;
+        EXPECT_NEAR(DotProd(n, Normalize(cc - a)), 0.0f, 1e-5f) << "face " << f;
+        ExpectNear(mesh.getFaceNormal(f), inst.GetFaceNormal(f), 0.0f);
+        // The winding in camera space turns with the parity.
+        EXPECT_EQ(DotProd(CrossProd(b - a, cc - a), outward) < 0.0f, c.negParity) << "face " << f;
+        for (int k = 0; k < 3; ++k) {
+          const Point3 vn = inst.GetFaceVertNormal(f, k);
+          EXPECT_NEAR(Length(vn), 1.0f, 1e-5f);
+          EXPECT_GT(DotProd(vn, inst.GetCamVert(static_cast<int>(face.v[k])) - inside), 0.0f) << "face " << f;
+        }
+      }
+    }
+  }
+}
+
+TEST(RenderInstanceTest, SmoothingGroupsCarryIntoCameraSpace) {
+  Mesh mesh = testmeshes::Box(1.0f);  // a group per side
+  RenderInstance inst;
+  inst.mesh = &mesh;
+  inst.objToWorld.RotateZ(1.57079633f);  // +X turns to +Y
+  inst.Update(WorldToCam());
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    if (mesh.getFaceMtlIndex(f) != 1) continue;  // the +X side
+    for (int k = 0; k < 3; ++k) ExpectNear(Point3(0, 1, 0), inst.GetFaceVertNormal(f, k));
+  }
+}
+
+TEST(RenderInstanceTest, TheBoundingSphereHoldsEveryVertex) {
+  struct Case {
+    const char* name;
+    Mesh mesh;
+    Point3 scale;
+    float radius;  // closed form, 0 when only containment is checked
+  };
+  const Case cases[] = {
+      {"cube of half size 1 scaled by 2", testmeshes::Box(1.0f), {2, 2, 2}, 2.0f * 1.7320508f},
+      {"stretched sphere", testmeshes::Sphere(2.0f, 9, 14), {1, 3, 0.5f}, 0.0f},
+      {"mirrored cube", testmeshes::Box(0.5f), {-1, 1, 1}, 0.8660254f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh mesh = c.mesh;
+    RenderInstance inst;
+    inst.mesh = &mesh;
+    inst.objToWorld = Scaled(c.scale);
+    inst.Update(WorldToCam());
+    EXPECT_FLOAT_EQ(inst.radsq, inst.radius * inst.radius);
+    if (c.radius > 0.0f) {
+      EXPECT_NEAR(inst.radius, c.radius, 1e-5f);
+      ExpectNear(inst.objToCam.GetTrans(), inst.center);  // a symmetric solid about its pivot
+    }
+    for (int v = 0; v < inst.NumVerts(); ++v) {
+      EXPECT_LE(LengthSquared(inst.GetCamVert(v) - inst.center), inst.radsq) << "vertex " << v;
+    }
+  }
+
+  RenderInstance none;  // without a mesh: a point at the pivot
+  none.objToWorld.SetTrans(Point3(4, 5, 6));
+  none.Update(WorldToCam());
+  EXPECT_EQ(none.center, Point3(4, 5, -14));
+  EXPECT_EQ(none.radius, 0.0f);
+  EXPECT_EQ(none.NumVerts(), 0);
+  EXPECT_TRUE(none.obBox.IsEmpty());
+}
+
+TEST(RenderInstanceTest, AFlatteningTransformKeepsTheNormalsItCan) {
+  Mesh mesh = testmeshes::Box(1.0f);
+  RenderInstance inst;
+  inst.mesh = &mesh;
+  inst.objToWorld.Scale(Point3(1, 1, 0));  // squashed into the plane z = 0
+  inst.Update(WorldToCam());
+  EXPECT_FALSE(inst.TestFlag(RenderInstance::kNegParity));
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const Point3 n = inst.GetCamFaceNormal(f);
+    EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z));
+    if (mesh.getFaceMtlIndex(f) == 5) ExpectNear(Point3(0, 0, 1), n);
+    if (mesh.getFaceMtlIndex(f) == 4) ExpectNear(Point3(0, 0, -1), n);
+  }
+}
+
+TEST(RenderInstanceTest, RenderableNeedsAMeshAndNoHidingFlag) {
+  Mesh mesh;
+  RenderInstance inst;
+  EXPECT_FALSE(inst.IsRenderable());
+  inst.mesh = &mesh;
+  EXPECT_TRUE(inst.IsRenderable());
+  for (ULONG bit : {RenderInstance::kHidden, RenderInstance::kClipObject}) {
+    inst.SetFlag(bit, true);
+    EXPECT_FALSE(inst.IsRenderable());
+    inst.SetFlag(bit, false);
+  }
+  inst.SetFlag(RenderInstance::kNegParity, true);
+  EXPECT_TRUE(inst.IsRenderable());
+  inst.Update(Matrix3());  // parity is derived, not kept
+  EXPECT_FALSE(inst.TestFlag(RenderInstance::kNegParity));
 }
 
 }  // namespace

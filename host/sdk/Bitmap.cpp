@@ -1,0 +1,219 @@
+#include "host/sdk/Bitmap.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include "host/sdk/ChunkIO.h"
+
+namespace {
+
+std::uint16_t ToChannel(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 1.0f) return 65535;
+  return static_cast<std::uint16_t>(v * 65535.0f + 0.5f);
+}
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+// ---- PNG encoding ----
+//
+// libpng reports errors by longjmp back to the setjmp in EncodeRows' caller. Nothing between the two may own a
+// resource with a destructor, so the encoder works on plain state prepared beforehand and appends its output
+// through a callback that catches its own exceptions.
+
+struct PngState {
+  std::vector<std::uint8_t>* out = nullptr;
+  char message[200] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp text) {
+  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
+  if (state && state->message[0] == '\0') std::snprintf(state->message, sizeof state->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t n) {
+  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    state->out->insert(state->out->end(), data, data + n);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) png_error(png, "out of memory");
+}
+
+void OnPngFlush(png_structp) {}
+
+// Straight colour from premultiplied: c / a scaled to maxValue and rounded; transparent pixels become black.
+std::uint32_t Unpremultiply(std::uint16_t c, std::uint16_t a, std::uint32_t maxValue) {
+  if (a == 0) return 0;
+  const std::uint64_t v = (static_cast<std::uint64_t>(c) * maxValue + a / 2) / a;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, maxValue));
+}
+
+void PackRow(const Color64* pixels, int width, int bitDepth, std::uint8_t* row) {
+  for (int x = 0; x < width; ++x) {
+    const Color64& p = pixels[x];
+    if (bitDepth == 8) {
+      std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
+      out[0] = static_cast<std::uint8_t>(Unpremultiply(p.r, p.a, 255));
+      out[1] = static_cast<std::uint8_t>(Unpremultiply(p.g, p.a, 255));
+      out[2] = static_cast<std::uint8_t>(Unpremultiply(p.b, p.a, 255));
+      out[3] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(p.a) * 255 + 32767) / 65535);
+    } else {
+      const std::uint32_t v[4] = {Unpremultiply(p.r, p.a, 65535), Unpremultiply(p.g, p.a, 65535),
+                                  Unpremultiply(p.b, p.a, 65535), p.a};
+      std::uint8_t* out = row + static_cast<std::size_t>(x) * 8;
+      for (int k = 0; k < 4; ++k) {  // PNG samples are big-endian
+        out[2 * k] = static_cast<std::uint8_t>(v[k] >> 8);
+        out[2 * k + 1] = static_cast<std::uint8_t>(v[k] & 0xFF);
+      }
+    }
+  }
+}
+
+void EncodeRows(png_structp png, png_infop info, const Color64* pixels, int width, int height, int bitDepth,
+                std::uint8_t* row) {
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    PackRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, bitDepth, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+}
+
+// True when the PNG went to out; otherwise the reason is in state.message.
+bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, int bitDepth, std::uint8_t* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(state.message, sizeof state.message, "%s", "cannot start the PNG encoder");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &state, OnPngWrite, OnPngFlush);
+  EncodeRows(png, info, pixels, width, height, bitDepth, row);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool Bitmap::Allocate(int width, int height) {
+  if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) return false;
+  try {
+    std::vector<Color64> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    pixels_.swap(pixels);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+Color64 Bitmap::GetPixel(int x, int y) const {
+  return Inside(x, y) ? pixels_[Index(x, y)] : Color64();
+}
+
+void Bitmap::PutPixel(int x, int y, const Color64& c) {
+  if (Inside(x, y)) pixels_[Index(x, y)] = c;
+}
+
+int Bitmap::ReadRow64(int y, int x0, int n, Color64* row) const {
+  if (!row || y < 0 || y >= height_ || n <= 0) return 0;
+  const long long from = std::max<long long>(x0, 0);
+  const long long to = std::min<long long>(static_cast<long long>(x0) + n, width_);
+  if (from >= to) return 0;
+  std::copy(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)),
+            pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)) + (to - from),
+            row + (from - x0));
+  return static_cast<int>(to - from);
+}
+
+int Bitmap::WriteRow64(int y, int x0, int n, const Color64* row) {
+  if (!row || y < 0 || y >= height_ || n <= 0) return 0;
+  const long long from = std::max<long long>(x0, 0);
+  const long long to = std::min<long long>(static_cast<long long>(x0) + n, width_);
+  if (from >= to) return 0;
+  std::copy(row + (from - x0), row + (to - x0),
+            pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)));
+  return static_cast<int>(to - from);
+}
+
+void Bitmap::Fill(const Color64& c) {
+  std::fill(pixels_.begin(), pixels_.end(), c);
+}
+
+Color64 Bitmap::ToColor64(const AColor& c) {
+  return Color64{ToChannel(c.r), ToChannel(c.g), ToChannel(c.b), ToChannel(c.a)};
+}
+
+AColor Bitmap::ToAColor(const Color64& c) {
+  constexpr float k = 1.0f / 65535.0f;
+  return AColor(c.r * k, c.g * k, c.b * k, c.a * k);
+}
+
+bool Bitmap::EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::string* error) const {
+  if (width_ < 1 || height_ < 1) {
+    SetError(error, "the image is empty");
+    return false;
+  }
+  if (bitDepth != 8 && bitDepth != 16) {
+    SetError(error, "PNG output has 8 or 16 bits per channel");
+    return false;
+  }
+  std::vector<std::uint8_t> row;
+  try {
+    row.resize(static_cast<std::size_t>(width_) * (bitDepth == 8 ? 4u : 8u));
+  } catch (const std::bad_alloc&) {
+    SetError(error, "out of memory");
+    return false;
+  }
+  PngState state;
+  state.out = &bytes;
+  if (!RunEncoder(state, pixels_.data(), width_, height_, bitDepth, row.data())) {
+    SetError(error, std::string("cannot encode the PNG image: ") + state.message);
+    return false;
+  }
+  return true;
+}
+
+bool Bitmap::WritePng(ByteSink& sink, int bitDepth, std::string* error) const {
+  std::vector<std::uint8_t> bytes;
+  if (!EncodePng(bitDepth, bytes, error)) return false;
+  if (!sink.Write(bytes.data(), bytes.size()) || !sink.Commit()) {
+    SetError(error, "cannot write the PNG image");
+    return false;
+  }
+  if (error) error->clear();
+  return true;
+}
+
+bool Bitmap::WritePngFile(const std::string& path, int bitDepth, std::string* error) const {
+  std::vector<std::uint8_t> bytes;
+  if (!EncodePng(bitDepth, bytes, error)) return false;  // before the file is touched
+  FileSink file(path);
+  if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+    SetError(error, file.Error().empty() ? "cannot write " + path : file.Error());
+    return false;
+  }
+  if (error) error->clear();
+  return true;
+}
