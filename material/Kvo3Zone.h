@@ -1,20 +1,178 @@
 #pragma once
-// Kvo3Zone: one gradation zone of a toon material. So far the class has its identity and its parameter blocks; its
-// behaviour is built on top of this.
+// Kvo3Zone: one band of a toon material's gradation. A zone has a position range along the light-intensity axis
+// (in percent), an ID from 1 to 8, a colour with a colour map, the blend mode and alpha with which its colour is
+// laid over the shade, and a list of hatching strokes (texture maps), each with an enable flag.
+//
+// References: 0 the parameter block "basic", 1 the colour map, 2 + i stroke i. Stroke i of n carries the number
+// n - i: number 1 (the last index) is the bottom compositing layer, and lists show the highest number first.
+//
+// The stroke list changes only through setStroke (one undo record per change), SetStrokeCount, loading, Init and
+// entry by entry through the references (sub-map assignment, the block's `stroke` table, undo of a reference
+// change). After every list change the zone's list, its cached enable flags and the block's `stroke` table have
+// the stroke count as their length; setStroke outside undo also gives `strokeEnable` that length, new entries at
+// the end switched on.
+//
+// Everything here runs on the host's user-interface thread.
+
+#include <vector>
 
 #include "core/ClassIdentities.h"
-#include "core/Kvo3ClassBase.h"
 #include "core/LibStatic.h"
 #include "host/sdk/FunctionPublishing.h"
+#include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Reference.h"
+#include "host/sdk/Tab.h"
 
-class Kvo3Zone : public Kvo3ClassBase<ReferenceTarget, kKvo3ZoneIdentity, 1> {
+class Kvo3ZoneOwner;
+class ReferenceHolder;
+class Texmap;
+
+inline constexpr Interface_ID kKvo3ZoneInterfaceID(0x75A156A0, 0x19017A72);
+
+// The zone's function-publishing interface "Kvo3Zone", a mixin on the zone itself. Function ids: 0 setStroke,
+// 1 getStrokeNum, 2 getStroke; any other id answers FPS_NO_SUCH_FUNCTION.
+class Kvo3ZoneInterface : public FPMixinInterface {
  public:
-  // Block ids; block i is also reference i.
+  enum : FunctionID { kSetStroke = 0, kGetStrokeNum = 1, kGetStroke = 2 };
+
+  ~Kvo3ZoneInterface() override;
+
+  // Replaces the whole stroke list (entries may be empty). Refuses, changing nothing, a list with an entry that is
+  // not a texture map or a list longer than Kvo3Zone::kMaxStrokeListLength; true when the list was taken.
+  virtual bool setStroke(Tab<ReferenceTarget*>& strokes) = 0;
+  virtual int getStrokeNum() = 0;
+  // Stroke index (0-based), or null for an index outside the list or an empty entry.
+  virtual ReferenceTarget* getStroke(int index) = 0;
+
+  FPInterfaceDesc* GetDesc() override;
+
+ protected:
+  // A refused setStroke and malformed arguments answer FPS_FAIL.
+  FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
+};
+
+class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
+ public:
   enum : BlockID { kBasicBlock = 0 };
+  enum : ParamID {
+    kPosMin = 0,
+    kPosMax = 1,
+    kEnable = 2,
+    kColor = 3,
+    kMapOpacity = 4,
+    kMapEnable = 5,
+    kBlend = 7,
+    kAlpha = 8,
+    kStrokeEnable = 9,
+    kId = 11,
+    kStroke = 12,
+  };
+  enum { kBlockRef = 0, kColorMapRef = 1, kFirstStrokeRef = 2 };
+  // SetStrokeCount's limit; scripts may set longer lists through setStroke.
+  static constexpr int kMaxStrokeCount = 100;
+  // The longest list a scene file holds (the block's `stroke` table has the same bound); longer lists are refused.
+  static constexpr int kMaxStrokeListLength = 0xFFFF;
+  // Rows of the zone rollup's stroke list.
+  static constexpr int kVisibleStrokeRows = 5;
+  // Scene-file chunks.
+  static constexpr USHORT kStrokeCountChunk = 0x2000;
+  static constexpr USHORT kRefMakerChunk = 0x1000;
 
   Kvo3Zone();
   ~Kvo3Zone() override;
+
+  // ---- host object ----
+  Class_ID ClassID() override { return kKvo3ZoneClassID; }
+  SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+  void GetClassName(CStr& s) override;
+  BaseInterface* GetInterface(Interface_ID id) override;
+
+  // Sub-anim k is reference k. Names: the block's rollout title, "COLOR MAP", then "STROKE<number>".
+  int NumSubs() override { return NumRefs(); }
+  Animatable* SubAnim(int i) override { return GetReference(i); }
+  CStr SubAnimName(int i) override;
+  int NumParamBlocks() override { return 1; }
+  IParamBlock2* GetParamBlock(int i) override { return i == 0 ? block_ : nullptr; }
+  IParamBlock2* GetParamBlockByID(BlockID id) override;
+
+  int NumRefs() override { return kFirstStrokeRef + getStrokeNum(); }
+  RefTargetHandle GetReference(int i) override;
+
+  // Chunk 0x2000 holds the stroke count, 0x1000 the reference-maker data. Load sizes the list with empty entries
+  // that the host then fills; a count that cannot be read, or lies outside 0..kMaxStrokeListLength, fails it.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
+  // A new zone with clones of the block, the colour map and the strokes, and the same enable flags; recorded for
+  // no undo.
+  RefTargetHandle Clone(RemapDir& remap) override;
+
+  // ---- Kvo3ZoneInterface ----
+  bool setStroke(Tab<ReferenceTarget*>& strokes) override;
+  int getStrokeNum() override { return static_cast<int>(strokeRefs_.size()); }
+  ReferenceTarget* getStroke(int index) override;
+
+  // ---- own operations ----
+  // Block defaults, no colour map, no strokes. Recorded for no undo.
+  void Init();
+  // Grows or shrinks the list to min(n, kMaxStrokeCount); a negative n or the current count changes nothing.
+  // Shrinking keeps the strokes numbered 1 to m; growing adds new stroke textures named "#<number>" on top,
+  // switched on, and every existing stroke keeps its number and its flag. Opens no undo step of its own.
+  void SetStrokeCount(int n);
+  // `strokeEnable` entry i at t; 0 for an index outside that table.
+  int GetStrokeEnable(int i, TimeValue t);
+
+  // Sub-maps: 0 the colour map, 1 to count stroke i - 1.
+  int NumSubTexmaps() { return 1 + getStrokeNum(); }
+  Texmap* GetSubTexmap(int i);
+  void SetSubTexmap(int i, Texmap* map);  // other indices change nothing
+  CStr GetSubTexmapSlotName(int i);
+  // "STROKE<number>" of stroke i; empty outside the list.
+  CStr GetStrokeName(int i);
+
+  // Stroke i as a texture map: null when the entry is empty or holds something that is not a map (a damaged
+  // scene or a script assigning through the `stroke` table), which shading then skips.
+  Texmap* GetStrokeMap(int i);
+  Texmap* GetColorMap() { return colorMap_; }
+
+  // The stroke shown in the first row of the zone rollup's list, kept within the list.
+  void SetFirstVisibleStroke(int v);
+  int GetFirstVisibleStroke() const { return firstVisibleStroke_; }
+
+  // The material that holds the zone; not owned. The material sets it when it takes the zone and clears it when
+  // the zone leaves it.
+  Kvo3ZoneOwner* GetOwner() const { return owner_; }
+  void SetOwner(Kvo3ZoneOwner* owner) { owner_ = owner; }
+
+  // The time range for which the cached shading values hold; never after any change.
+  const Interval& Validity() const { return validity_; }
+
+ protected:
+  void SetReference(int i, RefTargetHandle target) override;
+
+ private:
+  friend class StrokeChangeRestore;
+
+  // Takes the list as the zone's strokes, with undo and the macro recorder suspended.
+  void ApplyStrokeList(ReferenceHolder& list);
+  // Drops every stroke reference and sizes the list to n empty entries.
+  void ResetStrokeList(int n);
+  void SetStrokeTableCount(int n);
+
+  // Each slot keeps what the reference system set and the same object as the type the zone uses it as.
+  ReferenceTarget* blockRef_ = nullptr;
+  IParamBlock2* block_ = nullptr;
+  ReferenceTarget* colorMapRef_ = nullptr;
+  Texmap* colorMap_ = nullptr;
+  std::vector<ReferenceTarget*> strokeRefs_;
+  std::vector<Texmap*> strokeList_;
+
+  Interval validity_;
+  Kvo3ZoneOwner* owner_ = nullptr;
+  std::vector<int> strokeEnabled_;  // `strokeEnable` as of the last update, one entry per stroke
+  int firstVisibleStroke_ = 0;
 };
 
 class CDescKvo3Zone final : public Kvo3ClassDescFor<Kvo3Zone, kKvo3ZoneIdentity> {};
@@ -23,8 +181,6 @@ extern constinit LibStatic<CDescKvo3Zone> theKvo3ZoneDesc;
 extern constinit LibStatic<ParamBlockDesc2> theKvo3ZoneBlockDescs[1];
 extern constinit LibStatic<FPInterfaceDesc> theKvo3ZoneInterfaceDesc;
 
-inline constexpr Interface_ID kKvo3ZoneInterfaceID(0x75A156A0, 0x19017A72);
-
-// Builds the function-publishing descriptor "Kvo3Zone" and its parameter-block descriptors (one step of the library's
+// Builds the function-publishing descriptor "Kvo3Zone" and the block descriptor "basic" (one step of the library's
 // start-up).
 void ConstructKvo3ZoneStatics();

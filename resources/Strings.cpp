@@ -45,6 +45,21 @@ const ResString kStringTable[] = {
     {IDS_KVO3PERSPECTIVEOBJMOD_CLASS_NAME, "Korvo 3 Perspective Deform\uFF08Obj\uFF09"},
     {IDS_KVO3FILEOUT_CLASS_NAME, "Korvo 3 File Output"},
 
+    {IDS_ZONE_ROLLOUT_TITLE, "Zone"},
+    {IDS_ZONE_POS_MIN, "MIN"},
+    {IDS_ZONE_POS_MAX, "MAX"},
+    {IDS_ZONE_ENABLE, "ENABLE"},
+    {IDS_ZONE_COLOR, "COLOR"},
+    {IDS_ZONE_MAP_OPACITY, "MAP OPACITY"},
+    {IDS_ZONE_MAP_ENABLE, "MAP ENABLE"},
+    {IDS_ZONE_BLEND, "BLEND"},
+    {IDS_ZONE_ALPHA, "ALPHA"},
+    {IDS_ZONE_STROKE_ENABLE, "STROKE ENABLE"},
+    {IDS_ZONE_ID, "ID"},
+    {IDS_ZONE_STROKES, "STROKES"},
+    {IDS_ZONE_COLOR_MAP, "COLOR MAP"},
+    {IDS_ZONE_STROKE, "STROKE"},
+
     // The angle and radius labels are swapped; scripts and the parameter list have always shown them so.
     {IDS_POLY_NODE_ANGLE, "NODE RADIUS"},
     {IDS_POLY_NODE_RADIUS, "NODE ANGLE"},

@@ -29,6 +29,22 @@
 #define IDS_KVO3PERSPECTIVEOBJMOD_CLASS_NAME 2500
 #define IDS_KVO3FILEOUT_CLASS_NAME 3000
 
+// Gradation zone: rollout title, parameter names, sub-map names
+#define IDS_ZONE_ROLLOUT_TITLE 301
+#define IDS_ZONE_POS_MIN 310
+#define IDS_ZONE_POS_MAX 311
+#define IDS_ZONE_ENABLE 312
+#define IDS_ZONE_COLOR 313
+#define IDS_ZONE_MAP_OPACITY 314
+#define IDS_ZONE_MAP_ENABLE 315
+#define IDS_ZONE_BLEND 317
+#define IDS_ZONE_ALPHA 318
+#define IDS_ZONE_STROKE_ENABLE 319
+#define IDS_ZONE_ID 320
+#define IDS_ZONE_STROKES 321
+#define IDS_ZONE_COLOR_MAP 390
+#define IDS_ZONE_STROKE 391
+
 // Highlight-shape polygon parameters
 #define IDS_POLY_NODE_ANGLE 4910
 #define IDS_POLY_NODE_RADIUS 4911
@@ -36,6 +52,9 @@
 #define IDS_POLY_HANDLE0 4913
 #define IDS_POLY_HANDLE1 4914
 #define IDS_POLY_NODE_RESET_NUM 4915
+
+// Dialog templates
+#define IDD_KVO3ZONE 106
 
 // Shared texts
 #define IDS_PARAM_CHANGE 11001

@@ -1,25 +1,13 @@
 #include "core/util/ReferenceHolder.h"
 
-#include "host/sdk/Hold.h"
-
-namespace {
-
-class UndoSuspended {
- public:
-  UndoSuspended() { theHold.SuspendAll(); }
-  ~UndoSuspended() { theHold.ResumeAll(); }
-  UndoSuspended(const UndoSuspended&) = delete;
-  UndoSuspended& operator=(const UndoSuspended&) = delete;
-};
-
-}  // namespace
+#include "core/util/SuspendScopes.h"
 
 ReferenceHolder::~ReferenceHolder() {
   SetNumRefs(0);
 }
 
 void ReferenceHolder::SetNumRefs(int n) {
-  UndoSuspended suspended;
+  HoldSuspendedScope suspended;
   for (int i = 0; i < refs_.Count(); ++i) {
     if (refs_[i]) ReplaceReference(i, nullptr);
   }
@@ -36,7 +24,7 @@ void ReferenceHolder::SetFromTab(const Tab<ReferenceTarget*>& targets) {
 }
 
 void ReferenceHolder::HoldTargets(ReferenceTarget* const* targets, int count) {
-  UndoSuspended suspended;
+  HoldSuspendedScope suspended;
   // A target may be alive only through this holder (holding again what it holds): dropping the old references
   // first would delete it before it is held again.
   for (int i = 0; i < count; ++i) {
