@@ -2,6 +2,7 @@
 
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/ListHolder.h"
 #include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdMat.h"
 #include "host/sdk/StdUVGen.h"
@@ -59,6 +60,20 @@ class MultiMtlClassDesc : public ClassDesc2 {
 
 MultiMtlClassDesc gMultiMtlDesc;
 
+// The list holder that plug-ins keep lists of scene objects in.
+class ListHolderClassDesc : public ClassDesc2 {
+ public:
+  int IsPublic() override { return 0; }
+  void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new ListHolder); }
+  const char* ClassName() override { return "ListHolder"; }
+  SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+  Class_ID ClassID() override { return LIST_HOLDER_CLASS_ID; }
+  const char* Category() override { return ""; }
+  const char* InternalName() override { return "ListHolder"; }
+};
+
+ListHolderClassDesc gListHolderDesc;
+
 }  // namespace
 
 void RegisterHostClasses(ClassDirectory& directory) {
@@ -67,4 +82,5 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gCurveCtlDesc);
   directory.Register(&gStdUVGenDesc);
   directory.Register(GetStdMatDesc());  // the standard material and its block descriptor live in the SDK
+  directory.Register(&gListHolderDesc);
 }

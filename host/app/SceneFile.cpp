@@ -8,6 +8,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/WeakRefMaker.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr USHORT kBlockChunk = 0x5322;
 constexpr USHORT kNodeChunk = 0x5323;
 constexpr USHORT kDataChunk = 0x5324;
 constexpr USHORT kRefsChunk = 0x5325;
+constexpr USHORT kWeakRefsChunk = 0x5326;
 constexpr USHORT kRootsChunk = 0x5330;
 constexpr std::uint32_t kMagic = 0x4353334B;  // "K3SC"
 constexpr std::uint32_t kVersion = 1;
@@ -106,6 +108,13 @@ bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirect
     WriteValue(&w, static_cast<std::uint32_t>(t->NumRefs()));
     for (int i = 0; i < t->NumRefs(); ++i) WriteValue(&w, c.IndexOf(t->GetReference(i)));
     w.EndChunk();
+    if (auto* weak = dynamic_cast<WeakRefMaker*>(t)) {
+      // A target that is not in the file anyway is written as none.
+      w.BeginChunk(kWeakRefsChunk);
+      WriteValue(&w, static_cast<std::uint32_t>(weak->NumWeakRefs()));
+      for (int i = 0; i < weak->NumWeakRefs(); ++i) WriteValue(&w, c.IndexOf(weak->GetWeakRef(i)));
+      w.EndChunk();
+    }
     w.EndChunk();
   }
   w.EndChunk();
@@ -138,6 +147,7 @@ struct Record {
   std::vector<std::int32_t> children;
   std::vector<std::uint8_t> data;
   std::vector<std::int32_t> refs;
+  std::vector<std::int32_t> weakRefs;
 };
 
 // Reads a count and then that many indices; counts are bounded by the bytes the chunk holds.
@@ -186,6 +196,9 @@ bool ReadRecord(ILoad* in, Record* rec, std::string* why) {
       case kRefsChunk:
         ok = ReadIndices(in, &rec->refs);
         sawRefs = true;
+        break;
+      case kWeakRefsChunk:
+        ok = ReadIndices(in, &rec->weakRefs);
         break;
       default:
         break;
@@ -250,7 +263,9 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
   const auto n = static_cast<std::int32_t>(records.size());
   auto valid = [n](std::int32_t i) { return i >= -1 && i < n; };
   for (const Record& rec : records) {
-    if (!std::all_of(rec.refs.begin(), rec.refs.end(), valid)) return fail("a reference to an object that is not there");
+    if (!std::all_of(rec.refs.begin(), rec.refs.end(), valid) ||
+        !std::all_of(rec.weakRefs.begin(), rec.weakRefs.end(), valid))
+      return fail("a reference to an object that is not there");
     for (std::int32_t c : rec.children) {
       if (c < 0 || c >= n || !records[static_cast<size_t>(c)].node) return fail("a child that is not a node");
     }
@@ -311,6 +326,15 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
       if (obj->GetReference(static_cast<int>(j)) == target) continue;
       if (obj->ReplaceReference(static_cast<int>(j), target) != REF_SUCCEED)
         return abandon("a reference that cannot be made (a loop)");
+    }
+    if (!rec.weakRefs.empty()) {
+      auto* weak = dynamic_cast<WeakRefMaker*>(obj);
+      if (!weak || static_cast<int>(rec.weakRefs.size()) > weak->NumWeakRefs())
+        return abandon("more weak references than the object has");
+      for (size_t j = 0; j < rec.weakRefs.size(); ++j) {
+        if (rec.weakRefs[j] < 0) continue;
+        weak->SetWeakRef(static_cast<int>(j), objects[static_cast<size_t>(rec.weakRefs[j])]);
+      }
     }
     for (std::int32_t c : rec.children) {
       auto* child = static_cast<INode*>(objects[static_cast<size_t>(c)]);

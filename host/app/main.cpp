@@ -1,6 +1,7 @@
 // korvo3-host: the stand-in host's command line.
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/HostClasses.h"
 #include "host/app/HostCore.h"
 #include "host/app/PluginLoader.h"
 #include "host/sdk/Interval.h"
@@ -105,6 +106,7 @@ int Classes(int argc, char** argv) {
 
   // Plug-ins reach the core from the moment they load, and may hold on to it until they are unloaded.
   ClassDirectory directory;
+  RegisterHostClasses(directory);
   HostCore core(directory);
   SetCOREInterface(&core);
   {

@@ -4,10 +4,13 @@
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/sdk/ListHolder.h"
+#include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdUVGen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,67 @@ TEST_F(HostClassesTest, CurveControlAndCoordinatesGeneratorAreCreatedByClassId) 
   ASSERT_NE(loadedUV, nullptr);
   EXPECT_EQ(loadedCtl->GetControlCurve(0)->GetPoint(0, 1), p);
   EXPECT_EQ(loadedUV->GetMapChannel(), 3);
+}
+
+TEST_F(HostClassesTest, ListHolderKeepsItsItemsThroughAScene) {
+  auto* list = static_cast<ListHolder*>(
+      static_cast<ReferenceTarget*>(GetCOREInterface()->CreateInstance(REF_TARGET_CLASS_ID, LIST_HOLDER_CLASS_ID)));
+  ASSERT_NE(list, nullptr);
+  Scene& scene = core.GetScene();
+  auto* inScene = new INode;
+  inScene->SetName("A");
+  scene.RootNode()->AttachChild(inScene);
+  auto* loose = new INode;  // in no scene: a weak reference does not bring it into the file
+  auto* mtl = new MultiMtl(2);
+  list->Append(inScene);
+  list->Append(loose);
+  list->Append(mtl);
+  list->Append(nullptr);
+  scene.AddObject(list);
+
+  MemorySink sink;
+  std::string error;
+  ASSERT_TRUE(scene.Save(sink, &error)) << error;
+  MemorySource source(sink.Bytes());
+  ASSERT_TRUE(scene.Open(source, &error)) << error;
+  auto* loaded = dynamic_cast<ListHolder*>(scene.GetObject(0));
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->Count(), 4);
+  INode* loadedA = scene.RootNode()->GetChildNode(0);
+  ASSERT_NE(loadedA, nullptr);
+  EXPECT_EQ(loaded->GetItem(0), loadedA);
+  EXPECT_EQ(loaded->GetItem(1), nullptr);
+  auto* loadedMtl = dynamic_cast<MultiMtl*>(loaded->GetItem(2));
+  ASSERT_NE(loadedMtl, nullptr);
+  EXPECT_EQ(loadedMtl->NumSubMtls(), 2);
+  EXPECT_EQ(loaded->GetItem(3), nullptr);
+  MemorySink again;
+  ASSERT_TRUE(scene.Save(again, &error)) << error;
+  EXPECT_EQ(again.Bytes(), sink.Bytes());
+  loose->DeleteMe();
+}
+
+TEST_F(HostClassesTest, AWeakReferenceToAnObjectThatIsNotThereFailsTheLoad) {
+  auto* list = static_cast<ListHolder*>(
+      static_cast<ReferenceTarget*>(GetCOREInterface()->CreateInstance(REF_TARGET_CLASS_ID, LIST_HOLDER_CLASS_ID)));
+  auto* node = new INode;
+  core.GetScene().RootNode()->AttachChild(node);
+  list->Append(node);
+  core.GetScene().AddObject(list);
+  MemorySink sink;
+  std::string error;
+  ASSERT_TRUE(core.GetScene().Save(sink, &error)) << error;
+
+  // The weak-reference chunk: id 0x5326, length 14 (header, count 1, one index).
+  std::vector<std::uint8_t> bytes = sink.Bytes();
+  const std::uint8_t header[] = {0x26, 0x53, 14, 0, 0, 0, 1, 0, 0, 0};
+  auto at = std::search(bytes.begin(), bytes.end(), std::begin(header), std::end(header));
+  ASSERT_NE(at, bytes.end());
+  at[10] = 99;  // past the file's objects
+  MemorySource source(bytes);
+  EXPECT_FALSE(core.GetScene().Open(source, &error));
+  EXPECT_NE(error.find("not there"), std::string::npos) << error;
+  EXPECT_EQ(core.GetScene().GetObject(0), list) << "the open scene stays";
 }
 
 }  // namespace

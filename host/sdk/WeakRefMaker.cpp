@@ -1,0 +1,3 @@
+#include "host/sdk/WeakRefMaker.h"
+
+WeakRefMaker::~WeakRefMaker() = default;
