@@ -312,6 +312,8 @@ void Kvo3MtlEx::ReadCache(TimeValue t) {
     polygon->Update(t, validity_);
     c.polygon = polygon;
   }
+  for (int ref : {1, 2})
+    if (auto* map = dynamic_cast<Texmap*>(GetReference(ref))) map->Update(t, validity_);
   cache_ = c;
 }
 

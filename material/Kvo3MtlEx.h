@@ -78,7 +78,7 @@ class Kvo3MtlEx : public Mtl, public Kvo3MtlExRefsDef {
   int NumSubTexmaps() override;
   Texmap* GetSubTexmap(int i) override;
   void SetSubTexmap(int i, Texmap* m) override;
-  virtual CStr GetSubTexmapSlotName(int i);
+  CStr GetSubTexmapSlotName(int i) override;
 
   // The copy has its own block, maps and polygon cloned through remap; its cache is built at its first update.
   RefTargetHandle Clone(RemapDir& remap) override;
@@ -87,23 +87,23 @@ class Kvo3MtlEx : public Mtl, public Kvo3MtlExRefsDef {
 
   // The material interface of the host's material base. Update rebuilds the cache when it does not hold for t
   // (and the polygon's radius table when that does not), then narrows valid to the span the cache holds for.
-  virtual void Update(TimeValue t, Interval& valid);
-  virtual Interval Validity(TimeValue t);
+  void Update(TimeValue t, Interval& valid) override;
+  Interval Validity(TimeValue t) override;
   // The block back to its defaults and the polygon back to a regular hexagon (its object stays); the maps stay.
-  virtual void Reset();
+  void Reset() override;
   // This material is never shaded: the toon material reads its cache. Shading it leaves the sample as it is,
   // and every colour and amount it is asked for is black or zero.
-  virtual void Shade(ShadeContext& sc);
-  virtual ULONG Requirements(int subMtlNum);
-  virtual Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetShininess(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetXParency(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE);
+  void Shade(ShadeContext& sc) override;
+  ULONG Requirements(int subMtlNum) override;
+  Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetShininess(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE) override;
+  BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
 
   // The values of the last Update.
   const Kvo3MtlExCache& GetCache() const { return cache_; }

@@ -70,23 +70,23 @@ class Kvo3MtlLine : public Mtl {
 
   // The material interface of the host's material base. Nothing is cached: the accessors read the block at the
   // time they are given, so Update only keeps the validity interval.
-  virtual void Update(TimeValue t, Interval& valid);
-  virtual Interval Validity(TimeValue t);
+  void Update(TimeValue t, Interval& valid) override;
+  Interval Validity(TimeValue t) override;
   // Every parameter back to its default and all four lists empty.
-  virtual void Reset();
+  void Reset() override;
   // This material is never shaded: shading it leaves the sample as it is, and every colour and amount it is asked
   // for is black or zero.
-  virtual void Shade(ShadeContext& sc);
-  virtual ULONG Requirements(int subMtlNum);
-  virtual Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetShininess(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetXParency(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE);
-  virtual Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE);
+  void Shade(ShadeContext& sc) override;
+  ULONG Requirements(int subMtlNum) override;
+  Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetShininess(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;
+  float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE) override;
+  BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE) override;
+  Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
 
   // What the line renderer reads, at time t, for an edge type: the replace switch (0 or 1), the amount in percent
   // (0 to 100) and the replacement colour.

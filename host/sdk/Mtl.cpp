@@ -100,3 +100,5 @@ AColor Texmap::EvalColor(ShadeContext&) { return AColor(0.0f, 0.0f, 0.0f, 1.0f);
 float Texmap::EvalMono(ShadeContext& sc) { return EvalColor(sc).Intens(); }
 Point3 Texmap::EvalNormalPerturb(ShadeContext&) { return Point3(0.0f, 0.0f, 0.0f); }
 BOOL Texmap::HandleOwnViewPerturb() { return FALSE; }
+
+CStr MtlBase::GetSubTexmapSlotName(int) { return CStr(); }

@@ -46,6 +46,8 @@ class MtlBase : public ReferenceTarget {
   // Whether sub-map slot i is switched on (a slot may hold a map that is not used). On unless a class says
   // otherwise.
   virtual int SubTexmapOn(int i);
+  // The slot's name as the material editor lists it; empty by default.
+  virtual CStr GetSubTexmapSlotName(int i);
 
   // The MTLREQ_* bits the renderer must honour for faces of material id subMtlNum (-1: for any face). None by
   // default.
