@@ -1,8 +1,13 @@
 #include "host/app/HostClasses.h"
 
+#include "host/sdk/CheckerMap.h"
+#include "host/sdk/ConstantMap.h"
+#include "host/sdk/EnvGradientMap.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/sdk/ImageMap.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/MultiMtl.h"
+#include "host/sdk/NoiseMap.h"
 #include "host/sdk/StdUVGen.h"
 
 namespace {
@@ -65,4 +70,10 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gMultiMtlDesc);
   directory.Register(&gCurveCtlDesc);
   directory.Register(&gStdUVGenDesc);
+  // The host's texture maps; their descriptors live with the maps in the SDK library, which builds their blocks.
+  directory.Register(GetConstantMapDesc());
+  directory.Register(GetCheckerMapDesc());
+  directory.Register(GetImageMapDesc());
+  directory.Register(GetNoiseMapDesc());
+  directory.Register(GetEnvGradientMapDesc());
 }

@@ -7,6 +7,7 @@
 // ReplaceReference). Every getter gives null for an empty slot and for an index outside 0..count-1; every setter
 // ignores an index outside.
 
+#include "host/sdk/BitArray.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Reference.h"
 
@@ -29,6 +30,15 @@ class MtlBase : public ReferenceTarget {
   // Whether sub-map slot i is switched on (a slot may hold a map that is not used). On unless a class says
   // otherwise.
   virtual int SubTexmapOn(int i);
+
+  // Brings the object's cached values up to time t before a render, and narrows valid to the span over which they
+  // hold. The base has nothing to cache.
+  virtual void Update(TimeValue t, Interval& valid);
+
+  // The map channels the object itself reads (a bit per channel in mapreq; bumpreq for channels whose bump basis
+  // it needs). MappingsRequired adds those of every sub-map that is switched on, recursively.
+  virtual void LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq);
+  void MappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq);
 
  private:
   CStr name_;
