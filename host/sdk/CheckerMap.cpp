@@ -6,7 +6,8 @@
 namespace {
 
 struct Statics {
-  HostTexmapClassDesc desc{"Checker", "CheckerMap", CHECKER_MAP_CLASS_ID, []() -> HostTexmap* { return new CheckerMap; }};
+  HostTexmapClassDesc desc{"Checker", "CheckerMap", CHECKER_MAP_CLASS_ID,
+                           []() -> HostTexmap* { return new CheckerMap; }};
   ParamBlockDesc2 block{0, "parameters", 0, &desc, P_AUTO_CONSTRUCT, HostTexmap::kPBlockRef};
   Statics() {
     block.AddParam(CheckerMap::kColor1, "color1", TYPE_RGBA, P_ANIMATABLE, 0).Default(Color(0.0f, 0.0f, 0.0f));
@@ -36,7 +37,9 @@ float SquareMean(float x, float w) {
 
 }  // namespace
 
-ClassDesc2* GetCheckerMapDesc() { return &TheStatics().desc; }
+ClassDesc2* GetCheckerMapDesc() {
+  return &TheStatics().desc;
+}
 
 class CheckerSampler : public MapSampler {
  public:
@@ -101,7 +104,9 @@ Point3 CheckerMap::EvalNormalPerturb(ShadeContext& sc) {
   return BumpThrough(sc, sampler);
 }
 
-int CheckerMap::NumSubTexmaps() { return 2; }
+int CheckerMap::NumSubTexmaps() {
+  return 2;
+}
 
 Texmap* CheckerMap::GetSubTexmap(int i) {
   IParamBlock2* pb = GetParamBlock();

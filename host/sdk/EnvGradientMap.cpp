@@ -28,7 +28,9 @@ Statics& TheStatics() {
 
 }  // namespace
 
-ClassDesc2* GetEnvGradientMapDesc() { return &TheStatics().desc; }
+ClassDesc2* GetEnvGradientMapDesc() {
+  return &TheStatics().desc;
+}
 
 EnvGradientMap::EnvGradientMap() : HostTexmap(GetEnvGradientMapDesc(), false) {
   Interval iv = FOREVER;
@@ -57,7 +59,9 @@ AColor EnvGradientMap::EvalColor(ShadeContext& sc) {
   return AColor(ColorInDirection(sc.VectorTo(sc.V(), REF_WORLD)), 1.0f);
 }
 
-float EnvGradientMap::EvalMono(ShadeContext& sc) { return EvalColor(sc).Intens(); }
+float EnvGradientMap::EvalMono(ShadeContext& sc) {
+  return EvalColor(sc).Intens();
+}
 
 RefTargetHandle EnvGradientMap::Clone(RemapDir& remap) {
   auto* copy = new EnvGradientMap;

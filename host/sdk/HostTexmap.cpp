@@ -20,15 +20,29 @@ HostTexmap::HostTexmap(ClassDesc2* desc, bool withCoordinates) : desc_(desc), wi
 
 HostTexmap::~HostTexmap() = default;
 
-Class_ID HostTexmap::ClassID() { return desc_->ClassID(); }
-void HostTexmap::GetClassName(CStr& s) { s = desc_->ClassName(); }
+Class_ID HostTexmap::ClassID() {
+  return desc_->ClassID();
+}
+void HostTexmap::GetClassName(CStr& s) {
+  s = desc_->ClassName();
+}
 
-int HostTexmap::NumParamBlocks() { return 1; }
-IParamBlock2* HostTexmap::GetParamBlock(int i) { return i == 0 ? pblock_ : nullptr; }
-IParamBlock2* HostTexmap::GetParamBlockByID(BlockID id) { return pblock_ && pblock_->ID() == id ? pblock_ : nullptr; }
-UVGen* HostTexmap::GetTheUVGen() { return uvGen_; }
+int HostTexmap::NumParamBlocks() {
+  return 1;
+}
+IParamBlock2* HostTexmap::GetParamBlock(int i) {
+  return i == 0 ? pblock_ : nullptr;
+}
+IParamBlock2* HostTexmap::GetParamBlockByID(BlockID id) {
+  return pblock_ && pblock_->ID() == id ? pblock_ : nullptr;
+}
+UVGen* HostTexmap::GetTheUVGen() {
+  return uvGen_;
+}
 
-int HostTexmap::NumRefs() { return withCoordinates_ ? 2 : 1; }
+int HostTexmap::NumRefs() {
+  return withCoordinates_ ? 2 : 1;
+}
 
 RefTargetHandle HostTexmap::GetReference(int i) {
   if (i == kPBlockRef) return pblock_;
@@ -38,8 +52,8 @@ RefTargetHandle HostTexmap::GetReference(int i) {
 
 void HostTexmap::SetReference(int i, RefTargetHandle target) {
   if (i == kPBlockRef) {
-    pblock_ = target && target->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID ? static_cast<IParamBlock2*>(target)
-                                                                              : nullptr;
+    pblock_ =
+        target && target->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID ? static_cast<IParamBlock2*>(target) : nullptr;
   } else if (i == kUVGenRef && withCoordinates_) {
     uvGen_ = target && target->SuperClassID() == UVGEN_CLASS_ID ? static_cast<UVGen*>(target) : nullptr;
   } else {

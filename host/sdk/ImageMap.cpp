@@ -20,7 +20,9 @@ Statics& TheStatics() {
 
 }  // namespace
 
-ClassDesc2* GetImageMapDesc() { return &TheStatics().desc; }
+ClassDesc2* GetImageMapDesc() {
+  return &TheStatics().desc;
+}
 
 class ImageSampler : public MapSampler {
  public:

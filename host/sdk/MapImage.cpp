@@ -17,7 +17,7 @@ struct PngRead {
   std::FILE* file = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  int bitDepth = 8;  // 8 or 16 after the transformations
+  int bitDepth = 8;                 // 8 or 16 after the transformations
   std::vector<std::uint8_t> bytes;  // rows of RGBA, 4 or 8 bytes per pixel
   std::vector<png_bytep> rows;
   char message[256] = "";
@@ -187,7 +187,8 @@ float ToTexels(float c, int size) {
 AColor MapImage::Nearest(float u, float v) const {
   if (levels_.empty()) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
   const Level& l = levels_[0];
-  return Texel(static_cast<int>(std::floor(ToTexels(u, l.width))), static_cast<int>(std::floor(ToTexels(1.0f - v, l.height))));
+  return Texel(static_cast<int>(std::floor(ToTexels(u, l.width))),
+               static_cast<int>(std::floor(ToTexels(1.0f - v, l.height))));
 }
 
 AColor MapImage::BilinearAt(float u, float v, int level) const {
@@ -206,7 +207,8 @@ AColor MapImage::BilinearAt(float u, float v, int level) const {
 
 AColor MapImage::Filtered(float u, float v, float du, float dv) const {
   if (levels_.empty()) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
-  const float texels = std::max(std::fabs(du) * static_cast<float>(Width()), std::fabs(dv) * static_cast<float>(Height()));
+  const float texels =
+      std::max(std::fabs(du) * static_cast<float>(Width()), std::fabs(dv) * static_cast<float>(Height()));
   if (!(texels > 1.0f)) return BilinearAt(u, v, 0);
   const float lod = std::min(std::log2(std::min(texels, 1.0e9f)), static_cast<float>(NumLevels() - 1));
   const int lo = static_cast<int>(std::floor(lod));

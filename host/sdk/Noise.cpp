@@ -26,7 +26,9 @@ constexpr std::array<std::uint8_t, 256> MakePermutation() {
 
 constexpr std::array<std::uint8_t, 256> kPerm = MakePermutation();
 
-int Hash(int i) { return kPerm[static_cast<size_t>(i & 255)]; }
+int Hash(int i) {
+  return kPerm[static_cast<size_t>(i & 255)];
+}
 
 // Splits x into its lattice cell (modulo 256, which is all the hash sees) and the fraction within it.
 // Returns false for a non-finite x.
@@ -40,8 +42,12 @@ bool Split(float x, int& cell, float& frac) {
   return true;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float Lerp(float t, float a, float b) { return a + t * (b - a); }
+float Fade(float t) {
+  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+float Lerp(float t, float a, float b) {
+  return a + t * (b - a);
+}
 
 float Grad1(int h, float x) {
   const float g = static_cast<float>(h & 15) / 7.5f - 1.0f;  // 16 slopes spread over [-1, 1]
@@ -51,36 +57,61 @@ float Grad1(int h, float x) {
 float Grad2(int h, float x, float y) {
   constexpr float kDiag = 0.70710678f;
   switch (h & 7) {
-    case 0: return x;
-    case 1: return -x;
-    case 2: return y;
-    case 3: return -y;
-    case 4: return kDiag * (x + y);
-    case 5: return kDiag * (x - y);
-    case 6: return kDiag * (-x + y);
-    default: return kDiag * (-x - y);
+    case 0:
+      return x;
+    case 1:
+      return -x;
+    case 2:
+      return y;
+    case 3:
+      return -y;
+    case 4:
+      return kDiag * (x + y);
+    case 5:
+      return kDiag * (x - y);
+    case 6:
+      return kDiag * (-x + y);
+    default:
+      return kDiag * (-x - y);
   }
 }
 
 float Grad3(int h, float x, float y, float z) {
   // The twelve edge directions of a cube (four repeated to make sixteen).
   switch (h & 15) {
-    case 0: case 12: return x + y;
-    case 1: case 14: return -x + y;
-    case 2: return x - y;
-    case 3: return -x - y;
-    case 4: return x + z;
-    case 5: return -x + z;
-    case 6: return x - z;
-    case 7: return -x - z;
-    case 8: return y + z;
-    case 9: case 13: return -y + z;
-    case 10: return y - z;
-    default: return -y - z;
+    case 0:
+    case 12:
+      return x + y;
+    case 1:
+    case 14:
+      return -x + y;
+    case 2:
+      return x - y;
+    case 3:
+      return -x - y;
+    case 4:
+      return x + z;
+    case 5:
+      return -x + z;
+    case 6:
+      return x - z;
+    case 7:
+      return -x - z;
+    case 8:
+      return y + z;
+    case 9:
+    case 13:
+      return -y + z;
+    case 10:
+      return y - z;
+    default:
+      return -y - z;
   }
 }
 
-float Bound(float v) { return std::clamp(v, -1.0f, 1.0f); }
+float Bound(float v) {
+  return std::clamp(v, -1.0f, 1.0f);
+}
 
 }  // namespace
 
@@ -116,7 +147,7 @@ float noise3(Point3 p) {
   const float x0 = Lerp(u, Grad3(Hash(aa), fx, fy, fz), Grad3(Hash(ba), fx - 1.0f, fy, fz));
   const float x1 = Lerp(u, Grad3(Hash(ab), fx, fy - 1.0f, fz), Grad3(Hash(bb), fx - 1.0f, fy - 1.0f, fz));
   const float x2 = Lerp(u, Grad3(Hash(aa + 1), fx, fy, fz - 1.0f), Grad3(Hash(ba + 1), fx - 1.0f, fy, fz - 1.0f));
-  const float x3 = Lerp(u, Grad3(Hash(ab + 1), fx, fy - 1.0f, fz - 1.0f),
-                        Grad3(Hash(bb + 1), fx - 1.0f, fy - 1.0f, fz - 1.0f));
+  const float x3 =
+      Lerp(u, Grad3(Hash(ab + 1), fx, fy - 1.0f, fz - 1.0f), Grad3(Hash(bb + 1), fx - 1.0f, fy - 1.0f, fz - 1.0f));
   return Bound(Lerp(w, Lerp(v, x0, x1), Lerp(v, x2, x3)));
 }

@@ -28,7 +28,9 @@ Statics& TheStatics() {
 
 }  // namespace
 
-ClassDesc2* GetNoiseMapDesc() { return &TheStatics().desc; }
+ClassDesc2* GetNoiseMapDesc() {
+  return &TheStatics().desc;
+}
 
 class NoiseSampler : public MapSampler {
  public:

@@ -362,9 +362,12 @@ float TileAxis(float m, bool wrap, bool mirror, int& tile) {
 // The source vector (x, y, z) as (u, v, w) for an axis choice.
 Point3 ByAxis(const Point3& p, int axis) {
   switch (axis) {
-    case kUVAxisYZ: return Point3(p.y, p.z, p.x);
-    case kUVAxisZX: return Point3(p.z, p.x, p.y);
-    default: return p;
+    case kUVAxisYZ:
+      return Point3(p.y, p.z, p.x);
+    case kUVAxisZX:
+      return Point3(p.z, p.x, p.y);
+    default:
+      return p;
   }
 }
 
@@ -374,7 +377,9 @@ Point3 Apply(const float m[3][3], const Point3& p) {
 }
 
 // Half the footprint: the two samples of a central difference then lie one footprint apart.
-float StepFor(float footprint) { return footprint > 0.0f ? std::clamp(0.5f * footprint, 1.0e-4f, 0.125f) : 5.0e-4f; }
+float StepFor(float footprint) {
+  return footprint > 0.0f ? std::clamp(0.5f * footprint, 1.0e-4f, 0.125f) : 5.0e-4f;
+}
 
 }  // namespace
 
@@ -473,8 +478,7 @@ void StdUVGen::MapCoords(ShadeContext& sc, Point2& m, Point2& dm) const {
   dm.y = std::max(dm.y, 0.0f);
 }
 
-float StdUVGen::SampleAt(ShadeContext& sc, MapSampler* sampler, Point2 m, Point2 dm, bool filter,
-                         AColor* color) const {
+float StdUVGen::SampleAt(ShadeContext& sc, MapSampler* sampler, Point2 m, Point2 dm, bool filter, AColor* color) const {
   int iu = 0, iv = 0;
   const float u = TileAxis(m.x, s_.textureTiling & kUVTileU, s_.textureTiling & kUVMirrorU, iu);
   const float v = TileAxis(m.y, s_.textureTiling & kUVTileV, s_.textureTiling & kUVMirrorV, iv);
@@ -486,7 +490,9 @@ float StdUVGen::SampleAt(ShadeContext& sc, MapSampler* sampler, Point2 m, Point2
   return filter ? sampler->SampleMonoFilter(sc, u, v, dm.x, dm.y) : sampler->SampleMono(sc, u, v);
 }
 
-void StdUVGen::GetUV(ShadeContext& sc, Point2& uv, Point2& duv) { MapCoords(sc, uv, duv); }
+void StdUVGen::GetUV(ShadeContext& sc, Point2& uv, Point2& duv) {
+  MapCoords(sc, uv, duv);
+}
 
 AColor StdUVGen::EvalUVMap(ShadeContext& sc, MapSampler* sampler, BOOL filter) {
   if (!sampler || Hidden(sc)) return AColor(0.0f, 0.0f, 0.0f, 0.0f);

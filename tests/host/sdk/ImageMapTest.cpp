@@ -35,7 +35,8 @@ bool WritePng(const std::string& path, int width, int height, int colorType, int
     }
   }
   std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = &data[static_cast<size_t>(y * width * channels * bytes)];
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<size_t>(y)] = &data[static_cast<size_t>(y * width * channels * bytes)];
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -72,8 +73,8 @@ class ImageMapTest : public ::testing::Test {
     return files.back();
   }
   static void Name(ImageMap& m, const std::string& path) {
-    ASSERT_TRUE(m.GetParamBlock()->SetValue(m.GetParamBlock()->GetDesc()->FindParamByName("fileName")->id, 0,
-                                            path.c_str()));
+    ASSERT_TRUE(
+        m.GetParamBlock()->SetValue(m.GetParamBlock()->GetDesc()->FindParamByName("fileName")->id, 0, path.c_str()));
     Interval iv = FOREVER;
     m.Update(0, iv);
   }

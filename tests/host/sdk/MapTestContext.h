@@ -35,7 +35,8 @@ class MapTestContext : public ShadeContext {
   Point3 UVW(int channel = 1) override { return InRange(channel) ? uvw[static_cast<size_t>(channel)] : Point3(); }
   Point3 DUVW(int channel = 1) override { return InRange(channel) ? duvw[static_cast<size_t>(channel)] : Point3(); }
   void DPdUVW(Point3 dP[3], int channel = 1) override {
-    for (int i = 0; i < 3; ++i) dP[i] = InRange(channel) ? dPdUVW[static_cast<size_t>(channel)][static_cast<size_t>(i)] : Point3();
+    for (int i = 0; i < 3; ++i)
+      dP[i] = InRange(channel) ? dPdUVW[static_cast<size_t>(channel)][static_cast<size_t>(i)] : Point3();
   }
 
   void ScreenUV(Point2& uv, Point2& duv) override {

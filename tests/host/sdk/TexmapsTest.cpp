@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -73,9 +75,9 @@ TEST_F(TexmapsTest, CheckerValuesAtKnownCoordinates) {
   };
   const Color red(1, 0, 0), blue(0, 0, 1);
   const Case cases[] = {
-      {0.25f, 0.25f, red}, {0.75f, 0.25f, blue}, {0.25f, 0.75f, blue}, {0.75f, 0.75f, red},
-      {1.25f, 0.25f, red},   // the next tile repeats the board
-      {-0.25f, 0.25f, blue},  // and so does the one before
+      {0.25f, 0.25f, red},   {0.75f, 0.25f, blue}, {0.25f, 0.75f, blue},
+      {0.75f, 0.75f, red},   {1.25f, 0.25f, red},  // the next tile repeats the board
+      {-0.25f, 0.25f, blue},                       // and so does the one before
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "at " << c.u << ", " << c.v);
@@ -222,6 +224,30 @@ TEST_F(TexmapsTest, CachedValuesFollowTheBlockAndTheCoordinates) {
   m.Update(50, valid);
   EXPECT_TRUE(valid == Interval(50, 50));
   ExpectColor(m.EvalColor(sc), Color(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(TexmapsTest, MapsEvaluateOnSeveralThreadsAtOnceWithTheSingleThreadAnswers) {
+  CheckerMap checker;
+  NoiseMap noise;
+  auto* sub = new NoiseMap;
+  checker.SetSubTexmap(0, sub);
+  Update(checker);
+  Update(noise);
+  auto evalAll = [&](std::vector<float>& out) {
+    for (int i = 0; i < 400; ++i) {
+      MapTestContext sc = At(0.0173f * static_cast<float>(i), 0.031f * static_cast<float>(i), 0.01f, 0.01f);
+      out.push_back(checker.EvalColor(sc).r);
+      out.push_back(noise.EvalMono(sc));
+      out.push_back(checker.EvalNormalPerturb(sc).x);
+    }
+  };
+  std::vector<float> expected;
+  evalAll(expected);
+  std::vector<std::vector<float>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&evalAll, &r] { evalAll(r); });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, expected);
 }
 
 TEST(NoiseTest, NoiseIsDeterministicBoundedSmoothAndZeroOnTheLattice) {

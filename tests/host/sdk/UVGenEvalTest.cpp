@@ -151,10 +151,14 @@ TEST(UVGenEvalTest, TilingWrapsMirrorsOrClamps) {
     int tile;
   };
   const Case cases[] = {
-      {kUVTileU | kUVTileV, 1.25f, 0.25f, 1},  {kUVTileU | kUVTileV, -0.25f, 0.75f, -1},
-      {kUVTileU | kUVTileV, 3.5f, 0.5f, 3},    {kUVMirrorU | kUVMirrorV, 1.25f, 0.75f, 0},
-      {kUVMirrorU | kUVMirrorV, 2.25f, 0.25f, 0}, {kUVMirrorU | kUVMirrorV, -0.25f, 0.25f, 0},
-      {0, 1.25f, 1.0f, 0},                      {0, -0.5f, 0.0f, 0},
+      {kUVTileU | kUVTileV, 1.25f, 0.25f, 1},
+      {kUVTileU | kUVTileV, -0.25f, 0.75f, -1},
+      {kUVTileU | kUVTileV, 3.5f, 0.5f, 3},
+      {kUVMirrorU | kUVMirrorV, 1.25f, 0.75f, 0},
+      {kUVMirrorU | kUVMirrorV, 2.25f, 0.25f, 0},
+      {kUVMirrorU | kUVMirrorV, -0.25f, 0.25f, 0},
+      {0, 1.25f, 1.0f, 0},
+      {0, -0.5f, 0.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tiling " << c.tiling << " at " << c.m);
@@ -248,14 +252,14 @@ TEST(UVGenEvalTest, EnvironmentMappingsFollowTheWorldViewDirection) {
     Point2 expected;
   };
   const Case cases[] = {
-      {kUVMapSphereEnv, Point3(0, 1, 0), {0.5f, 1.0f}},     // zenith: top row
-      {kUVMapSphereEnv, Point3(0, -1, 0), {0.5f, 0.0f}},    // nadir: bottom row
-      {kUVMapSphereEnv, Point3(1, 0, 0), {0.5f, 0.5f}},     // world +x on the horizon
-      {kUVMapSphereEnv, Point3(0, 0, -1), {0.25f, 0.5f}},   // straight ahead, world +y
+      {kUVMapSphereEnv, Point3(0, 1, 0), {0.5f, 1.0f}},    // zenith: top row
+      {kUVMapSphereEnv, Point3(0, -1, 0), {0.5f, 0.0f}},   // nadir: bottom row
+      {kUVMapSphereEnv, Point3(1, 0, 0), {0.5f, 0.5f}},    // world +x on the horizon
+      {kUVMapSphereEnv, Point3(0, 0, -1), {0.25f, 0.5f}},  // straight ahead, world +y
       {kUVMapCylinderEnv, Point3(0, 0, -1), {0.25f, 0.5f}},
       {kUVMapCylinderEnv, Normalize(Point3(0, 1, -1)), {0.25f, 1.0f}},  // 45 degrees up reaches the top
-      {kUVMapShrinkEnv, Point3(0, 1, 0), {0.5f, 0.5f}},     // zenith in the middle
-      {kUVMapShrinkEnv, Point3(1, 0, 0), {0.75f, 0.5f}},    // horizon halfway to the rim
+      {kUVMapShrinkEnv, Point3(0, 1, 0), {0.5f, 0.5f}},                 // zenith in the middle
+      {kUVMapShrinkEnv, Point3(1, 0, 0), {0.75f, 0.5f}},                // horizon halfway to the rim
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mapping " << c.mapping);
