@@ -64,8 +64,7 @@ class CheckerSampler : public MapSampler {
 };
 
 CheckerMap::CheckerMap() : HostTexmap(GetCheckerMapDesc(), true) {
-  Interval iv = FOREVER;
-  Update(0, iv);
+  CacheDefaults();
 }
 
 CheckerMap::~CheckerMap() = default;
@@ -86,17 +85,13 @@ void CheckerMap::ReadParams(TimeValue t, Interval& valid) {
 }
 
 AColor CheckerMap::EvalColor(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
   CheckerSampler sampler(*this);
-  return uv->EvalUVMap(sc, &sampler, TRUE);
+  return ColorThrough(sc, sampler);
 }
 
 float CheckerMap::EvalMono(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv) return 0.0f;
   CheckerSampler sampler(*this);
-  return uv->EvalUVMapMono(sc, &sampler, TRUE);
+  return MonoThrough(sc, sampler);
 }
 
 Point3 CheckerMap::EvalNormalPerturb(ShadeContext& sc) {
@@ -116,10 +111,4 @@ Texmap* CheckerMap::GetSubTexmap(int i) {
 void CheckerMap::SetSubTexmap(int i, Texmap* m) {
   IParamBlock2* pb = GetParamBlock();
   if (pb && (i == 0 || i == 1)) pb->SetValue(static_cast<ParamID>(kMap1 + i), 0, m);
-}
-
-RefTargetHandle CheckerMap::Clone(RemapDir& remap) {
-  auto* copy = new CheckerMap;
-  CloneInto(copy, remap);
-  return copy;
 }

@@ -23,7 +23,6 @@ class CheckerMap : public HostTexmap {
   Texmap* GetSubTexmap(int i) override;
   void SetSubTexmap(int i, Texmap* m) override;
 
-  RefTargetHandle Clone(RemapDir& remap) override;
 
   // The share of "color2" at tile coordinates (u, v), averaged over a du x dv box around them (0: a point sample).
   static float Coverage(float u, float v, float du, float dv);

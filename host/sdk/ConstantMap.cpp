@@ -23,8 +23,7 @@ ClassDesc2* GetConstantMapDesc() {
 }
 
 ConstantMap::ConstantMap() : HostTexmap(GetConstantMapDesc(), false) {
-  Interval iv = FOREVER;
-  Update(0, iv);
+  CacheDefaults();
 }
 
 ConstantMap::~ConstantMap() = default;
@@ -38,10 +37,4 @@ AColor ConstantMap::EvalColor(ShadeContext&) {
 }
 float ConstantMap::EvalMono(ShadeContext&) {
   return color_.Intens();
-}
-
-RefTargetHandle ConstantMap::Clone(RemapDir& remap) {
-  auto* copy = new ConstantMap;
-  CloneInto(copy, remap);
-  return copy;
 }

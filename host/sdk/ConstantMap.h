@@ -14,7 +14,6 @@ class ConstantMap : public HostTexmap {
 
   AColor EvalColor(ShadeContext& sc) override;
   float EvalMono(ShadeContext& sc) override;
-  RefTargetHandle Clone(RemapDir& remap) override;
 
  protected:
   void ReadParams(TimeValue t, Interval& valid) override;

@@ -33,8 +33,7 @@ ClassDesc2* GetEnvGradientMapDesc() {
 }
 
 EnvGradientMap::EnvGradientMap() : HostTexmap(GetEnvGradientMapDesc(), false) {
-  Interval iv = FOREVER;
-  Update(0, iv);
+  CacheDefaults();
 }
 
 EnvGradientMap::~EnvGradientMap() = default;
@@ -61,10 +60,4 @@ AColor EnvGradientMap::EvalColor(ShadeContext& sc) {
 
 float EnvGradientMap::EvalMono(ShadeContext& sc) {
   return EvalColor(sc).Intens();
-}
-
-RefTargetHandle EnvGradientMap::Clone(RemapDir& remap) {
-  auto* copy = new EnvGradientMap;
-  CloneInto(copy, remap);
-  return copy;
 }

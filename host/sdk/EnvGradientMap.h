@@ -19,7 +19,6 @@ class EnvGradientMap : public HostTexmap {
 
   AColor EvalColor(ShadeContext& sc) override;
   float EvalMono(ShadeContext& sc) override;
-  RefTargetHandle Clone(RemapDir& remap) override;
 
   // The colour seen in world direction dir (need not be unit length; a zero direction sees the horizon).
   Color ColorInDirection(const Point3& dir) const;

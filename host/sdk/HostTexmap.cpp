@@ -85,6 +85,14 @@ void HostTexmap::LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray
   if (uvGen_) uvGen_->LocalMappingsRequired(subMtlNum, mapreq, bumpreq);
 }
 
+AColor HostTexmap::ColorThrough(ShadeContext& sc, MapSampler& sampler) {
+  return uvGen_ ? uvGen_->EvalUVMap(sc, &sampler, TRUE) : AColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+float HostTexmap::MonoThrough(ShadeContext& sc, MapSampler& sampler) {
+  return uvGen_ ? uvGen_->EvalUVMapMono(sc, &sampler, TRUE) : 0.0f;
+}
+
 Point3 HostTexmap::BumpThrough(ShadeContext& sc, MapSampler& sampler) {
   if (!uvGen_) return Point3(0.0f, 0.0f, 0.0f);
   Point3 dPdu, dPdv;
@@ -93,7 +101,9 @@ Point3 HostTexmap::BumpThrough(ShadeContext& sc, MapSampler& sampler) {
   return dPdu * d.x + dPdv * d.y;
 }
 
-void HostTexmap::CloneInto(HostTexmap* copy, RemapDir& remap) {
+RefTargetHandle HostTexmap::Clone(RemapDir& remap) {
+  auto* copy = static_cast<HostTexmap*>(static_cast<ReferenceTarget*>(desc_->Create(FALSE)));
+  if (!copy) return nullptr;
   copy->SetName(GetName());
   theHold.Suspend();
   for (int i = 0; i < NumRefs(); ++i) {
@@ -101,6 +111,7 @@ void HostTexmap::CloneInto(HostTexmap* copy, RemapDir& remap) {
   }
   theHold.Resume();
   BaseClone(this, copy, remap);
+  return copy;
 }
 
 IOResult HostTexmap::Save(ISave* isave) {

@@ -41,6 +41,9 @@ class HostTexmap : public Texmap {
   // The coordinates' channels.
   void LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq) override;
 
+  // A new map of the same class (through the class descriptor) with clones of the references and the name.
+  RefTargetHandle Clone(RemapDir& remap) override;
+
   IOResult Save(ISave* isave) override;
   // A short or corrupt chunk fails and leaves the name as it was.
   IOResult Load(ILoad* iload) override;
@@ -51,10 +54,17 @@ class HostTexmap : public Texmap {
 
   // Reads the block at t into the derived class's cache, narrowing valid.
   virtual void ReadParams(TimeValue t, Interval& valid) = 0;
-  // Copies references and name into a new map of the same class, then BaseClone.
-  void CloneInto(HostTexmap* copy, RemapDir& remap);
-  // The bump of a coordinates-driven map: the generator's basis weighted by the slope of the sampler's mono value.
+  // Lookups of a coordinates-driven map through its generator and a sampler made for the one evaluation: colour
+  // (opaque black without a generator), mono value (0 without), and bump — the generator's basis weighted by the
+  // slope of the sampler's mono value (none without).
+  AColor ColorThrough(ShadeContext& sc, MapSampler& sampler);
+  float MonoThrough(ShadeContext& sc, MapSampler& sampler);
   Point3 BumpThrough(ShadeContext& sc, MapSampler& sampler);
+  // Caches the values of a new map (its defaults); run by the derived constructor, once the map is whole.
+  void CacheDefaults() {
+    Interval iv = FOREVER;
+    Update(0, iv);
+  }
 
   void SetReference(int i, RefTargetHandle target) override;
 

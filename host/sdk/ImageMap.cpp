@@ -42,8 +42,7 @@ class ImageSampler : public MapSampler {
 };
 
 ImageMap::ImageMap() : HostTexmap(GetImageMapDesc(), true) {
-  Interval iv = FOREVER;
-  Update(0, iv);
+  CacheDefaults();
 }
 
 ImageMap::~ImageMap() = default;
@@ -91,17 +90,15 @@ int ImageMap::LoadMapFiles(TimeValue t) {
 }
 
 AColor ImageMap::EvalColor(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv || !image_) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
+  if (!image_) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
   ImageSampler sampler(*this);
-  return uv->EvalUVMap(sc, &sampler, TRUE);
+  return ColorThrough(sc, sampler);
 }
 
 float ImageMap::EvalMono(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv || !image_) return 0.0f;
+  if (!image_) return 0.0f;
   ImageSampler sampler(*this);
-  return uv->EvalUVMapMono(sc, &sampler, TRUE);
+  return MonoThrough(sc, sampler);
 }
 
 Point3 ImageMap::EvalNormalPerturb(ShadeContext& sc) {
@@ -111,8 +108,8 @@ Point3 ImageMap::EvalNormalPerturb(ShadeContext& sc) {
 }
 
 RefTargetHandle ImageMap::Clone(RemapDir& remap) {
-  auto* copy = new ImageMap;
-  CloneInto(copy, remap);
+  auto* copy = static_cast<ImageMap*>(HostTexmap::Clone(remap));
+  if (!copy) return nullptr;
   // The copy names the same file: share the picture instead of reading it again.
   copy->image_ = image_;
   copy->loadedName_ = loadedName_;

@@ -56,8 +56,7 @@ class NoiseSampler : public MapSampler {
 };
 
 NoiseMap::NoiseMap() : HostTexmap(GetNoiseMapDesc(), true) {
-  Interval iv = FOREVER;
-  Update(0, iv);
+  CacheDefaults();
 }
 
 NoiseMap::~NoiseMap() = default;
@@ -88,26 +87,16 @@ void NoiseMap::ReadParams(TimeValue t, Interval& valid) {
 }
 
 AColor NoiseMap::EvalColor(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
   NoiseSampler sampler(*this);
-  return uv->EvalUVMap(sc, &sampler, TRUE);
+  return ColorThrough(sc, sampler);
 }
 
 float NoiseMap::EvalMono(ShadeContext& sc) {
-  UVGen* uv = GetTheUVGen();
-  if (!uv) return 0.0f;
   NoiseSampler sampler(*this);
-  return uv->EvalUVMapMono(sc, &sampler, TRUE);
+  return MonoThrough(sc, sampler);
 }
 
 Point3 NoiseMap::EvalNormalPerturb(ShadeContext& sc) {
   NoiseSampler sampler(*this);
   return BumpThrough(sc, sampler);
-}
-
-RefTargetHandle NoiseMap::Clone(RemapDir& remap) {
-  auto* copy = new NoiseMap;
-  CloneInto(copy, remap);
-  return copy;
 }

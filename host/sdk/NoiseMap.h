@@ -22,7 +22,6 @@ class NoiseMap : public HostTexmap {
   AColor EvalColor(ShadeContext& sc) override;
   float EvalMono(ShadeContext& sc) override;
   Point3 EvalNormalPerturb(ShadeContext& sc) override;
-  RefTargetHandle Clone(RemapDir& remap) override;
 
   // The blend factor in [0, 1] at unwrapped map coordinates (u, v); footprint 0 keeps every octave.
   float Value(float u, float v, float footprint) const;
