@@ -20,6 +20,19 @@ namespace {
 
 using maptest::MapTestContext;
 
+// The libpng calls, apart from the caller's objects: a libpng error jumps back here.
+bool Encode(png_structp png, png_infop info, std::FILE* f, int width, int height, int colorType, int depth,
+            png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colorType,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
 // Writes a PNG of the given colour type (RGB, RGBA or grey) and depth (8 or 16) from rows of channel values.
 bool WritePng(const std::string& path, int width, int height, int colorType, int depth,
               const std::vector<std::uint16_t>& values) {
@@ -41,16 +54,7 @@ bool WritePng(const std::string& path, int width, int height, int colorType, int
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (!setjmp(png_jmpbuf(png))) {
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    ok = true;
-  }
+  const bool ok = Encode(png, info, f, width, height, colorType, depth, rows.data());
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
   return ok;
