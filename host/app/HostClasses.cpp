@@ -1,10 +1,15 @@
 #include "host/app/HostClasses.h"
 
+#include "host/sdk/CheckerMap.h"
+#include "host/sdk/ConstantMap.h"
+#include "host/sdk/EnvGradientMap.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/sdk/ImageMap.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/ListHolder.h"
 #include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdMat.h"
+#include "host/sdk/NoiseMap.h"
 #include "host/sdk/StdUVGen.h"
 
 namespace {
@@ -83,4 +88,10 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gStdUVGenDesc);
   directory.Register(GetStdMatDesc());  // the standard material and its block descriptor live in the SDK
   directory.Register(&gListHolderDesc);
+  // The host's texture maps; their descriptors live with the maps in the SDK library, which builds their blocks.
+  directory.Register(GetConstantMapDesc());
+  directory.Register(GetCheckerMapDesc());
+  directory.Register(GetImageMapDesc());
+  directory.Register(GetNoiseMapDesc());
+  directory.Register(GetEnvGradientMapDesc());
 }

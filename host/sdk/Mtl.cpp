@@ -4,6 +4,7 @@
 
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Texmap.h"
+#include "host/sdk/UVGen.h"
 
 MtlBase::~MtlBase() = default;
 
@@ -24,7 +25,8 @@ void MtlBase::LocalMappingsRequired(int, BitArray&, BitArray&) {}
 void MtlBase::MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpReq) {
   LocalMappingsRequired(subMtlNum, mapReq, bumpReq);
   for (int i = 0; i < NumSubTexmaps(); ++i) {
-    if (Texmap* m = GetSubTexmap(i)) m->MappingsRequired(subMtlNum, mapReq, bumpReq);
+    Texmap* m = GetSubTexmap(i);
+    if (m && SubTexmapOn(i)) m->MappingsRequired(subMtlNum, mapReq, bumpReq);
   }
 }
 
@@ -102,3 +104,4 @@ Point3 Texmap::EvalNormalPerturb(ShadeContext&) { return Point3(0.0f, 0.0f, 0.0f
 BOOL Texmap::HandleOwnViewPerturb() { return FALSE; }
 
 CStr MtlBase::GetSubTexmapSlotName(int) { return CStr(); }
+UVGen* Texmap::GetTheUVGen() { return nullptr; }

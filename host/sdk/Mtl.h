@@ -55,7 +55,7 @@ class MtlBase : public ReferenceTarget {
   // The map channels (mapReq) and the bump-basis channels (bumpReq) this object itself reads; bit c is map channel
   // c. Callers size the arrays; an object sets only bits inside them. Nothing by default.
   virtual void LocalMappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpReq);
-  // The same for the object and everything below it: its own, then its sub-maps' (a material adds its
+  // The same for the object and everything below it: its own, then its switched-on sub-maps' (a material adds its
   // sub-materials').
   virtual void MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpReq);
 

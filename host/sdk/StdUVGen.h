@@ -11,8 +11,33 @@
 //
 // Each change that alters a value tells the dependents (REFMSG_CHANGE) and, while the hold is open, records an
 // undo step. Reset, Clone, Save and Load cover every setting.
+//
+// Evaluation (UVGen's interface) turns a shading point into map coordinates in four steps.
+//  1. Source coordinates s = (su, sv, sw) and their change across one pixel, by the coordinate mapping:
+//     - explicit: the UVW source — map channel k: sc.UVW(k); vertex colour: sc.UVW(0); object XYZ: sc.PObj();
+//       world XYZ: sc.P() in world space — whose components the axis assigns to u, v, w (XY: x, y, z; YZ: y, z, x;
+//       ZX: z, x, y);
+//     - screen: sc.ScreenUV, (0, 0) at the bottom left of the frame and (1, 1) at its top right; sw = 0;
+//     - the three environment projections, from the view direction d = sc.V() turned into world space (z up),
+//       with longitude phi = atan2(d.y, d.x): spherical su = 0.5 - phi / 2pi, sv = 0.5 + asin(d.z) / pi;
+//       cylindrical su as spherical, sv = 0.5 + 0.5 d.z / |(d.x, d.y)| (a cylinder of radius 1 from z = -1 to 1);
+//       shrink-wrap su = 0.5 + r cos(-phi), sv = 0.5 + r sin(-phi) with r = acos(d.z) / 2pi (the zenith at the
+//       centre of the map, the nadir on its inscribed circle). Environment projections have no pixel footprint.
+//  2. Map coordinates m = S Rz(-w) Ry(-v) Rx(-u) (s - (0.5 + uOffs, 0.5 + vOffs, 0)) + (0.5, 0.5, 0), where Rx, Ry,
+//     Rz turn the (u, v, w) space right-handedly about its axes, u and v are the U and V angles, w = ang + W angle,
+//     and S scales u and v by their tilings. So the offsets move the map over the surface, the angles turn it
+//     about the middle of its tile, and a tiling of n repeats it n times about that middle.
+//     With noise on (kUVGenNoise), m.u and m.v are then shifted by up to a tenth of the noise amount: fractal
+//     noise3 of s / size over the noise levels, the phase (plus the time in seconds when kUVGenNoiseAnimate is
+//     on) as its third coordinate.
+//  3. Footprint: du, dv = |the linear part applied to the pixel change| * blur + blur offset.
+//  4. Tiling per axis: mirror repeats with every other tile mirrored (m = 1.2 samples at 0.8); tile wraps into
+//     [0, 1); neither clamps to [0, 1].
+// With hide-map-back on, a back face (sc.backFace) sees no map: transparent black, mono 0, no slope.
 
 #include "host/sdk/Interval.h"
+#include "host/sdk/MapSampler.h"
+#include "host/sdk/ShadeContext.h"
 #include "host/sdk/UVGen.h"
 
 constexpr Class_ID STDUV_GEN_CLASS_ID(0x53555647, 0x00000001);
@@ -121,6 +146,24 @@ class StdUVGen : public UVGen {
   int GetFlag(ULONG mask) const;
   void SetFlag(ULONG mask, int value);
 
+  // ---- evaluation (see the top of this file) ----
+  void GetUV(ShadeContext& sc, Point2& uv, Point2& duv) override;
+  AColor EvalUVMap(ShadeContext& sc, MapSampler* sampler, BOOL filter = TRUE) override;
+  float EvalUVMapMono(ShadeContext& sc, MapSampler* sampler, BOOL filter = TRUE) override;
+  // Central differences of the sampler's mono value over one pixel footprint: a step of half the footprint (at
+  // least 1e-4, at most 0.125; 5e-4 without a footprint) to each side, each side tiled on its own.
+  Point2 EvalDeriv(ShadeContext& sc, MapSampler* sampler, BOOL filter = TRUE) override;
+  // From sc.DPdUVW of the channel (explicit channel and vertex colour sources), the object or world axes (those
+  // sources), or the camera's x, y and z axes (screen and environment), carried through the angles and tilings
+  // of step 2 and normalised; a tiling of 0 gives a zero vector.
+  void GetBumpDP(ShadeContext& sc, Point3& dPdu, Point3& dPdv) override;
+  // Sets the channel's bit (0 for the vertex colour source) in both sets: the map's lookups read the channel and
+  // its bump basis. Object, world, screen and environment mappings read no channel.
+  void LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq) override;
+  // The settings hold at every time, so valid is left as it is; the values evaluation derives from them are
+  // kept current by every change.
+  void Update(TimeValue t, Interval& valid) override;
+
   RefTargetHandle Clone(RemapDir& remap) override;
   // Load fails on a short or corrupt chunk and then changes nothing; loaded values pass the setters' limits.
   IOResult Save(ISave* isave) override;
@@ -151,12 +194,29 @@ class StdUVGen : public UVGen {
     bool operator==(const Settings&) const = default;
   };
 
+  // What evaluation derives from the settings: the linear part L = S R of step 2 and its pieces.
+  struct Derived {
+    float rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // R, row i gives map axis i
+    float scale[3] = {1, 1, 1};
+  };
+  static Derived Derive(const Settings& s);
+
+  // Source coordinates and their pixel change (step 1; zero change for the environment projections).
+  void Source(ShadeContext& sc, Point3& s, Point3& ds) const;
+  // Steps 1 to 3.
+  void MapCoords(ShadeContext& sc, Point2& m, Point2& dm) const;
+  // Step 4 and the sampler's answer; mono when color is null.
+  float SampleAt(ShadeContext& sc, MapSampler* sampler, Point2 m, Point2 dm, bool filter, AColor* color) const;
+  bool Hidden(ShadeContext& sc) const { return s_.hideMapBack && sc.backFace; }
+  bool Filtering(ShadeContext& sc, BOOL filter) const { return filter && sc.filterMaps; }
+
   // Makes `next` the settings: a record and a notification when anything changed.
   void Change(const Settings& next);
   void SetFloat(float Settings::*field, float f, float min = -3.4e38f);
   void SetInt(int Settings::*field, int v, int min, int max);
 
   Settings s_;
+  Derived d_;
 };
 
 // A new standard generator with the default settings; the caller owns it until something references it.

@@ -1,8 +1,12 @@
 #pragma once
 // Texmap: a texture map (see Mtl.h for the shared base and the rendering contract).
 
+#include "host/sdk/Color.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Point.h"
+
+class ShadeContext;
+class UVGen;
 
 class Texmap : public MtlBase {
  public:
@@ -24,4 +28,7 @@ class Texmap : public MtlBase {
   // True for a map that works out its own view-dependent look (a reflection map that traces its own rays); such
   // a map is evaluated with EvalColor directly instead of through ShadeContext::EvalEnvironMap.
   virtual BOOL HandleOwnViewPerturb();
+
+  // The coordinates generator the map looks itself up through; null for a map without one.
+  virtual UVGen* GetTheUVGen();
 };

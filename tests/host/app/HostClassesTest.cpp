@@ -4,6 +4,11 @@
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/sdk/NoiseMap.h"
+#include "host/sdk/ImageMap.h"
+#include "host/sdk/EnvGradientMap.h"
+#include "host/sdk/ConstantMap.h"
+#include "host/sdk/CheckerMap.h"
 #include "host/sdk/ListHolder.h"
 #include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdUVGen.h"
@@ -28,6 +33,14 @@ class HostClassesTest : public ::testing::Test {
     SetCOREInterface(nullptr);
     theHold.Reset();
     EXPECT_EQ(Animatable::LiveCount(), liveBefore);
+  }
+  // Saves the scene and opens what was saved in its place.
+  void SaveAndReopen() {
+    MemorySink sink;
+    std::string error;
+    ASSERT_TRUE(core.GetScene().Save(sink, &error)) << error;
+    MemorySource source(sink.Bytes());
+    ASSERT_TRUE(core.GetScene().Open(source, &error)) << error;
   }
   ClassDirectory directory;
   HostCore core{directory};
@@ -54,11 +67,7 @@ TEST_F(HostClassesTest, CurveControlAndCoordinatesGeneratorAreCreatedByClassId) 
   uv->SetMapChannel(3);
   core.GetScene().AddObject(ctl);
   core.GetScene().AddObject(uv);
-  MemorySink sink;
-  std::string error;
-  ASSERT_TRUE(core.GetScene().Save(sink, &error)) << error;
-  MemorySource source(sink.Bytes());
-  ASSERT_TRUE(core.GetScene().Open(source, &error)) << error;
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
   ASSERT_EQ(core.GetScene().NumObjects(), 2);
   auto* loadedCtl = dynamic_cast<ICurveCtl*>(core.GetScene().GetObject(0));
   auto* loadedUV = dynamic_cast<StdUVGen*>(core.GetScene().GetObject(1));
@@ -127,6 +136,68 @@ TEST_F(HostClassesTest, AWeakReferenceToAnObjectThatIsNotThereFailsTheLoad) {
   EXPECT_FALSE(core.GetScene().Open(source, &error));
   EXPECT_NE(error.find("not there"), std::string::npos) << error;
   EXPECT_EQ(core.GetScene().GetObject(0), list) << "the open scene stays";
+}
+
+// The host's texture maps: created by class id, scripted through their parameter names, and carried through a
+// scene file with their coordinates and sub-maps.
+TEST_F(HostClassesTest, EveryMapIsCreatedByClassIdWithItsScriptingNames) {
+  struct Case {
+    Class_ID id;
+    std::vector<const char*> names;
+    bool coordinates;
+  };
+  const Case cases[] = {
+      {CONSTANT_MAP_CLASS_ID, {"color"}, false},
+      {CHECKER_MAP_CLASS_ID, {"color1", "color2", "map1", "map2"}, true},
+      {IMAGE_MAP_CLASS_ID, {"fileName", "filtering"}, true},
+      {NOISE_MAP_CLASS_ID, {"color1", "color2", "size", "phase", "levels"}, true},
+      {ENV_GRADIENT_MAP_CLASS_ID, {"topColor", "horizonColor", "bottomColor"}, false},
+  };
+  for (const Case& c : cases) {
+    auto* t = static_cast<Texmap*>(GetCOREInterface()->CreateInstance(TEXMAP_CLASS_ID, c.id));
+    ASSERT_NE(t, nullptr);
+    SCOPED_TRACE(t->GetFullName().data());
+    EXPECT_EQ(t->ClassID(), c.id);
+    EXPECT_EQ(t->SuperClassID(), TEXMAP_CLASS_ID);
+    IParamBlock2* pb = t->GetParamBlock(0);
+    ASSERT_NE(pb, nullptr);
+    EXPECT_EQ(pb->NumParams(), static_cast<int>(c.names.size()));
+    for (const char* name : c.names) EXPECT_NE(pb->GetDesc()->FindParamByName(name), nullptr) << name;
+    EXPECT_EQ(t->GetTheUVGen() != nullptr, c.coordinates);
+    t->DeleteMe();
+  }
+}
+
+TEST_F(HostClassesTest, MapsTravelThroughASceneFile) {
+  auto* checker = static_cast<CheckerMap*>(GetCOREInterface()->CreateInstance(TEXMAP_CLASS_ID, CHECKER_MAP_CLASS_ID));
+  ASSERT_NE(checker, nullptr);
+  checker->SetName("Board");
+  checker->GetParamBlock()->SetValue(CheckerMap::kColor1, 0, Color(0.2f, 0.3f, 0.4f));
+  static_cast<StdUVGen*>(checker->GetTheUVGen())->SetMapChannel(3);
+  auto* sub = new ConstantMap;
+  sub->GetParamBlock()->SetValue(ConstantMap::kColor, 0, Color(0.9f, 0.1f, 0.1f));
+  checker->SetSubTexmap(1, sub);
+  auto* image = new ImageMap;
+  image->GetParamBlock()->SetValue(ImageMap::kFileName, 0, "textures/wall.png");
+  core.GetScene().AddObject(checker);
+  core.GetScene().AddObject(image);
+
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+  ASSERT_EQ(core.GetScene().NumObjects(), 2);
+
+  auto* board = dynamic_cast<CheckerMap*>(core.GetScene().GetObject(0));
+  ASSERT_NE(board, nullptr);
+  EXPECT_STREQ(board->GetName(), "Board");
+  EXPECT_EQ(board->GetParamBlock()->GetColor(CheckerMap::kColor1), Color(0.2f, 0.3f, 0.4f));
+  auto* uv = dynamic_cast<StdUVGen*>(board->GetTheUVGen());
+  ASSERT_NE(uv, nullptr);
+  EXPECT_EQ(uv->GetMapChannel(), 3);
+  auto* loadedSub = dynamic_cast<ConstantMap*>(board->GetSubTexmap(1));
+  ASSERT_NE(loadedSub, nullptr);
+  EXPECT_EQ(loadedSub->GetParamBlock()->GetColor(ConstantMap::kColor), Color(0.9f, 0.1f, 0.1f));
+  auto* loadedImage = dynamic_cast<ImageMap*>(core.GetScene().GetObject(1));
+  ASSERT_NE(loadedImage, nullptr);
+  EXPECT_STREQ(loadedImage->GetParamBlock()->GetStr(ImageMap::kFileName), "textures/wall.png");
 }
 
 }  // namespace
