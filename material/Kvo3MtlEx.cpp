@@ -323,34 +323,6 @@ Interval Kvo3MtlEx::Validity(TimeValue t) {
   return validity_;
 }
 
-void Kvo3MtlEx::Shade(ShadeContext&) {}
-ULONG Kvo3MtlEx::Requirements(int) {
-  return 0;
-}
-Color Kvo3MtlEx::GetAmbient(int, BOOL) {
-  return Color();
-}
 Color Kvo3MtlEx::GetDiffuse(int, BOOL) {
-  return Color();
-}
-Color Kvo3MtlEx::GetSpecular(int, BOOL) {
-  return Color();
-}
-float Kvo3MtlEx::GetShininess(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlEx::GetShinStr(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlEx::GetXParency(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlEx::GetSelfIllum(int, BOOL) {
-  return 0.0f;
-}
-BOOL Kvo3MtlEx::GetSelfIllumColorOn(int, BOOL) {
-  return FALSE;
-}
-Color Kvo3MtlEx::GetSelfIllumColor(int, BOOL) {
   return Color();
 }

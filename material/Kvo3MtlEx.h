@@ -91,19 +91,9 @@ class Kvo3MtlEx : public Mtl, public Kvo3MtlExRefsDef {
   Interval Validity(TimeValue t) override;
   // The block back to its defaults and the polygon back to a regular hexagon (its object stays); the maps stay.
   void Reset() override;
-  // This material is never shaded: the toon material reads its cache. Shading it leaves the sample as it is,
-  // and every colour and amount it is asked for is black or zero.
-  void Shade(ShadeContext& sc) override;
-  ULONG Requirements(int subMtlNum) override;
-  Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE) override;
+  // This material is never shaded (the material base leaves the sample as it is), and every colour and amount it
+  // is asked for is black or zero: the base's answers, but for the diffuse colour.
   Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
-  Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetShininess(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE) override;
-  BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE) override;
-  Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
 
   // The values of the last Update.
   const Kvo3MtlExCache& GetCache() const { return cache_; }

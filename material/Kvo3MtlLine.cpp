@@ -291,34 +291,6 @@ int Kvo3MtlLine::RemoveMaterials(const Tab<Mtl*>& mtls, int which) {
   return RemoveItems(mtls, which == 0 ? kRefMaterials0 : kRefMaterials1);
 }
 
-void Kvo3MtlLine::Shade(ShadeContext&) {}
-ULONG Kvo3MtlLine::Requirements(int) {
-  return 0;
-}
-Color Kvo3MtlLine::GetAmbient(int, BOOL) {
-  return Color();
-}
 Color Kvo3MtlLine::GetDiffuse(int, BOOL) {
-  return Color();
-}
-Color Kvo3MtlLine::GetSpecular(int, BOOL) {
-  return Color();
-}
-float Kvo3MtlLine::GetShininess(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlLine::GetShinStr(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlLine::GetXParency(int, BOOL) {
-  return 0.0f;
-}
-float Kvo3MtlLine::GetSelfIllum(int, BOOL) {
-  return 0.0f;
-}
-BOOL Kvo3MtlLine::GetSelfIllumColorOn(int, BOOL) {
-  return FALSE;
-}
-Color Kvo3MtlLine::GetSelfIllumColor(int, BOOL) {
   return Color();
 }

@@ -74,19 +74,9 @@ class Kvo3MtlLine : public Mtl {
   Interval Validity(TimeValue t) override;
   // Every parameter back to its default and all four lists empty.
   void Reset() override;
-  // This material is never shaded: shading it leaves the sample as it is, and every colour and amount it is asked
-  // for is black or zero.
-  void Shade(ShadeContext& sc) override;
-  ULONG Requirements(int subMtlNum) override;
-  Color GetAmbient(int mtlNum = 0, BOOL backFace = FALSE) override;
+  // This material is never shaded (the material base leaves the sample as it is), and every colour and amount it
+  // is asked for is black or zero: the base's answers, but for the diffuse colour.
   Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
-  Color GetSpecular(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetShininess(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetShinStr(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;
-  float GetSelfIllum(int mtlNum = 0, BOOL backFace = FALSE) override;
-  BOOL GetSelfIllumColorOn(int mtlNum = 0, BOOL backFace = FALSE) override;
-  Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
 
   // What the line renderer reads, at time t, for an edge type: the replace switch (0 or 1), the amount in percent
   // (0 to 100) and the replacement colour.
