@@ -1,7 +1,7 @@
 // The in-process plug-in tests run in a process set up as the host sets itself up before it loads the plug-in:
 // a settings folder of their own (a fresh temporary Common Documents folder, unless the environment names one),
-// the host's core interface, the library's statics, the module handle with the plug-in's resources, and the
-// registered classes in the host's class directory.
+// the host's core interface with its own classes, the library's statics, the module handle with the plug-in's
+// resources, and the registered classes in the host's class directory.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "core/LibMain.h"
 #include "core/LibraryStatics.h"
 #include "host/app/ClassDirectory.h"
+#include "host/app/HostClasses.h"
 #include "host/app/HostCore.h"
 #include "host/win/Module.h"
 #include "tests/core/TestEnvironment.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   {
     ClassDirectory directory;
     gDirectory = &directory;
+    RegisterHostClasses(directory);
     HostCore core(directory);
     SetCOREInterface(&core);
     ConstructLibraryStatics();
