@@ -15,6 +15,7 @@
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
 #include "lineui/refmap/Kvo3RefMap.h"
+#include "material/GradationFiles.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlEx.h"
 #include "material/Kvo3MtlLine.h"
@@ -69,6 +70,9 @@ void SetLibraryStaticsTrace(std::vector<std::string>* trace) {
 void ConstructLibraryStatics() {
   // The order is the library's start-up order: each object may rely on those built before it, and teardown runs
   // backwards. Stores read their files here, but nothing loads a resource: the module handle is not set yet.
+
+  // The gradation stores come first: every new toon material reads its default gradation from one of them.
+  ConstructGradationStores();
 
   // The toon material: its scripting interface and blocks; the internal shader; the sub-materials and zones.
   ConstructKvo3MtlStatics();

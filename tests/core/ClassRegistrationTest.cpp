@@ -167,7 +167,8 @@ TEST(ClassRegistration, HostCreatesEveryClassWithItsBlocks) {
     EXPECT_TRUE(object->ClassID() == cd->ClassID());
     CStr name;
     object->GetClassName(name);
-    EXPECT_STREQ(name, kIdentities[i].displayName);
+    // The toon material names its class "Korvo 3" wherever the host shows an object's class.
+    EXPECT_STREQ(name, i == 0 ? "Korvo 3" : kIdentities[i].displayName);
     const std::vector<Block>& want = kBlocks[static_cast<size_t>(i)];
     ASSERT_EQ(object->NumParamBlocks(), static_cast<int>(want.size()));
     for (const Block& b : want) {

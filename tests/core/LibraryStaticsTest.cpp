@@ -14,6 +14,9 @@ namespace {
 
 // Grows as the library's statics grow.
 const std::vector<std::string> kStartupOrder = {
+    // the gradation stores, each reading its file
+    "gradation default store",
+    "gradation preset store",
     // the toon material, its internal shader, sub-materials and zones
     "Kvo3Mtl interface",
     "Kvo3Mtl block basic",
