@@ -209,6 +209,20 @@ TEST(ClassRegistration, EveryClassSurvivesTheHostsSceneFile) {
   for (ReferenceTarget* o : loaded) o->DeleteMe();
 }
 
+TEST(ClassRegistration, OnlyAMaterialNotBeingLoadedRunsItsReset) {
+  // Loading: the scene file fills the material, so it builds nothing of its own.
+  auto* loading = static_cast<Kvo3Mtl*>(static_cast<ReferenceTarget*>(LibClassDesc(0)->Create(TRUE)));
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(loading->getZoneNum(), 0);
+  EXPECT_EQ(loading->GetSubMtl(0), nullptr);
+  auto* fresh = static_cast<Kvo3Mtl*>(static_cast<ReferenceTarget*>(LibClassDesc(0)->Create(FALSE)));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_GT(fresh->getZoneNum(), 0);
+  EXPECT_NE(fresh->GetSubMtl(0), nullptr);
+  loading->DeleteMe();
+  fresh->DeleteMe();
+}
+
 // A class whose constructor fails, to show what the host gets back.
 class Unbuildable : public ReferenceTarget {
  public:
