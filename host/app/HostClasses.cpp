@@ -1,5 +1,9 @@
 #include "host/app/HostClasses.h"
 
+#include "host/app/ObjMeshObject.h"
+#include "host/app/PrimitiveObject.h"
+#include "host/app/SceneCamera.h"
+#include "host/app/SceneLight.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/MultiMtl.h"
@@ -67,4 +71,8 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(&gCurveCtlDesc);
   directory.Register(&gStdUVGenDesc);
   directory.Register(GetStdMatDesc());  // the standard material and its block descriptor live in the SDK
+  RegisterPrimitiveClasses(directory);
+  RegisterObjMeshClass(directory);
+  RegisterCameraClasses(directory);
+  RegisterLightClasses(directory);
 }

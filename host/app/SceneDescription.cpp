@@ -14,6 +14,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Mesh.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
 #include "host/sdk/Texmap.h"
@@ -531,6 +532,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         if (settings.lastFrame < settings.firstFrame) Fail(where, "the last frame comes before the first");
       } else if (it.key() == "camera") {
         settings.camera = Text(*it, where);
+      } else if (it.key() == "environment") {
+        settings.environment = Text(*it, where);
       } else if (it.key() == "background" || it.key() == "ambient") {
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
@@ -547,8 +550,14 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   if (!nodes.is_null() && !nodes.is_array()) Fail("nodes", "expected a list");
   if (nodes.is_array())
     for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
-  if (!settings.camera.empty() && !nodes_.count(settings.camera))
-    Fail("render: camera", "no node \"" + settings.camera + "\"");
+  if (!settings.camera.empty()) {
+    auto it = nodes_.find(settings.camera);
+    if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"");
+    if (!dynamic_cast<CameraObject*>(it->second->GetObjectRef()))
+      Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
+  }
+  if (!settings.environment.empty() && !maps_.count(settings.environment))
+    Fail("render: environment", "no map \"" + settings.environment + "\"");
 
   for (const char* kind : {"effects", "elements"}) {
     const json& list = Member(doc, kind);
@@ -564,6 +573,15 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   }
 
   for (const Pending& p : pending_) Configure(p.object, *p.spec, p.where);
+  const TimeValue first = settings.firstFrame * GetTicksPerFrame();
+  for (const Pending& p : pending_) {
+    auto* geom = dynamic_cast<GeomObject*>(p.object);
+    if (!geom) continue;
+    Mesh mesh;
+    Interval valid = FOREVER;
+    std::string why;
+    if (!geom->EvalMesh(first, mesh, valid, &why)) Fail(p.where, why);
+  }
   if (nodes.is_array()) {
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();
