@@ -43,7 +43,24 @@ struct Tiles {
   int total;
 };
 
-// Shades the pixels of tile `tile`.
+// One camera sample: the closest hit along the ray through pScreen, shaded by its material, as premultiplied colour
+// and coverage; transparent black where nothing is hit.
+AColor ShadeSample(const SampleView& sv, const Point2& pScreen, const IPoint2& pixel) {
+  Point3 org, dir, dirView;
+  float tnear = 0.0f, tfar = 0.0f;
+  sv.CameraRay(pScreen, org, dir, tnear, tfar, dirView);
+  const RayHit hit = sv.frame.Rays().Intersect(org, dir, tnear, tfar, sv.filter);
+  if (!hit.Hit()) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
+  SampleContext sc(sv);
+  sc.Setup(hit, dirView, pScreen, pixel);
+  const RenderInstance* inst = sv.frame.Instance(hit.instance);
+  Mtl* mtl = inst->mtl ? inst->mtl : sv.frame.DefaultMtl();
+  mtl->Shade(sc);
+  const float alpha = std::clamp(1.0f - sc.out.t.Intens(), 0.0f, 1.0f);
+  return AColor(sc.out.c.r, sc.out.c.g, sc.out.c.b, alpha);
+}
+
+// Shades the pixels of tile `tile`, each the average of its n x n samples.
 void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap) {
   const int x0 = (tile % tiles.across) * Renderer::kTileSize;
   const int y0 = (tile / tiles.across) * Renderer::kTileSize;
@@ -58,18 +75,7 @@ void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitma
         for (int sx = 0; sx < n; ++sx) {
           const Point2 screen(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) * step,
                               static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) * step);
-          Point3 org, dir, dirView;
-          float tnear = 0.0f, tfar = 0.0f;
-          sv.CameraRay(screen, org, dir, tnear, tfar, dirView);
-          const RayHit hit = sv.frame.Rays().Intersect(org, dir, tnear, tfar, sv.filter);
-          if (!hit.Hit()) continue;
-          SampleContext sc(sv);
-          sc.Setup(hit, dirView, screen, IPoint2(x, y));
-          const RenderInstance* inst = sv.frame.Instance(hit.instance);
-          Mtl* mtl = inst->mtl ? inst->mtl : sv.frame.DefaultMtl();
-          mtl->Shade(sc);
-          const float alpha = std::clamp(1.0f - sc.out.t.Intens(), 0.0f, 1.0f);
-          sum += AColor(sc.out.c.r, sc.out.c.g, sc.out.c.b, alpha);
+          sum += ShadeSample(sv, screen, IPoint2(x, y));
         }
       }
       bitmap.PutColor(x, y, sum * weight);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/sdk/INode.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/Texmap.h"
 
@@ -32,19 +33,24 @@ Point3 AbsMax(const Point3& a, const Point3& b) {
                 std::max(std::fabs(a.z), std::fabs(b.z)));
 }
 
-bool IsIdentity(const Matrix3& m) {
-  return m.Equals(Matrix3(), 0.0f);
-}
-
 }  // namespace
 
 // ---- SampleView ----
 
 SampleView::SampleView(const RenderFrame& f, const RenderView& v)
-    : frame(f), view(v), frameToView(f.CameraView().context.camToWorld * v.context.worldToCam) {
-  sameCamera = IsIdentity(frameToView);
-  if (sameCamera) frameToView.IdentityMatrix();
-  viewToFrame = sameCamera ? Matrix3() : Inverse(frameToView);
+    : frame(f), view(v), sameCamera(v.context.camToWorld.Equals(f.CameraView().context.camToWorld, 0.0f)) {
+  // A matrix times its float inverse is seldom exactly the identity: the frame's own camera is recognised by its
+  // transform, and only another camera pays for the conversions.
+  if (!sameCamera) {
+    frameToView = f.CameraView().context.camToWorld * v.context.worldToCam;
+    viewToFrame = Inverse(frameToView);
+    for (int i = 0; i < f.NumLights(); ++i) {
+      const RenderLight* light = f.Light(i);
+      const Matrix3 lightToWorld = light->Node() ? light->Node()->GetNodeTM(f.Time()) : Matrix3();
+      viewLights.push_back(std::make_unique<RenderLight>(light->State(), lightToWorld * v.context.worldToCam,
+                                                         light->Node()));
+    }
+  }
   excluded.assign(static_cast<std::size_t>(f.NumInstances()), 0);
   for (int i : v.excluded) {
     if (i >= 0 && i < f.NumInstances()) excluded[static_cast<std::size_t>(i)] = 1;
@@ -158,7 +164,9 @@ int SampleContext::ProjType() {
 }
 
 LightDesc* SampleContext::Light(int n) {
-  return sv_.frame.Light(n);
+  if (sv_.sameCamera) return sv_.frame.Light(n);
+  return n >= 0 && n < static_cast<int>(sv_.viewLights.size()) ? sv_.viewLights[static_cast<std::size_t>(n)].get()
+                                                                  : nullptr;
 }
 
 TimeValue SampleContext::CurTime() {

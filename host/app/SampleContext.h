@@ -24,6 +24,9 @@
 //  - the map cache: up to kCacheSize values per sample, gone with the context;
 //  - the frame's lights, ambient light, time, instance (NodeID, Node), face and render elements.
 
+#include <memory>
+#include <vector>
+
 #include "host/app/RayScene.h"
 #include "host/app/RenderFrame.h"
 #include "host/sdk/ShadeContext.h"
@@ -48,6 +51,8 @@ struct SampleView {
   std::vector<unsigned char> excluded;
   std::vector<Point4> clipPlanes;  // in the frame's camera space
   RayFilter filter;
+  // Through another camera, the frame's lights placed in the view's camera space, where shading happens.
+  std::vector<std::unique_ptr<RenderLight>> viewLights;
 };
 
 class SampleContext : public ShadeContext {

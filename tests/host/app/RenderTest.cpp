@@ -402,4 +402,44 @@ TEST_F(RenderFixture, AViewLeavesOutExcludedInstancesAndWhatLiesOutsideItsClipPl
   EXPECT_NEAR(Measure(bm).area, 200.0, 1e-6);
 }
 
+// A view through another camera of a frame (as map building renders) gives the picture that camera's own frame
+// gives: geometry, normals and lights all follow it.
+TEST_F(RenderFixture, AViewThroughAnotherCameraMatchesThatCamerasFrame) {
+  const std::string scene = R"({"render": {"width": 64, "height": 48, "camera": "%CAM%", "ambient": [0.1, 0.1, 0.1]},
+      "materials": [{"name": "M", "class": "StdMat", "params": {"diffuse": [0.8, 0.5, 0.3], "specularLevel": 1}}],
+      "nodes": [{"name": "One", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 30], "target": [0, 0, 0]},
+                {"name": "Two", "object": {"class": "PerspectiveCamera"}, "position": [80, -40, 60], "target": [0, 0, 5]},
+                {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-40, -60, 50]},
+                {"name": "Sun", "object": {"class": "DirectionalLight", "params": {"intensity": 0.5}},
+                 "position": [0, 0, 100], "target": [10, 0, 0]},
+                {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "M"},
+                {"name": "Floor", "object": {"class": "Plane", "params": {"width": 300, "length": 300}},
+                 "material": "M", "position": [0, 0, -20]}]})";
+  auto withCamera = [&](const char* cam) {
+    std::string s = scene;
+    s.replace(s.find("%CAM%"), 5, cam);
+    return s;
+  };
+  Load(withCamera("Two"));
+  const std::vector<Bitmap> direct = Render();
+  Load(withCamera("One"));
+  ASSERT_EQ(Render().size(), 1u);
+  ASSERT_EQ(direct.size(), 1u);
+  RenderView view = road.Frame().CameraView();
+  view.context.SetCamera(Node("Two")->GetNodeTM(0));
+  Bitmap throughTwo;
+  ASSERT_TRUE(Renderer::Render(road.Frame(), view, throughTwo, RenderOptions()));
+  double worst = 0.0, total = 0.0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const AColor a = direct[0].GetColor(x, y), b = throughTwo.GetColor(x, y);
+      const double d = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) + std::fabs(a.a - b.a);
+      worst = std::max(worst, d);
+      total += d;
+    }
+  }
+  EXPECT_LT(total / (64 * 48), 1e-3) << "worst pixel " << worst;
+  EXPECT_NEAR(Measure(throughTwo).area, Measure(direct[0]).area, 0.5);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/app/ObjMeshObject.h"
 #include "host/app/Scene.h"
 #include "host/app/SceneDescription.h"
+#include "host/sdk/ChunkIO.h"
 #include "host/sdk/INode.h"
 #include "tests/host/sdk/TestFiles.h"
 
@@ -120,6 +121,47 @@ TEST_F(SceneObjectsTest, ScenesThatCannotRenderSayWhereAndWhy) {
     ASSERT_EQ(scene.RootNode()->NumberOfChildren(), 1);
     EXPECT_STREQ(scene.RootNode()->GetChildNode(0)->GetName(), "Keep");
   }
+}
+
+// The host's scene objects go through the scene file like any class: recreated by class id, their blocks restored.
+TEST_F(SceneObjectsTest, SceneObjectsSurviveTheSceneFile) {
+  std::string error;
+  ASSERT_TRUE(LoadSceneDescriptionText(R"({"nodes": [
+      {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 7, "segments": 12}}},
+      {"name": "Eye", "object": {"class": "PerspectiveCamera", "params": {"fov": 30, "farClip": 500}}},
+      {"name": "Lamp", "object": {"class": "OmniLight", "params": {"intensity": 0.25, "on": false}}}]})",
+                                       "scene.json", "", directory, scene, settings, &error)) << error;
+  MemorySink sink;
+  ASSERT_TRUE(scene.Save(sink, &error)) << error;
+  Scene reopened(directory);
+  MemorySource source(sink.Bytes());
+  ASSERT_TRUE(reopened.Open(source, &error)) << error;
+  ASSERT_EQ(reopened.RootNode()->NumberOfChildren(), 3);
+  INode* root = reopened.RootNode();
+
+  auto* ball = dynamic_cast<GeomObject*>(root->GetChildNode(0)->GetObjectRef());
+  ASSERT_NE(ball, nullptr);
+  Mesh mesh;
+  Interval valid = FOREVER;
+  ASSERT_TRUE(ball->EvalMesh(0, mesh, valid, &error)) << error;
+  EXPECT_EQ(mesh.getNumFaces(), 2 * 12 * 5);
+  EXPECT_FLOAT_EQ(mesh.getVert(0).z, -7.0f);
+
+  auto* eye = dynamic_cast<CameraObject*>(root->GetChildNode(1)->GetObjectRef());
+  ASSERT_NE(eye, nullptr);
+  CameraState cs;
+  eye->EvalCameraState(0, valid, cs);
+  EXPECT_FALSE(cs.isOrtho);
+  EXPECT_NEAR(cs.fov, 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(cs.farClip, 500.0f);
+
+  auto* lamp = dynamic_cast<LightObject*>(root->GetChildNode(2)->GetObjectRef());
+  ASSERT_NE(lamp, nullptr);
+  LightState ls;
+  lamp->EvalLightState(0, valid, ls);
+  EXPECT_EQ(ls.type, LightState::kOmni);
+  EXPECT_FLOAT_EQ(ls.intensity, 0.25f);
+  EXPECT_FALSE(ls.on);
 }
 
 }  // namespace
