@@ -198,6 +198,13 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   const std::string name = Text(Member(spec, "name"), where + ": name");
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
+  static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation",
+                                "scale",     "target",     "gbufferId",    "renderable", "atmospherics",
+                                "keys",      "children",   "group"};
+  for (auto it = spec.begin(); it != spec.end(); ++it) {
+    if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+      Fail(here + ": " + it.key(), "unknown node key");
+  }
   auto* node = new INode;
   parent->AttachChild(node);  // owned by the tree from here on
   node->SetName(name.c_str());
@@ -235,6 +242,12 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
   if (const json& v = Member(spec, "renderable"); !v.is_null()) node->SetRenderable(Integer(v, where + ": renderable"));
   if (const json& v = Member(spec, "atmospherics"); !v.is_null())
     node->SetWantsAtmospherics(Integer(v, where + ": atmospherics"));
+  if (const json& v = Member(spec, "group"); !v.is_null()) {
+    // A group: this node is its head, its children the members.
+    const bool on = Integer(v, where + ": group") != 0;
+    node->SetGroupHead(on);
+    for (int i = 0; i < node->NumberOfChildren(); ++i) node->GetChildNode(i)->SetGroupMember(on);
+  }
   if (const json& v = Member(spec, "material"); !v.is_null()) {
     auto* m = dynamic_cast<Mtl*>(RefValue(v, TYPE_MTL, where + ": material"));
     if (!node->SetMtl(m)) Fail(where + ": material", "the material cannot be assigned to this node");

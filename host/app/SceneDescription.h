@@ -9,7 +9,7 @@
 //     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
 //                    "gbufferId": 1, "renderable": true, "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
-//                    "children": [...]}],
+//                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
 //     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
 //   }

@@ -93,6 +93,8 @@ TEST_F(SceneObjectsTest, ScenesThatCannotRenderSayWhereAndWhy) {
       {"unknown class", R"({"nodes": [{"name": "Ball", "object": {"class": "Spere"}}]})",
        "nodes[0] \"Ball\": object: unknown class \"Spere\""},
       {"unknown parameter", sphere + R"({"radious": 3}}}]})", "no parameter \"radious\""},
+      {"misspelt node key", R"({"nodes": [{"name": "Ball", "postion": [1, 2, 3]}]})",
+       "nodes[0] \"Ball\": postion: unknown node key"},
       {"bad path", sphere + R"({"radius.x": 3}}}]})", "\"radius\" holds no object to go into"},
       {"wrong value", sphere + R"({"segments": "many"}}}]})", "params: \"segments\": expected a whole number"},
       {"size out of range", sphere + R"({"radius": -1}}}]})", "nodes[0] \"Ball\": object: \"radius\" must not be negative"},
@@ -121,6 +123,19 @@ TEST_F(SceneObjectsTest, ScenesThatCannotRenderSayWhereAndWhy) {
     ASSERT_EQ(scene.RootNode()->NumberOfChildren(), 1);
     EXPECT_STREQ(scene.RootNode()->GetChildNode(0)->GetName(), "Keep");
   }
+}
+
+TEST_F(SceneObjectsTest, AGroupIsAHeadNodeWithItsChildrenAsMembers) {
+  std::string error;
+  ASSERT_TRUE(LoadSceneDescriptionText(R"({"nodes": [{"name": "Set", "group": true, "children": [
+      {"name": "Ball", "object": {"class": "Sphere"}}, {"name": "Cube", "object": {"class": "Box"}}]}]})",
+                                       "scene.json", "", directory, scene, settings, &error)) << error;
+  INode* head = scene.RootNode()->GetChildNode(0);
+  EXPECT_TRUE(head->IsGroupHead());
+  EXPECT_FALSE(head->IsGroupMember());
+  ASSERT_EQ(head->NumberOfChildren(), 2);
+  EXPECT_TRUE(head->GetChildNode(0)->IsGroupMember());
+  EXPECT_TRUE(head->GetChildNode(1)->IsGroupMember());
 }
 
 // The host's scene objects go through the scene file like any class: recreated by class id, their blocks restored.
