@@ -263,13 +263,14 @@ int RenderCommand(int argc, char** argv) {
           std::snprintf(name, sizeof name, "frame_%04d.png", frame);
           const std::string path = (std::filesystem::path(outDir) / name).string();
           if (!bitmap.WritePngFile(path, depth, why)) return false;
+          if (tty) std::fprintf(stderr, "\r\033[K");  // the progress line gives way to the list of files
           std::printf("%s\n", path.c_str());
           std::fflush(stdout);
           return true;
         };
         RenderRoad road(core);
         const bool ok = road.Run(settings, options, &error);
-        if (tty) std::fprintf(stderr, "\n");
+        if (tty) std::fprintf(stderr, "\r\033[K");
         if (!ok) {
           std::fprintf(stderr, "korvo3-host: %s: %s\n", scenePath.c_str(), error.c_str());
           status = 1;
