@@ -27,7 +27,7 @@ bench: deps
 tsan: deps
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVO3_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
-	cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L threads -j $(JOBS)
+	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp ctest --output-on-failure -L threads -j $(JOBS)
 
 # libFuzzer run of the chunk reader (clang); not part of CI. The corpus stays in build/fuzz between runs.
 fuzz: deps

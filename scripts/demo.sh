@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Runs the demo from an optimised build folder: what the stand-in host can do so far.
+# Runs the demo from an optimised build folder: renders every scene of scenes/ into out/<scene>/.
 set -euo pipefail
 build=${1:-build/release}
 host="$build/host/app/korvo3-host"
 mkdir -p out
 "$host" version | tee out/host-version.txt
 plugins="$build/plugins"
+pluginArgs=()
 if [ -d "$plugins" ]; then
   "$host" classes --plugins "$plugins" | tee out/classes.txt
+  pluginArgs=(--plugins "$plugins")
 fi
+for scene in scenes/*.json; do
+  name=$(basename "$scene" .json)
+  echo "demo: rendering $scene"
+  "$host" render "$scene" --out "out/$name" "${pluginArgs[@]}"
+done
+echo "demo: the pictures are in $(pwd)/out/<scene>/frame_NNNN.png"

@@ -3,6 +3,10 @@
 #include "host/sdk/CheckerMap.h"
 #include "host/sdk/ConstantMap.h"
 #include "host/sdk/EnvGradientMap.h"
+#include "host/app/ObjMeshObject.h"
+#include "host/app/PrimitiveObject.h"
+#include "host/app/SceneCamera.h"
+#include "host/app/SceneLight.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/ImageMap.h"
 #include "host/sdk/INode.h"
@@ -94,4 +98,8 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(GetImageMapDesc());
   directory.Register(GetNoiseMapDesc());
   directory.Register(GetEnvGradientMapDesc());
+  RegisterPrimitiveClasses(directory);
+  RegisterObjMeshClass(directory);
+  RegisterCameraClasses(directory);
+  RegisterLightClasses(directory);
 }

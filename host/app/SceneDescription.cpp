@@ -14,6 +14,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Mesh.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
 #include "host/sdk/Texmap.h"
@@ -197,6 +198,13 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   const std::string name = Text(Member(spec, "name"), where + ": name");
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
+  static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation",
+                                "scale",     "target",     "gbufferId",    "renderable", "atmospherics",
+                                "keys",      "children",   "group"};
+  for (auto it = spec.begin(); it != spec.end(); ++it) {
+    if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+      Fail(here + ": " + it.key(), "unknown node key");
+  }
   auto* node = new INode;
   parent->AttachChild(node);  // owned by the tree from here on
   node->SetName(name.c_str());
@@ -234,6 +242,12 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
   if (const json& v = Member(spec, "renderable"); !v.is_null()) node->SetRenderable(Integer(v, where + ": renderable"));
   if (const json& v = Member(spec, "atmospherics"); !v.is_null())
     node->SetWantsAtmospherics(Integer(v, where + ": atmospherics"));
+  if (const json& v = Member(spec, "group"); !v.is_null()) {
+    // A group: this node is its head, its children the members.
+    const bool on = Integer(v, where + ": group") != 0;
+    node->SetGroupHead(on);
+    for (int i = 0; i < node->NumberOfChildren(); ++i) node->GetChildNode(i)->SetGroupMember(on);
+  }
   if (const json& v = Member(spec, "material"); !v.is_null()) {
     auto* m = dynamic_cast<Mtl*>(RefValue(v, TYPE_MTL, where + ": material"));
     if (!node->SetMtl(m)) Fail(where + ": material", "the material cannot be assigned to this node");
@@ -531,6 +545,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         if (settings.lastFrame < settings.firstFrame) Fail(where, "the last frame comes before the first");
       } else if (it.key() == "camera") {
         settings.camera = Text(*it, where);
+      } else if (it.key() == "environment") {
+        settings.environment = Text(*it, where);
       } else if (it.key() == "background" || it.key() == "ambient") {
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
@@ -547,8 +563,14 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   if (!nodes.is_null() && !nodes.is_array()) Fail("nodes", "expected a list");
   if (nodes.is_array())
     for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
-  if (!settings.camera.empty() && !nodes_.count(settings.camera))
-    Fail("render: camera", "no node \"" + settings.camera + "\"");
+  if (!settings.camera.empty()) {
+    auto it = nodes_.find(settings.camera);
+    if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"");
+    if (!dynamic_cast<CameraObject*>(it->second->GetObjectRef()))
+      Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
+  }
+  if (!settings.environment.empty() && !maps_.count(settings.environment))
+    Fail("render: environment", "no map \"" + settings.environment + "\"");
 
   for (const char* kind : {"effects", "elements"}) {
     const json& list = Member(doc, kind);
@@ -564,6 +586,15 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   }
 
   for (const Pending& p : pending_) Configure(p.object, *p.spec, p.where);
+  const TimeValue first = settings.firstFrame * GetTicksPerFrame();
+  for (const Pending& p : pending_) {
+    auto* geom = dynamic_cast<GeomObject*>(p.object);
+    if (!geom) continue;
+    Mesh mesh;
+    Interval valid = FOREVER;
+    std::string why;
+    if (!geom->EvalMesh(first, mesh, valid, &why)) Fail(p.where, why);
+  }
   if (nodes.is_array()) {
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();

@@ -3,13 +3,13 @@
 //
 //   {
 //     "render":    {"width": 320, "height": 240, "frames": [0, 2], "samples": 2, "camera": "Camera",
-//                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1]},
+//                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1], "environment": "Sky"},
 //     "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {...}, "keys": {...}, "calls": [...]}],
 //     "maps":      [{"name": "Checks", "class": "Checker", "params": {...}}],
 //     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
 //                    "gbufferId": 1, "renderable": true, "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
-//                    "children": [...]}],
+//                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
 //     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
 //   }
@@ -22,6 +22,10 @@
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees) and scale. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}.
+//
+// Every geometry object is evaluated once at the first frame while the scene is read, so a mesh file that cannot be
+// read or a size out of range is an error of the scene file, not of the render. "camera" must name a camera node
+// and "environment" a map.
 //
 // A scene that cannot be read says where and why (file, object, key) and changes nothing.
 
@@ -43,6 +47,7 @@ struct RenderSettings {
   std::string camera;  // the camera node's name; empty: the first camera in the scene
   Color background;
   Color ambient;
+  std::string environment;  // the environment map's name; empty: the background colour
 };
 
 bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,

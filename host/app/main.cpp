@@ -1,15 +1,23 @@
 // korvo3-host: the stand-in host's command line.
 
+#include <unistd.h>
+
 #include "host/app/ClassDirectory.h"
 #include "host/app/HostClasses.h"
 #include "host/app/HostCore.h"
 #include "host/app/PluginLoader.h"
+#include "host/app/RenderRoad.h"
+#include "host/app/SceneDescription.h"
+#include "host/sdk/Bitmap.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Version.h"
 #include "host/win/Window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,7 +31,11 @@ int Usage(std::FILE* out) {
                "commands:\n"
                "  version                  the SDK version this host loads plug-ins for\n"
                "  classes [--plugins DIR]  load every .dlt module of DIR and list their classes\n"
-               "                           (default DIR: %s)\n",
+               "                           (default DIR: %s)\n"
+               "  render SCENE --out DIR [--frames A-B] [--threads N] [--size WxH] [--samples N]\n"
+               "         [--depth 8|16] [--plugins DIR]\n"
+               "                           render the JSON scene's frames into DIR/frame_NNNN.png; the options\n"
+               "                           override the scene's render settings (threads: default one per core)\n",
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
 }
@@ -122,12 +134,166 @@ int Classes(int argc, char** argv) {
   return 0;
 }
 
+// A whole decimal number in [low, high] from text; false for anything else.
+bool ParseInt(const char* text, int low, int high, int& value) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// "A-B" or "A" (negative frame numbers are allowed: "-3--1").
+bool ParseFrames(const std::string& text, int& first, int& last) {
+  const size_t dash = text.find('-', 1);
+  const std::string a = text.substr(0, dash);
+  const std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
+  return ParseInt(a.c_str(), -1000000, 1000000, first) && ParseInt(b.c_str(), -1000000, 1000000, last) &&
+         first <= last;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x).c_str(), 1, 16384, width) && ParseInt(text.substr(x + 1).c_str(), 1, 16384, height);
+}
+
+int RenderCommand(int argc, char** argv) {
+  std::string scenePath, outDir, pluginDir;
+  bool pluginDirGiven = false;
+  int threads = 0, depth = 8;
+  int first = 0, last = 0, width = 0, height = 0, samples = 0;
+  bool framesGiven = false, sizeGiven = false, samplesGiven = false;
+  auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "korvo3-host render: %s\n", why.c_str());
+    return Usage(stderr);
+  };
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      if (i + 1 == argc) return bad(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--out") {
+        outDir = value;
+      } else if (arg == "--plugins") {
+        pluginDir = value;
+        pluginDirGiven = true;
+      } else if (arg == "--frames") {
+        if (!ParseFrames(value, first, last)) return bad("--frames takes A-B with A <= B, or one frame: " + value);
+        framesGiven = true;
+      } else if (arg == "--threads") {
+        if (!ParseInt(value.c_str(), 1, 1024, threads)) return bad("--threads takes 1 to 1024: " + value);
+      } else if (arg == "--size") {
+        if (!ParseSize(value, width, height)) return bad("--size takes WxH, each 1 to 16384: " + value);
+        sizeGiven = true;
+      } else if (arg == "--samples") {
+        if (!ParseInt(value.c_str(), 1, RenderOptions::kMaxSamples, samples))
+          return bad("--samples takes 1 to 16: " + value);
+        samplesGiven = true;
+      } else if (arg == "--depth") {
+        if (value != "8" && value != "16") return bad("--depth takes 8 or 16: " + value);
+        depth = value == "8" ? 8 : 16;
+      } else {
+        return bad("unknown option: " + arg);
+      }
+    } else if (scenePath.empty()) {
+      scenePath = arg;
+    } else {
+      return bad("unexpected argument: " + arg);
+    }
+  }
+  if (scenePath.empty()) return bad("no scene file given");
+  if (outDir.empty()) return bad("no output folder given (--out DIR)");
+  std::error_code ec;
+  if (!pluginDirGiven) {
+    pluginDir = KORVO3_PLUGIN_DIR;
+    if (!std::filesystem::is_directory(pluginDir, ec)) pluginDir.clear();  // no plug-ins built: host classes only
+  } else if (!std::filesystem::is_directory(pluginDir, ec)) {
+    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", pluginDir.c_str());
+    return 1;
+  }
+
+  ClassDirectory directory;
+  RegisterHostClasses(directory);
+  HostCore core(directory);
+  core.SetQuietMode(true);
+  SetCOREInterface(&core);
+  int status = 0;
+  {
+    PluginLoader loader(directory);
+    if (!pluginDir.empty()) {
+      std::vector<std::string> errors;
+      loader.LoadFolder(pluginDir, &errors);
+      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    }
+    RenderSettings settings;
+    std::string error;
+    if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error)) {
+      std::fprintf(stderr, "korvo3-host: %s\n", error.c_str());
+      status = 1;
+    } else {
+      if (framesGiven) {
+        settings.firstFrame = first;
+        settings.lastFrame = last;
+      }
+      if (sizeGiven) {
+        settings.width = width;
+        settings.height = height;
+      }
+      if (samplesGiven) settings.samples = samples;
+      std::filesystem::create_directories(outDir, ec);
+      if (!std::filesystem::is_directory(outDir, ec)) {
+        std::fprintf(stderr, "korvo3-host: cannot make the output folder %s\n", outDir.c_str());
+        status = 1;
+      } else {
+        const bool tty = isatty(STDERR_FILENO) != 0;
+        const int numFrames = settings.lastFrame - settings.firstFrame + 1;
+        RoadOptions options;
+        options.threads = threads;
+        if (tty) {
+          options.progress = [&](int frame, int done, int total) {
+            std::fprintf(stderr, "\rkorvo3-host: frame %d (%d of %d) %3d%%", frame, frame - settings.firstFrame + 1,
+                         numFrames, total > 0 ? done * 100 / total : 100);
+            std::fflush(stderr);
+          };
+        }
+        options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
+          char name[32];
+          std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+          const std::string path = (std::filesystem::path(outDir) / name).string();
+          if (!bitmap.WritePngFile(path, depth, why)) return false;
+          if (tty) std::fprintf(stderr, "\r\033[K");  // the progress line gives way to the list of files
+          std::printf("%s\n", path.c_str());
+          std::fflush(stdout);
+          return true;
+        };
+        RenderRoad road(core);
+        const bool ok = road.Run(settings, options, &error);
+        if (tty) std::fprintf(stderr, "\r\033[K");
+        if (!ok) {
+          std::fprintf(stderr, "korvo3-host: %s: %s\n", scenePath.c_str(), error.c_str());
+          status = 1;
+        }
+      }
+    }
+    // The scene's objects may be of the plug-ins' classes: they go before the plug-ins do.
+    core.GetScene().Reset();
+    DrainPostedMessages();
+    loader.UnloadAll();
+  }
+  SetCOREInterface(nullptr);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
   if (std::strcmp(argv[1], "version") == 0 && argc == 2) return Version();
   if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
+  if (std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s\n", argv[1]);
   return Usage(stderr);

@@ -84,18 +84,6 @@ void* SceneMtlDesc::Create(BOOL) {
   return new SceneMtl;
 }
 
-// A helper object, standing for a camera until the host has cameras.
-class HelperTestDesc : public ClassDesc2 {
- public:
-  int IsPublic() override { return 1; }
-  void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new HelperObject); }
-  const char* ClassName() override { return "Helper"; }
-  SClass_ID SuperClassID() override { return HELPER_CLASS_ID; }
-  Class_ID ClassID() override { return Class_ID(0x5CE0E001, 2); }
-  const char* Category() override { return ""; }
-  const char* InternalName() override { return "HelperTestObject"; }
-};
-HelperTestDesc gHelperDesc;
 
 class SceneDescriptionTest : public testing::Test {
  protected:
@@ -104,7 +92,6 @@ class SceneDescriptionTest : public testing::Test {
     ExtraBlock();
     RegisterHostClasses(directory);
     directory.Register(&gMtlDesc);
-    directory.Register(&gHelperDesc);
   }
   bool Load(const std::string& text) {
     error.clear();
@@ -133,7 +120,7 @@ TEST_F(SceneDescriptionTest, SetsEveryKindOfParameter) {
         "amount": 2.5, "angle": 90, "count": 4, "on": true, "tint": [1, 0.5, 0], "offset": [1, 2, 3],
         "label": "hello", "file": "maps/wood.png", "sub": "Base", "node": "Eye", "weights": [1, 2, 3],
         "main.shared": 8, "extra.shared": 9}}],
-    "nodes": [{"name": "Eye", "object": {"class": "HelperTestObject"}}]
+    "nodes": [{"name": "Eye", "object": {"class": "PerspectiveCamera"}}]
   })"))
       << error;
   EXPECT_EQ(settings.width, 64);

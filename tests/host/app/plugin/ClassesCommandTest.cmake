@@ -4,20 +4,7 @@
 # own exit codes.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of the test modules>.
 
-function(run_host expectedCode)
-  execute_process(COMMAND ${HOST} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL expectedCode)
-    message(FATAL_ERROR "korvo3-host ${ARGN}: exit code ${code}, expected ${expectedCode}\nstdout:\n${out}\nstderr:\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect text regex what)
-  if(NOT text MATCHES "${regex}")
-    message(FATAL_ERROR "${what} does not match '${regex}':\n${text}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../HostCommand.cmake)
 
 run_host(0 classes --plugins ${PLUGIN_DIR})
 # testplugin.dlt loads first (name order); testplugin_more.dlt adds only its material, its reference target's

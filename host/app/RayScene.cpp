@@ -1,0 +1,166 @@
+#include "host/app/RayScene.h"
+
+#include <cstring>
+
+#include "host/sdk/Mesh.h"
+
+namespace {
+
+// The intersection context Embree hands back to the filter: Embree's own first, then the ray's narrowing and the
+// best hit so far (the filter, not Embree, decides ties).
+struct FilterContext {
+  RTCIntersectContext rtc;
+  const RayFilter* filter;
+  const std::vector<ULONG>* flags;
+  float bestT;
+  unsigned bestGeom;
+  unsigned bestPrim;
+};
+
+void OnDeviceError(void* user, RTCError code, const char* message) {
+  auto* text = static_cast<std::string*>(user);
+  if (text->empty()) *text = "Embree error " + std::to_string(static_cast<int>(code)) + ": " + (message ? message : "");
+}
+
+}  // namespace
+
+RayScene::RayScene() {
+  device_ = rtcNewDevice(nullptr);
+  if (device_) rtcSetDeviceErrorFunction(device_, &OnDeviceError, &deviceError_);
+}
+
+RayScene::~RayScene() {
+  Clear();
+  if (device_) rtcReleaseDevice(device_);
+}
+
+void RayScene::Clear() {
+  if (scene_) rtcReleaseScene(scene_);
+  scene_ = nullptr;
+  flags_.clear();
+}
+
+bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error) {
+  Clear();
+  deviceError_.clear();
+  auto fail = [&](const std::string& why) {
+    Clear();
+    if (error) *error = why;
+    return false;
+  };
+  if (!device_) return fail("the ray tracer could not be started");
+  scene_ = rtcNewScene(device_);
+  if (!scene_) return fail(deviceError_.empty() ? "the ray tracer could not make a scene" : deviceError_);
+  // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
+  rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+  flags_.assign(instances.size(), 0);
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    const RenderInstance* inst = instances[i];
+    if (!inst) continue;
+    flags_[i] = inst->flags;
+    if (!inst->mesh || inst->NumFaces() == 0 || inst->NumVerts() == 0) continue;
+    const Mesh& mesh = *inst->mesh;
+    RTCGeometry geom = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+    if (!geom) return fail(deviceError_);
+    auto* verts = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                              3 * sizeof(float), static_cast<size_t>(inst->NumVerts())));
+    auto* tris = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                3 * sizeof(unsigned), static_cast<size_t>(inst->NumFaces())));
+    if (!verts || !tris) {
+      rtcReleaseGeometry(geom);
+      return fail(deviceError_.empty() ? "out of memory for the ray tracer" : deviceError_);
+    }
+    for (int v = 0; v < inst->NumVerts(); ++v) {
+      const Point3 p = inst->GetCamVert(v);
+      verts[3 * v] = p.x;
+      verts[3 * v + 1] = p.y;
+      verts[3 * v + 2] = p.z;
+    }
+    const std::span<const Face> faces = mesh.faces();
+    for (std::size_t f = 0; f < faces.size(); ++f) std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
+    rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
+    rtcCommitGeometry(geom);
+    rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
+    rtcReleaseGeometry(geom);
+  }
+  rtcCommitScene(scene_);
+  if (!deviceError_.empty()) return fail(deviceError_);
+  return true;
+}
+
+void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
+  auto* ctx = reinterpret_cast<FilterContext*>(args->context);
+  const RayFilter& filter = *ctx->filter;
+  for (unsigned i = 0; i < args->N; ++i) {
+    if (args->valid[i] != -1) continue;
+    const unsigned geom = RTCHitN_geomID(args->hit, args->N, i);
+    const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
+    const float t = RTCRayN_tfar(args->ray, args->N, i);
+    bool accept = true;
+    if (geom < filter.excluded.size() && filter.excluded[geom]) accept = false;
+    if (accept && filter.cameraRay && geom < ctx->flags->size()) {
+      const ULONG f = (*ctx->flags)[geom];
+      if (f & (RenderInstance::kHidden | RenderInstance::kClipObject)) accept = false;
+    }
+    if (accept && !filter.clipPlanes.empty()) {
+      const Point3 p(RTCRayN_org_x(args->ray, args->N, i) + t * RTCRayN_dir_x(args->ray, args->N, i),
+                     RTCRayN_org_y(args->ray, args->N, i) + t * RTCRayN_dir_y(args->ray, args->N, i),
+                     RTCRayN_org_z(args->ray, args->N, i) + t * RTCRayN_dir_z(args->ray, args->N, i));
+      for (const Point4& plane : filter.clipPlanes) {
+        if (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w < 0.0f) {
+          accept = false;
+          break;
+        }
+      }
+    }
+    if (accept && t == ctx->bestT &&
+        (geom > ctx->bestGeom || (geom == ctx->bestGeom && prim > ctx->bestPrim))) {
+      accept = false;  // a tie goes to the lower (instance, face)
+    }
+    if (!accept) {
+      args->valid[i] = 0;
+      continue;
+    }
+    ctx->bestT = t;
+    ctx->bestGeom = geom;
+    ctx->bestPrim = prim;
+  }
+}
+
+RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, float tfar,
+                           const RayFilter& filter) const {
+  RayHit result;
+  if (!scene_ || !(tnear <= tfar)) return result;
+  FilterContext ctx;
+  rtcInitIntersectContext(&ctx.rtc);
+  ctx.filter = &filter;
+  ctx.flags = &flags_;
+  ctx.bestT = tfar;
+  ctx.bestGeom = RTC_INVALID_GEOMETRY_ID;
+  ctx.bestPrim = RTC_INVALID_GEOMETRY_ID;
+
+  RTCRayHit rh;
+  rh.ray.org_x = org.x;
+  rh.ray.org_y = org.y;
+  rh.ray.org_z = org.z;
+  rh.ray.dir_x = dir.x;
+  rh.ray.dir_y = dir.y;
+  rh.ray.dir_z = dir.z;
+  rh.ray.tnear = tnear;
+  rh.ray.tfar = tfar;
+  rh.ray.time = 0.0f;
+  rh.ray.mask = 0xFFFFFFFFu;
+  rh.ray.id = 0;
+  rh.ray.flags = 0;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.primID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(scene_, &ctx.rtc, &rh);
+  if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return result;
+  result.instance = static_cast<int>(rh.hit.geomID);
+  result.face = static_cast<int>(rh.hit.primID);
+  result.u = rh.hit.u;
+  result.v = rh.hit.v;
+  result.t = rh.ray.tfar;
+  return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The ray-casting side of a frame: one Embree scene built from the frame's render instances, in the frame's camera
+// space. Instance i becomes geometry i and face f of its mesh primitive f, so a hit names the instance and face.
+//
+// Closest hits are deterministic: of several hits at exactly the same distance the one with the lower
+// (instance, face) wins, whatever order the traversal meets them in. What a ray may hit is narrowed per ray by a
+// RayFilter (checked in Embree's intersection filter, so a rejected hit lets the ray go on to what lies behind).
+//
+// Intersect may be called from any number of threads at once once Build has returned.
+
+#include <embree3/rtcore.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/sdk/Point.h"
+#include "host/sdk/RenderInstance.h"
+
+struct RayHit {
+  int instance = -1;  // -1: nothing was hit
+  int face = -1;
+  float u = 0.0f;  // barycentric coordinates: the point is (1 - u - v) A + u B + v C of the face's corners
+  float v = 0.0f;
+  float t = 0.0f;  // distance along the ray, in units of its direction's length
+
+  bool Hit() const { return instance >= 0; }
+};
+
+struct RayFilter {
+  // Instances the ray passes through: excluded[i] != 0 (entries past the end exclude nothing).
+  std::span<const unsigned char> excluded;
+  // A ray from the camera: instances flagged hidden or as clipping objects are not seen.
+  bool cameraRay = true;
+  // Planes in the ray's space; only points p with a px + b py + c pz + d >= 0 for every plane can be hit.
+  std::span<const Point4> clipPlanes;
+};
+
+class RayScene {
+ public:
+  RayScene();
+  ~RayScene();
+  RayScene(const RayScene&) = delete;
+  RayScene& operator=(const RayScene&) = delete;
+
+  // Replaces the scene by the instances' camera-space triangles (instances without a mesh or faces add nothing
+  // but keep their index). Each instance's mesh must have passed Mesh::Validate. False with the reason on an
+  // Embree failure; the scene is then empty.
+  bool Build(std::span<RenderInstance* const> instances, std::string* error);
+  void Clear();
+
+  // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
+  RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;
+
+ private:
+  static void Filter(const RTCFilterFunctionNArguments* args);
+
+  RTCDevice device_ = nullptr;
+  RTCScene scene_ = nullptr;
+  std::vector<ULONG> flags_;  // per instance, for the filter
+  std::string deviceError_;
+};

@@ -1,0 +1,157 @@
+#include "host/app/RenderFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "host/sdk/INode.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Object.h"
+#include "host/sdk/StdMat.h"
+#include "host/sdk/Texmap.h"
+
+namespace {
+
+struct SceneNodes {
+  std::vector<INode*> geometry;
+  std::vector<INode*> cameras;
+  std::vector<INode*> lights;
+};
+
+void Collect(INode* node, SceneNodes& out) {
+  for (int i = 0; i < node->NumberOfChildren(); ++i) {
+    INode* child = node->GetChildNode(i);
+    if (!child) continue;
+    Object* obj = child->GetObjectRef();
+    if (dynamic_cast<GeomObject*>(obj)) {
+      if (child->Renderable()) out.geometry.push_back(child);
+    } else if (dynamic_cast<CameraObject*>(obj)) {
+      out.cameras.push_back(child);
+    } else if (dynamic_cast<LightObject*>(obj)) {
+      out.lights.push_back(child);
+    }
+    Collect(child, out);
+  }
+}
+
+std::string NodeName(INode* node) {
+  const char* name = node->GetName();
+  return std::string("node \"") + (name ? name : "") + "\"";
+}
+
+}  // namespace
+
+RenderFrame::RenderFrame() : defaultMtl_(NewDefaultStdMat()) {}
+
+RenderFrame::~RenderFrame() {
+  Clear();
+  defaultMtl_->DeleteThis();
+}
+
+void RenderFrame::Clear() {
+  rays_.Clear();
+  cameraView_ = RenderView();
+  instancePtrs_.clear();
+  instances_.clear();
+  meshes_.clear();
+  lights_.clear();
+  materials_.clear();
+}
+
+bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error) {
+  Clear();
+  setup_ = setup;
+  auto fail = [&](const std::string& why) {
+    Clear();
+    if (error) *error = why;
+    return false;
+  };
+  if (!root) return fail("there is no scene");
+  const TimeValue t = setup.time;
+  SceneNodes nodes;
+  Collect(root, nodes);
+
+  // The camera and the view.
+  INode* cameraNode = nullptr;
+  if (setup.camera.empty()) {
+    if (nodes.cameras.empty()) return fail("the scene has no camera");
+    cameraNode = nodes.cameras.front();
+  } else {
+    for (INode* n : nodes.cameras) {
+      if (n->GetName() && setup.camera == n->GetName()) {
+        cameraNode = n;
+        break;
+      }
+    }
+    if (!cameraNode) return fail("the camera \"" + setup.camera + "\" is not a camera node of the scene");
+  }
+  CameraState cs;
+  Interval valid = FOREVER;
+  static_cast<CameraObject*>(cameraNode->GetObjectRef())->EvalCameraState(t, valid, cs);
+  RenderGlobalContext& rgc = cameraView_.context;
+  if (cs.isOrtho) {
+    if (!(cs.width > 0.0f) || !std::isfinite(cs.width))
+      return fail(NodeName(cameraNode) + ": the view width must be above 0");
+    if (!rgc.SetParallel(setup.width, setup.height, cs.width / 400.0f))
+      return fail(NodeName(cameraNode) + ": the view cannot be set up");
+  } else {
+    if (!(cs.fov > 0.0f && cs.fov < std::numbers::pi_v<float>))
+      return fail(NodeName(cameraNode) + ": the field of view must lie between 0 and 180 degrees");
+    if (!rgc.SetPerspective(setup.width, setup.height, cs.fov))
+      return fail(NodeName(cameraNode) + ": the view cannot be set up");
+  }
+  if (!(cs.nearClip >= 0.0f) || !(cs.farClip > cs.nearClip))
+    return fail(NodeName(cameraNode) + ": the far clip must lie beyond the near clip, and the near clip not behind 0");
+  cameraView_.nearClip = cs.nearClip;
+  cameraView_.farClip = cs.farClip;
+  rgc.SetCamera(cameraNode->GetNodeTM(t));
+  rgc.time = t;
+  rgc.envMap = setup.envMap;
+
+  // The instances: each node's object evaluated at t (its modifier stack would apply here) into its own mesh.
+  for (INode* node : nodes.geometry) {
+    auto mesh = std::make_unique<Mesh>();
+    std::string why;
+    Interval meshValid = FOREVER;
+    if (!static_cast<GeomObject*>(node->GetObjectRef())->EvalMesh(t, *mesh, meshValid, &why))
+      return fail(NodeName(node) + ": " + why);
+    if (!mesh->Validate(&why)) return fail(NodeName(node) + ": " + why);
+    auto inst = std::make_unique<RenderInstance>();
+    inst->mesh = mesh.get();
+    inst->objToWorld = node->GetObjectTM(t);
+    inst->node = node;
+    inst->mtl = node->GetMtl();
+    inst->nodeID = static_cast<int>(instances_.size());
+    inst->Update(rgc.worldToCam);
+    Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
+    if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
+    instancePtrs_.push_back(inst.get());
+    instances_.push_back(std::move(inst));
+    meshes_.push_back(std::move(mesh));
+  }
+  rgc.SetRenderInstances(instancePtrs_);
+  rgc.SetRenderElements(setup_.elements);
+
+  for (INode* node : nodes.lights) {
+    LightState ls;
+    Interval lightValid = FOREVER;
+    static_cast<LightObject*>(node->GetObjectRef())->EvalLightState(t, lightValid, ls);
+    if (!ls.on) continue;
+    lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node));
+  }
+
+  std::string why;
+  if (!rays_.Build(instancePtrs_, &why)) return fail(why);
+  return true;
+}
+
+void RenderFrame::UpdateMaterials() {
+  for (Mtl* m : materials_) {
+    Interval valid = FOREVER;
+    m->Update(setup_.time, valid);
+  }
+  if (setup_.envMap) {
+    Interval valid = FOREVER;
+    setup_.envMap->Update(setup_.time, valid);
+  }
+}

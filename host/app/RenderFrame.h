@@ -1,0 +1,94 @@
+#pragma once
+// One frame of a render: the scene evaluated at the frame's time for its camera and image size. It holds what
+// every view of the frame shares: the render instances (one per renderable geometry node, in the node tree's
+// depth-first order, so an instance keeps its index from frame to frame while the scene keeps its nodes), their
+// meshes, the lights, the materials to update, the ray scene, and the render context plug-ins receive.
+//
+// Build evaluates the scene on the user-interface thread; afterwards the frame is not changed until the next
+// Build, and any number of shading threads may read it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/app/RayScene.h"
+#include "host/app/RenderLight.h"
+#include "host/sdk/Color.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/RenderGlobalContext.h"
+
+class INode;
+class IRenderElement;
+class Mtl;
+class Texmap;
+
+// One view of a frame: the picture a camera takes of the frame's instances.
+struct RenderView {
+  // The device, projection and camera of the view. Its instance and element lists are the frame's.
+  RenderGlobalContext context;
+  // Nothing nearer or farther than these distances in front of the camera is seen.
+  float nearClip = 0.0f;
+  float farClip = 1.0e30f;
+  // Indices of instances the view does not see (they may still cast shadows).
+  std::vector<int> excluded;
+  // Planes in the view's camera space: only points p with a px + b py + c pz + d >= 0 for every plane are seen.
+  std::vector<Point4> clipPlanes;
+};
+
+struct FrameSetup {
+  TimeValue time = 0;
+  int width = 320;
+  int height = 240;
+  std::string camera;  // the camera node's name; empty: the first camera node of the tree
+  Color ambient;       // the scene's ambient light
+  Color background;    // what shading sees behind the surfaces where no environment map is given
+  Texmap* envMap = nullptr;
+  std::vector<IRenderElement*> elements;  // the render elements, in list order
+  bool inMtlEditor = false;               // a material-editor preview
+};
+
+class RenderFrame {
+ public:
+  RenderFrame();
+  ~RenderFrame();
+  RenderFrame(const RenderFrame&) = delete;
+  RenderFrame& operator=(const RenderFrame&) = delete;
+
+  // Evaluates the scene under root for setup. False with the reason (naming the node) when there is no camera,
+  // the camera's values cannot make a view, or an object cannot give its mesh; the frame is then empty.
+  bool Build(INode* root, const FrameSetup& setup, std::string* error);
+  void Clear();
+
+  // The update pass: Update(time) of every distinct material of the instances (the default material included)
+  // and of the environment map. Call it on the user-interface thread before any view is shaded.
+  void UpdateMaterials();
+
+  const FrameSetup& Setup() const { return setup_; }
+  TimeValue Time() const { return setup_.time; }
+  // The frame's context, which the frame notifications carry, and the camera's view of the frame.
+  RenderGlobalContext& Context() { return cameraView_.context; }
+  const RenderView& CameraView() const { return cameraView_; }
+
+  int NumInstances() const { return static_cast<int>(instancePtrs_.size()); }
+  RenderInstance* Instance(int i) const {
+    return i >= 0 && i < NumInstances() ? instancePtrs_[static_cast<std::size_t>(i)] : nullptr;
+  }
+  int NumLights() const { return static_cast<int>(lights_.size()); }
+  RenderLight* Light(int i) const {
+    return i >= 0 && i < NumLights() ? lights_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
+  // The material of instances whose node has none: a standard material at its defaults.
+  Mtl* DefaultMtl() const { return defaultMtl_; }
+  const RayScene& Rays() const { return rays_; }
+
+ private:
+  FrameSetup setup_;
+  RenderView cameraView_;
+  std::vector<std::unique_ptr<Mesh>> meshes_;
+  std::vector<std::unique_ptr<RenderInstance>> instances_;
+  std::vector<RenderInstance*> instancePtrs_;
+  std::vector<std::unique_ptr<RenderLight>> lights_;
+  std::vector<Mtl*> materials_;  // distinct, in first-use order
+  Mtl* defaultMtl_ = nullptr;
+  RayScene rays_;
+};
