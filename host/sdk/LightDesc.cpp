@@ -11,4 +11,6 @@ BOOL LightDesc::Illuminate(ShadeContext&, Point3&, Color& color, Point3& l, floa
 
 BaseInterface* LightDesc::GetInterface(Interface_ID) { return nullptr; }
 
+INT_PTR LightDesc::Execute(int, ULONG_PTR, ULONG_PTR, ULONG_PTR) { return 0; }
+
 IIlluminationComponents::~IIlluminationComponents() = default;

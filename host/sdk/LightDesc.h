@@ -27,6 +27,8 @@ class LightDesc {
   virtual BOOL Illuminate(ShadeContext& sc, Point3& n, Color& color, Point3& l, float& dotNL, float& diffuseCoef);
   virtual Point3 LightPosition() { return Point3(0.0f, 0.0f, 0.0f); }
   virtual BaseInterface* GetInterface(Interface_ID id);
+  // A light-specific command with up to three arguments; 0 for a command the light does not know (all by default).
+  virtual INT_PTR Execute(int cmd, ULONG_PTR arg1 = 0, ULONG_PTR arg2 = 0, ULONG_PTR arg3 = 0);
   // Called when whoever made the light is done with it; lights the renderer owns ignore it.
   virtual void DeleteThis() {}
 };

@@ -18,6 +18,23 @@ constexpr int UNSUPPORTED_CHANNEL = 0;
 constexpr int CLR_CHANNEL = 1;   // a colour
 constexpr int MONO_CHANNEL = 2;  // a level, read from the red component
 
+// The standard map ids a material names its maps by; a shader maps each to one of its channels (StdIDToChannel).
+enum StdMapId : int {
+  ID_AM = 0,   // ambient
+  ID_DI = 1,   // diffuse
+  ID_SP = 2,   // specular
+  ID_SH = 3,   // shininess (glossiness)
+  ID_SS = 4,   // shininess strength (specular level)
+  ID_SI = 5,   // self-illumination
+  ID_OP = 6,   // opacity
+  ID_FI = 7,   // filter colour
+  ID_BU = 8,   // bump
+  ID_RL = 9,   // reflection
+  ID_RR = 10,  // refraction
+  ID_DP = 11,  // displacement
+  NTEXMAPS = 12,
+};
+
 class BaseShader : public SpecialFX {
  public:
   ~BaseShader() override;

@@ -1,0 +1,138 @@
+// The toon material's per-sample work in its internal shader and shading proxies: the light pass of IllumToon
+// (with the highlight at the shading normal and at a normal of its own), and shading a basic material under
+// scaled lights through the stack proxies and, above 128 lights, the heap one. Items are lights.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/LibraryStatics.h"
+#include "host/sdk/IllumParams.h"
+#include "host/sdk/LightDesc.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/ShadeContext.h"
+#include "material/Kvo3MtlSC.h"
+#include "material/Kvo3MtlShader.h"
+
+namespace {
+
+// A sample facing the camera; every answer is a constant.
+class BenchContext : public ShadeContext {
+ public:
+  BOOL InMtlEditor() override { return FALSE; }
+  int ProjType() override { return 0; }
+  LightDesc* Light(int n) override { return lights[static_cast<size_t>(n)]; }
+  TimeValue CurTime() override { return 0; }
+  int FaceNumber() override { return 0; }
+  Point3 Normal() override { return normal; }
+  void SetNormal(Point3 n) override { normal = n; }
+  Point3 GNormal() override { return Point3(0.0f, 0.0f, 1.0f); }
+  Point3 V() override { return Point3(0.0f, 0.0f, -1.0f); }
+  void SetView(Point3) override {}
+  Point3 P() override { return Point3(0.0f, 0.0f, -10.0f); }
+  Point3 DP() override { return Point3(); }
+  Point3 PObj() override { return P(); }
+  Point3 DPObj() override { return Point3(); }
+  Point3 UVW(int) override { return Point3(); }
+  Point3 DUVW(int) override { return Point3(); }
+  void DPdUVW(Point3 dP[3], int) override { dP[0] = dP[1] = dP[2] = Point3(); }
+  void ScreenUV(Point2& uv, Point2& duv) override { uv = duv = Point2(); }
+  IPoint2 ScreenCoord() override { return IPoint2(); }
+  Point3 PointTo(const Point3& p, RefFrame) override { return p; }
+  Point3 PointFrom(const Point3& p, RefFrame) override { return p; }
+  Point3 VectorTo(const Point3& p, RefFrame) override { return p; }
+  Point3 VectorFrom(const Point3& p, RefFrame) override { return p; }
+  void GetBGColor(Color& bg, Color& transp, BOOL) override { bg = transp = Color(); }
+
+  Point3 normal{0.0f, 0.0f, 1.0f};
+  std::vector<LightDesc*> lights;
+};
+
+class BenchLight : public LightDesc {
+ public:
+  explicit BenchLight(Point3 dir) : toLight(Normalize(dir)) {}
+  BOOL Illuminate(ShadeContext&, Point3& n, Color& col, Point3& l, float& nl, float& dc) override {
+    col = Color(0.5f, 0.5f, 0.5f);
+    l = toLight;
+    nl = DotProd(n, l);
+    dc = nl > 0.0f ? nl : 0.0f;
+    return TRUE;
+  }
+  Point3 toLight;
+};
+
+// A basic material that asks every light once, as a simple Lambert material does.
+class LambertMtl : public Mtl {
+ public:
+  void Shade(ShadeContext& sc) override {
+    Color sum = sc.ambientLight;
+    Point3 n = sc.Normal();
+    for (int i = 0; i < sc.nLights; ++i) {
+      Color c;
+      Point3 l;
+      float nl = 0.0f, dc = 0.0f;
+      if (sc.Light(i)->Illuminate(sc, n, c, l, nl, dc)) sum += c * dc;
+    }
+    sc.out.c = sum;
+  }
+};
+
+struct Scene {
+  explicit Scene(int count) {
+    for (int i = 0; i < count; ++i) owned.emplace_back(Point3(0.1f * static_cast<float>(i % 7), 0.05f, 1.0f));
+    for (BenchLight& l : owned) context.lights.push_back(&l);
+    context.nLights = count;
+  }
+  std::vector<BenchLight> owned;
+  BenchContext context;
+};
+
+void BM_IllumToon(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  const bool ownHighlightNormal = state.range(1) != 0;
+  auto* shader = static_cast<Kvo3MtlShader*>(static_cast<ReferenceTarget*>(theKvo3MtlShaderDesc->Create(FALSE)));
+  Kvo3MtlShaderSetup setup;
+  setup.specularLevel = 1.0f;
+  setup.glossiness = 0.5f;
+  setup.anisotropy = 0.5f;
+  setup.orientation = 0.3f;
+  setup.toon.squash = 0.5f;
+  setup.toon.diffraction = 0.5f;
+  Interval valid = FOREVER;
+  shader->SetUpFromMaterial(setup, 0, valid);
+  for (auto _ : state) {
+    IllumParams ip;
+    shader->GetIllumParams(scene.context, ip);
+    IllumToonResult r;
+    r.hiNormal = ownHighlightNormal ? Normalize(Point3(0.1f, 0.0f, 1.0f)) : scene.context.normal;
+    shader->IllumToon(scene.context, ip, r);
+    benchmark::DoNotOptimize(r.intensity);
+    benchmark::DoNotOptimize(ip.specIllumOut);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  shader->DeleteMe();
+}
+BENCHMARK(BM_IllumToon)->Args({1, 0})->Args({8, 0})->Args({8, 1});
+
+void BM_ShadeScaledLights(benchmark::State& state) {
+  Scene scene(static_cast<int>(state.range(0)));
+  LambertMtl basic;
+  for (auto _ : state) {
+    ShadeScaledLights(&basic, scene.context, 0.5f);
+    benchmark::DoNotOptimize(scene.context.out.c);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+// 2 and 128 lights on the stack, 129 on the heap.
+BENCHMARK(BM_ShadeScaledLights)->Arg(2)->Arg(128)->Arg(129);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The shader's descriptors are library statics; nothing else of the library is needed here.
+  ConstructKvo3MtlShaderStatics();
+  benchmark::RunSpecifiedBenchmarks();
+  DestroyLibraryStatics();
+  benchmark::Shutdown();
+  return 0;
+}
