@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "core/Settings.h"
+#include "core/ui/DelayCallback.h"
 #include "core/ui/KorvoMessageBox.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/ChunkIO.h"
@@ -175,6 +177,23 @@ Color ZoneColor(Kvo3Zone* zone, TimeValue t) {
   return b ? b->GetColor(Kvo3Zone::kColor, t) : Color(0.0f, 0.0f, 0.0f);
 }
 
+// The sub-material check on its way to the user-interface thread. It knows the material only by handle: a
+// material deleted while the call waits is simply not found.
+class SubMaterialCheckCall : public DelayCallback {
+ public:
+  explicit SubMaterialCheckCall(AnimHandle material) : material_(material) {}
+  void Execute() override {
+    if (auto* m = dynamic_cast<Kvo3Mtl*>(Animatable::GetAnimByHandle(material_))) m->CheckSubMaterials();
+  }
+
+ private:
+  AnimHandle material_;
+};
+
+float Square(float p) {
+  return p * p;
+}
+
 }  // namespace
 
 void SetKvo3MtlUiLink(const Kvo3MtlUiLink* link) {
@@ -263,6 +282,8 @@ Kvo3Mtl::Kvo3Mtl(BOOL loading) {
 }
 
 Kvo3Mtl::~Kvo3Mtl() {
+  // First, so that no check is posted once the material has started to go (one posted before finds nothing).
+  delayedCall.Stop();
   destroying = true;
   // Zones that outlive the material (in undo records, clipboards or other materials) must not call back into it.
   for (Kvo3Zone* z : zones) {
@@ -273,7 +294,6 @@ Kvo3Mtl::~Kvo3Mtl() {
   gradCtrls.ZeroCount();
   lineBackup.SetNumRefs(0);
   extBackup.SetNumRefs(0);
-  delayedCall.Stop();
 }
 
 void Kvo3Mtl::InitDefaults() {
@@ -669,6 +689,134 @@ void Kvo3Mtl::CacheParameters(TimeValue t, Interval& valid) {
   const float scale = f(kStrokeScale);
   c.strokeScale = scale > 0.0f ? 1.0f / (scale * 0.01f) : 1.0f;
   c.advanced = subMtls[kExtMtlRef - kBasicMtlRef];
+}
+
+// ---- update ----
+
+bool Kvo3Mtl::SubMaterialsValid() {
+  return IsClass(refs[kExtMtlRef], MATERIAL_CLASS_ID, kKvo3MtlExClassID) &&
+         IsClass(refs[kLineMtlRef], MATERIAL_CLASS_ID, kKvo3MtlLineClassID);
+}
+
+void Kvo3Mtl::Update(TimeValue t, Interval& valid) {
+  if (!SubMaterialsValid()) {
+    // Each update during a burst of edits postpones the check, so it runs once after they have settled.
+    delayedCall.Start(kSubMaterialCheckDelayMs, &Kvo3Mtl::PostSubMaterialCheck, this);
+    return;
+  }
+  if (validity.InInterval(t)) {
+    valid &= validity;
+    return;
+  }
+
+  validity = FOREVER;
+  CacheParameters(t, validity);
+  for (Kvo3Zone* z : zones) {
+    if (z) z->Update(t, validity);
+  }
+  for (Mtl* sub : subMtls) {
+    if (sub) sub->Update(t, validity);
+  }
+  if (auto* ex = dynamic_cast<Kvo3MtlEx*>(subMtls[kExtMtlRef - kBasicMtlRef])) exCache = ex->GetCache();
+  for (Texmap* map : maps) {
+    if (map) map->Update(t, validity);
+  }
+  UpdateInternalShader(t, validity);
+  UpdateViewportColors();
+  valid &= validity;
+}
+
+Interval Kvo3Mtl::Validity(TimeValue t) {
+  Interval valid = FOREVER;
+  Update(t, valid);
+  return validity;
+}
+
+void Kvo3Mtl::UpdateInternalShader(TimeValue t, Interval& valid) {
+  if (!shader) return;
+  HoldSuspendedScope suspended;
+  shader->SetSpecularLevel(cache.hiLevel, 0);
+  shader->SetGlossiness(cache.hiGross, 0);
+  // Still to come with the shader's own values (its block "shaderParameters" has no parameters yet and the shader
+  // no toon setters), all at time 0: `anisotropy` := cache.hiAniso, `orientation` := cache.hiOrient; design amount
+  // := exCache.hiDesignAmount while exCache.hiDesignEnable is on, else 0; design angle := exCache.hiDesignAngle;
+  // sharpness := cache.hiSharp; squash := 1 - (1 - cache.hiSquash)^2; diffraction := 1 - (1 - cache.hiDiff)^2;
+  // diffraction range := cache.hiDiffRange; design shape := exCache.polygon.
+  shader->Update(t, valid);
+}
+
+void Kvo3Mtl::UpdateViewportColors() {
+  Color base(0.0f, 0.0f, 0.0f);
+  if (Mtl* basic = subMtls[0]) {
+    base = basic->GetDiffuse(0, FALSE);
+    if (basic->GetSelfIllumColorOn(0, FALSE)) base += basic->GetSelfIllumColor(0, FALSE);
+    base.ClampMinMax();
+  }
+
+  // Two means of the zones' colours over base: one weighted toward the dark end of the gradation (the axis eased
+  // out), one toward the bright end (eased in). The bright mean, pushed further from the dark one, is what the
+  // viewport draws; their difference is its self-illumination.
+  Color sumA(0.0f, 0.0f, 0.0f), sumB(0.0f, 0.0f, 0.0f);
+  float weightA = 0.0f, weightB = 0.0f;
+  for (int i = 0; i < zones.Count(); ++i) {
+    const Kvo3Zone* z = zones[i];
+    if (!z) continue;
+    const Kvo3Zone* previous = GetZone(i - 1);
+    const Kvo3Zone* next = GetZone(i + 1);
+    Color c = z->ApplyColor(base);
+    c.ClampMinMax();
+    const float wA = z->Area(previous, next);
+    const float wB = z->AreaOnAxis(previous, next, Square);
+    sumA += c * wA;
+    weightA += wA;
+    sumB += c * wB;
+    weightB += wB;
+  }
+  if (weightA == 0.0f) weightA = 1.0f;
+  if (weightB == 0.0f) weightB = 1.0f;
+  const Color meanA(sumA.r / weightA, sumA.g / weightA, sumA.b / weightA);
+  const Color meanB(sumB.r / weightB, sumB.g / weightB, sumB.b / weightB);
+
+  Color hsv = RGBtoHSV(meanB);
+  const float darkValue = RGBtoHSV(meanA).b;
+  if (hsv.b > darkValue) hsv.b += (hsv.b - darkValue) * 0.75f;
+  hsv.ClampMinMax();
+  viewportDiffuse = HSVtoRGB(hsv);
+  viewportSelfIllumDelta = meanB - meanA;
+}
+
+Color Kvo3Mtl::GetSelfIllumColor(int, BOOL) {
+  Interface* core = GetCOREInterface();
+  if (!core) return Color(0.0f, 0.0f, 0.0f);
+  Interval valid = FOREVER;
+  return viewportSelfIllumDelta * core->GetAmbient(core->GetTime(), valid).Intens();
+}
+
+void Kvo3Mtl::PostSubMaterialCheck(void* material) {
+  // The worker only posts: the check changes references and may show a message box, which belong on the
+  // user-interface thread. The material is alive here (its destructor waits for this callback), but nothing of it
+  // is read except its handle, which never changes.
+  auto* call = new (std::nothrow) SubMaterialCheckCall(static_cast<Kvo3Mtl*>(material)->GetHandle());
+  if (call && !PostDelayCallback(call)) call->DeleteThis();
+}
+
+void Kvo3Mtl::CheckSubMaterials() {
+  ReferenceTarget* ext = extBackup.GetReference(0);
+  ReferenceTarget* line = lineBackup.GetReference(0);
+  const bool putBackExt = PutBackSubMaterial(kExtMtlRef, ext, IDS_MTL_EXT_ONLY);
+  const bool putBackLine = PutBackSubMaterial(kLineMtlRef, line, IDS_MTL_LINE_ONLY);
+  // The sub-material that came back may have changed while it was away.
+  if (putBackExt || putBackLine) validity = NEVER;
+}
+
+bool Kvo3Mtl::PutBackSubMaterial(int i, ReferenceTarget* backup, UINT warning) {
+  const Class_ID& id = i == kExtMtlRef ? kKvo3MtlExClassID : kKvo3MtlLineClassID;
+  if (IsClass(refs[i], MATERIAL_CLASS_ID, id) || !backup) return false;
+  // Taking the backup back empties it.
+  if (ReplaceReference(i, backup) != REF_SUCCEED) return false;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  ShowKorvoMessageBox(LoadResString(warning), MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 // ---- zone table ----

@@ -15,6 +15,13 @@
 // when it leaves the table or the material is destroyed. Zone positions (`posMin`, `posMax`) are percent values
 // read and written at time 0; zone colours are read at the host's current time.
 //
+// Sub-materials: slot 4 must hold a Kvo3MtlEx and slot 5 a Kvo3MtlLine. While either holds anything else (or
+// nothing), Update leaves the cache as it is and asks for the sub-material check, which runs once the edits have
+// settled (at least 50 ms after the last such Update): it puts the last right sub-material of a wrong slot back and
+// warns the user (not in quiet mode). A wrong slot with no right one to go back to stays as it is until the user
+// mends it. The timing runs on a worker thread, but the check itself, with its reference changes and its warning,
+// runs as a deferred call on the user-interface thread; a material deleted before then is not touched.
+//
 // Everything here runs on the host's user-interface thread, except the reads of the shading (see Kvo3MtlCache).
 
 #include "core/ClassIdentities.h"
@@ -26,6 +33,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Tab.h"
+#include "material/Kvo3MtlExCache.h"
 #include "material/Kvo3ZoneOwner.h"
 
 class GradCtrl;
@@ -170,6 +178,8 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   // Scene-file chunks.
   static constexpr USHORT kZoneCountChunk = 0x2000;
   static constexpr USHORT kMtlBaseChunk = 0x1000;
+  // How long the sub-material check waits after the last update that found a wrong slot.
+  static constexpr int kSubMaterialCheckDelayMs = 50;
 
   // loading: the host creates the object to fill it from a scene file; it then stays empty until Load and the
   // restoration of its references. Otherwise the material starts with its defaults (InitDefaults).
@@ -239,6 +249,23 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   float GetXParency(int mtlNum = 0, BOOL backFace = FALSE) override;  // the basic material's; 0 without one
   float GetSelfIllum(int, BOOL) override { return 0.0f; }
   BOOL GetSelfIllumColorOn(int, BOOL) override { return TRUE; }
+  // viewportSelfIllumDelta times the mean of the scene's ambient light at the host's current time: black without
+  // a host.
+  Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
+
+  // ---- update ----
+  // Prepares the shading of time t: the parameters into the cache, the zones, sub-materials and maps updated, the
+  // Advanced Settings cache copied, the internal shader set up and the viewport colours computed, all once per
+  // validity interval; narrows valid to it. While slot 4 or 5 holds the wrong class nothing changes (valid
+  // neither) and the sub-material check is asked for.
+  void Update(TimeValue t, Interval& valid) override;
+  // Runs Update and gives the span the cache holds for (never while it was not filled).
+  Interval Validity(TimeValue t) override;
+  // Whether slot 4 holds a Kvo3MtlEx and slot 5 a Kvo3MtlLine.
+  bool SubMaterialsValid();
+  // Puts the backup of each wrong slot back, tells the dependents, and warns once per slot put back (not in quiet
+  // mode). User-interface thread; the deferred call of the check lands here.
+  void CheckSubMaterials();
 
   // ---- Kvo3MtlInterface ----
   void setZone(Tab<ReferenceTarget*>& zones) override;
@@ -283,6 +310,8 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   // Reads block "basic" at t into the cache, narrowing valid (a step of the material's update).
   void CacheParameters(TimeValue t, Interval& valid);
   const Kvo3MtlCache& Cache() const { return cache; }
+  // The Advanced Settings cache as of the last Update.
+  const Kvo3MtlExCache& ExCache() const { return exCache; }
 
   // The parameter map of the open zone rollout (set and cleared by that rollout), or null.
   void SetZoneRollupMap(IParamMap2* map) { zoneRollupMap = map; }
@@ -308,6 +337,15 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   // Finds the zone holding sub-map i (i >= kNumOwnMaps): the zone and the index k within it.
   Kvo3Zone* FindSubTexmapZone(int i, int& k);
 
+  // The internal shader set up from the caches for t, narrowing valid.
+  void UpdateInternalShader(TimeValue t, Interval& valid);
+  // The one diffuse colour (and the self-illumination change) that summarise the gradation in the viewport.
+  void UpdateViewportColors();
+  // The delayed call's callback, on its worker thread: posts the check to the user-interface thread, by handle.
+  static void PostSubMaterialCheck(void* material);
+  // Slot i back to its backup when it is wrong and there is one; true when it was put back.
+  bool PutBackSubMaterial(int i, ReferenceTarget* backup, UINT warning);
+
   // Slots 0 to 10 as the reference system set them, and as the types the material uses them as.
   ReferenceTarget* refs[kNumFixedRefs] = {};
   IParamBlock2* blocks[3] = {};
@@ -324,6 +362,7 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   int selectedZone = 0;
   IParamMap2* zoneRollupMap = nullptr;
   Kvo3MtlCache cache;
+  Kvo3MtlExCache exCache;
   Color viewportDiffuse{0.0f, 0.0f, 0.0f};
   Color viewportSelfIllumDelta{0.0f, 0.0f, 0.0f};
   Kvo3MtlShader* shader = nullptr;

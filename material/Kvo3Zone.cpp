@@ -4,12 +4,15 @@
 #include <cstdint>
 
 #include "core/Settings.h"
+#include "core/util/BlendColor.h"
 #include "core/util/ReferenceHolder.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/ShadeContext.h"
 #include "host/sdk/Texmap.h"
 #include "material/Kvo3ZoneOwner.h"
+#include "material/ZoneStrokeSource.h"
 #include "material/stroke/Kvo3Stroke.h"
 #include "resources/resource.h"
 
@@ -451,4 +454,165 @@ RefTargetHandle Kvo3Zone::Clone(RemapDir& remap) {
   }
   BaseClone(this, clone, remap);
   return clone;
+}
+
+// ---- shading ----
+
+namespace {
+
+// Positions this far beyond the axis stand for "no end": a zone reaching an end of the axis with nothing beyond it
+// keeps its full weight for intensities far outside 0..1.
+constexpr float kOpenEnd = 10000.0f;
+// The zone IDs the light-colour settings and render elements know.
+constexpr int kNumZoneIds = 8;
+
+float EaseOut(float p) {
+  return 1.0f - (1.0f - p) * (1.0f - p);
+}
+
+}  // namespace
+
+void Kvo3Zone::Update(TimeValue t, Interval& valid) {
+  if (!validity_.InInterval(t)) {
+    validity_ = FOREVER;
+    strokeEnabled_.resize(strokeList_.size());
+    if (block_) {
+      int id = 1;
+      block_->GetValue(kId, t, id, validity_);
+      block_->GetValue(kPosMin, t, minPos_, validity_);
+      block_->GetValue(kPosMax, t, maxPos_, validity_);
+      block_->GetValue(kEnable, t, enabled_, validity_);
+      block_->GetValue(kColor, t, zoneColor_, validity_);
+      block_->GetValue(kMapOpacity, t, mapOpacityPct_, validity_);
+      block_->GetValue(kMapEnable, t, mapEnabled_, validity_);
+      block_->GetValue(kBlend, t, blendIndex_, validity_);
+      block_->GetValue(kAlpha, t, alphaPct_, validity_);
+      // A script may write an ID outside 1..8; the shading indexes per-ID tables with it.
+      zoneIndex_ = std::clamp(id - 1, 0, kNumZoneIds - 1);
+      minPos_ /= 100.0f;
+      maxPos_ /= 100.0f;
+      const int flags = block_->Count(kStrokeEnable);
+      for (int i = 0; i < getStrokeNum(); ++i) {
+        int on = 0;
+        if (i < flags) block_->GetValue(kStrokeEnable, t, on, validity_, i);
+        strokeEnabled_[static_cast<size_t>(i)] = on;
+      }
+    }
+    if (colorMap_) colorMap_->Update(t, validity_);
+    for (size_t i = 0; i < strokeList_.size(); ++i) {
+      if (strokeList_[i] && strokeEnabled_[i]) strokeList_[i]->Update(t, validity_);
+    }
+  }
+  valid &= validity_;
+}
+
+int Kvo3Zone::StrokeEnabled(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < strokeEnabled_.size() ? strokeEnabled_[static_cast<size_t>(i)] : 0;
+}
+
+float Kvo3Zone::Weight(float x, bool box, float h, const Kvo3Zone* previous, const Kvo3Zone* next) const {
+  float s = previous ? previous->maxPos_ : 0.0f;
+  float e = next ? next->minPos_ : 1.0f;
+  if (s == e) return 0.0f;
+  float lo = minPos_;
+  float hi = maxPos_;
+  if (s == 0.0f && lo == 0.0f) s = lo = -kOpenEnd;
+  if (e == 1.0f && hi == 1.0f) e = hi = kOpenEnd;
+
+  float w = 0.0f;
+  if (!box) {
+    if (s > x || x >= e) return 0.0f;
+    if (x < lo && lo != s) w += (x - s) / (lo - s);
+    if (lo <= x && x <= hi) w += 1.0f;
+    if (x > hi && hi != e) w += (e - x) / (e - hi);
+    return w;
+  }
+
+  const float l = x - h;
+  const float g = x + h;
+  if (s > g || l >= e) return 0.0f;
+  if (l < lo && lo != s) {
+    const float u = std::min(lo, g) - s;
+    const float v = std::max(l, s) - s;
+    w += (u * u - v * v) / (2.0f * (lo - s));
+  }
+  if (g >= lo && l <= hi) w += std::min(hi, g) - std::max(lo, l);
+  if (g > hi && hi != e) {
+    const float u = e - std::max(l, hi);
+    const float v = e - std::min(e, g);
+    w += (u * u - v * v) / (2.0f * (e - hi));
+  }
+  return w;
+}
+
+float Kvo3Zone::Area(const Kvo3Zone* previous, const Kvo3Zone* next) const {
+  return AreaOnAxis(previous, next, EaseOut);
+}
+
+float Kvo3Zone::AreaOnAxis(const Kvo3Zone* previous, const Kvo3Zone* next, float (*warp)(float)) const {
+  const float s = previous ? previous->maxPos_ : 0.0f;
+  const float e = next ? next->minPos_ : 1.0f;
+  if (s == e) return 0.0f;
+  const float ws = warp(s);
+  const float we = warp(e);
+  const float wl = warp(minPos_);
+  const float wh = warp(maxPos_);
+  return ((wl - ws) + (we - wh)) * 0.5f + (wh - wl);
+}
+
+ZoneColorAndMap Kvo3Zone::EvalColorAndMap(ShadeContext& sc) const {
+  ZoneColorAndMap r;
+  r.color = zoneColor_;
+  r.blend = blendIndex_;
+  r.mapColor = zoneColor_;
+  if (!enabled_) return r;
+  r.alpha = alphaPct_ / 100.0f;
+  if (mapEnabled_ && colorMap_) {
+    const AColor m = colorMap_->EvalColor(sc);
+    r.mapColor = Color(m);
+    r.mapWeight = m.a * mapOpacityPct_ / 100.0f;
+  }
+  return r;
+}
+
+Color Kvo3Zone::ApplyColor(const Color& q) const {
+  Color r = q;
+  const float a = alphaPct_ / 100.0f;
+  if (enabled_ && a != 0.0f) BlendColorAmount(r, zoneColor_, a, BlendModeIds[blendIndex_]);
+  return r;
+}
+
+AColor Kvo3Zone::CompositeStrokes(const Color& base, float opacity, int frameStep, float strokeScale,
+                                  ShadeContext& sc) const {
+  Color running = base;
+  Color premultiplied(0.0f, 0.0f, 0.0f);
+  float coverage = 0.0f;
+  for (int i = static_cast<int>(strokeList_.size()) - 1; i >= 0; --i) {
+    Texmap* stroke = strokeList_[static_cast<size_t>(i)];
+    if (!stroke || !StrokeEnabled(i)) continue;
+    ZoneStrokeSample sample;
+    if (auto* source = dynamic_cast<ZoneStrokeSource*>(stroke)) {
+      sample = source->EvalForZone(sc, frameStep, strokeScale);
+    } else {
+      const AColor m = stroke->EvalColor(sc);
+      sample.color = Color(m);
+      sample.alpha = m.a;
+    }
+    const float a = sample.alpha * opacity;
+    if (!(a > 0.0f)) continue;
+    // A blend index outside the list blends nothing: the stroke then lays the running colour itself.
+    Color blended = running;
+    BlendColor(blended, sample.color, BlendModeIds[sample.blend]);
+    premultiplied += (blended - premultiplied) * a;
+    running = blended + (running - blended) * (1.0f - a);
+    coverage += (1.0f - coverage) * a;
+  }
+  return AColor(premultiplied, coverage);
+}
+
+void Kvo3Zone::ReleaseStrokeCache(ShadeContext& sc) const {
+  for (int i = 0; i < static_cast<int>(strokeList_.size()); ++i) {
+    Texmap* stroke = strokeList_[static_cast<size_t>(i)];
+    if (stroke && StrokeEnabled(i)) sc.TossCache(stroke);
+  }
 }

@@ -12,12 +12,16 @@
 // the stroke count as their length; setStroke outside undo also gives `strokeEnable` that length, new entries at
 // the end switched on.
 //
-// Everything here runs on the host's user-interface thread.
+// Shading: before a time is rendered the material calls Update, which caches the block's values for that time.
+// Weight, EvalColorAndMap, CompositeStrokes and ReleaseStrokeCache then run on several render threads at once;
+// they read only the cache and the stroke list, take no lock, allocate nothing and write only into the caller's
+// shade context. Everything else runs on the host's user-interface thread, never while a frame is shaded.
 
 #include <vector>
 
 #include "core/ClassIdentities.h"
 #include "core/LibStatic.h"
+#include "host/sdk/Color.h"
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Reference.h"
@@ -25,7 +29,17 @@
 
 class Kvo3ZoneOwner;
 class ReferenceHolder;
+class ShadeContext;
 class Texmap;
+
+// A zone's colour for one sample (Kvo3Zone::EvalColorAndMap).
+struct ZoneColorAndMap {
+  Color color;             // the zone colour
+  float alpha = 0.0f;      // fraction; 0 for a disabled zone
+  int blend = 0;           // blend-mode list position 0..15
+  Color mapColor;          // the colour map's colour at the sample, or the zone colour when no map is in use
+  float mapWeight = 0.0f;  // the map's alpha times the map opacity, a fraction; 0 when no map is in use
+};
 
 inline constexpr Interface_ID kKvo3ZoneInterfaceID(0x75A156A0, 0x19017A72);
 
@@ -149,6 +163,44 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   // The time range for which the cached shading values hold; never after any change.
   const Interval& Validity() const { return validity_; }
 
+  // ---- shading ----
+  // Caches the block's values at t (positions as fractions) and the stroke enable flags, and updates the colour
+  // map and the enabled strokes; nothing is read again while the cache holds for t. Narrows valid to the span the
+  // cache holds for.
+  void Update(TimeValue t, Interval& valid);
+
+  // The cached values of the last Update.
+  int ZoneIndex() const { return zoneIndex_; }  // `ID` - 1, kept within 0..7
+  float MinPos() const { return minPos_; }      // fraction
+  float MaxPos() const { return maxPos_; }      // fraction
+  bool Enabled() const { return enabled_ != 0; }
+  int StrokeEnabled(int i) const;  // the cached flag of stroke i; 0 outside the list
+
+  // How much the zone holds the light intensity x, between its neighbours in the material's list (null at the
+  // ends): a trapezoid that rises from the previous zone's end to this zone's start, is 1 across the zone and
+  // falls to the next zone's start. A zone reaching 0 (or 1) with nothing before (after) it keeps weight 1 far
+  // beyond, down to -10000 (up to 10000). With box, the area under the trapezoid within [x - h, x + h], not
+  // divided by the width 2h (the caller normalises all zones' weights together). 0 when the neighbours meet.
+  float Weight(float x, bool box, float h, const Kvo3Zone* previous, const Kvo3Zone* next) const;
+  // The area of the unfiltered trapezoid on the axis warped by w(p) = 1 - (1 - p)^2 (ease-out), which weighs the
+  // zone's colour in the viewport; 0 when the neighbours meet.
+  float Area(const Kvo3Zone* previous, const Kvo3Zone* next) const;
+  // The same area on an axis warped by any rising warp.
+  float AreaOnAxis(const Kvo3Zone* previous, const Kvo3Zone* next, float (*warp)(float)) const;
+
+  // The zone's colour, alpha and blend mode, and its colour map's colour and weight, at sc.
+  ZoneColorAndMap EvalColorAndMap(ShadeContext& sc) const;
+  // q with the zone colour laid over it by the zone's blend mode and alpha; q itself while the zone is disabled
+  // or transparent.
+  Color ApplyColor(const Color& q) const;
+  // The enabled strokes composited over transparency, number 1 (the last index) first and the top stroke last:
+  // each stroke's colour is first blended by its mode onto the colour base as changed by the strokes beneath it,
+  // then laid on with its alpha times opacity. Gives the premultiplied colour with the coverage as alpha; black
+  // with alpha 0 when no stroke shows. frameStep and strokeScale reach the plug-in's strokes (ZoneStrokeSource).
+  AColor CompositeStrokes(const Color& base, float opacity, int frameStep, float strokeScale, ShadeContext& sc) const;
+  // Drops the enabled strokes' colours from sc's map cache, once per sample after all its outputs.
+  void ReleaseStrokeCache(ShadeContext& sc) const;
+
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
@@ -171,6 +223,16 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
 
   Interval validity_;
   Kvo3ZoneOwner* owner_ = nullptr;
+  // The shading cache, starting at the block's defaults.
+  int zoneIndex_ = 0;
+  float minPos_ = 0.0f;
+  float maxPos_ = 1.0f;
+  int enabled_ = 1;
+  Color zoneColor_{0.5f, 0.5f, 0.5f};
+  float mapOpacityPct_ = 100.0f;
+  int mapEnabled_ = 1;
+  int blendIndex_ = 0;
+  float alphaPct_ = 100.0f;
   std::vector<int> strokeEnabled_;  // `strokeEnable` as of the last update, one entry per stroke
   int firstVisibleStroke_ = 0;
 };

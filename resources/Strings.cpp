@@ -85,6 +85,8 @@ const ResString kStringTable[] = {
     {IDS_MTL_LINE_MTL, "LINE MTL"},
     {IDS_MTL_ZONES, "ZONES"},
     {IDS_MTL_ZONE_LIMIT, "Maximum number of zones exceeded."},
+    {IDS_MTL_LINE_ONLY, "Only [Line Functions] materials can be applied."},
+    {IDS_MTL_EXT_ONLY, "Only [Advanced Settings] materials can be applied."},
     {IDS_MTL_SLOT_BASE, "BASE MTL"},
     {IDS_MTL_SLOT_ADVANCED, "Advanced"},
     {IDS_MTL_SLOT_LINE, "Line Functions"},

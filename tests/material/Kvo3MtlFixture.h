@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/util/ReferenceHolder.h"
@@ -55,6 +57,29 @@ inline TestMapDesc& TheTestMapDesc() {
   static TestMapDesc desc;
   return desc;
 }
+
+// Listens to a material as its dependents do: the messages it hears, and the thread each arrived on.
+class Listener : public ReferenceMaker {
+ public:
+  explicit Listener(ReferenceTarget* t) { ReplaceReference(0, t); }
+  ~Listener() override { DeleteAllRefs(); }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? target : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage m, BOOL) override {
+    heard.push_back(m);
+    threads.push_back(std::this_thread::get_id());
+    return REF_SUCCEED;
+  }
+  int Heard(RefMessage m) const { return static_cast<int>(std::count(heard.begin(), heard.end(), m)); }
+  ReferenceTarget* target = nullptr;
+  std::vector<RefMessage> heard;
+  std::vector<std::thread::id> threads;
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) target = t;
+  }
+};
 
 inline Tab<ReferenceTarget*> TabOf(std::initializer_list<ReferenceTarget*> targets) {
   Tab<ReferenceTarget*> tab;

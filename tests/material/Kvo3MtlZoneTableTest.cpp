@@ -17,27 +17,6 @@
 namespace kvo3mtltest {
 namespace {
 
-// Listens to a material as its dependents do.
-class Listener : public ReferenceMaker {
- public:
-  explicit Listener(ReferenceTarget* t) { ReplaceReference(0, t); }
-  ~Listener() override { DeleteAllRefs(); }
-  int NumRefs() override { return 1; }
-  RefTargetHandle GetReference(int i) override { return i == 0 ? target : nullptr; }
-  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage m, BOOL) override {
-    heard.push_back(m);
-    return REF_SUCCEED;
-  }
-  int Heard(RefMessage m) const { return static_cast<int>(std::count(heard.begin(), heard.end(), m)); }
-  ReferenceTarget* target = nullptr;
-  std::vector<RefMessage> heard;
-
- protected:
-  void SetReference(int i, RefTargetHandle t) override {
-    if (i == 0) target = t;
-  }
-};
-
 class Kvo3MtlZoneTableTest : public Kvo3MtlFixture {
  protected:
   static Ranges Even(int n, float lo, float hi) {

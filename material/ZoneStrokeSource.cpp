@@ -1,0 +1,3 @@
+#include "material/ZoneStrokeSource.h"
+
+ZoneStrokeSource::~ZoneStrokeSource() = default;
