@@ -276,8 +276,12 @@ FPStatus Kvo3MtlInterface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& resu
 Kvo3Mtl::Kvo3Mtl(BOOL loading) {
   validity = NEVER;
   theKvo3MtlDesc->MakeAutoParamBlocks(this);
-  shader = new Kvo3MtlShader;
-  shader->SetSpecularClr(Color(1.0f, 1.0f, 1.0f), 0);
+  {
+    // The internal shader is part of the new material, not an edit.
+    HoldSuspendedScope suspended;
+    shader = new Kvo3MtlShader;
+    shader->SetSpecularClr(Color(1.0f, 1.0f, 1.0f), 0);
+  }
   if (!loading) InitDefaults();
 }
 
@@ -734,15 +738,10 @@ Interval Kvo3Mtl::Validity(TimeValue t) {
 
 void Kvo3Mtl::UpdateInternalShader(TimeValue t, Interval& valid) {
   if (!shader) return;
-  HoldSuspendedScope suspended;
-  shader->SetSpecularLevel(cache.hiLevel, 0);
-  shader->SetGlossiness(cache.hiGross, 0);
-  // Still to come with the shader's own values (its block "shaderParameters" has no parameters yet and the shader
-  // no toon setters), all at time 0: `anisotropy` := cache.hiAniso, `orientation` := cache.hiOrient; design amount
-  // := exCache.hiDesignAmount while exCache.hiDesignEnable is on, else 0; design angle := exCache.hiDesignAngle;
-  // sharpness := cache.hiSharp; squash := 1 - (1 - cache.hiSquash)^2; diffraction := 1 - (1 - cache.hiDiff)^2;
-  // diffraction range := cache.hiDiffRange; design shape := exCache.polygon.
-  shader->Update(t, valid);
+  const Kvo3MtlShaderSetup setup{
+      cache.hiLevel, cache.hiGross, cache.hiAniso, cache.hiOrient,
+      Kvo3MtlShaderToon::FromMaterial(cache.hiDiff, cache.hiDiffRange, cache.hiSquash, cache.hiSharp, exCache)};
+  shader->SetUpFromMaterial(setup, t, valid);
 }
 
 void Kvo3Mtl::UpdateViewportColors() {

@@ -3,6 +3,7 @@
 // edits have settled, on the user-interface thread.
 
 #include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlShader.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,18 @@ TEST_F(Kvo3MtlUpdateTest, UpdateCachesParametersForTheShading) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(c.read(m->Cache()), c.cached) << "parameter " << c.id;
   EXPECT_FLOAT_EQ(m->ExCache().hiDesignAmount, 0.6f) << "the Advanced Settings cache is copied";
   EXPECT_EQ(m->Cache().advanced, m->GetSubMtl(1));
+
+  // The internal shader is set up from the caches: its block takes the highlight values, its toon values the
+  // eased diffraction and squash (1 - (1 - f)^2) and the design.
+  Kvo3MtlShader* shader = m->GetShader();
+  ASSERT_NE(shader, nullptr);
+  EXPECT_FLOAT_EQ(shader->GetParamBlock(0)->GetFloat(Kvo3MtlShader::kAnisotropy), 0.7f);
+  const Kvo3MtlShaderToon& toon = shader->GetToonValues();
+  EXPECT_FLOAT_EQ(toon.diffraction, 0.75f);
+  EXPECT_FLOAT_EQ(toon.squash, 0.36f);
+  EXPECT_FLOAT_EQ(toon.diffractionRange, -1.0f);
+  EXPECT_FLOAT_EQ(toon.designAmount, 0.6f);
+  EXPECT_EQ(toon.designShape, m->ExCache().polygon);
 }
 
 TEST_F(Kvo3MtlUpdateTest, UpdateRefreshesOnlyWhenItsValidityHasEnded) {
