@@ -89,9 +89,11 @@ class TypedIniTest : public ::testing::TestWithParam<bool> {
       store = std::make_unique<MemIniHandler>();
     else
       store = std::make_unique<IniHandler>(folder.Folder().c_str(), "/typed.ini");
+    previous = GetCOREInterface7();
     SetCOREInterface(&core);
   }
-  void TearDown() override { SetCOREInterface(nullptr); }
+  void TearDown() override { SetCOREInterface(previous); }
+  Interface7* previous = nullptr;
   std::string Text(const char* key) {
     char out[kIniTextSize];
     store->Read("S", key, out, sizeof out);

@@ -45,13 +45,15 @@ using Block = std::unique_ptr<IParamBlock2, BlockDeleter>;
 class IniSerializersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previous = GetCOREInterface7();
     SetCOREInterface(&core);
     liveBefore = Animatable::LiveCount();
   }
+  Interface7* previous = nullptr;
   void TearDown() override {
     blocks.clear();
     core.GetScene().Reset();
-    SetCOREInterface(nullptr);
+    SetCOREInterface(previous);
     theHold.Reset();
     EXPECT_EQ(Animatable::LiveCount(), liveBefore) << "objects leaked by the case";
   }
