@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kPreviewScene = R"({
   "materials": [{"name": "Backdrop", "class": "StdMat", "params": {"diffuseMap": "Checks", "selfIllumAmount": 1}}],
-  "maps": [{"name": "Checks", "class": "Checker", "params": {"color1": [0.25, 0.25, 0.25], "color2": [0.55, 0.55, 0.55]}}],
+  "maps": [{"name": "Checks", "class": "CheckerMap", "params": {"color1": [0.25, 0.25, 0.25], "color2": [0.55, 0.55, 0.55]}}],
   "nodes": [
     {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}},
      "position": [0, -110, 0], "target": [0, 0, 0]},
