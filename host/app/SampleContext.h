@@ -24,7 +24,8 @@
 //    with fogBG the frame's atmosphere (unless the node does not want atmospherics) lies over it as over a
 //    segment from the eye that ends in the background;
 //  - the map cache: up to kCacheSize values per sample, gone with the context;
-//  - the frame's lights, ambient light, time, instance (NodeID, Node), face and render elements.
+//  - the frame's lights, ambient light, time, instance (NodeID, Node), face and render elements; `shadow` is the
+//    frame's shadows setting (the renderer turns it off, and sets mode SCMODE_SHADOW, for occluders of shadow rays).
 
 #include <memory>
 #include <vector>

@@ -326,6 +326,13 @@ TEST_F(FrameRoadTest, RenderSettingsTakeAnAtmosphereAndTheShadowSwitch) {
                                         core.GetScene(), settings, &error));
   EXPECT_NE(error.find("render: atmosphere"), std::string::npos) << error;
   EXPECT_FALSE(settings.shadows);  // a scene that cannot be read changes nothing
+
+  // Each element has a slot in every sample, and a sample has N_MAX_RENDER_ELEMENTS of them.
+  std::string elements;
+  for (int i = 0; i <= N_MAX_RENDER_ELEMENTS; ++i) elements += std::string(i ? ", " : "") + R"({"class": "ColorElement"})";
+  Load(R"({"nodes": [{"name": "Cam", "object": {"class": "OrthographicCamera"}}], "elements": [)" + elements + "]}");
+  EXPECT_FALSE(road.Run(settings, RoadOptions(), &error));
+  EXPECT_NE(error.find("33 render elements"), std::string::npos) << error;
 }
 
 }  // namespace
