@@ -6,6 +6,8 @@
 #include "host/app/ObjMeshObject.h"
 #include "host/app/PrimitiveObject.h"
 #include "host/app/SceneCamera.h"
+#include "host/app/SceneElement.h"
+#include "host/app/SceneFog.h"
 #include "host/app/SceneLight.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/ImageMap.h"
@@ -102,4 +104,6 @@ void RegisterHostClasses(ClassDirectory& directory) {
   RegisterObjMeshClass(directory);
   RegisterCameraClasses(directory);
   RegisterLightClasses(directory);
+  RegisterFogClass(directory);
+  RegisterElementClasses(directory);
 }

@@ -2,6 +2,7 @@
 // The stand-in host's core interface: the state a plug-in may query, kept here for the host program, its
 // renderer and the tests, which set it through the setters below.
 
+#include <atomic>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
@@ -31,8 +32,9 @@ class HostCore : public Interface7 {
   Color GetAmbient(TimeValue t, Interval& valid) override;
   Color GetLightTint(TimeValue t, Interval& valid) override;
   float GetLightLevel(TimeValue t, Interval& valid) override;
-  BOOL CheckForRenderAbort() override { return renderAbort_; }
-  void AbortRender() override { renderAbort_ = true; }
+  // The abort flag may be read and set from any thread (shading threads, a signal handler).
+  BOOL CheckForRenderAbort() override { return renderAbort_.load() ? TRUE : FALSE; }
+  void AbortRender() override { renderAbort_.store(true); }
   BOOL GetRendUseEffects() override { return useEffects_; }
   void SetCommandPanelTaskMode(int mode) override { taskMode_ = mode; }
   int GetCommandPanelTaskMode() override { return taskMode_; }
@@ -46,7 +48,9 @@ class HostCore : public Interface7 {
   void SetLightTint(const Color& c) { lightTint_ = c; }
   void SetLightLevel(float level) { lightLevel_ = level; }
   void SetRendUseEffects(bool on) { useEffects_ = on; }
-  void ClearRenderAbort() { renderAbort_ = false; }
+  void ClearRenderAbort() { renderAbort_.store(false); }
+  // The flag itself, for a signal handler (a lock-free atomic store is safe there).
+  std::atomic<bool>& RenderAbortFlag() { return renderAbort_; }
   void SetRenderBitmap(Bitmap* bm) { renderBitmap_ = bm; }
   INode* GetEditNode();
   ClassDirectory& Directory() { return directory_; }
@@ -65,7 +69,8 @@ class HostCore : public Interface7 {
   Color ambient_{0, 0, 0};
   Color lightTint_{1, 1, 1};
   float lightLevel_ = 1.0f;
-  bool renderAbort_ = false;
+  std::atomic<bool> renderAbort_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
   bool useEffects_ = true;
   int taskMode_ = 0;
   AnimHandle editObject_ = 0;  // by handle: the object may be deleted while it is being edited

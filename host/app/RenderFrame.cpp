@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/app/SampleContext.h"
+#include "host/sdk/Atmospheric.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
@@ -49,6 +51,7 @@ RenderFrame::~RenderFrame() {
 }
 
 void RenderFrame::Clear() {
+  shadowView_.reset();
   rays_.Clear();
   cameraView_ = RenderView();
   instancePtrs_.clear();
@@ -107,6 +110,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   rgc.SetCamera(cameraNode->GetNodeTM(t));
   rgc.time = t;
   rgc.envMap = setup.envMap;
+  rgc.atmos = setup.atmosphere;
+  rgc.inMtlEditor = setup.inMtlEditor;
 
   // The instances: each node's object evaluated at t (its modifier stack would apply here) into its own mesh.
   for (INode* node : nodes.geometry) {
@@ -137,11 +142,12 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     Interval lightValid = FOREVER;
     static_cast<LightObject*>(node->GetObjectRef())->EvalLightState(t, lightValid, ls);
     if (!ls.on) continue;
-    lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node));
+    lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node, this));
   }
 
   std::string why;
   if (!rays_.Build(instancePtrs_, &why)) return fail(why);
+  shadowView_ = std::make_unique<SampleView>(*this, cameraView_);
   return true;
 }
 
@@ -153,5 +159,9 @@ void RenderFrame::UpdateMaterials() {
   if (setup_.envMap) {
     Interval valid = FOREVER;
     setup_.envMap->Update(setup_.time, valid);
+  }
+  if (setup_.atmosphere) {
+    Interval valid = FOREVER;
+    setup_.atmosphere->Update(setup_.time, valid);
   }
 }

@@ -17,9 +17,11 @@
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderGlobalContext.h"
 
+class Atmospheric;
 class INode;
 class IRenderElement;
 class Mtl;
+struct SampleView;
 class Texmap;
 
 // One view of a frame: the picture a camera takes of the frame's instances.
@@ -43,6 +45,8 @@ struct FrameSetup {
   Color ambient;       // the scene's ambient light
   Color background;    // what shading sees behind the surfaces where no environment map is given
   Texmap* envMap = nullptr;
+  Atmospheric* atmosphere = nullptr;      // applied to what camera rays see; null: none
+  bool shadows = true;                    // lights that cast shadows do (the contexts' `shadow`)
   std::vector<IRenderElement*> elements;  // the render elements, in list order
   bool inMtlEditor = false;               // a material-editor preview
 };
@@ -59,8 +63,8 @@ class RenderFrame {
   bool Build(INode* root, const FrameSetup& setup, std::string* error);
   void Clear();
 
-  // The update pass: Update(time) of every distinct material of the instances (the default material included)
-  // and of the environment map. Call it on the user-interface thread before any view is shaded.
+  // The update pass: Update(time) of every distinct material of the instances (the default material included),
+  // of the environment map and of the atmosphere. Call it on the user-interface thread before any view is shaded.
   void UpdateMaterials();
 
   const FrameSetup& Setup() const { return setup_; }
@@ -80,6 +84,8 @@ class RenderFrame {
   // The material of instances whose node has none: a standard material at its defaults.
   Mtl* DefaultMtl() const { return defaultMtl_; }
   const RayScene& Rays() const { return rays_; }
+  // The camera view prepared for shading samples that no camera ray reaches (occluders of shadow rays).
+  const SampleView& ShadowView() const { return *shadowView_; }
 
  private:
   FrameSetup setup_;
@@ -91,4 +97,5 @@ class RenderFrame {
   std::vector<Mtl*> materials_;  // distinct, in first-use order
   Mtl* defaultMtl_ = nullptr;
   RayScene rays_;
+  std::unique_ptr<SampleView> shadowView_;
 };

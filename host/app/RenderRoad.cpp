@@ -1,14 +1,72 @@
 #include "host/app/RenderRoad.h"
 
+#include <memory>
+
 #include "host/app/HostCore.h"
+#include "host/sdk/Atmospheric.h"
+#include "host/sdk/Effect.h"
 #include "host/sdk/Notify.h"
 #include "host/sdk/RenderElement.h"
+#include "host/sdk/ShadeContext.h"
 #include "host/sdk/Texmap.h"
 #include "host/win/Window.h"
+
+namespace {
+
+// The abort callback effects are handed: it answers the core's abort flag.
+class RoadAbortCheck : public CheckAbortCallback {
+ public:
+  explicit RoadAbortCheck(HostCore& core) : core_(core) {}
+  BOOL Check() override { return core_.CheckForRenderAbort(); }
+  BOOL Progress(int, int) override { return Check(); }
+  void SetTitle(const char*) override {}
+
+ private:
+  HostCore& core_;
+};
+
+// Gives the enabled elements their bitmaps for one frame and takes them back when it goes.
+class ElementBitmaps {
+ public:
+  ElementBitmaps(const std::vector<IRenderElement*>& elements, int width, int height) : elements_(elements) {
+    for (IRenderElement* e : elements_) {
+      Bitmap* given = nullptr;
+      if (e->IsEnabled()) {
+        owned_.push_back(std::make_unique<Bitmap>(width, height));
+        given = owned_.back().get();
+        e->SetRenderBitmap(given);
+      }
+      given_.push_back(given);
+    }
+  }
+  ~ElementBitmaps() {
+    for (std::size_t j = 0; j < elements_.size(); ++j) {
+      if (given_[j]) elements_[j]->SetRenderBitmap(nullptr);
+    }
+  }
+  ElementBitmaps(const ElementBitmaps&) = delete;
+  ElementBitmaps& operator=(const ElementBitmaps&) = delete;
+
+  // Per element, the bitmap it renders into (it may keep one of its own), null for a disabled one.
+  std::vector<Bitmap*> Targets() const {
+    std::vector<Bitmap*> targets;
+    for (std::size_t j = 0; j < elements_.size(); ++j)
+      targets.push_back(given_[j] ? elements_[j]->GetRenderBitmap() : nullptr);
+    return targets;
+  }
+
+ private:
+  const std::vector<IRenderElement*>& elements_;
+  std::vector<std::unique_ptr<Bitmap>> owned_;
+  std::vector<Bitmap*> given_;
+};
+
+}  // namespace
 
 RenderRoad::RenderRoad(HostCore& core) : core_(core) {}
 
 bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options, std::string* error) {
+  aborted_ = false;
   Scene& scene = core_.GetScene();
   FrameSetup setup;
   setup.width = settings.width;
@@ -16,9 +74,13 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   setup.camera = settings.camera;
   setup.ambient = settings.ambient;
   setup.background = settings.background;
+  setup.shadows = settings.shadows;
+  effects_.clear();
   for (int i = 0; i < scene.NumObjects(); ++i) {
     ReferenceTarget* obj = scene.GetObject(i);
     if (auto* element = dynamic_cast<IRenderElement*>(obj)) setup.elements.push_back(element);
+    if (auto* effect = dynamic_cast<Effect*>(obj)) effects_.push_back(effect);
+    if (auto* atmos = dynamic_cast<Atmospheric*>(obj); atmos && !setup.atmosphere) setup.atmosphere = atmos;
     auto* map = dynamic_cast<Texmap*>(obj);
     if (map && !settings.environment.empty() && settings.environment == map->GetName().str()) setup.envMap = map;
   }
@@ -26,7 +88,14 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
     if (error) *error = "the environment map \"" + settings.environment + "\" is not in the scene";
     return false;
   }
+  if (setup.elements.size() > static_cast<std::size_t>(N_MAX_RENDER_ELEMENTS)) {
+    if (error)
+      *error = "the scene has " + std::to_string(setup.elements.size()) + " render elements; a render takes at most " +
+               std::to_string(N_MAX_RENDER_ELEMENTS);
+    return false;
+  }
   core_.SetAmbient(settings.ambient);
+  core_.ClearRenderAbort();
 
   BroadcastNotification(NOTIFY_PRE_RENDER);
   bool ok = true;
@@ -35,12 +104,28 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
     ok = RenderOneFrame(f, setup, settings, options, error);
   }
   BroadcastNotification(NOTIFY_POST_RENDER);
+  effects_.clear();
   return ok;
+}
+
+void RenderRoad::ApplyEffects(TimeValue t, Bitmap& bitmap) {
+  if (!core_.GetRendUseEffects()) return;
+  RoadAbortCheck check(core_);
+  for (Effect* effect : effects_) {
+    if (core_.CheckForRenderAbort()) return;
+    if (effect->Active(t)) effect->Apply(t, &bitmap, &frame_.Context(), &check);
+  }
 }
 
 bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const RenderSettings& settings,
                                 const RoadOptions& options, std::string* error) {
   const std::string where = "frame " + std::to_string(frameNumber) + ": ";
+  auto aborted = [&] {
+    aborted_ = true;
+    if (error) *error = where + "the render was aborted";
+    return false;
+  };
+  if (core_.CheckForRenderAbort()) return aborted();
   std::string why;
   if (!frame_.Build(core_.GetScene().RootNode(), setup, &why)) {
     if (error) *error = where + why;
@@ -51,6 +136,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
     if (error) *error = where + "no image of " + std::to_string(setup.width) + " x " + std::to_string(setup.height);
     return false;
   }
+  const ElementBitmaps elementBitmaps(setup.elements, setup.width, setup.height);
   core_.SetRenderBitmap(&bitmap);
   RenderGlobalContext& rgc = frame_.Context();
   BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &rgc);
@@ -60,13 +146,25 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   ro.samples = settings.samples;
   ro.threads = options.threads;
   if (options.progress) ro.progress = [&](int done, int total) { options.progress(frameNumber, done, total); };
+  ro.checkAbort = [this] { return core_.CheckForRenderAbort() != FALSE; };
+  ro.elementBitmaps = elementBitmaps.Targets();
   const bool rendered = Renderer::Render(frame_, frame_.CameraView(), bitmap, ro);
   BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
-  if (rendered) ApplyEffects(bitmap);
+  if (rendered) ApplyEffects(setup.time, bitmap);
   core_.SetRenderBitmap(nullptr);
   if (!rendered) {
     if (error) *error = where + "the renderer refused the view (samples 1 to 16, threads not negative)";
     return false;
+  }
+  if (core_.CheckForRenderAbort()) return aborted();
+  if (options.elementSink) {
+    const std::vector<Bitmap*> targets = elementBitmaps.Targets();
+    for (std::size_t j = 0; j < targets.size(); ++j) {
+      if (targets[j] && !options.elementSink(frameNumber, setup.elements[j], static_cast<int>(j), *targets[j], &why)) {
+        if (error) *error = where + why;
+        return false;
+      }
+    }
   }
   if (options.sink && !options.sink(frameNumber, bitmap, &why)) {
     if (error) *error = where + why;

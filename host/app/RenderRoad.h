@@ -1,17 +1,26 @@
 #pragma once
 // The render road: frames rendered one after another as the host renders them, with the notifications plug-ins
 // hear, in this order:
-//   render start (NOTIFY_PRE_RENDER) once, then per frame:
-//     the scene is evaluated at the frame's time (RenderFrame::Build) and the core's render bitmap is set;
+//   the core's abort flag is cleared; render start (NOTIFY_PRE_RENDER) once; then per frame:
+//     the scene is evaluated at the frame's time (RenderFrame::Build); every enabled render element is given a
+//     bitmap of the frame's size (SetRenderBitmap); the core's render bitmap is set to the frame's;
 //     frame start (NOTIFY_PRE_RENDERFRAME, call parameter: the frame's RenderGlobalContext);
 //     map building (BuildMaps, nothing yet);
-//     the update pass (RenderFrame::UpdateMaterials), then the camera's view is shaded (Renderer::Render);
+//     the update pass (RenderFrame::UpdateMaterials), then the camera's view is shaded (Renderer::Render) into
+//     the frame's bitmap and the elements' bitmaps;
 //     frame end (NOTIFY_POST_RENDERFRAME, the same call parameter);
-//     render effects (ApplyEffects, nothing yet), then the core's render bitmap is cleared;
-//     the sink takes the finished frame; the posted-message queue is pumped, as the host's user-interface loop
+//     the render effects of the scene's effect list, in list order, skipping those not Active at the frame's time,
+//     each Apply'd to the frame bitmap with the context and a CheckAbortCallback; only while the core's
+//     render-effects switch is on, and none once the render is aborted; then the core's render bitmap is cleared;
+//     the element sink takes each enabled element's image, the sink the finished frame; the elements' bitmaps are
+//     taken back (SetRenderBitmap(null)); the posted-message queue is pumped, as the host's user-interface loop
 //     would between frames;
-//   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed.
+//   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed or was aborted.
 // Everything but the shading runs on the calling (user-interface) thread.
+//
+// Aborting: the core's abort flag (AbortRender, from any thread) is read before each frame, by every shading
+// thread before each tile, before each effect and after the frame's effects. A frame during which it was set goes
+// to no sink, so an aborted render leaves no image of a half-rendered frame; the frames before it were delivered.
 
 #include <functional>
 #include <string>
@@ -20,6 +29,7 @@
 #include "host/app/Renderer.h"
 #include "host/app/SceneDescription.h"
 
+class Effect;
 class HostCore;
 
 struct RoadOptions {
@@ -28,6 +38,10 @@ struct RoadOptions {
   std::function<void(int frame, int done, int total)> progress;
   // Takes each finished frame; false (with the reason in *error) stops the road.
   std::function<bool(int frame, const Bitmap& bitmap, std::string* error)> sink;
+  // Takes the image of each enabled render element of a finished frame (index: its place in the element list),
+  // before the frame goes to the sink; false (with the reason in *error) stops the road.
+  std::function<bool(int frame, IRenderElement* element, int index, const Bitmap& bitmap, std::string* error)>
+      elementSink;
 };
 
 class RenderRoad {
@@ -37,8 +51,12 @@ class RenderRoad {
   RenderRoad& operator=(const RenderRoad&) = delete;
 
   // Renders settings' frames of the core's scene. False with the reason (naming the frame) when a frame cannot be
-  // built or rendered or the sink refuses it; the frames before it were delivered.
+  // built or rendered, a sink refuses it, or the render was aborted (Aborted() then says so); the frames before
+  // it were delivered.
   bool Run(const RenderSettings& settings, const RoadOptions& options, std::string* error);
+
+  // The last Run stopped because the render was aborted.
+  bool Aborted() const { return aborted_; }
 
   // The frame of the road, as the last Run left it.
   RenderFrame& Frame() { return frame_; }
@@ -46,11 +64,12 @@ class RenderRoad {
  private:
   bool RenderOneFrame(int frameNumber, const FrameSetup& setup, const RenderSettings& settings,
                       const RoadOptions& options, std::string* error);
-  // Seams of the road that plug-ins will reach through: building the maps a frame's materials render from views
-  // of their own, and the render effects of the scene's effect list.
+  // The seam through which plug-ins will build the maps a frame's materials render from views of their own.
   void BuildMaps() {}
-  void ApplyEffects(Bitmap&) {}
+  void ApplyEffects(TimeValue t, Bitmap& bitmap);
 
   HostCore& core_;
   RenderFrame frame_;
+  std::vector<Effect*> effects_;  // the scene's effect list, for the Run in progress
+  bool aborted_ = false;
 };

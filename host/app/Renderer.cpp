@@ -12,6 +12,8 @@
 #endif
 
 #include "host/app/SampleContext.h"
+#include "host/sdk/Atmospheric.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 
 unsigned SetRenderFloatMode() {
@@ -43,42 +45,79 @@ struct Tiles {
   int total;
 };
 
-// One camera sample: the closest hit along the ray through pScreen, shaded by its material, as premultiplied colour
-// and coverage; transparent black where nothing is hit.
-AColor ShadeSample(const SampleView& sv, const Point2& pScreen, const IPoint2& pixel) {
+// A camera ray goes on behind a surface from this far beyond it (relative to the distance, at least 1), so that it
+// does not meet the same surface again through rounding.
+constexpr float kContinueBias = 1e-4f;
+
+// The slots of the view's render elements that are written, and each slot's sum over a pixel's samples.
+struct ElementSums {
+  std::vector<int> slots;
+  std::vector<Bitmap*> bitmaps;
+};
+
+// One camera sample as premultiplied colour and coverage (transparent black where nothing is hit); the first
+// surface's element values are added to sums (one per slot of `elements`).
+AColor ShadeSample(const SampleView& sv, const Point2& pScreen, const IPoint2& pixel, const ElementSums& elements,
+                   AColor* sums) {
   Point3 org, dir, dirView;
   float tnear = 0.0f, tfar = 0.0f;
   sv.CameraRay(pScreen, org, dir, tnear, tfar, dirView);
-  const RayHit hit = sv.frame.Rays().Intersect(org, dir, tnear, tfar, sv.filter);
-  if (!hit.Hit()) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
-  SampleContext sc(sv);
-  sc.Setup(hit, dirView, pScreen, pixel);
-  const RenderInstance* inst = sv.frame.Instance(hit.instance);
-  Mtl* mtl = inst->mtl ? inst->mtl : sv.frame.DefaultMtl();
-  mtl->Shade(sc);
-  const float alpha = std::clamp(1.0f - sc.out.t.Intens(), 0.0f, 1.0f);
-  return AColor(sc.out.c.r, sc.out.c.g, sc.out.c.b, alpha);
+  Atmospheric* atmos = sv.view.context.atmos;
+  Point3 segmentStart = sv.sameCamera ? org : sv.frameToView.PointTransform(org);  // the view's space
+  Color sum;
+  Color through(1.0f, 1.0f, 1.0f);
+  for (int depth = 0; depth < Renderer::kMaxDepth; ++depth) {
+    const RayHit hit = sv.frame.Rays().Intersect(org, dir, tnear, tfar, sv.filter);
+    if (!hit.Hit()) break;
+    SampleContext sc(sv);
+    sc.Setup(hit, dirView, pScreen, pixel);
+    const RenderInstance* inst = sv.frame.Instance(hit.instance);
+    Mtl* mtl = inst->mtl ? inst->mtl : sv.frame.DefaultMtl();
+    mtl->Shade(sc);
+    if (depth == 0) {
+      for (std::size_t k = 0; k < elements.slots.size(); ++k) {
+        if (elements.slots[k] < sc.out.nElements) sums[k] += sc.out.elementVals[elements.slots[k]];
+      }
+    }
+    Color c = sc.out.c;
+    Color t = sc.out.t;
+    const ULONG req = mtl->Requirements(sc.mtlNum);
+    if (atmos && !(req & MTLREQ_NOATMOS) && (!inst->node || inst->node->WantsAtmospherics()))
+      atmos->Shade(sc, segmentStart, sc.P(), c, t, FALSE);
+    sum += through * c;
+    through *= t;
+    if (!(req & MTLREQ_TRANSP) || !(through.Intens() > 0.0f)) break;
+    segmentStart = sc.P();
+    tnear = hit.t + kContinueBias * std::max(1.0f, hit.t);
+  }
+  const float alpha = std::clamp(1.0f - through.Intens(), 0.0f, 1.0f);
+  return AColor(sum.r, sum.g, sum.b, alpha);
 }
 
 // Shades the pixels of tile `tile`, each the average of its n x n samples.
-void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap) {
+void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap,
+                const ElementSums& elements) {
   const int x0 = (tile % tiles.across) * Renderer::kTileSize;
   const int y0 = (tile / tiles.across) * Renderer::kTileSize;
   const int x1 = std::min(x0 + Renderer::kTileSize, tiles.width);
   const int y1 = std::min(y0 + Renderer::kTileSize, tiles.height);
   const float step = 1.0f / static_cast<float>(n);
   const float weight = 1.0f / static_cast<float>(n * n);
+  AColor sums[N_MAX_RENDER_ELEMENTS];
+  const std::size_t numElements = elements.slots.size();
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
       AColor sum(0.0f, 0.0f, 0.0f, 0.0f);
+      for (std::size_t k = 0; k < numElements; ++k) sums[k] = AColor(0.0f, 0.0f, 0.0f, 0.0f);
       for (int sy = 0; sy < n; ++sy) {
         for (int sx = 0; sx < n; ++sx) {
           const Point2 screen(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) * step,
                               static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) * step);
-          sum += ShadeSample(sv, screen, IPoint2(x, y));
+          sum += ShadeSample(sv, screen, IPoint2(x, y), elements, sums);
         }
       }
       bitmap.PutColor(x, y, sum * weight);
+      for (std::size_t k = 0; k < numElements; ++k) elements.bitmaps[k]->PutColor(x, y, sums[k] * weight);
     }
   }
 }
@@ -88,11 +127,19 @@ void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitma
 bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& bitmap, const RenderOptions& options) {
   const int n = options.samples;
   if (n < 1 || n > RenderOptions::kMaxSamples || options.threads < 0) return false;
-  // Every pixel is written below, so a bitmap of the right size is used as it is.
+  // Every pixel is written below (unless the render is aborted), so a bitmap of the right size is used as it is.
   if ((bitmap.Width() != view.context.devWidth || bitmap.Height() != view.context.devHeight) &&
       !bitmap.Allocate(view.context.devWidth, view.context.devHeight))
     return false;
   const SampleView sv(frame, view);
+  ElementSums elements;
+  const int numSlots = std::min(view.context.NumRenderElements(), N_MAX_RENDER_ELEMENTS);
+  for (int j = 0; j < numSlots && j < static_cast<int>(options.elementBitmaps.size()); ++j) {
+    Bitmap* bm = options.elementBitmaps[static_cast<std::size_t>(j)];
+    if (!bm || bm->Width() != view.context.devWidth || bm->Height() != view.context.devHeight) continue;
+    elements.slots.push_back(j);
+    elements.bitmaps.push_back(bm);
+  }
   Tiles tiles;
   tiles.width = bitmap.Width();
   tiles.height = bitmap.Height();
@@ -103,10 +150,17 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
   threads = std::clamp(threads, 1, tiles.total);
   std::atomic<int> next{0};
   std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
   auto work = [&](bool caller) {
     const unsigned mode = SetRenderFloatMode();
-    for (int tile = next++; tile < tiles.total; tile = next++) {
-      RenderTile(sv, tiles, tile, n, bitmap);
+    while (!stop.load()) {
+      if (options.checkAbort && options.checkAbort()) {
+        stop.store(true);
+        break;
+      }
+      const int tile = next++;
+      if (tile >= tiles.total) break;
+      RenderTile(sv, tiles, tile, n, bitmap, elements);
       const int finished = ++done;
       if (caller && options.progress) options.progress(finished, tiles.total);
     }
@@ -123,6 +177,6 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
   }
   work(true);
   for (std::thread& w : workers) w.join();
-  if (options.progress) options.progress(tiles.total, tiles.total);
+  if (options.progress && !stop.load()) options.progress(tiles.total, tiles.total);
   return true;
 }

@@ -6,8 +6,16 @@
 // Each pixel is covered by n x n samples on a regular grid; each sample's camera ray finds its closest hit, whose
 // material (the frame's default material where the node has none) shades it on a SampleContext; the pixel is
 // the average of its samples. A sample that hits nothing adds nothing: the bitmap holds colour premultiplied by
-// coverage, and alpha 0 where nothing was hit. A shaded sample adds its premultiplied colour and an alpha of
-// 1 - mean(transparency).
+// coverage, and alpha 0 where nothing was hit.
+//
+// A sample's road: where the hit's material requires transparency (MTLREQ_TRANSP for the face's material id) and
+// lets something through (out.t), the ray goes on behind the surface, up to kMaxDepth surfaces, and the sample is
+// c1 + t1 x (c2 + t2 x (...)); what lies behind the last surface (nothing, or more than kMaxDepth surfaces) adds
+// nothing. A material without that requirement ends the ray: its out.c is the colour. The sample's alpha is
+// 1 - mean(t1 x t2 x ...), the share of the background that would show through. Before it is added, each
+// surface's (c, t) passes the view's atmosphere over the stretch of the ray in front of it (from the eye or the
+// surface before), unless its node does not want atmospherics or its material asks for none (MTLREQ_NOATMOS).
+// Render elements take the values the first surface's material wrote into out.elementVals.
 //
 // The image is cut into tiles that the calling thread and threads - 1 worker threads take in turn. Every thread
 // shades with the same floating-point mode (set in one place, SetRenderFloatMode), and a sample depends on
@@ -15,6 +23,7 @@
 // is updated here: the frame's update pass must have run.
 
 #include <functional>
+#include <vector>
 
 #include "host/app/RenderFrame.h"
 #include "host/sdk/Bitmap.h"
@@ -24,6 +33,14 @@ struct RenderOptions {
   int threads = 0;  // 0: one per core
   // Called on the calling thread as tiles finish: tiles done, tiles in all. Empty: no progress.
   std::function<void(int done, int total)> progress;
+  // Asked by every shading thread before it takes a tile (so it must be safe to call from any thread); once it
+  // answers true no further tile is shaded and the tiles not shaded keep what the bitmaps held.
+  std::function<bool()> checkAbort;
+  // The images of the view's render elements: entry j (element j of the view's list) gets, per pixel, the
+  // average over the pixel's samples of what the first surface's material wrote into out.elementVals[j] (a
+  // sample that hits nothing adds nothing). Entries that are null, lie beyond the list or the slots a sample
+  // carries (N_MAX_RENDER_ELEMENTS), or whose size is not the view's are not written.
+  std::vector<Bitmap*> elementBitmaps;
 
   static constexpr int kMaxSamples = 16;
 };
@@ -40,4 +57,5 @@ class Renderer {
   static bool Render(const RenderFrame& frame, const RenderView& view, Bitmap& bitmap, const RenderOptions& options);
 
   static constexpr int kTileSize = 32;
+  static constexpr int kMaxDepth = 8;  // surfaces one camera ray passes through
 };

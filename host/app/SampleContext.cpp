@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/sdk/Atmospheric.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/Texmap.h"
@@ -48,7 +49,7 @@ SampleView::SampleView(const RenderFrame& f, const RenderView& v)
       const RenderLight* light = f.Light(i);
       const Matrix3 lightToWorld = light->Node() ? light->Node()->GetNodeTM(f.Time()) : Matrix3();
       viewLights.push_back(std::make_unique<RenderLight>(light->State(), lightToWorld * v.context.worldToCam,
-                                                         light->Node()));
+                                                         light->Node(), &f, &viewToFrame));
     }
   }
   excluded.assign(static_cast<std::size_t>(f.NumInstances()), 0);
@@ -96,6 +97,7 @@ SampleContext::SampleContext(const SampleView& sv) : sv_(sv) {
   globContext = const_cast<RenderGlobalContext*>(&sv.view.context);
   ambientLight = frame.Setup().ambient;
   nLights = frame.NumLights();
+  shadow = frame.Setup().shadows ? TRUE : FALSE;
 }
 
 SampleContext::~SampleContext() = default;
@@ -104,29 +106,26 @@ Point3 SampleContext::ToView(const Point3& vFrame) const {
   return sv_.sameCamera ? vFrame : sv_.frameToView.VectorTransform(vFrame);
 }
 
-void SampleContext::Setup(const RayHit& hit, const Point3& dirView, const Point2& pScreen, const IPoint2& pixel) {
+void SampleContext::SetupHit(const RayHit& hit, const Point3& dirView) {
   inst_ = sv_.frame.Instance(hit.instance);
   face_ = hit.face;
-  screen_ = pScreen;
-  pixel_ = pixel;
   bary_ = Point3(1.0f - hit.u - hit.v, hit.u, hit.v);
   const Face f = inst_->mesh->getFace(face_);
   mtlNum = f.matID;
-  Point3 cornerFrame[3];
   for (int k = 0; k < 3; ++k) {
-    cornerFrame[k] = inst_->GetCamVert(static_cast<int>(f.v[k]));
+    cornerFrame_[k] = inst_->GetCamVert(static_cast<int>(f.v[k]));
     cornerN_[k] = inst_->GetFaceVertNormal(face_, k);
   }
   for (int k = 0; k < 3; ++k) {
-    cornerP_[k] = sv_.sameCamera ? cornerFrame[k] : sv_.frameToView.PointTransform(cornerFrame[k]);
+    cornerP_[k] = sv_.sameCamera ? cornerFrame_[k] : sv_.frameToView.PointTransform(cornerFrame_[k]);
   }
   p_ = Interpolate(cornerP_, bary_);
 
-  const Point3 gFrame = inst_->GetCamFaceNormal(face_);
+  gFrame_ = inst_->GetCamFaceNormal(face_);
   interpN_ = Normalize(Interpolate(cornerN_, bary_));
-  if (interpN_ == Point3()) interpN_ = gFrame;
+  if (interpN_ == Point3()) interpN_ = gFrame_;
   v_ = origV_ = dirView;
-  gN_ = Normalize(ToView(gFrame));
+  gN_ = Normalize(ToView(gFrame_));
   n_ = Normalize(ToView(interpN_));
   backFace = DotProd(gN_, v_) > 0.0f ? TRUE : FALSE;
   if (backFace) {
@@ -135,24 +134,38 @@ void SampleContext::Setup(const RayHit& hit, const Point3& dirView, const Point2
   }
   if (n_ == Point3()) n_ = -v_;
   origN_ = n_;
-
-  // Ray differentials: where the rays through the neighbouring pixels meet the face's plane.
   baryDx_ = baryDy_ = Point3();
+  cacheUsed_ = 0;
+  out.Reset(NumRenderElements());
+}
+
+void SampleContext::Setup(const RayHit& hit, const Point3& dirView, const Point2& pScreen, const IPoint2& pixel) {
+  SetupHit(hit, dirView);
+  screen_ = pScreen;
+  pixel_ = pixel;
+  // Ray differentials: where the rays through the neighbouring pixels meet the face's plane.
   for (int axis = 0; axis < 2; ++axis) {
     Point3 org, dir, dv;
     float tnear = 0.0f, tfar = 0.0f;
     sv_.CameraRay(Point2(pScreen.x + (axis == 0 ? 1.0f : 0.0f), pScreen.y + (axis == 1 ? 1.0f : 0.0f)), org, dir,
                   tnear, tfar, dv);
-    const float denom = DotProd(dir, gFrame);
+    const float denom = DotProd(dir, gFrame_);
     if (!(std::fabs(denom) > 1e-12f)) continue;  // the neighbour's ray runs along the plane
-    const float t = DotProd(cornerFrame[0] - org, gFrame) / denom;
+    const float t = DotProd(cornerFrame_[0] - org, gFrame_) / denom;
     Point3 b;
-    if (!std::isfinite(t) || !Barycentric(cornerFrame[0], cornerFrame[1], cornerFrame[2], org + dir * t, b)) continue;
+    if (!std::isfinite(t) || !Barycentric(cornerFrame_[0], cornerFrame_[1], cornerFrame_[2], org + dir * t, b))
+      continue;
     (axis == 0 ? baryDx_ : baryDy_) = b - bary_;
   }
+}
 
-  cacheUsed_ = 0;
-  out.Reset(NumRenderElements());
+void SampleContext::SetupSecondary(const RayHit& hit, const Point3& dir) {
+  SetupHit(hit, Normalize(ToView(dir)));
+  screen_ = sv_.view.context.MapCamToScreen(p_);
+  const bool finite = std::isfinite(screen_.x) && std::isfinite(screen_.y) && std::fabs(screen_.x) < 1e9f &&
+                      std::fabs(screen_.y) < 1e9f;
+  if (!finite) screen_ = Point2(0.0f, 0.0f);
+  pixel_ = IPoint2(static_cast<int>(std::floor(screen_.x)), static_cast<int>(std::floor(screen_.y)));
 }
 
 BOOL SampleContext::InMtlEditor() {
@@ -312,12 +325,17 @@ Point3 SampleContext::VectorFrom(const Point3& p, RefFrame ifrom) {
   }
 }
 
-void SampleContext::GetBGColor(Color& bgCol, Color& transp, BOOL) {
+void SampleContext::GetBGColor(Color& bgCol, Color& transp, BOOL fogBG) {
   transp = Color();
   if (Texmap* env = sv_.view.context.envMap) {
     bgCol = Color(EvalEnvironMap(env, origV_));
   } else {
     bgCol = sv_.frame.Setup().background;
+  }
+  Atmospheric* atmos = sv_.view.context.atmos;
+  if (fogBG && atmos && (!inst_ || !inst_->node || inst_->node->WantsAtmospherics())) {
+    const Point3 eye = sv_.view.context.projType == kProjParallel ? p_ - origV_ * DotProd(p_, origV_) : Point3();
+    atmos->Shade(*this, eye, p_, bgCol, transp, TRUE);
   }
 }
 

@@ -21,8 +21,11 @@
 //    a flat face, about 1 / (radius x pixels per unit) on a sphere);
 //  - PointTo/From, VectorTo/From: camera space of the view to and from world and the instance's object space;
 //  - GetBGColor: the environment map seen along V, else the background colour, with nothing showing through;
+//    with fogBG the frame's atmosphere (unless the node does not want atmospherics) lies over it as over a
+//    segment from the eye that ends in the background;
 //  - the map cache: up to kCacheSize values per sample, gone with the context;
-//  - the frame's lights, ambient light, time, instance (NodeID, Node), face and render elements.
+//  - the frame's lights, ambient light, time, instance (NodeID, Node), face and render elements; `shadow` is the
+//    frame's shadows setting (the renderer turns it off, and sets mode SCMODE_SHADOW, for occluders of shadow rays).
 
 #include <memory>
 #include <vector>
@@ -65,6 +68,10 @@ class SampleContext : public ShadeContext {
   // Prepares the context for hit, seen along dirView (unit, the view's camera space) through screen point
   // pScreen of pixel `pixel`, and clears the output for the frame's render elements.
   void Setup(const RayHit& hit, const Point3& dirView, const Point2& pScreen, const IPoint2& pixel);
+  // The same for a hit of a ray that no pixel casts (a shadow ray) running along dir (the frame's camera space):
+  // the screen point is where the hit projects to, and nothing changes from one pixel to the next (DP, DUVW and
+  // Curve are 0).
+  void SetupSecondary(const RayHit& hit, const Point3& dir);
 
   BOOL InMtlEditor() override;
   int ProjType() override;
@@ -123,6 +130,8 @@ class SampleContext : public ShadeContext {
     float f = 0.0f;
     Point3 p;
   };
+  // The part of Setup that does not depend on the screen.
+  void SetupHit(const RayHit& hit, const Point3& dirView);
   CacheEntry* Find(Texmap* map, int kind);
   CacheEntry* Slot(Texmap* map, int kind);
   Point3 ToView(const Point3& vFrame) const;  // a vector of the frame's camera space in the view's
@@ -140,8 +149,10 @@ class SampleContext : public ShadeContext {
   Point3 bary_;
   Point3 baryDx_;  // change of the barycentric coordinates over one pixel step right, and down
   Point3 baryDy_;
-  Point3 cornerP_[3];  // the face's corners, the view's camera space
+  Point3 cornerFrame_[3];  // the face's corners, the frame's camera space
+  Point3 cornerP_[3];      // and the view's
   Point3 cornerN_[3];  // their vertex normals, the frame's camera space
+  Point3 gFrame_;       // the face's normal, the frame's camera space
   Point3 interpN_;     // the interpolated normal before any turning, the frame's camera space
   Point3 p_;
   Point3 n_;

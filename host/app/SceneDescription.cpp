@@ -547,6 +547,12 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         settings.camera = Text(*it, where);
       } else if (it.key() == "environment") {
         settings.environment = Text(*it, where);
+      } else if (it.key() == "shadows") {
+        settings.shadows = Integer(*it, where) != 0;
+      } else if (it.key() == "atmosphere") {
+        ReferenceTarget* object = Create(*it, where, ATMOSPHERIC_CLASS_ID);
+        objects.push_back(object);
+        pending_.push_back({object, &*it, where});
       } else if (it.key() == "background" || it.key() == "ambient") {
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);

@@ -3,7 +3,8 @@
 //
 //   {
 //     "render":    {"width": 320, "height": 240, "frames": [0, 2], "samples": 2, "camera": "Camera",
-//                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1], "environment": "Sky"},
+//                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1], "environment": "Sky", "shadows": true,
+//                   "atmosphere": {"class": "Fog", "params": {"color": [1, 1, 1], "near": 100, "far": 500}}},
 //     "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {...}, "keys": {...}, "calls": [...]}],
 //     "maps":      [{"name": "Checks", "class": "Checker", "params": {...}}],
 //     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
@@ -22,6 +23,9 @@
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees) and scale. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}.
+//
+// "shadows": false keeps every light from casting shadows. "atmosphere" is the scene's atmosphere, an object of an
+// atmospheric class. "effects" and "elements" are the render effect list and the render element list, in order.
 //
 // Every geometry object is evaluated once at the first frame while the scene is read, so a mesh file that cannot be
 // read or a size out of range is an error of the scene file, not of the render. "camera" must name a camera node
@@ -48,6 +52,7 @@ struct RenderSettings {
   Color background;
   Color ambient;
   std::string environment;  // the environment map's name; empty: the background colour
+  bool shadows = true;      // lights that cast shadows do
 };
 
 bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include "host/app/ClassDirectory.h"
 #include "host/app/HostClasses.h"
 #include "host/app/HostCore.h"
@@ -10,10 +12,12 @@
 #include "host/app/SceneDescription.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Interval.h"
+#include "host/sdk/RenderElement.h"
 #include "host/sdk/Version.h"
 #include "host/win/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -34,8 +38,10 @@ int Usage(std::FILE* out) {
                "                           (default DIR: %s)\n"
                "  render SCENE --out DIR [--frames A-B] [--threads N] [--size WxH] [--samples N]\n"
                "         [--depth 8|16] [--plugins DIR]\n"
-               "                           render the JSON scene's frames into DIR/frame_NNNN.png; the options\n"
-               "                           override the scene's render settings (threads: default one per core)\n",
+               "                           render the JSON scene's frames into DIR/frame_NNNN.png (and each\n"
+               "                           enabled render element into DIR/frame_NNNN_ELEMENT.png); the options\n"
+               "                           override the scene's render settings (threads: default one per core);\n"
+               "                           Ctrl-C aborts the render: the frame in progress writes nothing\n",
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
 }
@@ -132,6 +138,29 @@ int Classes(int argc, char** argv) {
   }
   SetCOREInterface(nullptr);
   return 0;
+}
+
+// Set by SIGINT while a render runs: the core's abort flag, which the render reads.
+std::atomic<bool>* gRenderAbort = nullptr;
+
+extern "C" void OnInterrupt(int) {
+  if (gRenderAbort) gRenderAbort->store(true);
+}
+
+// The part of an output file name that a render element's name gives: letters, digits, '-', '_' and '.' kept,
+// anything else (path separators included) turned into '_', no leading dot; "element" plus its index when nothing
+// is left or an earlier element of the frame took the same name.
+std::string ElementFileName(const char* name, int index, std::vector<std::string>& taken) {
+  std::string out;
+  for (const char* p = name ? name : ""; *p && out.size() < 64; ++p) {
+    const char c = *p;
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || (c == '.' && !out.empty());
+    out += keep ? c : '_';
+  }
+  if (out.empty() || std::find(taken.begin(), taken.end(), out) != taken.end()) out = "element" + std::to_string(index);
+  taken.push_back(out);
+  return out;
 }
 
 // A whole decimal number in [low, high] from text; false for anything else.
@@ -259,6 +288,23 @@ int RenderCommand(int argc, char** argv) {
             std::fflush(stderr);
           };
         }
+        std::vector<std::string> elementNames;
+        int elementFrame = INT_MIN;
+        options.elementSink = [&](int frame, IRenderElement* element, int index, const Bitmap& bitmap,
+                                  std::string* why) {
+          if (frame != elementFrame) elementNames.clear();
+          elementFrame = frame;
+          char prefix[32];
+          std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
+          const std::string path = (std::filesystem::path(outDir) /
+                                    (prefix + ElementFileName(element->ElementName(), index, elementNames) + ".png"))
+                                       .string();
+          if (!bitmap.WritePngFile(path, depth, why)) return false;
+          if (tty) std::fprintf(stderr, "\r\033[K");
+          std::printf("%s\n", path.c_str());
+          std::fflush(stdout);
+          return true;
+        };
         options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
           char name[32];
           std::snprintf(name, sizeof name, "frame_%04d.png", frame);
@@ -270,11 +316,19 @@ int RenderCommand(int argc, char** argv) {
           return true;
         };
         RenderRoad road(core);
+        gRenderAbort = &core.RenderAbortFlag();
+        struct sigaction action {};
+        struct sigaction previous {};
+        action.sa_handler = &OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous);
         const bool ok = road.Run(settings, options, &error);
+        sigaction(SIGINT, &previous, nullptr);
+        gRenderAbort = nullptr;
         if (tty) std::fprintf(stderr, "\r\033[K");
         if (!ok) {
           std::fprintf(stderr, "korvo3-host: %s: %s\n", scenePath.c_str(), error.c_str());
-          status = 1;
+          status = road.Aborted() ? 130 : 1;
         }
       }
     }

@@ -1,8 +1,12 @@
 #pragma once
 // Render effects: post-processing steps that the host runs over each rendered frame, in the order of its effect
-// list. What an effect is asked during a frame grows with the render road.
+// list. The host applies an effect after the frame's shading and after the frame-end notification, only while its
+// render-effects switch is on and the effect is active at the frame's time.
 
 #include "host/sdk/Reference.h"
+
+class Bitmap;
+class RenderGlobalContext;
 
 // What render effects, atmospherics and render elements share: a name and an on/off state.
 class SpecialFX : public ReferenceTarget {
@@ -16,8 +20,25 @@ class SpecialFX : public ReferenceTarget {
   BOOL active_ = TRUE;
 };
 
+// Handed to long operations of a render (an effect's Apply) so that they can stop when the user aborts and report
+// how far they are.
+class CheckAbortCallback {
+ public:
+  virtual ~CheckAbortCallback();
+  // True when the render was asked to stop; the operation should then return as soon as it can.
+  virtual BOOL Check() = 0;
+  // done of total steps are finished; answers Check().
+  virtual BOOL Progress(int done, int total) = 0;
+  // What the operation is doing, for the progress display.
+  virtual void SetTitle(const char* title) = 0;
+};
+
 class Effect : public SpecialFX {
  public:
   ~Effect() override;
   SClass_ID SuperClassID() override;
+
+  // Processes the frame rendered at time t in place. bm holds colour premultiplied by alpha (background alpha 0);
+  // gc is the frame's render context; checkAbort is never null. Nothing by default.
+  virtual void Apply(TimeValue t, Bitmap* bm, RenderGlobalContext* gc, CheckAbortCallback* checkAbort);
 };

@@ -63,6 +63,12 @@ struct LightState {
   bool affectDiffuse = true;
   bool affectSpecular = true;
   bool castShadows = false;
+  // A spot light's cones, full angles in radians (0 < hotspot <= falloff < pi): full light inside the hotspot,
+  // none outside the falloff, a smooth fade between.
+  float hotspot = 0.7853982f;
+  float falloff = 0.8726646f;
+  // The radius of the light's body for soft shadows (omni and spot lights); 0: a point, hard shadows.
+  float shadowRadius = 0.0f;
 };
 
 class LightObject : public Object {

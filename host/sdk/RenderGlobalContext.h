@@ -49,6 +49,7 @@ class RenderGlobalContext {
   TimeValue time = 0;
   Texmap* envMap = nullptr;      // the environment map, or null for the background colour
   Atmospheric* atmos = nullptr;  // the atmosphere, or null
+  bool inMtlEditor = false;      // a material-editor preview, which frame passes of plug-ins may skip
 
   // ---- setting up the view ----
   // A perspective view of width x height pixels with horizontal field of view fov (radians, 0 < fov < pi) and

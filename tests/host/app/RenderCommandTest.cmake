@@ -55,6 +55,25 @@ if(f1 STREQUAL f2)
   message(FATAL_ERROR "the moving ball renders the same picture in frames 1 and 2")
 endif()
 
+# Enabled render elements are written beside the frame, named by the element; a name cannot leave the folder, and
+# a name taken twice falls back to the element's place in the list.
+file(WRITE ${WORK_DIR}/elements.json [=[
+{"render": {"width": 8, "height": 8},
+ "nodes": [{"name": "Cam", "object": {"class": "OrthographicCamera"}, "position": [0, 0, 100]},
+           {"name": "Floor", "object": {"class": "Plane"}}],
+ "elements": [{"class": "ColorElement", "params": {"elementName": "beauty"}},
+              {"class": "ColorElement", "params": {"elementName": "../x"}},
+              {"class": "ColorElement", "params": {"elementName": "off", "enabled": false}},
+              {"class": "ColorElement", "params": {"elementName": "beauty"}}]}
+]=])
+run_host(0 render ${WORK_DIR}/elements.json --out ${WORK_DIR}/elements)
+file(GLOB written RELATIVE ${WORK_DIR}/elements ${WORK_DIR}/elements/*)
+list(SORT written)
+if(NOT written STREQUAL "frame_0000.png;frame_0000__._x.png;frame_0000_beauty.png;frame_0000_element3.png")
+  message(FATAL_ERROR "written with elements: ${written}")
+endif()
+expect("${out}" "frame_0000_beauty.png\n.*frame_0000.png\n$" "stdout with elements")
+
 run_host(1 render ${WORK_DIR}/broken.json --out ${WORK_DIR}/bad)
 expect("${err}" "broken.json: nodes\\[0\\] \"Ball\": object: unknown class \"NoSuchThing\"" "stderr of a broken scene")
 run_host(1 render ${WORK_DIR}/missing.json --out ${WORK_DIR}/bad)

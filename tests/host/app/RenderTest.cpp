@@ -403,13 +403,14 @@ TEST_F(RenderFixture, AViewLeavesOutExcludedInstancesAndWhatLiesOutsideItsClipPl
 }
 
 // A view through another camera of a frame (as map building renders) gives the picture that camera's own frame
-// gives: geometry, normals and lights all follow it.
+// gives: geometry, normals, lights and shadows all follow it.
 TEST_F(RenderFixture, AViewThroughAnotherCameraMatchesThatCamerasFrame) {
   const std::string scene = R"({"render": {"width": 64, "height": 48, "camera": "%CAM%", "ambient": [0.1, 0.1, 0.1]},
       "materials": [{"name": "M", "class": "StdMat", "params": {"diffuse": [0.8, 0.5, 0.3], "specularLevel": 1}}],
       "nodes": [{"name": "One", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 30], "target": [0, 0, 0]},
                 {"name": "Two", "object": {"class": "PerspectiveCamera"}, "position": [80, -40, 60], "target": [0, 0, 5]},
-                {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-40, -60, 50]},
+                {"name": "Lamp", "object": {"class": "OmniLight", "params": {"castShadows": true}},
+                 "position": [-40, -60, 50]},
                 {"name": "Sun", "object": {"class": "DirectionalLight", "params": {"intensity": 0.5}},
                  "position": [0, 0, 100], "target": [10, 0, 0]},
                 {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "M"},
