@@ -1,7 +1,8 @@
 // Toon pictures through the real Korvo3.dlt: scenes/toon.json (two default toon spheres under one omni light, the
-// right one with soft zone borders) rendered at one sample per pixel. Each sphere shows the four grey bands of the
-// default gradation as its dominant levels, the picture is the same for 1 and 8 threads, and it matches the golden
-// image within a small tolerance.
+// left one with zone antialiasing off) rendered at one sample per pixel. Each sphere shows the four grey bands of the
+// default gradation as its dominant levels; the left one has nothing between them, the right one (antialiasing on,
+// the default) values between them at the borders. The picture is the same for 1 and 8 threads and matches the
+// golden image within a small tolerance.
 //
 // KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/toon.ppm) from the render.
 
@@ -80,6 +81,21 @@ std::map<int, int> GreyLevels(const Rgb8& pixels, bool rightHalf) {
   return levels;
 }
 
+// Pixels whose level lies more than 2 away from every level holding at least share of the pixels: the values
+// between the bands.
+int BetweenBands(const std::map<int, int>& levels, double share) {
+  int total = 0;
+  for (const auto& [v, n] : levels) total += n;
+  int between = 0;
+  for (const auto& [v, n] : levels) {
+    bool nearBand = false;
+    for (const auto& [w, m] : levels)
+      if (m >= share * total && std::abs(v - w) <= 2) nearBand = true;
+    if (!nearBand) between += n;
+  }
+  return between;
+}
+
 // Levels holding at least share of the pixels counted.
 int DominantLevels(const std::map<int, int>& levels, double share) {
   int total = 0;
@@ -113,7 +129,7 @@ Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads) {
   return result;
 }
 
-TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsAndMatchTheGoldenImageForOneAndEightThreads) {
+TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntialiasAndMatchTheGoldenImage) {
   char pattern[] = "/tmp/korvo3-toonrender-XXXXXX";
   const char* made = mkdtemp(pattern);
   ASSERT_NE(made, nullptr);
@@ -143,7 +159,9 @@ TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsAndMatchTheGoldenImageF
           if (std::getenv("KORVO3_UPDATE_GOLDEN")) {
           }
           EXPECT_EQ(DominantLevels(hard, 0.03), 4);
+          EXPECT_EQ(BetweenBands(hard, 0.03), 0) << "hard borders leave no value between the bands";
           EXPECT_EQ(DominantLevels(softLevels, 0.03), 4);
+          EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
 
           const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
           if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePpm(golden, one);
