@@ -1,17 +1,50 @@
-// The toon material's zone weights: the soft borders between zones, normalised and sharpened by the S-curve.
-#include "material/Kvo3Mtl.h"
+// The toon material's shading road on fixture contexts: zone weights (soft borders, normalisation and the S-curve),
+// the four grey bands of the default gradation, and a material render element that receives values only for the
+// samples it selects.
+#include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "host/sdk/INode.h"
+#include "host/sdk/RenderGlobalContext.h"
+#include "lineui/elements/Kvo3MtlRendElem.h"
+#include "material/Kvo3Mtl.h"
+#include "tests/host/sdk/ShadeFixtures.h"
 #include "tests/material/Kvo3MtlFixture.h"
 
 namespace {
 
-class Kvo3MtlShadeTest : public kvo3mtltest::Kvo3MtlFixture {};
+using shadetest::TestDirectionalLight;
+using shadetest::TestShadeContext;
+
+class Kvo3MtlShadeTest : public kvo3mtltest::Kvo3MtlFixture {
+ protected:
+  // A default toon material without highlight, updated for time 0.
+  Kvo3Mtl* NewToon() {
+    Kvo3Mtl* m = NewMtl();
+    m->GetParamBlock(Kvo3Mtl::kBasicBlock)->SetValue(Kvo3Mtl::kHiAlpha, 0, 0.0f);
+    Update(m);
+    return m;
+  }
+  static void Update(Kvo3Mtl* m) {
+    Interval valid = FOREVER;
+    m->Update(0, valid);
+  }
+  // A context lit by one white light at 60 degrees from the normal, at brightness 2 x intensity (N.L = 0.5).
+  void Light(float intensity) {
+    light = TestDirectionalLight(Point3(std::sqrt(3.0f), 0.0f, 1.0f), Color(1, 1, 1), 2.0f * intensity);
+    sc.lights.clear();
+    sc.AddLight(&light);
+  }
+
+  TestShadeContext sc;
+  TestDirectionalLight light;
+};
 
 TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowTheBordersAndTheSCurve) {
   Kvo3Mtl* m = NewMtl();
   GiveZones(m, {{0.0f, 40.0f}, {60.0f, 100.0f}});
-  Interval valid = FOREVER;
-  m->Update(0, valid);
+  Update(m);
   struct Case {
     float intensity;
     float first;
@@ -27,6 +60,119 @@ TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowTheBordersAndTheSCurve) {
     EXPECT_NEAR(weights[1], c.second, 0.002f) << c.intensity;
     EXPECT_EQ(ids[0], 0);
   }
+}
+
+TEST_F(Kvo3MtlShadeTest, DefaultGradationPaintsFourFlatGreyBandsByLightIntensity) {
+  Kvo3Mtl* m = NewToon();
+  struct Case {
+    float intensity;
+    float grey;
+  };
+  const Case cases[] = {{0.1f, 0.0f}, {0.3f, 0.25f}, {0.6f, 0.5f}, {0.9f, 0.75f}};
+  for (const Case& c : cases) {
+    Light(c.intensity);
+    sc.ResetOutput(0);
+    const Point3 normal = sc.normal;
+    m->Shade(sc);
+    EXPECT_NEAR(sc.out.c.r, c.grey, 1e-4f) << c.intensity;
+    EXPECT_NEAR(sc.out.c.b, c.grey, 1e-4f) << c.intensity;
+    EXPECT_EQ(sc.out.t, Color(0.0f, 0.0f, 0.0f)) << c.intensity;
+    EXPECT_EQ(sc.normal, normal);
+  }
+}
+
+TEST_F(Kvo3MtlShadeTest, ShadowModeShadesOnlyTheBasicMaterial) {
+  Kvo3Mtl* m = NewToon();
+  Light(0.6f);
+  sc.mode = SCMODE_SHADOW;
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  Light(0.6f);
+  TestShadeContext basic;
+  basic.mode = SCMODE_SHADOW;
+  basic.AddLight(&light);
+  basic.ResetOutput(0);
+  m->GetSubMtl(0)->Shade(basic);
+  // A toon pass would have painted the zone grey (0.5 at this light).
+  EXPECT_EQ(sc.out.c, basic.out.c);
+  EXPECT_EQ(sc.out.t, basic.out.t);
+}
+
+TEST_F(Kvo3MtlShadeTest, MaterialRenderElementReceivesValuesOnlyForItsObjectId) {
+  Kvo3Mtl* m = NewToon();
+  auto* element = Keep(static_cast<Kvo3MtlRendElem*>(
+      static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
+  IParamBlock2* b = element->GetParamBlock(0);
+  b->SetValue(Kvo3MtlRendElem::kSelectType, 0, 1);
+  b->SetValue(Kvo3MtlRendElem::kObjId, 0, 5);
+  element->UpdateFrameCache(0);
+  ASSERT_EQ(element->Cache().objId, 5);
+  ASSERT_EQ(element->Cache().matId, -1);
+
+  RenderGlobalContext global;
+  sc.globContext = &global;
+  auto* node = Keep(new INode);
+  sc.node = node;
+  Light(0.6f);
+  for (int id : {5, 6}) {
+    node->SetGBufID(static_cast<ULONG>(id));
+    sc.elements.clear();
+    sc.AddRenderElement(element);
+    sc.ResetOutput(1);
+    m->Shade(sc);
+    EXPECT_NEAR(sc.out.c.r, 0.5f, 1e-4f) << id;
+    const AColor v = sc.out.elementVals[0];
+    if (id == 5) {
+      EXPECT_NEAR(v.r, 0.5f, 1e-4f);
+      EXPECT_NEAR(v.a, 1.0f, 1e-4f);
+    } else {
+      EXPECT_EQ(v.r, 0.0f);
+      EXPECT_EQ(v.a, 0.0f);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The material render element's frame cache and answers.
+TEST_F(Kvo3MtlShadeTest, MaterialRenderElementAnswersFromItsFrameCache) {
+  auto* element = Keep(static_cast<Kvo3MtlRendElem*>(
+      static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
+  IParamBlock2* b = element->GetParamBlock(0);
+  EXPECT_STREQ(b->GetStr(Kvo3MtlRendElem::kElementName), "Korvo 3 Material");
+  // Material-ID mode: only an object ID can be excluded from the alpha.
+  b->SetValue(Kvo3MtlRendElem::kExaMatidEnable, 0, 1);
+  b->SetValue(Kvo3MtlRendElem::kExaMatid, 0, 1);
+  b->SetValue(Kvo3MtlRendElem::kExaObjidEnable, 0, 1);
+  b->SetValue(Kvo3MtlRendElem::kExaObjid, 0, 9);
+  element->UpdateFrameCache(0);
+  EXPECT_TRUE(element->IsTarget(1, 3));
+  EXPECT_FALSE(element->IsTarget(2, 3));
+  EXPECT_EQ(element->Cache().exceptMatId, -1);
+  const float weights[3] = {0.2f, 0.5f, 0.3f};
+  const int ids[3] = {0, 1, 2};
+  EXPECT_FLOAT_EQ(element->ZoneAlphaWeight(1, 3, 1, 3, weights, ids), 0.5f);
+  EXPECT_EQ(element->ZoneAlphaWeight(1, 9, 1, 3, weights, ids), 0.0f);
+
+  // Only colour zone 2 with unticked zones handed to it; no alpha zone ID, so the stroke switch decides.
+  for (int k = 0; k < 8; ++k) {
+    b->SetValue(Kvo3MtlRendElem::kColorZoneId, 0, k == 1 ? 1 : 0, k);
+    b->SetValue(Kvo3MtlRendElem::kAlphaZoneId, 0, 0, k);
+  }
+  b->SetValue(Kvo3MtlRendElem::kColorZoneBg, 0, 0);
+  b->SetValue(Kvo3MtlRendElem::kAlphaStroke, 0, 0);
+  b->SetValue(Kvo3MtlRendElem::kSelectType, 0, 1);
+  element->UpdateFrameCache(0);
+  EXPECT_FLOAT_EQ(element->ZoneColorWeight(0, 0, 1, 3, weights, ids), 1.0f);
+  EXPECT_EQ(element->ZoneColorWeight(0, 0, 0, 3, weights, ids), 0.0f);
+  EXPECT_FALSE(element->HasAlphaZoneIds());
+  EXPECT_FALSE(element->WantsAlphaStroke());
+  // Object-ID mode now: the material ID exclusion counts, the object one no longer.
+  EXPECT_EQ(element->Cache().exceptMatId, 1);
+  EXPECT_EQ(element->Cache().exceptObjId, -1);
+  EXPECT_TRUE(element->IsTarget(7, 0));
 }
 
 }  // namespace
