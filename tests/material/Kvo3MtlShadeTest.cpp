@@ -9,6 +9,7 @@
 #include "host/sdk/RenderGlobalContext.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlEx.h"
 #include "tests/host/sdk/ShadeFixtures.h"
 #include "tests/material/Kvo3MtlFixture.h"
 
@@ -135,6 +136,63 @@ TEST_F(Kvo3MtlShadeTest, MaterialRenderElementReceivesValuesOnlyForItsObjectId) 
 }  // namespace
 
 namespace {
+
+// Shadow blend: the bands come from unshadowed light, and the shadow colour covers the shadowed share only.
+TEST_F(Kvo3MtlShadeTest, ShadowBlendPaintsTheShadowColourByTheShadowedShare) {
+  Kvo3Mtl* m = NewMtl();
+  m->GetParamBlock(Kvo3Mtl::kBasicBlock)->SetValue(Kvo3Mtl::kHiAlpha, 0, 0.0f);
+  IParamBlock2* ex = m->GetSubMtl(1)->GetParamBlock(0);
+  ex->SetValue(Kvo3MtlEx::kSblendEnable, 0, 1);
+  ex->SetValue(Kvo3MtlEx::kSblendColor, 0, Color(1.0f, 0.0f, 0.0f));
+  ex->SetValue(Kvo3MtlEx::kSblendAlpha, 0, 100.0f);
+  Update(m);
+  struct Case {
+    BOOL shadows;
+    float visibility;
+    Color expected;
+  };
+  const Case cases[] = {
+      {TRUE, 1.0f, Color(0.5f, 0.5f, 0.5f)},     // lit: the zone grey
+      {TRUE, 0.0f, Color(1.0f, 0.0f, 0.0f)},     // in full shadow: the shadow colour, not a darker band
+      {TRUE, 0.5f, Color(0.75f, 0.25f, 0.25f)},  // half shadowed: half way
+      {FALSE, 0.0f, Color(0.5f, 0.5f, 0.5f)},    // shadows off: no shadow colour
+  };
+  for (const Case& c : cases) {
+    Light(0.6f);
+    light.visibility = c.visibility;
+    sc.shadow = c.shadows;
+    sc.ResetOutput(0);
+    m->Shade(sc);
+    EXPECT_NEAR(sc.out.c.r, c.expected.r, 1e-4f) << c.visibility;
+    EXPECT_NEAR(sc.out.c.g, c.expected.g, 1e-4f) << c.visibility;
+    EXPECT_EQ(sc.shadow, c.shadows);
+  }
+}
+
+// An active external stroke element takes the strokes: it receives its item's colour times alpha with that alpha.
+TEST_F(Kvo3MtlShadeTest, ExternalStrokeElementReceivesItsItemAndTheMaterialKeepsItsColour) {
+  class XuqStroke : public IRenderElement {
+   public:
+    Class_ID ClassID() override { return kXuqStrokeRendElemClassID; }
+  };
+  Kvo3Mtl* m = NewToon();
+  XuqStroke stroke;
+  RenderGlobalContext global;
+  sc.globContext = &global;
+  sc.AddRenderElement(&stroke);
+  sc.AddRenderElement(&stroke);
+  Light(0.6f);
+  sc.ResetOutput(2);
+  for (AColor& v : sc.out.elementVals) v = AColor(9.0f, 9.0f, 9.0f, 9.0f);
+  m->Shade(sc);
+  EXPECT_NEAR(sc.out.c.r, 0.5f, 1e-4f);
+  // Both are written. No strokes in the default zones: the element's alpha (stroke coverage) is 0, and so is its
+  // colour.
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(sc.out.elementVals[j].a, 0.0f) << j;
+    EXPECT_EQ(sc.out.elementVals[j].r, 0.0f) << j;
+  }
+}
 
 // The material render element's frame cache and answers.
 TEST_F(Kvo3MtlShadeTest, MaterialRenderElementAnswersFromItsFrameCache) {
