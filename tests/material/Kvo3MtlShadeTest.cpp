@@ -169,6 +169,61 @@ TEST_F(Kvo3MtlShadeTest, ShadowBlendPaintsTheShadowColourByTheShadowedShare) {
   }
 }
 
+// Light colour: zones take the light's tint (its colour less its mean); a white light leaves them as they are.
+TEST_F(Kvo3MtlShadeTest, LightColourTintsTheZonesByTheLightsChroma) {
+  Kvo3Mtl* m = NewMtl();
+  m->GetParamBlock(Kvo3Mtl::kBasicBlock)->SetValue(Kvo3Mtl::kHiAlpha, 0, 0.0f);
+  IParamBlock2* ex = m->GetSubMtl(1)->GetParamBlock(0);
+  ex->SetValue(Kvo3MtlEx::kLightcolEnable, 0, 1);
+  ex->SetValue(Kvo3MtlEx::kLightcolAlpha, 0, 100.0f);
+  Update(m);
+  struct Case {
+    Color light;
+    Color expected;
+  };
+  // N.L is 0.5: the tinted light's diffuse light is (0.65, 0.5, 0.5), mean 0.55, so zone 3 (grey 0.5) plus the
+  // chroma (0.1, -0.05, -0.05).
+  const Case cases[] = {{Color(1.1f, 1.1f, 1.1f), Color(0.5f, 0.5f, 0.5f)},
+                        {Color(1.3f, 1.0f, 1.0f), Color(0.6f, 0.45f, 0.45f)}};
+  for (const Case& c : cases) {
+    light = TestDirectionalLight(Point3(std::sqrt(3.0f), 0.0f, 1.0f), c.light, 1.0f);
+    sc.lights.clear();
+    sc.AddLight(&light);
+    sc.ResetOutput(0);
+    m->Shade(sc);
+    EXPECT_NEAR(sc.out.c.r, c.expected.r, 1e-4f) << c.light.r;
+    EXPECT_NEAR(sc.out.c.g, c.expected.g, 1e-4f) << c.light.r;
+  }
+}
+
+// Bump: the perturbed normal picks the band for the whole sample, and the context gets its own normal back.
+TEST_F(Kvo3MtlShadeTest, BumpMapTiltsTheNormalForTheSampleOnly) {
+  class TiltMap : public shadetest::TestConstantMap {
+   public:
+    Point3 EvalNormalPerturb(ShadeContext&) override { return Point3(0.8f, 0.0f, 0.0f); }
+  };
+  Kvo3Mtl* m = NewToon();
+  Light(0.3f);
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  EXPECT_NEAR(sc.out.c.r, 0.25f, 1e-4f);
+
+  m->SetSubTexmap(3, new TiltMap);
+  m->GetParamBlock(Kvo3Mtl::kBasicBlock)->SetValue(Kvo3Mtl::kBumpAmount, 0, 100);
+  Update(m);
+  ASSERT_TRUE(m->Cache().bumpEnable);
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  // Tilted toward the light N.L grows from 0.5 to about 0.93: intensity 0.56, the next band.
+  EXPECT_NEAR(sc.out.c.r, 0.5f, 1e-4f);
+  EXPECT_EQ(sc.normal, Point3(0.0f, 0.0f, 1.0f));
+  // On a back face the perturbation turns the other way, away from the light.
+  sc.backFace = TRUE;
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  EXPECT_NEAR(sc.out.c.r, 0.0f, 1e-4f);
+}
+
 // An active external stroke element takes the strokes: it receives its item's colour times alpha with that alpha.
 TEST_F(Kvo3MtlShadeTest, ExternalStrokeElementReceivesItsItemAndTheMaterialKeepsItsColour) {
   class XuqStroke : public IRenderElement {
