@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "host/sdk/INode.h"
+#include "host/sdk/MultiMtl.h"
+#include "host/sdk/StdMat.h"
 #include "host/sdk/RenderGlobalContext.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "material/Kvo3Mtl.h"
@@ -136,6 +138,63 @@ TEST_F(Kvo3MtlShadeTest, MaterialRenderElementReceivesValuesOnlyForItsObjectId) 
 }  // namespace
 
 namespace {
+
+// A multi-material as basic material hands the sample to a toon sub-material; other sub-materials are shaded as the
+// basic material of this one.
+TEST_F(Kvo3MtlShadeTest, MultiMaterialPassesSamplesToToonSubMaterials) {
+  Kvo3Mtl* inner = NewToon();
+  ReferenceTarget* red = NewZone(0.0f, 100.0f, Color(1.0f, 0.0f, 0.0f));
+  Tab<ReferenceTarget*> zones = kvo3mtltest::TabOf({red});
+  inner->setZone(zones);
+  Update(inner);
+  Kvo3Mtl* outer = NewToon();
+  auto* multi = new MultiMtl(2);
+  multi->SetSubMtl(0, inner);
+  multi->SetSubMtl(1, NewDefaultStdMat());
+  outer->SetSubMtl(0, multi);
+  Update(outer);
+  Light(0.6f);
+  struct Case {
+    int mtlNum;
+    BOOL inEditor;
+    Color expected;
+  };
+  const Case cases[] = {{0, FALSE, Color(1.0f, 0.0f, 0.0f)},
+                        {1, FALSE, Color(0.5f, 0.5f, 0.5f)},
+                        {2, FALSE, Color(0.5f, 0.5f, 0.5f)},  // no sub-material 2: the outer material shades
+                        {2, TRUE, Color(1.0f, 0.0f, 0.0f)}};  // in the editor 2 wraps round to 0
+  for (const Case& c : cases) {
+    sc.mtlNum = c.mtlNum;
+    sc.inMtlEditor = c.inEditor;
+    sc.ResetOutput(0);
+    outer->Shade(sc);
+    EXPECT_NEAR(sc.out.c.r, c.expected.r, 1e-4f) << c.mtlNum << " " << c.inEditor;
+    EXPECT_NEAR(sc.out.c.g, c.expected.g, 1e-4f) << c.mtlNum << " " << c.inEditor;
+  }
+}
+
+// Strokes only: where no stroke lies the material is clear; with hidden faces on, the background shows in its colour.
+TEST_F(Kvo3MtlShadeTest, StrokeOnlyLeavesStrokelessSamplesClearAndHiddenFacesShowTheBackground) {
+  Kvo3Mtl* m = NewMtl();
+  IParamBlock2* b = m->GetParamBlock(Kvo3Mtl::kBasicBlock);
+  b->SetValue(Kvo3Mtl::kHiAlpha, 0, 0.0f);
+  b->SetValue(Kvo3Mtl::kStrokeOnly, 0, 1);
+  Update(m);
+  sc.bgColor = Color(0.2f, 0.4f, 0.6f);
+  Light(0.6f);
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  EXPECT_EQ(sc.out.c, Color(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(sc.out.t, Color(1.0f, 1.0f, 1.0f));
+
+  b->SetValue(Kvo3Mtl::kStrokeHiddenFace, 0, 1);
+  Update(m);
+  sc.ResetOutput(0);
+  m->Shade(sc);
+  EXPECT_NEAR(sc.out.c.r, 0.2f, 1e-5f);
+  EXPECT_NEAR(sc.out.c.b, 0.6f, 1e-5f);
+  EXPECT_EQ(sc.out.t, Color(1.0f, 1.0f, 1.0f));
+}
 
 // Shadow blend: the bands come from unshadowed light, and the shadow colour covers the shadowed share only.
 TEST_F(Kvo3MtlShadeTest, ShadowBlendPaintsTheShadowColourByTheShadowedShare) {
