@@ -158,9 +158,8 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
     if (cache.rndMoveDetect && sc.NodeID() >= 0)
       if (MotionCache* motion = GetMotionCache()) still = motion->StillFrameCount(sc.NodeID());
     const float fps = static_cast<float>(GetFrameRate());
-    const float step =
-        (fps * static_cast<float>(sc.CurTime()) * 0.00020833334f + 0.5f - static_cast<float>(still)) /
-        static_cast<float>(cache.rndInterval);
+    const float step = (fps * static_cast<float>(sc.CurTime()) * 0.00020833334f + 0.5f - static_cast<float>(still)) /
+                       static_cast<float>(cache.rndInterval);
     ip.strokeFrame = static_cast<int>(std::clamp(step, static_cast<float>(INT_MIN), 2147483520.0f));
   }
 
@@ -241,7 +240,8 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
 
   Color hiColor = cache.hiColor;
   Texmap* hiMap = maps[kHiMapRef - kHiMapRef];
-  if (g > 0.0f && cache.hiMapEnable && hiMap) hiColor = MixMap(hiColor, hiMap->EvalColor(sc), cache.hiMapOpacity * 0.01f);
+  if (g > 0.0f && cache.hiMapEnable && hiMap)
+    hiColor = MixMap(hiColor, hiMap->EvalColor(sc), cache.hiMapOpacity * 0.01f);
 
   Color shadowColor = exCache.sblendColor;
   if (shadowWeight > 0.0f && exCache.sblendMapEnable && advanced)
@@ -389,7 +389,8 @@ float ShadowRatio(ShadeContext& sc) {
   for (int i = 0; i < sc.nLights; ++i) {
     LightDesc* light = sc.Light(i);
     if (!light) continue;
-    if (auto* components = dynamic_cast<IIlluminationComponents*>(light->GetInterface(ILLUMINATION_COMPONENTS_INTERFACE_ID))) {
+    if (auto* components =
+            dynamic_cast<IIlluminationComponents*>(light->GetInterface(ILLUMINATION_COMPONENTS_INTERFACE_ID))) {
       IlluminateComponents rec;
       if (components->Illuminate(sc, n, rec)) {
         lit += rec.shadowedDirect * rec.attenuation;

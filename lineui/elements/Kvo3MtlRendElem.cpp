@@ -28,8 +28,9 @@ bool AnyOn(const int ids[kZoneIdCount]) {
 
 void ConstructKvo3MtlRendElemStatics() {
   using E = Kvo3MtlRendElem;
-  ParamBlockDesc2& b = theKvo3MtlRendElemBlockDescs[0].Construct("Kvo3MtlRendElem block Korvo3 Material render element parameters", E::kParamsBlock,
-              "Korvo3 Material render element parameters", 0, nullptr, P_AUTO_CONSTRUCT, 0);
+  ParamBlockDesc2& b = theKvo3MtlRendElemBlockDescs[0].Construct(
+      "Kvo3MtlRendElem block Korvo3 Material render element parameters", E::kParamsBlock,
+      "Korvo3 Material render element parameters", 0, nullptr, P_AUTO_CONSTRUCT, 0);
   // The host's render-element layout first.
   b.AddParam(E::kEnabled, "enabled", TYPE_BOOL, 0, 0).Default(true);
   b.AddParam(E::kFilterOn, "filterOn", TYPE_BOOL, 0, 0).Default(true);
@@ -54,12 +55,14 @@ void ConstructKvo3MtlRendElemStatics() {
   b.AddParam(E::kColorStroke, "colorStroke", TYPE_BOOL, 0, IDS_MTLELEM_COLOR_STROKE).Default(true).CheckBox(1185);
   b.AddParam(E::kColorReflec, "colorReflec", TYPE_BOOL, 0, IDS_MTLELEM_COLOR_REFLEC).Default(true).CheckBox(1201);
   b.AddParam(E::kColorZoneMap, "colorZoneMap", TYPE_BOOL, 0, IDS_MTLELEM_COLOR_ZONEMAP).Default(true).CheckBox(1207);
-  AddZoneIds(b, E::kColorZoneId, "colorZoneID", IDS_MTLELEM_COLOR_ZONE, {1186, 1187, 1188, 1189, 1203, 1204, 1205, 1206});
+  AddZoneIds(b, E::kColorZoneId, "colorZoneID", IDS_MTLELEM_COLOR_ZONE,
+             {1186, 1187, 1188, 1189, 1203, 1204, 1205, 1206});
   b.AddParam(E::kColorZoneBg, "colorZoneBG", TYPE_BOOL, 0, IDS_MTLELEM_COLOR_ZONE_BG).Default(true).CheckBox(1202);
   b.AddParam(E::kAlphaHi, "alphaHi", TYPE_BOOL, 0, IDS_MTLELEM_ALPHA_HI).Default(true).CheckBox(1190);
   b.AddParam(E::kAlphaStroke, "alphaStroke", TYPE_BOOL, 0, IDS_MTLELEM_ALPHA_STROKE).Default(true).CheckBox(1213);
   b.AddParam(E::kAlphaZoneMap, "alphaZoneMap", TYPE_BOOL, 0, IDS_MTLELEM_ALPHA_ZONEMAP).Default(true).CheckBox(1208);
-  AddZoneIds(b, E::kAlphaZoneId, "alphaZoneID", IDS_MTLELEM_ALPHA_ZONE, {1192, 1193, 1194, 1195, 1209, 1210, 1211, 1212});
+  AddZoneIds(b, E::kAlphaZoneId, "alphaZoneID", IDS_MTLELEM_ALPHA_ZONE,
+             {1192, 1193, 1194, 1195, 1209, 1210, 1211, 1212});
   b.AddParam(E::kExaMatidEnable, "exaMatidEnable", TYPE_BOOL, 0, IDS_MTLELEM_EXA_MATID_ENABLE)
       .Default(false)
       .CheckBox(1191);

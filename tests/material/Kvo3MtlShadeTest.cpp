@@ -103,8 +103,8 @@ TEST_F(Kvo3MtlShadeTest, ShadowModeShadesOnlyTheBasicMaterial) {
 
 TEST_F(Kvo3MtlShadeTest, MaterialRenderElementReceivesValuesOnlyForItsObjectId) {
   Kvo3Mtl* m = NewToon();
-  auto* element = Keep(static_cast<Kvo3MtlRendElem*>(
-      static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
+  auto* element =
+      Keep(static_cast<Kvo3MtlRendElem*>(static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
   IParamBlock2* b = element->GetParamBlock(0);
   b->SetValue(Kvo3MtlRendElem::kSelectType, 0, 1);
   b->SetValue(Kvo3MtlRendElem::kObjId, 0, 5);
@@ -310,8 +310,8 @@ TEST_F(Kvo3MtlShadeTest, ExternalStrokeElementReceivesItsItemAndTheMaterialKeeps
 
 // The material render element's frame cache and answers.
 TEST_F(Kvo3MtlShadeTest, MaterialRenderElementAnswersFromItsFrameCache) {
-  auto* element = Keep(static_cast<Kvo3MtlRendElem*>(
-      static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
+  auto* element =
+      Keep(static_cast<Kvo3MtlRendElem*>(static_cast<ReferenceTarget*>(theKvo3MtlRendElemDesc->Create(FALSE))));
   IParamBlock2* b = element->GetParamBlock(0);
   EXPECT_STREQ(b->GetStr(Kvo3MtlRendElem::kElementName), "Korvo 3 Material");
   // Material-ID mode: only an object ID can be excluded from the alpha.

@@ -61,7 +61,8 @@ bool ReadPpm(const fs::path& path, Rgb8& pixels) {
     return false;
   in.get();
   pixels.resize(static_cast<size_t>(w) * h * 3);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
 }
 
 void WritePpm(const fs::path& path, const Rgb8& pixels) {
