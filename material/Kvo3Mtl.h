@@ -285,6 +285,11 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // record's antialias scale; weights and zoneIds hold one entry per zone.
   void ZoneWeights(float intensity, float aaWidth, float* weights, int* zoneIds) const;
 
+  // The highlight amount shaped by the level (its ceiling 1 - (1 - level)^2) and the sharpness (the width of the
+  // edge around half the ceiling; hard at the cached 100 % while zone antialiasing is off). An amount at or above
+  // the ceiling passes unchanged, at most 1. Before the highlight alpha.
+  static float ShapeHighlight(float amount, float level, float sharpness, float zoneAnti);
+
   // ---- update ----
   // Prepares the shading of time t: the parameters into the cache, the zones, sub-materials and maps updated, the
   // Advanced Settings cache copied, the internal shader set up and the viewport colours computed, all once per

@@ -215,27 +215,7 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
 
   WithZoneIllumParams(zones.Count(), [&](Kvo3ZoneIllumParamsBase& zp) { ShadeZones(sc, ip, zp, external); });
 
-  // Highlight shaping: up to the ceiling set by the level, with an edge of a width set by the sharpness.
-  float g = std::min(illum.highlight, 1.0f);
-  const float level = cache.hiLevel;
-  const float ceiling = level > 1.0f ? 1.0f : 1.0f - (1.0f - level) * (1.0f - level);
-  if (g < ceiling) {
-    const float half = ceiling * 0.5f;
-    const float m = 1.0f - cache.hiSharp;
-    float w = m * half;
-    if (exCache.zoneAnti == 0.0f && cache.hiSharp == kHardSharpness) w = 0.0f;
-    const float d = g - half;
-    if (d > w) {
-      g = ceiling;
-    } else if (d > -w && w != 0.0f) {
-      const float u = d / w;
-      const float m3 = 1.0f - m * m * m;
-      const float s = u > 0.0f ? 1.0f - (1.0f - u) * (1.0f - u) : (u + 1.0f) * (u + 1.0f) - 1.0f;
-      g = (s * m3 + (1.0f - m3) * u + 1.0f) * half;
-    } else {
-      g = 0.0f;
-    }
-  }
+  float g = ShapeHighlight(illum.highlight, cache.hiLevel, cache.hiSharp, exCache.zoneAnti);
   g *= cache.hiAlpha;
 
   Color hiColor = cache.hiColor;
@@ -301,6 +281,25 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
   }
 
   sc.SetNormal(n0);
+}
+
+float Kvo3Mtl::ShapeHighlight(float amount, float level, float sharpness, float zoneAnti) {
+  float g = std::min(amount, 1.0f);
+  const float ceiling = level > 1.0f ? 1.0f : 1.0f - (1.0f - level) * (1.0f - level);
+  if (g >= ceiling) return g;
+  const float half = ceiling * 0.5f;
+  const float m = 1.0f - sharpness;
+  float w = m * half;
+  if (zoneAnti == 0.0f && sharpness == kHardSharpness) w = 0.0f;
+  const float d = g - half;
+  if (d > w) return ceiling;
+  if (d > -w && w != 0.0f) {
+    const float u = d / w;
+    const float m3 = 1.0f - m * m * m;
+    const float s = u > 0.0f ? 1.0f - (1.0f - u) * (1.0f - u) : (u + 1.0f) * (u + 1.0f) - 1.0f;
+    return (s * m3 + (1.0f - m3) * u + 1.0f) * half;
+  }
+  return 0.0f;
 }
 
 void Kvo3Mtl::ShowHiddenFace(ShadeContext& sc) {

@@ -173,6 +173,48 @@ TEST_F(Kvo3MtlShadeTest, MultiMaterialPassesSamplesToToonSubMaterials) {
   }
 }
 
+TEST(Kvo3MtlHighlightShapeTest, LevelAndSharpnessShapeTheAmount) {
+  const float hard = 100 * 0.0099f;
+  struct Case {
+    float level, sharpness, zoneAnti, in, out;
+  };
+  const Case cases[] = {
+      {1.0f, 0.0f, 0.75f, 0.75f, 0.75f},  // sharpness 0: identity
+      {1.0f, 0.0f, 0.75f, 0.2f, 0.2f},    //
+      {1.0f, 0.5f, 0.75f, 0.6f, 0.805f},  // within the edge
+      {1.0f, 0.5f, 0.75f, 0.8f, 1.0f},    // above the edge: the ceiling
+      {1.0f, 0.5f, 0.75f, 0.2f, 0.0f},    // below the edge: none
+      {1.0f, hard, 0.0f, 0.5f, 0.0f},     // hard edge at half the ceiling
+      {1.0f, hard, 0.0f, 0.5001f, 1.0f},  //
+      {0.5f, 0.5f, 0.75f, 0.6f, 0.75f},   // level 0.5: ceiling 0.75
+      {2.0f, 0.5f, 0.75f, 1.5f, 1.0f},    // never above 1
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(Kvo3Mtl::ShapeHighlight(c.in, c.level, c.sharpness, c.zoneAnti), c.out, 1e-3f)
+        << c.level << " " << c.sharpness << " " << c.in;
+}
+
+// The highlight at the mirror direction is laid over the zone colour in its blend mode; level 0 shows none.
+TEST_F(Kvo3MtlShadeTest, HighlightAtTheMirrorDirectionCoversTheZoneColour) {
+  Kvo3Mtl* m = NewMtl();
+  IParamBlock2* b = m->GetParamBlock(Kvo3Mtl::kBasicBlock);
+  b->SetValue(Kvo3Mtl::kHiSharp, 0, 100);
+  b->SetValue(Kvo3Mtl::kHiGross, 0, 30);
+  b->SetValue(Kvo3Mtl::kHiColor, 0, Color(1.0f, 1.0f, 0.0f));
+  m->GetSubMtl(1)->GetParamBlock(0)->SetValue(Kvo3MtlEx::kZoneAntiEnable, 0, 0);
+  light = TestDirectionalLight(Point3(0.0f, 0.0f, 1.0f), Color(1, 1, 1), 1.0f);
+  sc.AddLight(&light);
+  for (int level : {0, 80}) {
+    b->SetValue(Kvo3Mtl::kHiLevel, 0, level);
+    Update(m);
+    sc.ResetOutput(0);
+    m->Shade(sc);
+    // Zone 4 (grey 0.75); the full highlight is the yellow highlight colour.
+    EXPECT_NEAR(sc.out.c.r, level == 0 ? 0.75f : 1.0f, 1e-4f) << level;
+    EXPECT_NEAR(sc.out.c.b, level == 0 ? 0.75f : 0.0f, 1e-4f) << level;
+  }
+}
+
 // Strokes only: where no stroke lies the material is clear; with hidden faces on, the background shows in its colour.
 TEST_F(Kvo3MtlShadeTest, StrokeOnlyLeavesStrokelessSamplesClearAndHiddenFacesShowTheBackground) {
   Kvo3Mtl* m = NewMtl();
