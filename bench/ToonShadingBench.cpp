@@ -1,6 +1,7 @@
 // The toon material's per-sample work in its internal shader and shading proxies: the light pass of IllumToon
 // (with the highlight at the shading normal and at a normal of its own), and shading a basic material under
-// scaled lights through the stack proxies and, above 128 lights, the heap one. Items are lights.
+// scaled lights through the stack proxies and, above 128 lights, the heap one. Items are lights. Last, one whole
+// sample of the default toon material against the standard material under one light; items are samples.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +11,8 @@
 #include "host/sdk/LightDesc.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/ShadeContext.h"
+#include "host/sdk/StdMat.h"
+#include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlSC.h"
 #include "material/Kvo3MtlShader.h"
 
@@ -125,12 +128,40 @@ void BM_ShadeScaledLights(benchmark::State& state) {
 // 2 and 128 lights on the stack, 129 on the heap.
 BENCHMARK(BM_ShadeScaledLights)->Arg(2)->Arg(128)->Arg(129);
 
+// One shaded sample per iteration on one thread: arg 0 the standard material, 1 the default toon material (which
+// shades a standard material as its basic material first). The normal sweeps across the gradation.
+void BM_ShadeSample(benchmark::State& state) {
+  Scene scene(1);
+  scene.context.lights[0] = &scene.owned[0];
+  scene.owned[0].toLight = Normalize(Point3(0.6f, 0.2f, 1.0f));
+  Mtl* mtl = nullptr;
+  if (state.range(0) == 0) {
+    mtl = NewDefaultStdMat();
+  } else {
+    mtl = static_cast<Mtl*>(static_cast<ReferenceTarget*>(theKvo3MtlDesc->Create(FALSE)));
+  }
+  Interval valid = FOREVER;
+  mtl->Update(0, valid);
+  float x = -0.9f;
+  for (auto _ : state) {
+    x = x > 0.9f ? -0.9f : x + 0.001f;
+    scene.context.normal = Normalize(Point3(x, 0.0f, 1.0f));
+    scene.context.ResetOutput(0);
+    mtl->Shade(scene.context);
+    benchmark::DoNotOptimize(scene.context.out.c);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(state.range(0) == 0 ? "standard" : "toon");
+  mtl->DeleteMe();
+}
+BENCHMARK(BM_ShadeSample)->Arg(0)->Arg(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // The shader's descriptors are library statics; nothing else of the library is needed here.
-  ConstructKvo3MtlShaderStatics();
+  // The toon material needs the library's statics (its descriptors, its zones', its sub-materials').
+  ConstructLibraryStatics();
   benchmark::RunSpecifiedBenchmarks();
   DestroyLibraryStatics();
   benchmark::Shutdown();

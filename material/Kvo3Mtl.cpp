@@ -715,6 +715,7 @@ void Kvo3Mtl::Update(TimeValue t, Interval& valid) {
 
   validity = FOREVER;
   CacheParameters(t, validity);
+  SetOwnStrokeOnly(cache.strokeOnly);
   for (Kvo3Zone* z : zones) {
     if (z) z->Update(t, validity);
   }

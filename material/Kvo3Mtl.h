@@ -34,12 +34,15 @@
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Tab.h"
 #include "material/Kvo3MtlExCache.h"
+#include "material/Kvo3MtlShadeUser.h"
 #include "material/Kvo3ZoneOwner.h"
 
 class GradCtrl;
 class IParamMap2;
+class Kvo3MtlIllumParamsBase;
 class Kvo3MtlShader;
 class Kvo3Zone;
+class Kvo3ZoneIllumParamsBase;
 
 inline constexpr Interface_ID kKvo3MtlInterfaceID(0x6E686977, 0x6CA31003);
 
@@ -113,7 +116,17 @@ struct Kvo3MtlCache {
   Mtl* advanced = nullptr;   // reference 4 when the cache was filled
 };
 
-class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
+// What the illumination of one sample gives besides the record's intensity, antialias scale and light chroma.
+struct Kvo3MtlIllum {
+  float highlight = 0.0f;  // mean of the highlight light
+  float shadow = 0.0f;     // 0..1, the shadowed share of the direct light; 0 while shadow blend is off
+};
+
+// The share (0..1) of the direct diffuse light at sc's sample that its shadows let through; 1 where no light
+// measurably reaches it. Leaves sc's shadow flag as it found it.
+float ShadowRatio(ShadeContext& sc);
+
+class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, public Kvo3MtlOwnShadeUser {
  public:
   enum : BlockID { kBasicBlock = 0, kGradBlock = 1, kVersionBlock = 2 };
   enum : int {
@@ -253,6 +266,30 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   // a host.
   Color GetSelfIllumColor(int mtlNum = 0, BOOL backFace = FALSE) override;
 
+  // ---- shading ----
+  // Shades one sample for the material's own output and every render element that wants toon values. Runs on
+  // several render threads at once; reads only what Update cached and writes only sc (and the stack). Without a
+  // basic material sc is left as it is; a multi-material basic material whose selected sub-material is a toon
+  // material hands the sample to it; a shadow-mode call shades only the basic material.
+  void Shade(ShadeContext& sc) override;
+  // One sample for all items of ip (item count set by the caller, the basic material already shaded into sc.out):
+  // bump, highlight normal, reflection, illumination, zones, highlight, shadow blend and the write-back.
+  void ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip);
+  // The illumination at sc for highlight normal hiNormal: fills ip's intensity, aaWidth and lightChroma. Leaves the
+  // context's index of refraction at 1.5 and its shadow flag as it was.
+  Kvo3MtlIllum ComputeIllum(ShadeContext& sc, const Point3& hiNormal, Kvo3MtlIllumParamsBase& ip) const;
+  // Zone weights for ip's intensity into zp, then every item's colour, coverage and alpha accumulated over the
+  // zones. external: an external stroke element takes the strokes, so the material's own item gets none.
+  void ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneIllumParamsBase& zp, bool external);
+  // The zone weights alone (soft borders, normalised, S-curve twice, normalised again) for intensity with the
+  // record's antialias scale; weights and zoneIds hold one entry per zone.
+  void ZoneWeights(float intensity, float aaWidth, float* weights, int* zoneIds) const;
+
+  // The highlight amount shaped by the level (its ceiling 1 - (1 - level)^2) and the sharpness (the width of the
+  // edge around half the ceiling; hard at the cached 100 % while zone antialiasing is off). An amount at or above
+  // the ceiling passes unchanged, at most 1. Before the highlight alpha.
+  static float ShapeHighlight(float amount, float level, float sharpness, float zoneAnti);
+
   // ---- update ----
   // Prepares the shading of time t: the parameters into the cache, the zones, sub-materials and maps updated, the
   // Advanced Settings cache copied, the internal shader set up and the viewport colours computed, all once per
@@ -337,6 +374,9 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner {
   // Finds the zone holding sub-map i (i >= kNumOwnMaps): the zone and the index k within it.
   Kvo3Zone* FindSubTexmapZone(int i, int& k);
 
+  // With strokes only and hidden faces shown: what lies behind the sample (background, atmosphere) shows through
+  // the material's transparency.
+  void ShowHiddenFace(ShadeContext& sc);
   // The internal shader set up from the caches for t, narrowing valid.
   void UpdateInternalShader(TimeValue t, Interval& valid);
   // The one diffuse colour (and the self-illumination change) that summarise the gradation in the viewport.

@@ -1,0 +1,188 @@
+// Toon pictures through the real Korvo3.dlt: scenes/toon.json (two default toon spheres under one omni light, the
+// left one with zone antialiasing off) rendered at one sample per pixel. Each sphere shows the four grey bands of the
+// default gradation as its dominant levels; the left one has nothing between them, the right one (antialiasing on,
+// the default) values between them at the borders. The picture is the same for 1 and 8 threads and matches the
+// golden image within a small tolerance.
+//
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/toon.ppm) from the render.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/app/HostClasses.h"
+#include "host/app/HostCore.h"
+#include "host/app/PluginLoader.h"
+#include "host/app/RenderRoad.h"
+#include "host/app/SceneDescription.h"
+#include "host/sdk/Bitmap.h"
+#include "host/sdk/Hold.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 80;
+constexpr int kHeight = 60;
+
+// 8-bit RGB rows, top to bottom.
+using Rgb8 = std::vector<unsigned char>;
+
+// Which pixels a surface covers, from the last render.
+std::vector<bool> covered;
+
+Rgb8 ToRgb8(const Bitmap& bm) {
+  Rgb8 out;
+  covered.clear();
+  for (int y = 0; y < bm.Height(); ++y)
+    for (int x = 0; x < bm.Width(); ++x) {
+      const AColor c = bm.GetColor(x, y);
+      covered.push_back(c.a > 0.0f);
+      for (float v : {c.r, c.g, c.b}) {
+        const float q = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        out.push_back(static_cast<unsigned char>(q * 255.0f + 0.5f));
+      }
+    }
+  return out;
+}
+
+bool ReadPpm(const fs::path& path, Rgb8& pixels) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxValue = 0;
+  if (!(in >> magic >> w >> h >> maxValue) || magic != "P6" || w != kWidth || h != kHeight || maxValue != 255)
+    return false;
+  in.get();
+  pixels.resize(static_cast<size_t>(w) * h * 3);
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
+}
+
+void WritePpm(const fs::path& path, const Rgb8& pixels) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+}
+
+// The grey levels of the covered pixels of one half of the picture, with their pixel counts.
+std::map<int, int> GreyLevels(const Rgb8& pixels, bool rightHalf) {
+  std::map<int, int> levels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = rightHalf ? kWidth / 2 : 0; x < (rightHalf ? kWidth : kWidth / 2); ++x) {
+      const size_t i = static_cast<size_t>(y) * kWidth + x;
+      if (covered[i]) ++levels[pixels[i * 3]];
+    }
+  return levels;
+}
+
+// Pixels whose level lies more than 2 away from every level holding at least share of the pixels: the values
+// between the bands.
+int BetweenBands(const std::map<int, int>& levels, double share) {
+  int total = 0;
+  for (const auto& [v, n] : levels) total += n;
+  int between = 0;
+  for (const auto& [v, n] : levels) {
+    bool nearBand = false;
+    for (const auto& [w, m] : levels)
+      if (m >= share * total && std::abs(v - w) <= 2) nearBand = true;
+    if (!nearBand) between += n;
+  }
+  return between;
+}
+
+// Levels holding at least share of the pixels counted.
+int DominantLevels(const std::map<int, int>& levels, double share) {
+  int total = 0;
+  for (const auto& [v, n] : levels) total += n;
+  int dominant = 0;
+  for (const auto& [v, n] : levels)
+    if (n >= share * total) ++dominant;
+  return dominant;
+}
+
+Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads) {
+  RenderSettings settings;
+  std::string error;
+  Rgb8 result;
+  core.GetScene().Reset();
+  if (!LoadSceneDescription(KORVO3_SOURCE_DIR "/scenes/toon.json", directory, core.GetScene(), settings, &error)) {
+    ADD_FAILURE() << error;
+    return result;
+  }
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.samples = 1;
+  RoadOptions options;
+  options.threads = threads;
+  options.sink = [&](int, const Bitmap& bm, std::string*) {
+    result = ToRgb8(bm);
+    return true;
+  };
+  RenderRoad road(core);
+  EXPECT_TRUE(road.Run(settings, options, &error)) << error;
+  return result;
+}
+
+TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntialiasAndMatchTheGoldenImage) {
+  char pattern[] = "/tmp/korvo3-toonrender-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const fs::path docs = made;
+  EXPECT_EXIT(
+      {
+        {
+          // An empty settings folder: new toon materials take the built-in four grey zones.
+          setenv("KORVO3_COMMON_DOCUMENTS", docs.c_str(), 1);
+          ClassDirectory directory;
+          RegisterHostClasses(directory);
+          HostCore core(directory);
+          SetCOREInterface(&core);
+          PluginLoader loader(directory);
+          std::string error;
+          if (!loader.Load(KORVO3_DLT, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(2);
+          }
+          const Rgb8 one = RenderToon(core, directory, 1);
+          const Rgb8 eight = RenderToon(core, directory, 8);
+          EXPECT_EQ(one.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+          EXPECT_TRUE(one == eight) << "1 and 8 threads differ";
+
+          const auto hard = GreyLevels(one, false);
+          const auto softLevels = GreyLevels(one, true);
+          if (std::getenv("KORVO3_UPDATE_GOLDEN")) {
+          }
+          EXPECT_EQ(DominantLevels(hard, 0.03), 4);
+          EXPECT_EQ(BetweenBands(hard, 0.03), 0) << "hard borders leave no value between the bands";
+          EXPECT_EQ(DominantLevels(softLevels, 0.03), 4);
+          EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
+
+          const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
+          if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePpm(golden, one);
+          Rgb8 expected;
+          ASSERT_TRUE(ReadPpm(golden, expected)) << golden;
+          // A band border may move by a pixel between compilers; a regression changes far more.
+          int off = 0;
+          for (size_t i = 0; i < expected.size() && i < one.size(); ++i)
+            if (std::abs(int(expected[i]) - int(one[i])) > 3) ++off;
+          EXPECT_LE(off, static_cast<int>(expected.size() / 100)) << "channels off the golden image";
+
+          theHold.Reset();
+          core.GetScene().Reset();
+          loader.UnloadAll();
+          SetCOREInterface(nullptr);
+        }
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+  fs::remove_all(docs);
+}
+
+}  // namespace
