@@ -107,18 +107,21 @@ int DominantLevels(const std::map<int, int>& levels, double share) {
   return dominant;
 }
 
-Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads) {
+Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads, const char* scene = "toon.json",
+                bool shadows = true) {
   RenderSettings settings;
   std::string error;
   Rgb8 result;
   core.GetScene().Reset();
-  if (!LoadSceneDescription(KORVO3_SOURCE_DIR "/scenes/toon.json", directory, core.GetScene(), settings, &error)) {
+  const std::string path = std::string(KORVO3_SOURCE_DIR "/scenes/") + scene;
+  if (!LoadSceneDescription(path, directory, core.GetScene(), settings, &error)) {
     ADD_FAILURE() << error;
     return result;
   }
   settings.width = kWidth;
   settings.height = kHeight;
   settings.samples = 1;
+  settings.shadows = settings.shadows && shadows;
   RoadOptions options;
   options.threads = threads;
   options.sink = [&](int, const Bitmap& bm, std::string*) {
@@ -157,8 +160,6 @@ TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntiali
 
           const auto hard = GreyLevels(one, false);
           const auto softLevels = GreyLevels(one, true);
-          if (std::getenv("KORVO3_UPDATE_GOLDEN")) {
-          }
           EXPECT_EQ(DominantLevels(hard, 0.03), 4);
           EXPECT_EQ(BetweenBands(hard, 0.03), 0) << "hard borders leave no value between the bands";
           EXPECT_EQ(DominantLevels(softLevels, 0.03), 4);
@@ -174,6 +175,51 @@ TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntiali
             if (std::abs(int(expected[i]) - int(one[i])) > 3) ++off;
           EXPECT_LE(off, static_cast<int>(expected.size() / 100)) << "channels off the golden image";
 
+          theHold.Reset();
+          core.GetScene().Reset();
+          loader.UnloadAll();
+          SetCOREInterface(nullptr);
+        }
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+  fs::remove_all(docs);
+}
+
+// The pixels painted in the floor's shadow-blend colour (blue) rather than a grey zone.
+int ShadowBlendPixels(const Rgb8& pixels) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+    if (pixels[i + 2] > 150 && pixels[i] < 100) ++n;
+  return n;
+}
+
+TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShadowsTheFloor) {
+  char pattern[] = "/tmp/korvo3-toonshadow-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const fs::path docs = made;
+  EXPECT_EXIT(
+      {
+        {
+          setenv("KORVO3_COMMON_DOCUMENTS", docs.c_str(), 1);
+          ClassDirectory directory;
+          RegisterHostClasses(directory);
+          HostCore core(directory);
+          SetCOREInterface(&core);
+          PluginLoader loader(directory);
+          std::string error;
+          if (!loader.Load(KORVO3_DLT, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(2);
+          }
+          const Rgb8 lit = RenderToon(core, directory, 1, "toon-shadow.json");
+          const Rgb8 unshadowed = RenderToon(core, directory, 1, "toon-shadow.json", false);
+          // The sphere's shadow on the floor covers some 150 of the 80 x 60 pixels; without shadows there is none,
+          // and no other surface (the sphere's own dark side included) takes the colour.
+          EXPECT_GT(ShadowBlendPixels(lit), 60);
+          EXPECT_EQ(ShadowBlendPixels(unshadowed), 0);
+          EXPECT_TRUE(RenderToon(core, directory, 8, "toon-shadow.json") == lit) << "1 and 8 threads differ";
           theHold.Reset();
           core.GetScene().Reset();
           loader.UnloadAll();
