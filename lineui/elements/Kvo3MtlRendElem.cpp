@@ -90,6 +90,16 @@ Kvo3MtlRendElem::Kvo3MtlRendElem() {
   RegisterNotification(&Kvo3MtlRendElem::OnPreRenderFrame, this, NOTIFY_PRE_RENDERFRAME);
 }
 
+const char* Kvo3MtlRendElem::ElementName() {
+  IParamBlock2* b = GetParamBlock(0);
+  const char* name = b ? b->GetStr(kElementName) : nullptr;
+  return name ? name : "";
+}
+
+void Kvo3MtlRendElem::SetElementName(const char* name) {
+  if (IParamBlock2* b = GetParamBlock(0)) b->SetValue(kElementName, 0, name ? name : "");
+}
+
 Kvo3MtlRendElem::~Kvo3MtlRendElem() {
   UnRegisterNotification(&Kvo3MtlRendElem::OnPreRenderFrame, this, NOTIFY_PRE_RENDERFRAME);
 }

@@ -74,6 +74,9 @@ class Kvo3MtlRendElem : public Kvo3ClassBase<MaxRenderElement, kKvo3MtlRendElemI
   // Writes the background value (colour and alpha 0, black while the background is off) into the element's slot,
   // read from the block at the sample's time.
   void PostIllum(ShadeContext& sc, IllumParams& ip, int slot) override;
+  // The element's name lives in its block ("elementName"), so scenes and scripts set it like any parameter.
+  const char* ElementName() override;
+  void SetElementName(const char* name) override;
 
   // Refreshes the cache for t unless it holds there. Not while a frame is shaded.
   void UpdateFrameCache(TimeValue t);

@@ -24,6 +24,7 @@
 #include "host/app/SceneDescription.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/RenderElement.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int DominantLevels(const std::map<int, int>& levels, double share) {
 }
 
 Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads, const char* scene = "toon.json",
-                bool shadows = true) {
+                bool shadows = true, Rgb8* element = nullptr) {
   RenderSettings settings;
   std::string error;
   Rgb8 result;
@@ -128,62 +129,13 @@ Rgb8 RenderToon(HostCore& core, ClassDirectory& directory, int threads, const ch
     result = ToRgb8(bm);
     return true;
   };
+  options.elementSink = [&](int, IRenderElement*, int index, const Bitmap& bm, std::string*) {
+    if (element && index == 0) *element = ToRgb8(bm);
+    return true;
+  };
   RenderRoad road(core);
   EXPECT_TRUE(road.Run(settings, options, &error)) << error;
   return result;
-}
-
-TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntialiasAndMatchTheGoldenImage) {
-  char pattern[] = "/tmp/korvo3-toonrender-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path docs = made;
-  EXPECT_EXIT(
-      {
-        {
-          // An empty settings folder: new toon materials take the built-in four grey zones.
-          setenv("KORVO3_COMMON_DOCUMENTS", docs.c_str(), 1);
-          ClassDirectory directory;
-          RegisterHostClasses(directory);
-          HostCore core(directory);
-          SetCOREInterface(&core);
-          PluginLoader loader(directory);
-          std::string error;
-          if (!loader.Load(KORVO3_DLT, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(2);
-          }
-          const Rgb8 one = RenderToon(core, directory, 1);
-          const Rgb8 eight = RenderToon(core, directory, 8);
-          EXPECT_EQ(one.size(), static_cast<size_t>(kWidth) * kHeight * 3);
-          EXPECT_TRUE(one == eight) << "1 and 8 threads differ";
-
-          const auto hard = GreyLevels(one, false);
-          const auto softLevels = GreyLevels(one, true);
-          EXPECT_EQ(DominantLevels(hard, 0.03), 4);
-          EXPECT_EQ(BetweenBands(hard, 0.03), 0) << "hard borders leave no value between the bands";
-          EXPECT_EQ(DominantLevels(softLevels, 0.03), 4);
-          EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
-
-          const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
-          if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePpm(golden, one);
-          Rgb8 expected;
-          ASSERT_TRUE(ReadPpm(golden, expected)) << golden;
-          // A band border may move by a pixel between compilers; a regression changes far more.
-          int off = 0;
-          for (size_t i = 0; i < expected.size() && i < one.size(); ++i)
-            if (std::abs(int(expected[i]) - int(one[i])) > 3) ++off;
-          EXPECT_LE(off, static_cast<int>(expected.size() / 100)) << "channels off the golden image";
-
-          theHold.Reset();
-          core.GetScene().Reset();
-          loader.UnloadAll();
-          SetCOREInterface(nullptr);
-        }
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-  fs::remove_all(docs);
 }
 
 // The pixels painted in the floor's shadow-blend colour (blue) rather than a grey zone.
@@ -194,8 +146,12 @@ int ShadowBlendPixels(const Rgb8& pixels) {
   return n;
 }
 
-TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShadowsTheFloor) {
-  char pattern[] = "/tmp/korvo3-toonshadow-XXXXXX";
+// Runs body in a child process that starts as a fresh host does: an empty settings folder (new toon materials take
+// the built-in four grey zones), the host's classes, its core and the real Korvo3.dlt; the exit code carries the
+// result.
+template <class Body>
+void InFreshHost(Body body) {
+  char pattern[] = "/tmp/korvo3-toonrender-XXXXXX";
   const char* made = mkdtemp(pattern);
   ASSERT_NE(made, nullptr);
   const fs::path docs = made;
@@ -213,13 +169,7 @@ TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShad
             std::fprintf(stderr, "%s\n", error.c_str());
             std::exit(2);
           }
-          const Rgb8 lit = RenderToon(core, directory, 1, "toon-shadow.json");
-          const Rgb8 unshadowed = RenderToon(core, directory, 1, "toon-shadow.json", false);
-          // The sphere's shadow on the floor covers some 150 of the 80 x 60 pixels; without shadows there is none,
-          // and no other surface (the sphere's own dark side included) takes the colour.
-          EXPECT_GT(ShadowBlendPixels(lit), 60);
-          EXPECT_EQ(ShadowBlendPixels(unshadowed), 0);
-          EXPECT_TRUE(RenderToon(core, directory, 8, "toon-shadow.json") == lit) << "1 and 8 threads differ";
+          body(core, directory);
           theHold.Reset();
           core.GetScene().Reset();
           loader.UnloadAll();
@@ -229,6 +179,71 @@ TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShad
       },
       testing::ExitedWithCode(0), "");
   fs::remove_all(docs);
+}
+
+TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntialiasAndMatchTheGoldenImage) {
+  InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    const Rgb8 one = RenderToon(core, directory, 1);
+    const Rgb8 eight = RenderToon(core, directory, 8);
+    EXPECT_EQ(one.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+    EXPECT_TRUE(one == eight) << "1 and 8 threads differ";
+
+    const auto hard = GreyLevels(one, false);
+    const auto softLevels = GreyLevels(one, true);
+    EXPECT_EQ(DominantLevels(hard, 0.03), 4);
+    EXPECT_EQ(BetweenBands(hard, 0.03), 0) << "hard borders leave no value between the bands";
+    EXPECT_EQ(DominantLevels(softLevels, 0.03), 4);
+    EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
+
+    const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
+    if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePpm(golden, one);
+    Rgb8 expected;
+    ASSERT_TRUE(ReadPpm(golden, expected)) << golden;
+    // A band border may move by a pixel between compilers; a regression changes far more.
+    int off = 0;
+    for (size_t i = 0; i < expected.size() && i < one.size(); ++i)
+      if (std::abs(int(expected[i]) - int(one[i])) > 3) ++off;
+    EXPECT_LE(off, static_cast<int>(expected.size() / 100)) << "channels off the golden image";
+  });
+}
+
+TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShadowsTheFloor) {
+  InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    const Rgb8 lit = RenderToon(core, directory, 1, "toon-shadow.json");
+    const Rgb8 unshadowed = RenderToon(core, directory, 1, "toon-shadow.json", false);
+    // The sphere's shadow on the floor covers some 150 of the 80 x 60 pixels; without shadows there is none,
+    // and no other surface (the sphere's own dark side included) takes the colour.
+    EXPECT_GT(ShadowBlendPixels(lit), 60);
+    EXPECT_EQ(ShadowBlendPixels(unshadowed), 0);
+    EXPECT_TRUE(RenderToon(core, directory, 8, "toon-shadow.json") == lit) << "1 and 8 threads differ";
+  });
+}
+
+TEST(ToonRenderDeathTest, MaterialRenderElementTakesOnlyItsObject) {
+  InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    // The element selects object id 2, the right sphere: the left sphere leaves it empty, the right one
+    // shows its toon bands there as in the frame.
+    Rgb8 element;
+    const Rgb8 frame = RenderToon(core, directory, 1, "toon-element.json", true, &element);
+    ASSERT_EQ(element.size(), frame.size());
+    int leftLit = 0;
+    int rightLit = 0;
+    int rightSame = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+        const bool lit = element[i] + element[i + 1] + element[i + 2] > 0;
+        if (x < kWidth / 2) {
+          leftLit += lit ? 1 : 0;
+        } else if (lit) {
+          ++rightLit;
+          rightSame += std::abs(int(element[i]) - int(frame[i])) <= 1 ? 1 : 0;
+        }
+      }
+    EXPECT_EQ(leftLit, 0);
+    EXPECT_GT(rightLit, 300);
+    EXPECT_GT(rightSame, rightLit * 9 / 10);
+  });
 }
 
 }  // namespace
