@@ -1,8 +1,10 @@
 #include "host/app/SceneDescription.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -84,7 +86,7 @@ class Reader {
   ReferenceTarget* Create(const json& spec, const std::string& where, SClass_ID want);
   void CreateNamed(const json& list, const char* kind, SClass_ID want, std::map<std::string, ReferenceTarget*>& names,
                    std::vector<ReferenceTarget*>& objects);
-  INode* CreateNode(const json& spec, const std::string& where, INode* parent);
+  INode* CreateNode(const json& spec, const std::string& where, INode* parent, int depth = 0);
   void Configure(ReferenceTarget* object, const json& spec, const std::string& where);
   void ConfigureNode(INode* node, const json& spec, const std::string& where);
 
@@ -116,17 +118,34 @@ std::string Text(const json& v, const std::string& where) {
   return v.get<std::string>();
 }
 
+// Frames a scene may name: far more than any render, far from where frame times would overflow.
+constexpr int kMaxSceneFrame = 1000000;
+
 float Number(const json& v, const std::string& where) {
   if (!v.is_number()) Fail(where, "expected a number");
   const double d = v.get<double>();
-  if (!std::isfinite(d)) Fail(where, "expected a finite number");
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) Fail(where, "expected a finite number");
   return static_cast<float>(d);
 }
 
 int Integer(const json& v, const std::string& where) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   if (!v.is_number_integer()) Fail(where, "expected a whole number");
+  // Read wide, so that a number beyond int is refused rather than cut to a small one.
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+      Fail(where, "number out of range");
+  } else {
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) Fail(where, "number out of range");
+  }
   return v.get<int>();
+}
+
+int Frame(const json& v, const std::string& where) {
+  const int f = Integer(v, where);
+  if (f < -kMaxSceneFrame || f > kMaxSceneFrame) Fail(where, "frames run from -1000000 to 1000000");
+  return f;
 }
 
 Point3 Triple(const json& v, const std::string& where) {
@@ -135,7 +154,9 @@ Point3 Triple(const json& v, const std::string& where) {
 }
 
 TimeValue FrameTime(const json& v, const std::string& where) {
-  return static_cast<TimeValue>(std::lround(Number(v, where) * static_cast<float>(GetTicksPerFrame())));
+  const float frame = Number(v, where);
+  if (std::fabs(frame) > static_cast<float>(kMaxSceneFrame)) Fail(where, "frames run from -1000000 to 1000000");
+  return static_cast<TimeValue>(std::lround(frame * static_cast<float>(GetTicksPerFrame())));
 }
 
 // "a.b[2].c" into its steps.
@@ -193,14 +214,16 @@ void Reader::CreateNamed(const json& list, const char* kind, SClass_ID want,
   }
 }
 
-INode* Reader::CreateNode(const json& spec, const std::string& where, INode* parent) {
+INode* Reader::CreateNode(const json& spec, const std::string& where, INode* parent, int depth) {
+  // Each level costs stack here and in ConfigureNode, and its path in every message below it.
+  constexpr int kMaxNodeDepth = 256;
+  if (depth > kMaxNodeDepth) Fail(where, "nodes nested too deeply (more than 256 levels)");
   if (!spec.is_object()) Fail(where, "expected a node object");
   const std::string name = Text(Member(spec, "name"), where + ": name");
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
-  static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation",
-                                "scale",     "target",     "gbufferId",    "renderable", "atmospherics",
-                                "keys",      "children",   "group"};
+  static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation", "scale", "target",
+                                "gbufferId", "renderable", "atmospherics", "keys",     "children", "group"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
     if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
       Fail(here + ": " + it.key(), "unknown node key");
@@ -218,7 +241,7 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   if (const json& children = Member(spec, "children"); !children.is_null()) {
     if (!children.is_array()) Fail(here + ": children", "expected a list");
     for (size_t i = 0; i < children.size(); ++i)
-      CreateNode(children[i], here + ": children[" + std::to_string(i) + "]", node);
+      CreateNode(children[i], here + ": children[" + std::to_string(i) + "]", node, depth + 1);
   }
   return node;
 }
@@ -540,8 +563,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         if (settings.samples < 1 || settings.samples > 16) Fail(where, "expected 1 to 16");
       } else if (it.key() == "frames") {
         if (!it->is_array() || it->size() != 2) Fail(where, "expected [first, last]");
-        settings.firstFrame = Integer((*it)[0], where);
-        settings.lastFrame = Integer((*it)[1], where);
+        settings.firstFrame = Frame((*it)[0], where);
+        settings.lastFrame = Frame((*it)[1], where);
         if (settings.lastFrame < settings.firstFrame) Fail(where, "the last frame comes before the first");
       } else if (it.key() == "camera") {
         settings.camera = Text(*it, where);

@@ -158,7 +158,9 @@ std::string ElementFileName(const char* name, int index, std::vector<std::string
                       c == '_' || (c == '.' && !out.empty());
     out += keep ? c : '_';
   }
-  if (out.empty() || std::find(taken.begin(), taken.end(), out) != taken.end()) out = "element" + std::to_string(index);
+  auto isTaken = [&](const std::string& n) { return std::find(taken.begin(), taken.end(), n) != taken.end(); };
+  // The fallback may itself be taken (an element named "element1"): count on until a name is free.
+  for (int k = index; out.empty() || isTaken(out); ++k) out = "element" + std::to_string(k);
   taken.push_back(out);
   return out;
 }
@@ -179,8 +181,7 @@ bool ParseFrames(const std::string& text, int& first, int& last) {
   const size_t dash = text.find('-', 1);
   const std::string a = text.substr(0, dash);
   const std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
-  return ParseInt(a.c_str(), -1000000, 1000000, first) && ParseInt(b.c_str(), -1000000, 1000000, last) &&
-         first <= last;
+  return ParseInt(a.c_str(), -1000000, 1000000, first) && ParseInt(b.c_str(), -1000000, 1000000, last) && first <= last;
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {

@@ -64,12 +64,15 @@ file(WRITE ${WORK_DIR}/elements.json [=[
  "elements": [{"class": "ColorElement", "params": {"elementName": "beauty"}},
               {"class": "ColorElement", "params": {"elementName": "../x"}},
               {"class": "ColorElement", "params": {"elementName": "off", "enabled": false}},
-              {"class": "ColorElement", "params": {"elementName": "beauty"}}]}
+              {"class": "ColorElement", "params": {"elementName": "element4"}},
+              {"class": "ColorElement", "params": {"elementName": "beauty"}},
+              {"class": "ColorElement", "params": {"elementName": "element4"}}]}
 ]=])
 run_host(0 render ${WORK_DIR}/elements.json --out ${WORK_DIR}/elements)
 file(GLOB written RELATIVE ${WORK_DIR}/elements ${WORK_DIR}/elements/*)
 list(SORT written)
-if(NOT written STREQUAL "frame_0000.png;frame_0000__._x.png;frame_0000_beauty.png;frame_0000_element3.png")
+if(NOT written STREQUAL
+   "frame_0000.png;frame_0000__._x.png;frame_0000_beauty.png;frame_0000_element4.png;frame_0000_element5.png;frame_0000_element6.png")
   message(FATAL_ERROR "written with elements: ${written}")
 endif()
 expect("${out}" "frame_0000_beauty.png\n.*frame_0000.png\n$" "stdout with elements")

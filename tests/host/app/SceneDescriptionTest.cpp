@@ -84,7 +84,6 @@ void* SceneMtlDesc::Create(BOOL) {
   return new SceneMtl;
 }
 
-
 class SceneDescriptionTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -253,10 +252,28 @@ TEST_F(SceneDescriptionTest, WrongScenesSayWhereAndWhyAndChangeNothing) {
       {"duplicate node", R"({"nodes": [{"name": "N"}, {"name": "N"}]})", "a second node"},
       {"unknown camera", R"({"render": {"camera": "Eye"}})", "render: camera: no node \"Eye\""},
       {"bad size", R"({"render": {"width": 0}})", "render: width"},
+      {"width beyond int", R"({"render": {"width": 4294967304}})", "render: width: number out of range"},
+      {"frame beyond the range", R"({"render": {"frames": [0, 2147483647]}})", "frames run from"},
+      {"key frame beyond the range",
+       R"({"materials": [{"name": "M", "class": "SceneTestMtl", "keys": {"amount": [[1e30, 1]]}}]})",
+       "frames run from"},
+      {"number beyond float", R"({"materials": [{"name": "M", "class": "SceneTestMtl", "params": {"amount": 1e300}}]})",
+       "expected a finite number"},
       {"keys on an integer", R"({"materials": [{"name": "M", "class": "SceneTestMtl", "keys": {"count": [[0, 1]]}}]})",
        "take keys"},
   };
+  // Nodes nested deeper than any scene needs are refused before they cost the stack.
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "{\"name\": \"n" + std::to_string(i) + "\", \"children\": [";
+  deep += "{\"name\": \"leaf\"}";
+  for (int i = 0; i < 300; ++i) deep += "]}";
+  const std::string deepScene = "{\"nodes\": [" + deep + "]}";
   const int liveBefore = Animatable::LiveCount();
+  {
+    EXPECT_FALSE(Load(deepScene));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    EXPECT_EQ(Animatable::LiveCount(), liveBefore);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(Load(c.text));
