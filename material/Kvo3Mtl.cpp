@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/util/CountedChunks.h"
 #include "core/Settings.h"
 #include "core/ui/DelayCallback.h"
 #include "core/ui/KorvoMessageBox.h"
@@ -454,43 +455,17 @@ RefResult Kvo3Mtl::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, R
 // ---- scene file ----
 
 IOResult Kvo3Mtl::Save(ISave* isave) {
-  isave->BeginChunk(kZoneCountChunk);
-  IOResult res = WriteValue(isave, static_cast<std::int32_t>(getZoneNum()));
-  isave->EndChunk();
-  if (res != IO_OK) return res;
-  isave->BeginChunk(kMtlBaseChunk);
-  res = MtlBase::Save(isave);
-  isave->EndChunk();
-  return res;
+  return SaveCountThenBase(isave, kZoneCountChunk, getZoneNum(), kMtlBaseChunk,
+                           [this](ISave* s) { return MtlBase::Save(s); });
 }
 
 IOResult Kvo3Mtl::Load(ILoad* iload) {
-  IOResult res;
-  while ((res = iload->OpenChunk()) == IO_OK) {
-    switch (iload->CurChunkID()) {
-      case kMtlBaseChunk:
-        res = MtlBase::Load(iload);
-        break;
-      case kZoneCountChunk: {
-        // The table is sized only from a count that was read whole and that a scene can hold.
-        std::int32_t count = 0;
-        res = ReadValue(iload, &count);
-        if (res == IO_OK && (count < 0 || count > kMaxLoadedZones)) res = IO_ERROR;
-        if (res == IO_OK) {
-          HoldSuspendedScope suspended;
-          ResetZoneTable(count);
-          SetZoneTableCount(count);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    const IOResult closed = iload->CloseChunk();
-    if (res != IO_OK) return res;
-    if (closed != IO_OK) return closed;
-  }
-  return res == IO_END ? IO_OK : res;
+  return LoadCountAndBase(
+      iload, kZoneCountChunk, kMaxLoadedZones, kMtlBaseChunk, [this](ILoad* l) { return MtlBase::Load(l); },
+      [this](int count) {
+        ResetZoneTable(count);
+        SetZoneTableCount(count);
+      });
 }
 
 // ---- copies ----

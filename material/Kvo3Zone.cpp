@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/util/CountedChunks.h"
 #include "core/Settings.h"
 #include "core/util/BlendColor.h"
 #include "core/util/ReferenceHolder.h"
@@ -375,43 +376,18 @@ CStr Kvo3Zone::GetStrokeName(int i) {
 // ---- scene file ----
 
 IOResult Kvo3Zone::Save(ISave* isave) {
-  isave->BeginChunk(kStrokeCountChunk);
-  IOResult res = WriteValue(isave, static_cast<std::int32_t>(getStrokeNum()));
-  isave->EndChunk();
-  if (res != IO_OK) return res;
-  isave->BeginChunk(kRefMakerChunk);
-  res = ReferenceTarget::Save(isave);
-  isave->EndChunk();
-  return res;
+  return SaveCountThenBase(isave, kStrokeCountChunk, getStrokeNum(), kRefMakerChunk,
+                           [this](ISave* s) { return ReferenceTarget::Save(s); });
 }
 
 IOResult Kvo3Zone::Load(ILoad* iload) {
-  IOResult res;
-  while ((res = iload->OpenChunk()) == IO_OK) {
-    switch (iload->CurChunkID()) {
-      case kRefMakerChunk:
-        res = ReferenceTarget::Load(iload);
-        break;
-      case kStrokeCountChunk: {
-        // The list is sized only from a count that was read whole and that a scene can hold.
-        std::int32_t count = 0;
-        res = ReadValue(iload, &count);
-        if (res == IO_OK && (count < 0 || count > kMaxStrokeListLength)) res = IO_ERROR;
-        if (res == IO_OK) {
-          HoldSuspendedScope suspended;
-          ResetStrokeList(count);
-          SetStrokeTableCount(count);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    const IOResult closed = iload->CloseChunk();
-    if (res != IO_OK) return res;
-    if (closed != IO_OK) return closed;
-  }
-  return res == IO_END ? IO_OK : res;
+  return LoadCountAndBase(
+      iload, kStrokeCountChunk, kMaxStrokeListLength, kRefMakerChunk,
+      [this](ILoad* l) { return ReferenceTarget::Load(l); },
+      [this](int count) {
+        ResetStrokeList(count);
+        SetStrokeTableCount(count);
+      });
 }
 
 // ---- changes and copies ----
