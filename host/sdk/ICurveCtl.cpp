@@ -41,6 +41,10 @@ bool FiniteRange(float min, float max) {
 
 }  // namespace
 
+ResourceMakerCallback::~ResourceMakerCallback() = default;
+void ResourceMakerCallback::ResetCallback(int, ICurveCtl*) {}
+void ResourceMakerCallback::NewCurveCreatedCallback(int, ICurveCtl*) {}
+
 ICurveCtl::ICurveCtl() : displayMode_(kMaxCurves) {
   displayMode_.SetAll();
   SetNumCurves(1);
@@ -62,6 +66,7 @@ void ICurveCtl::SetNumCurves(int n, BOOL undo) {
   n = std::clamp(n, 0, kMaxCurves);
   if (n == GetNumCurves()) return;
   std::vector<CurveState> before = Snapshot();
+  const int old = GetNumCurves();
   curves_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     auto& c = curves_[static_cast<size_t>(i)];
@@ -71,10 +76,44 @@ void ICurveCtl::SetNumCurves(int n, BOOL undo) {
     c->SetDefaultPoints(yMin_, yMax_);  // before Attach: a new curve's points are not an edit of their own
     c->Attach(this, i);
   }
+  if (maker_) {
+    for (int i = old; i < n; ++i) maker_->NewCurveCreatedCallback(i, this);
+  }
   if (undo && theHold.Holding() && !theHold.RestoreOrRedoing())
     theHold.Put(new CurveCtlRestore(this, std::move(before), Snapshot()));
   NotifyChanged();
 }
+
+void ICurveCtl::ResetCurve(int i) {
+  ICurve* c = GetControlCurve(i);
+  if (!c) return;
+  if (maker_)
+    maker_->ResetCallback(i, this);
+  else
+    c->SetDefaultPoints(yMin_, yMax_);
+}
+
+void ICurveCtl::ZoomExtents() {
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  for (const auto& c : curves_) {
+    for (const CurvePoint& p : c->Points()) {
+      for (float y : {p.p.y, p.p.y + p.in.y, p.p.y + p.out.y}) {
+        lo = any ? std::min(lo, y) : y;
+        hi = any ? std::max(hi, y) : y;
+        any = true;
+      }
+    }
+  }
+  if (!any || !(lo < hi)) {
+    lo = yMin_;
+    hi = yMax_;
+  }
+  viewYMin_ = lo;
+  viewYMax_ = hi;
+}
+
+void ICurveCtl::Update(TimeValue, Interval&) {}
 
 ICurve* ICurveCtl::GetControlCurve(int i) {
   return i >= 0 && i < GetNumCurves() ? curves_[static_cast<size_t>(i)].get() : nullptr;

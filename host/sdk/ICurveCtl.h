@@ -19,6 +19,17 @@
 
 constexpr Class_ID CURVE_CONTROL_CLASS_ID(0x14585773, 0x483a7dcf);
 
+class ICurveCtl;
+
+// The owner's say in how its control makes curves. A registered maker is asked to shape every curve the control
+// creates (SetNumCurves) and decides what the editor's reset of a curve does (ResetCurve). The defaults do nothing.
+class ResourceMakerCallback {
+ public:
+  virtual ~ResourceMakerCallback();
+  virtual void ResetCallback(int curvenum, ICurveCtl* control);
+  virtual void NewCurveCreatedCallback(int curvenum, ICurveCtl* control);
+};
+
 class ICurveCtl : public ReferenceTarget {
  public:
   static constexpr int kMaxCurves = 32;
@@ -33,9 +44,27 @@ class ICurveCtl : public ReferenceTarget {
 
   int GetNumCurves() const { return static_cast<int>(curves_.size()); }
   // n is clamped to 0..kMaxCurves. New curves get two points across the X range, from its Y minimum to its Y
-  // maximum; curves beyond n are destroyed. With undo, the change is recorded while the hold is open.
+  // maximum, and are then handed to the registered maker; curves beyond n are destroyed. With undo, the change is
+  // recorded while the hold is open.
   void SetNumCurves(int n, BOOL undo = FALSE);
   ICurve* GetControlCurve(int i);  // null outside 0..GetNumCurves()-1
+
+  // The owner that shapes new curves and resets (not owned; null for none). The owner unregisters itself before it
+  // goes; a clone of the control has no maker until its owner registers.
+  void RegisterResourceMaker(ResourceMakerCallback* maker) { maker_ = maker; }
+  ResourceMakerCallback* GetResourceMaker() const { return maker_; }
+  // The editor's reset of curve i: the maker's ResetCallback, or without a maker the default two points of a new
+  // curve. Nothing for an index outside the curves.
+  void ResetCurve(int i);
+
+  // The editor's view of the curves: the X range across, and the span of every curve's points and handles up and
+  // down (the Y range when that span is empty). ZoomExtents fits the view to the curves.
+  void ZoomExtents();
+  float GetViewYMin() const { return viewYMin_; }
+  float GetViewYMax() const { return viewYMax_; }
+
+  // Curves do not change over time: valid is left as it is.
+  void Update(TimeValue t, Interval& valid);
 
   BOOL IsActive() const { return active_; }
   void SetActive(BOOL on) { active_ = on ? TRUE : FALSE; }
@@ -83,4 +112,7 @@ class ICurveCtl : public ReferenceTarget {
   float yMax_ = 1.0f;
   DWORD ccFlags_ = 0;
   BitArray displayMode_;
+  ResourceMakerCallback* maker_ = nullptr;
+  float viewYMin_ = 0.0f;
+  float viewYMax_ = 1.0f;
 };
