@@ -1,6 +1,8 @@
 #include "host/app/SceneDescription.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -493,6 +495,13 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   if (!call.is_object()) Fail(where, "expected {\"interface\": ..., \"function\": ..., \"args\": [...]}");
   const std::string interfaceName = Text(Member(call, "interface"), where + ": interface");
   const std::string function = Text(Member(call, "function"), where + ": function");
+  // "on" names an object the first one holds ("zone[0]"): the call goes to that one.
+  if (const json& on = Member(call, "on"); !on.is_null()) {
+    const ParamRef r = Resolve(object, Text(on, where + ": on"), where + ": on");
+    if (!IsRefType(r.block->GetParameterType(r.id))) Fail(where + ": on", "the parameter holds no object");
+    object = r.block->GetReferenceTarget(r.id, 0, r.index < 0 ? 0 : r.index);
+    if (!object) Fail(where + ": on", "the parameter holds no object");
+  }
   ClassDesc* cd = directory_.Find(object->SuperClassID(), object->ClassID());
   FPInterface* desc = cd ? cd->GetInterface(interfaceName.c_str()) : nullptr;
   auto* fpi = desc ? dynamic_cast<FPInterface*>(object->GetInterface(desc->GetID())) : nullptr;
@@ -505,6 +514,7 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   if (n != f->params.size())
     Fail(where, "\"" + function + "\" takes " + std::to_string(f->params.size()) + " arguments");
   FPParams params;
+  std::deque<Tab<ReferenceTarget*>> tables;  // the lists the call's arguments point at
   for (size_t i = 0; i < n; ++i) {
     const std::string here = where + ": args[" + std::to_string(i) + "]";
     FPValue v;
@@ -523,6 +533,17 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
       case TYPE_TEXMAP:
         v.LoadRefTarg(RefValue(args[i], TYPE_REFTARG, here));
         break;
+      case TYPE_REFTARG_TAB_BR: {
+        if (!args[i].is_array()) Fail(here, "expected a list of objects");
+        if (args[i].size() > 100000) Fail(here, "too many objects");
+        Tab<ReferenceTarget*>& list = tables.emplace_back();
+        for (size_t k = 0; k < args[i].size(); ++k) {
+          ReferenceTarget* r = RefValue(args[i][k], TYPE_REFTARG, here + "[" + std::to_string(k) + "]");
+          list.Append(1, &r);
+        }
+        v.LoadRefTargTabBR(&list);
+        break;
+      }
       case TYPE_HWND:
         if (!args[i].is_null()) Fail(here, "a window cannot be given in a scene: use null");
         v.LoadHWND(nullptr);

@@ -22,7 +22,8 @@
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees) and scale. "calls" call a published function:
-// {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}.
+// {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
+// to the object that parameter holds. A list argument is a list of references (names or inline objects).
 //
 // "shadows": false keeps every light from casting shadows. "atmosphere" is the scene's atmosphere, an object of an
 // atmospheric class. "effects" and "elements" are the render effect list and the render element list, in order.

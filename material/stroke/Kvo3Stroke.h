@@ -214,6 +214,10 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   ICurveCtl* AlphaCurveCtl() const { return curves_[1]; }
 
   // ---- the generator (render threads) ----
+  // The point of stroke space (units of 1/480 of the image height for screen coordinates) that the generator's
+  // coordinates (u, v) stand for: centred, made square, shifted by the frame step, turned by the pattern angle,
+  // scaled by depth and by scale, and bent.
+  Point2 PatternPoint(ShadeContext& sc, float u, float v, int frameStep, float scale) const;
   // The stroke pattern at the generator's coordinates (u, v): the mean stroke colour (not premultiplied) and the
   // coverage as alpha.
   AColor EvalStroke(ShadeContext& sc, float u, float v, int frameStep, float scale);
@@ -229,8 +233,6 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   // The curve of the size (0) or alpha (1) damping, when its control exists and has a curve.
   ICurve* DampCurve(int which) const;
   void MakeCurve(int which);
-  // The pattern point of a generator coordinate (every mapping step before the cells).
-  Point2 PatternPoint(ShadeContext& sc, float u, float v, int frameStep, float scale) const;
 
   IParamBlock2* blocks_[5] = {};
   UVGen* uvGen_ = nullptr;
