@@ -25,6 +25,7 @@
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/RenderElement.h"
+#include "tests/plugin/FreshHost.h"
 
 namespace {
 
@@ -146,40 +147,7 @@ int ShadowBlendPixels(const Rgb8& pixels) {
   return n;
 }
 
-// Runs body in a child process that starts as a fresh host does: an empty settings folder (new toon materials take
-// the built-in four grey zones), the host's classes, its core and the real Korvo3.dlt; the exit code carries the
-// result.
-template <class Body>
-void InFreshHost(Body body) {
-  char pattern[] = "/tmp/korvo3-toonrender-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  ASSERT_NE(made, nullptr);
-  const fs::path docs = made;
-  EXPECT_EXIT(
-      {
-        {
-          setenv("KORVO3_COMMON_DOCUMENTS", docs.c_str(), 1);
-          ClassDirectory directory;
-          RegisterHostClasses(directory);
-          HostCore core(directory);
-          SetCOREInterface(&core);
-          PluginLoader loader(directory);
-          std::string error;
-          if (!loader.Load(KORVO3_DLT, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(2);
-          }
-          body(core, directory);
-          theHold.Reset();
-          core.GetScene().Reset();
-          loader.UnloadAll();
-          SetCOREInterface(nullptr);
-        }
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
-  fs::remove_all(docs);
-}
+using freshhost::InFreshHost;
 
 TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntialiasAndMatchTheGoldenImage) {
   InFreshHost([](HostCore& core, ClassDirectory& directory) {
