@@ -419,10 +419,10 @@ IOResult Kvo3Stroke::Load(ILoad* iload) {
   IOResult r;
   while ((r = iload->OpenChunk()) == IO_OK) {
     if (iload->CurChunkID() == kMtlBaseChunk) r = MtlBase::Load(iload);
-    iload->CloseChunk();
     if (r != IO_OK) return r;
+    if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }
-  return r == IO_END ? IO_OK : r;
+  return r == IO_END ? IO_OK : IO_ERROR;
 }
 
 RefTargetHandle Kvo3Stroke::Clone(RemapDir& remap) {
