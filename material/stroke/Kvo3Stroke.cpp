@@ -17,6 +17,8 @@
 
 constinit LibStatic<CDescKvo3Stroke> theKvo3StrokeDesc;
 constinit LibStatic<ParamBlockDesc2> theKvo3StrokeBlockDescs[5];
+constinit LibStatic<StrokeIniHandler> strokeIni;
+constinit LibStatic<MemIniHandler> strokePresetIni;
 
 namespace {
 
@@ -108,6 +110,11 @@ constexpr DWORD kCurveCtlFlags = 527;
 }  // namespace
 
 void ConstructKvo3StrokeStatics() {
+  strokeIni.Construct("stroke default store");
+  MemIniHandler& presets = strokePresetIni.Construct("stroke preset store", GetSettingsFolder(), kFileStrokePresets);
+  // A missing or unreadable file is an empty store; the file is kept as it is.
+  presets.LoadFile(presets.GetPath());
+
   const DWORD flags = P_AUTO_CONSTRUCT | P_AUTO_UI;
   DefineCoordExt(theKvo3StrokeBlockDescs[0].Construct("Kvo3Stroke block coord_ext", Kvo3Stroke::kCoordExtBlock,
                                                       "coord_ext", 0, nullptr, flags, 0));
@@ -127,10 +134,10 @@ void ConstructKvo3StrokeStatics() {
 
 void LoadStrokeIniDefaults() {
   // The coordinates-extension and basic blocks keep no stored defaults; the damp curves read theirs when made.
-  StrokeIniHandler store;
-  LoadParamDefaultsFromIni(&store, "StrokeColorRange", theKvo3StrokeBlockDescs[4].get());
-  LoadParamDefaultsFromIni(&store, "StrokeDampSize", theKvo3StrokeBlockDescs[2].get());
-  LoadParamDefaultsFromIni(&store, "StrokeDampAlpha", theKvo3StrokeBlockDescs[3].get());
+  StrokeIniHandler* store = strokeIni.get();
+  LoadParamDefaultsFromIni(store, "StrokeColorRange", theKvo3StrokeBlockDescs[4].get());
+  LoadParamDefaultsFromIni(store, "StrokeDampSize", theKvo3StrokeBlockDescs[2].get());
+  LoadParamDefaultsFromIni(store, "StrokeDampAlpha", theKvo3StrokeBlockDescs[3].get());
 }
 
 // ---- derived terms ----
@@ -373,10 +380,7 @@ void Kvo3Stroke::NewCurveCreatedCallback(int curvenum, ICurveCtl* control) {
   if (!curve) return;
   const char* section = control == curves_[1] ? kAlphaCurveSection : control == curves_[0] ? kSizeCurveSection
                                                                                           : nullptr;
-  if (section) {
-    StrokeIniHandler store;
-    if (LoadCurveFromIni(&store, section, curve, "")) return;
-  }
+  if (section && strokeIni.get() && LoadCurveFromIni(strokeIni.get(), section, curve, "")) return;
   curve->SetNumPts(2);
   const float ys[2] = {1.0f, 0.0f};
   for (int k = 0; k < 2; ++k) {

@@ -28,6 +28,8 @@
 
 #include "core/ClassIdentities.h"
 #include "core/Kvo3ClassDesc.h"
+#include "core/ini/IniHandler.h"
+#include "core/ini/MemIniHandler.h"
 #include "core/LibStatic.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/IParamBlock2.h"
@@ -249,8 +251,12 @@ class CDescKvo3Stroke final : public Kvo3ClassDescFor<Kvo3Stroke, kKvo3StrokeIde
 
 extern constinit LibStatic<CDescKvo3Stroke> theKvo3StrokeDesc;
 extern constinit LibStatic<ParamBlockDesc2> theKvo3StrokeBlockDescs[5];
+// The stroke defaults file ("korvo3_stroke.ini": block defaults and the damp curves, read when used) and the stroke
+// presets ("korvo3_preset_stroke.txt", read when the library loads).
+extern constinit LibStatic<StrokeIniHandler> strokeIni;
+extern constinit LibStatic<MemIniHandler> strokePresetIni;
 
-// Builds its parameter-block descriptors (one step of the library's start-up).
+// Builds its stores and parameter-block descriptors (one step of the library's start-up).
 void ConstructKvo3StrokeStatics();
 
 // Replaces the descriptors' defaults by those users stored in "korvo3_stroke.ini" (run once by registration). A missing

@@ -65,6 +65,8 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
     // the stroke texture
+    "stroke default store",
+    "stroke preset store",
     "Kvo3Stroke block coord_ext",
     "Kvo3Stroke block basic",
     "Kvo3Stroke block damp_size",
