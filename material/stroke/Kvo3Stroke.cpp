@@ -280,9 +280,11 @@ void Kvo3Stroke::SetReference(int i, RefTargetHandle target) {
       break;
     case kSizeCurveRef:
     case kAlphaCurveRef: {
+      // The control in the slot answers to this stroke, however it got there (made, cloned, loaded, undone).
       ICurveCtl*& slot = curves_[i - kSizeCurveRef];
       if (slot && slot != target && slot->GetResourceMaker() == this) slot->RegisterResourceMaker(nullptr);
       slot = dynamic_cast<ICurveCtl*>(target);
+      if (slot) slot->RegisterResourceMaker(this);
       break;
     }
     case kMapRef:
@@ -438,10 +440,6 @@ RefTargetHandle Kvo3Stroke::Clone(RemapDir& remap) {
     for (int i = 0; i < kNumRefs; ++i) {
       ReferenceTarget* mine = GetReference(i);
       if (ReferenceTarget* c = mine ? remap.CloneRef(mine) : nullptr) copy->ReplaceReference(i, c);
-    }
-    // The cloned controls came without a maker; they answer to the copy.
-    for (ICurveCtl* c : copy->curves_) {
-      if (c) c->RegisterResourceMaker(copy);
     }
   }
   BaseClone(this, copy, remap);
