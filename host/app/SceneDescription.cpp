@@ -498,7 +498,9 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   // "on" names an object the first one holds ("zone[0]"): the call goes to that one.
   if (const json& on = Member(call, "on"); !on.is_null()) {
     const ParamRef r = Resolve(object, Text(on, where + ": on"), where + ": on");
-    if (!IsRefType(r.block->GetParameterType(r.id))) Fail(where + ": on", "the parameter holds no object");
+    const int type = r.block->GetParameterType(r.id);
+    if (!IsRefType(type)) Fail(where + ": on", "the parameter holds no object");
+    if (IsTabType(type) && r.index < 0) Fail(where + ": on", "name an element of the table (\"name[0]\")");
     object = r.block->GetReferenceTarget(r.id, 0, r.index < 0 ? 0 : r.index);
     if (!object) Fail(where + ": on", "the parameter holds no object");
   }

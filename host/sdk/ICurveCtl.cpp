@@ -50,7 +50,10 @@ ICurveCtl::ICurveCtl() : displayMode_(kMaxCurves) {
   SetNumCurves(1);
 }
 
-ICurveCtl::~ICurveCtl() = default;
+ICurveCtl::~ICurveCtl() {
+  // An owner may ask the control about itself when it loses it (its resource maker): it must still be whole.
+  ReleaseDependents();
+}
 
 SClass_ID ICurveCtl::SuperClassID() {
   return REF_MAKER_CLASS_ID;

@@ -125,6 +125,10 @@ RefResult ReferenceMaker::DeleteAllRefs() {
 
 ReferenceTarget::~ReferenceTarget() {
   // Deleted directly while still referenced: the makers keep no pointer to freed memory.
+  ReleaseDependents();
+}
+
+void ReferenceTarget::ReleaseDependents() {
   deleting_ = true;
   std::vector<ReferenceMaker*> deps;
   deps.swap(dependents_);

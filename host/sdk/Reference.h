@@ -117,6 +117,9 @@ class ReferenceTarget : public ReferenceMaker {
   // True while something other than references keeps the target (a scene node its parent): losing its last
   // reference then does not delete it.
   virtual bool OwnedOutsideReferences() { return false; }
+  // For the destructor of a target deleted directly while still referenced: its makers drop their references now,
+  // while the whole object still exists (the base destructor would do it only after the derived parts are gone).
+  void ReleaseDependents();
 
  private:
   friend class ReferenceMaker;

@@ -1,5 +1,6 @@
 #include "material/stroke/Kvo3Stroke.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ini/IniHandler.h"
@@ -326,6 +327,7 @@ void Kvo3Stroke::ResetSubObjects() {
     if (b) b->ResetAll(TRUE, TRUE);
   }
 
+  // Only the standard generator can be reset; any other kind (a scene may hold one) gives way to a new standard one.
   if (auto* std = dynamic_cast<StdUVGen*>(uvGen_)) {
     std->Reset();
   } else {
@@ -454,11 +456,18 @@ void Kvo3Stroke::Update(TimeValue t, Interval& valid) {
     if (uvGen_) uvGen_->Update(t, ivalid_);
 
     StrokeSettings s;
+    // Values are held to their parameters' ranges: a script or scene may write past them, and a width randomness
+    // or softness far beyond its range would make every sample visit an unbounded number of cells.
     auto readF = [&](IParamBlock2* b, ParamID id, float& v) {
-      if (b) b->GetValue(id, t, v, ivalid_);
+      if (!b || !b->GetValue(id, t, v, ivalid_)) return;
+      const ParamDef* d = b->GetDesc()->GetParamDef(id);
+      if (d && d->hasRange) v = std::clamp(v, d->rangeLow.f, d->rangeHigh.f);
+      if (!std::isfinite(v)) v = d ? d->def.f : 0.0f;
     };
     auto readI = [&](IParamBlock2* b, ParamID id, int& v) {
-      if (b) b->GetValue(id, t, v, ivalid_);
+      if (!b || !b->GetValue(id, t, v, ivalid_)) return;
+      const ParamDef* d = b->GetDesc()->GetParamDef(id);
+      if (d && d->hasRange) v = std::clamp(v, d->rangeLow.i, d->rangeHigh.i);
     };
 
     IParamBlock2* ext = blocks_[kCoordExtBlock];

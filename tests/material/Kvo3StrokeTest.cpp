@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -247,16 +248,25 @@ TEST_F(Kvo3StrokeTest, UpdateCachesScaledValuesAndDerivedTerms) {
   EXPECT_FLOAT_EQ(st.colorModG, 0.3f);
   EXPECT_EQ(st.colorJitter, 1);
 
-  // Scripts write past the ranges: the width stays positive and the spaces do not go below 0.
+  // Scripts write past the ranges: the cache holds every value to its parameter's range, so the cells stay
+  // bounded (a width randomness of 1e9 or a negative length would make samples visit endless cells).
   SetBasic(s, K::kWidth, 0);
   SetBasic(s, K::kHSpace, -5);
   SetBasic(s, K::kVSpace, -5);
-  SetBasic(s, K::kLength, 0);
-  EXPECT_FLOAT_EQ(Updated(s).width, 0.001f);
-  EXPECT_EQ(Updated(s).hSpace, 0.0f);
-  EXPECT_EQ(Updated(s).vSpace, 0.0f);
-  EXPECT_NEAR(Updated(s).cellW, 0.002f, 1e-7f);
-  EXPECT_NEAR(Updated(s).cellH, 0.002f, 1e-7f);
+  SetBasic(s, K::kLength, -20);
+  SetBasic(s, K::kWidthRnd, 1e9f);
+  SetBasic(s, K::kAnti, 1e9f);
+  SetBasic(s, K::kAngle, std::numeric_limits<float>::quiet_NaN());
+  const StrokeSettings& clamped = Updated(s);
+  EXPECT_FLOAT_EQ(clamped.width, 0.1f);
+  EXPECT_EQ(clamped.hSpace, 0.0f);
+  EXPECT_EQ(clamped.vSpace, 0.0f);
+  EXPECT_EQ(clamped.length, 0.0f);
+  EXPECT_EQ(clamped.widthRnd, 100.0f);
+  EXPECT_EQ(clamped.anti, 1000.0f);
+  EXPECT_EQ(clamped.angle, 0.0f) << "a value that is no number takes the default";
+  EXPECT_NEAR(clamped.cellW, 0.2f, 1e-6f);
+  EXPECT_NEAR(clamped.cellH, 0.2f, 1e-6f);
 }
 
 TEST_F(Kvo3StrokeTest, OriginOneHoldsOnlyForEnvironmentCoordinates) {
@@ -468,6 +478,18 @@ TEST_F(Kvo3StrokeTest, AClonesPartsAreItsOwnAndOutliveTheSource) {
   ASSERT_NE(mappedClone->GetSubTexmap(0), nullptr);
   EXPECT_NE(mappedClone->GetSubTexmap(0), mapped->GetSubTexmap(0));
   EXPECT_EQ(mappedClone->GetSubTexmap(0)->GetName(), CStr("m"));
+}
+
+TEST_F(Kvo3StrokeTest, ACurveControlDeletedUnderTheStrokeLeavesItsSlotEmpty) {
+  Kvo3Stroke* s = NewStroke();
+  SetInt(s, K::kDampSizeBlock, K::kDampEnable, 1);
+  Updated(s);
+  ASSERT_TRUE(s->SizeCurveCtl()->DeleteMe() == REF_SUCCEED);
+  EXPECT_EQ(s->SizeCurveCtl(), nullptr);
+  EXPECT_EQ(s->GetReference(K::kSizeCurveRef), nullptr);
+  // Without its curve the size damping is skipped: the dot keeps its full width.
+  EXPECT_NEAR(s->StrokeCoverage(0, Point2(12.5f, 10.0f), 0, 0, 777), 1.0f, 1e-6f);
+  EXPECT_NE(s->AlphaCurveCtl(), nullptr);
 }
 
 }  // namespace

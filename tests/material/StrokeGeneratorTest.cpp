@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 
+#include "host/sdk/Noise.h"
 #include "host/sdk/RenderGlobalContext.h"
 #include "host/sdk/RenderInstance.h"
 #include "host/sdk/StdUVGen.h"
@@ -354,6 +355,49 @@ TEST_F(StrokeGeneratorTest, DampCurvesNarrowAndFadeTheStrokeAlongItsLength) {
     Updated(s);
     EXPECT_NEAR(s->StrokeCoverage(0, Point2(10.0f + c.t, 10.0f), 0, 0, 777), c.coverage, 1e-4f);
   }
+}
+
+TEST_F(StrokeGeneratorTest, AlphaDampingReadsTheStrokeAsSizeDampingLeftIt) {
+  // Both curves on, t = 1 on the axis of the dot: size damping gives v = 0.4 (half-width 2, soft from 0.36, coverage
+  // 0.84533691); alpha damping then reads its curve at (t / (0 + 2) + 1) / 2 = 0.75, the damped half-width: 0.25.
+  Kvo3Stroke* s = NewStroke();
+  SetInt(s, K::kDampSizeBlock, K::kDampEnable, 1);
+  SetInt(s, K::kDampAlphaBlock, K::kDampEnable, 1);
+  Updated(s);
+  EXPECT_NEAR(s->StrokeCoverage(0, Point2(11.0f, 10.0f), 0, 0, 777), 0.84533691f * 0.25f, 1e-4f);
+}
+
+TEST_F(StrokeGeneratorTest, DampingNoiseComesFromTheSixthAndSeventhDraws) {
+  // Seed 777 draws s1..s7; the size curve is read at K = (noise1(s6 + I) (1 - I^2) r + I + 1) / 2 with r = 1
+  // (random 50 %), the alpha curve likewise with s7. The default curves fall straight from 1 to 0, so they read
+  // 1 - K. A dot of half-width 5, t = 1 on its axis: I = 0.2 for the size curve.
+  std::uint32_t draw[8] = {777};
+  for (int k = 1; k < 8; ++k) draw[k] = StrokeRandomStep(draw[k - 1]);
+  auto curve = [](std::uint32_t seed, float I) {
+    const float K = std::clamp((noise1(static_cast<float>(seed) + I) * (1.0f - I * I) + I + 1.0f) * 0.5f, 0.0f, 1.0f);
+    return 1.0f - K;
+  };
+  auto softEdge = [](float d, float F) {
+    if (d <= F) return 1.0f;
+    const float J = (d - F) / (1.0f - F);
+    return 1.0f - (0.375f - (J - 0.5f) * (J - 1.5f) * (J + 0.5f)) * 1.3333334f;
+  };
+  const float v = curve(draw[6], 0.2f);
+  ASSERT_GT(std::fabs(v - 0.4f), 0.01f) << "the noise must move the reading for this case to mean anything";
+  const float h = 5.0f * v;
+  const float sized = h >= 1.0f ? softEdge(1.0f / h, 0.9f * v) : 0.0f;
+  const float alpha = curve(draw[7], 1.0f / h);
+
+  Kvo3Stroke* s = NewStroke();
+  SetInt(s, K::kDampSizeBlock, K::kDampEnable, 1);
+  Set(s, K::kDampSizeBlock, K::kDampRandom, 50);
+  Updated(s);
+  EXPECT_NEAR(s->StrokeCoverage(0, Point2(11.0f, 10.0f), 0, 0, 777), sized, 2e-3f);
+
+  SetInt(s, K::kDampAlphaBlock, K::kDampEnable, 1);
+  Set(s, K::kDampAlphaBlock, K::kDampRandom, 50);
+  Updated(s);
+  EXPECT_NEAR(s->StrokeCoverage(0, Point2(11.0f, 10.0f), 0, 0, 777), sized * std::max(alpha, 0.0f), 2e-3f);
 }
 
 TEST_F(StrokeGeneratorTest, ARandomStrokeTakesItsPlaceAngleWidthAndLengthFromTheSeed) {

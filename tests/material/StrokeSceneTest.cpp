@@ -86,16 +86,48 @@ TEST_F(StrokeSceneTest, AStrokeSurvivesASaveAndLoadWithItsSubObjects) {
   EXPECT_EQ(Save(loaded), bytes) << "saving what was loaded gives the same file";
 }
 
-TEST_F(StrokeSceneTest, ABrokenBaseChunkFailsTheLoad) {
-  Kvo3Stroke* stroke = NewStroke();
-  std::vector<std::uint8_t> bytes = Save(stroke);
-  // Cut the file short: whatever chunk the cut lands in, the load must fail rather than report success.
-  bytes.resize(bytes.size() - 3);
-  MemorySource source(bytes);
-  std::vector<ReferenceTarget*> roots;
-  std::string error;
-  EXPECT_FALSE(LoadSceneFile(source, TestClassDirectory(), &roots, &error));
-  EXPECT_TRUE(roots.empty());
+// The stroke's own data: its base chunk (name and effects channel); chunks it does not know are passed over, and a
+// base chunk cut short fails the load.
+TEST_F(StrokeSceneTest, LoadReadsTheBaseChunkSkipsOthersAndFailsOnAShortOne) {
+  struct Case {
+    const char* what;
+    bool shortBase;
+    bool extraChunk;
+    IOResult want;
+  } cases[] = {
+      {"base only", false, false, IO_OK},
+      {"an unknown chunk first", false, true, IO_OK},
+      {"a short base chunk", true, false, IO_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChunkWriter w;
+    if (c.extraChunk) {
+      w.BeginChunk(0x7777);
+      const std::uint32_t junk = 42;
+      w.Write(&junk, sizeof junk, nullptr);
+      w.EndChunk();
+    }
+    w.BeginChunk(Kvo3Stroke::kMtlBaseChunk);
+    w.BeginChunk(MtlBase::MTLBASE_CHUNK);
+    w.WriteCString("Loaded");
+    if (!c.shortBase) {
+      const std::uint32_t effectsChannel = 5;
+      w.Write(&effectsChannel, sizeof effectsChannel, nullptr);
+    }
+    w.EndChunk();
+    w.EndChunk();
+    ASSERT_TRUE(w.Complete());
+    MemorySource source(w.Bytes());
+    ChunkReader r(source);
+    Kvo3Stroke* stroke = NewStroke();
+    stroke->SetName("Before");
+    EXPECT_EQ(stroke->Load(&r), c.want);
+    EXPECT_STREQ(stroke->GetName().data(), c.want == IO_OK ? "Loaded" : "Before");
+    if (c.want == IO_OK) {
+      EXPECT_EQ(stroke->gbufID, 5u);
+    }
+  }
 }
 
 // ---- JSON scenes ----
@@ -152,6 +184,7 @@ TEST_F(StrokeJsonSceneTest, WrongCallsAreErrorsThatSayWhereAndWhy) {
   } cases[] = {
       {R"({"on": "zone[9]", "interface": "Kvo3Zone", "function": "setStroke", "args": [[]]})", "past the table's end"},
       {R"({"on": "rndAuto", "interface": "Kvo3Zone", "function": "setStroke", "args": [[]]})", "holds no object"},
+      {R"({"on": "zone", "interface": "Kvo3Zone", "function": "setStroke", "args": [[]]})", "name an element"},
       {R"({"on": 3, "interface": "Kvo3Zone", "function": "setStroke", "args": [[]]})", "on"},
       {R"({"on": "zone[0]", "interface": "Kvo3Zone", "function": "setStroke", "args": [5]})",
        "expected a list of objects"},
