@@ -164,6 +164,16 @@ void StrokeSettings::Derive() {
 
 // ---- samplers ----
 
+namespace {
+
+// The mono value of both roads: the colour clamped to 0..1, then the mean of its channels.
+float MonoOf(AColor c) {
+  c.ClampMinMax();
+  return (c.r + c.g + c.b) * 0.33333334f;
+}
+
+}  // namespace
+
 StrokeSampler::~StrokeSampler() = default;
 
 AColor StrokeSampler::Sample(ShadeContext& sc, float u, float v) {
@@ -174,9 +184,7 @@ AColor StrokeSampler::SampleFilter(ShadeContext& sc, float u, float v, float, fl
   return Sample(sc, u, v);
 }
 float StrokeSampler::SampleMono(ShadeContext& sc, float u, float v) {
-  AColor c = Sample(sc, u, v);
-  c.ClampMinMax();
-  return (c.r + c.g + c.b) * 0.33333334f;
+  return MonoOf(Sample(sc, u, v));
 }
 float StrokeSampler::SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) {
   return SampleMono(sc, u, v);
@@ -195,9 +203,7 @@ AColor StrokeSampler2::SampleFilter(ShadeContext& sc, float u, float v, float, f
   return Sample(sc, u, v);
 }
 float StrokeSampler2::SampleMono(ShadeContext& sc, float u, float v) {
-  AColor c = Sample(sc, u, v);
-  c.ClampMinMax();
-  return (c.r + c.g + c.b) * 0.33333334f;
+  return MonoOf(Sample(sc, u, v));
 }
 float StrokeSampler2::SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) {
   return SampleMono(sc, u, v);

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
@@ -41,36 +41,9 @@ using Rgb8 = std::vector<unsigned char>;
 std::vector<bool> covered;
 
 Rgb8 ToRgb8(const Bitmap& bm) {
-  Rgb8 out;
-  covered.clear();
-  for (int y = 0; y < bm.Height(); ++y)
-    for (int x = 0; x < bm.Width(); ++x) {
-      const AColor c = bm.GetColor(x, y);
-      covered.push_back(c.a > 0.0f);
-      for (float v : {c.r, c.g, c.b}) {
-        const float q = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-        out.push_back(static_cast<unsigned char>(q * 255.0f + 0.5f));
-      }
-    }
-  return out;
-}
-
-bool ReadPpm(const fs::path& path, Rgb8& pixels) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, maxValue = 0;
-  if (!(in >> magic >> w >> h >> maxValue) || magic != "P6" || w != kWidth || h != kHeight || maxValue != 255)
-    return false;
-  in.get();
-  pixels.resize(static_cast<size_t>(w) * h * 3);
-  return static_cast<bool>(
-      in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size())));
-}
-
-void WritePpm(const fs::path& path, const Rgb8& pixels) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  freshhost::Picture p = freshhost::ToPicture(bm);
+  covered = std::move(p.covered);
+  return std::move(p.rgb);
 }
 
 // The grey levels of the covered pixels of one half of the picture, with their pixel counts.
@@ -164,9 +137,10 @@ TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntiali
     EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
 
     const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePpm(golden, one);
-    Rgb8 expected;
-    ASSERT_TRUE(ReadPpm(golden, expected)) << golden;
+    if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, {kWidth, kHeight, one, {}});
+    freshhost::Picture stored;
+    ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, stored)) << golden;
+    const Rgb8& expected = stored.rgb;
     // A band border may move by a pixel between compilers; a regression changes far more.
     int off = 0;
     for (size_t i = 0; i < expected.size() && i < one.size(); ++i)
