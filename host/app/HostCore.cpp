@@ -27,20 +27,9 @@ INode* FindInTree(INode* node, const char* name) {
   return nullptr;
 }
 
-void CollectTree(INode* node, std::vector<INode*>& out) {
-  for (int i = 0; node && i < node->NumberOfChildren(); ++i) {
-    out.push_back(node->GetChildNode(i));
-    CollectTree(node->GetChildNode(i), out);
-  }
-}
-
 // The stack of node that holds mod, and its index there.
 IDerivedObject* StackOf(INode* node, Modifier* mod, int* index) {
-  std::vector<IDerivedObject*> stacks;
-  for (auto* s = dynamic_cast<IDerivedObject*>(node->GetObjectRef()); s; s = dynamic_cast<IDerivedObject*>(s->GetObjRef()))
-    stacks.push_back(s);
-  if (IDerivedObject* ws = node->GetWSMDerivedObject()) stacks.push_back(ws);
-  for (IDerivedObject* s : stacks) {
+  for (IDerivedObject* s : NodeStacks(node)) {
     const int i = s->FindModifier(mod);
     if (i >= 0) {
       if (index) *index = i;
@@ -62,6 +51,13 @@ HWND CreateMainWindow() {
 }
 
 }  // namespace
+
+void CollectTree(INode* node, std::vector<INode*>& out) {
+  for (int i = 0; node && i < node->NumberOfChildren(); ++i) {
+    out.push_back(node->GetChildNode(i));
+    CollectTree(node->GetChildNode(i), out);
+  }
+}
 
 HostCore::HostCore(ClassDirectory& directory)
     : directory_(directory), mainWindow_(CreateMainWindow()), scene_(directory) {}

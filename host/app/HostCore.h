@@ -9,6 +9,9 @@
 #include "host/app/Scene.h"
 #include "host/sdk/Interface.h"
 
+// Appends every node below node, depth first, each before its children.
+void CollectTree(INode* node, std::vector<INode*>& out);
+
 // The host's main window is created with the core and destroyed with it, unless it was destroyed before.
 class HostCore : public Interface7 {
  public:

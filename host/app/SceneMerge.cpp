@@ -14,13 +14,6 @@
 
 namespace {
 
-void CollectTree(INode* node, std::vector<INode*>& out) {
-  for (int i = 0; node && i < node->NumberOfChildren(); ++i) {
-    out.push_back(node->GetChildNode(i));
-    CollectTree(node->GetChildNode(i), out);
-  }
-}
-
 bool NameTaken(INode* root, const std::string& name, INode* except) {
   std::vector<INode*> nodes;
   CollectTree(root, nodes);

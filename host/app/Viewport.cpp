@@ -10,12 +10,8 @@ namespace {
 
 // The modifiers of a node with their contexts, in the order they apply.
 std::vector<std::pair<Modifier*, ModContext*>> NodeModifiers(INode* node) {
-  std::vector<IDerivedObject*> stacks;
-  for (auto* s = dynamic_cast<IDerivedObject*>(node->GetObjectRef()); s; s = dynamic_cast<IDerivedObject*>(s->GetObjRef()))
-    stacks.insert(stacks.begin(), s);
-  if (IDerivedObject* ws = node->GetWSMDerivedObject()) stacks.push_back(ws);
   std::vector<std::pair<Modifier*, ModContext*>> mods;
-  for (IDerivedObject* s : stacks) {
+  for (IDerivedObject* s : NodeStacks(node)) {
     for (int i = s->NumModifiers() - 1; i >= 0; --i) {
       Modifier* mod = s->GetModifier(i);
       if (mod && mod->IsEnabled()) mods.emplace_back(mod, s->GetModContext(i));

@@ -5,6 +5,7 @@
 
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
 
 namespace {
 
@@ -214,3 +215,12 @@ IDerivedObject* CreateDerivedObject(Object* obj) {
 }
 
 IDerivedObject* CreateWSDerivedObject() { return new IDerivedObject(true); }
+
+std::vector<IDerivedObject*> NodeStacks(INode* node) {
+  std::vector<IDerivedObject*> stacks;
+  if (!node) return stacks;
+  for (auto* s = dynamic_cast<IDerivedObject*>(node->GetObjectRef()); s; s = dynamic_cast<IDerivedObject*>(s->GetObjRef()))
+    stacks.insert(stacks.begin(), s);
+  if (IDerivedObject* ws = node->GetWSMDerivedObject()) stacks.push_back(ws);
+  return stacks;
+}

@@ -65,5 +65,11 @@ class IDerivedObject : public Object {
   std::vector<std::unique_ptr<ModContext>> contexts_;
 };
 
+class INode;
+
+// The stacks of a node in the order they apply: its object-space stacks from the one nearest the base object up,
+// then its world-space stack.
+std::vector<IDerivedObject*> NodeStacks(INode* node);
+
 IDerivedObject* CreateDerivedObject(Object* obj = nullptr);
 IDerivedObject* CreateWSDerivedObject();

@@ -151,13 +151,10 @@ void INode::EvalObjectSpace(TimeValue t) {
   base->LockObject();
   os.obj->LockObject();
 
-  // The stacks from the node's reference down to the base; modifiers run from the bottom one up.
-  std::vector<IDerivedObject*> stacks;
-  for (auto* stack = dynamic_cast<IDerivedObject*>(GetObjectRef()); stack;
-       stack = dynamic_cast<IDerivedObject*>(stack->GetObjRef()))
-    stacks.push_back(stack);
-  for (auto s = stacks.rbegin(); s != stacks.rend(); ++s) {
-    for (int i = (*s)->NumModifiers() - 1; i >= 0; --i) ApplyModifier(t, (*s)->GetModifier(i), (*s)->GetModContext(i), os, this);
+  // Modifiers run from the bottom of the stack nearest the base up.
+  for (IDerivedObject* s : NodeStacks(this)) {
+    if (s->IsWorldSpace()) continue;
+    for (int i = s->NumModifiers() - 1; i >= 0; --i) ApplyModifier(t, s->GetModifier(i), s->GetModContext(i), os, this);
   }
   osStage_.os = os;
   osStage_.owned = os.obj && !os.obj->IsObjectLocked();
