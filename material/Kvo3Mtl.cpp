@@ -158,10 +158,6 @@ bool IsClass(ReferenceTarget* t, SClass_ID sclass, const Class_ID& id) {
   return t && t->SuperClassID() == sclass && t->ClassID() == id;
 }
 
-CStr ResText(UINT id) {
-  return CStr(LoadResString(id));
-}
-
 // A slot's name in track lists: the slot, and what it holds when it holds something.
 CStr SlotTrackName(const CStr& slot, MtlBase* held) {
   if (!held || held->GetName().isNull()) return slot;
@@ -414,9 +410,9 @@ void Kvo3Mtl::SetZoneReference(int k, RefTargetHandle target) {
 CStr Kvo3Mtl::SubAnimName(int i) {
   switch (i) {
     case kBasicBlockRef:
-      return ResText(IDS_MTL_BASIC_TITLE);
+      return LoadResText(IDS_MTL_BASIC_TITLE);
     case kGradBlockRef:
-      return ResText(IDS_MTL_GRAD_TITLE);
+      return LoadResText(IDS_MTL_GRAD_TITLE);
     case kVersionBlockRef:
       return CStr();
     default:
@@ -506,7 +502,7 @@ void Kvo3Mtl::SetSubMtl(int i, Mtl* m) {
 
 CStr Kvo3Mtl::GetSubMtlSlotName(int i) {
   static constexpr UINT kNames[] = {IDS_MTL_SLOT_BASE, IDS_MTL_SLOT_ADVANCED, IDS_MTL_SLOT_LINE};
-  return i >= 0 && i < 3 ? ResText(kNames[i]) : CStr();
+  return i >= 0 && i < 3 ? LoadResText(kNames[i]) : CStr();
 }
 
 int Kvo3Mtl::NumSubTexmaps() {
@@ -555,7 +551,7 @@ CStr Kvo3Mtl::GetSubTexmapSlotName(int i) {
   static constexpr UINT kNames[] = {IDS_MTL_MAP_HI_COLOR, IDS_MTL_MAP_HI_LEVEL, IDS_MTL_MAP_HI_GROSS, IDS_MTL_MAP_BUMP,
                                     IDS_MTL_MAP_REFLEC};
   if (i < 0) return CStr();
-  if (i < kNumOwnMaps) return ResText(kNames[i]);
+  if (i < kNumOwnMaps) return LoadResText(kNames[i]);
   int k = 0;
   Kvo3Zone* z = FindSubTexmapZone(i, k);
   CStr name;
