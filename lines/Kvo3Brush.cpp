@@ -5,7 +5,9 @@
 #include "core/Settings.h"
 #include "core/util/MtlTreeWalk.h"
 #include "core/util/SuspendScopes.h"
+#include "lines/BrushEditorLink.h"
 #include "lines/Kvo3BrushDetail.h"
+#include "lines/LineUiLink.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
 #include "resources/resource.h"
 
@@ -24,9 +26,8 @@ ParamDef& Percent(ParamBlockDesc2& b, ParamID id, const char* name) {
 
 void ConstructKvo3BrushStatics() {
   // The brush's rollouts are made by the line-set and brush editors themselves, not from the descriptor.
-  ParamBlockDesc2& b =
-      theKvo3BrushBlockDescs[0].Construct("Kvo3Brush block basic", B::kBasicBlock, "basic", 0, nullptr,
-                                          P_AUTO_CONSTRUCT, B::kBlockRef);
+  ParamBlockDesc2& b = theKvo3BrushBlockDescs[0].Construct("Kvo3Brush block basic", B::kBasicBlock, "basic", 0, nullptr,
+                                                           P_AUTO_CONSTRUCT, B::kBlockRef);
   b.AddParam(B::kDetail, "detail", TYPE_TEXMAP, 0, 0).OwnersRef(B::kDetailRef);
   b.AddParam(B::kColor, "color", TYPE_RGBA, P_ANIMATABLE, 0).Default(Color(0.0f, 0.0f, 0.0f));
   Percent(b, B::kColorMapOpacity, "colorMapOpacity");
@@ -48,7 +49,25 @@ Kvo3Brush::Kvo3Brush() {
   ResetSubObjects();
 }
 
-Kvo3Brush::~Kvo3Brush() = default;
+Kvo3Brush::~Kvo3Brush() {
+  BrushEditorLink::Get().CloseBrushEditorsOwnedBy(this);
+}
+
+void Kvo3Brush::SetName(const char* name) {
+  const bool renamed = !(GetName() == (name ? name : ""));
+  MtlBase::SetName(name);
+  if (!renamed) return;
+  BrushEditorLink::Get().RetitleBrushEditors(this);
+  LineUiLink::Get().RefreshBrushButtons(this);
+}
+
+void Kvo3Brush::RefDeleted() {
+  BrushEditorLink::Get().CloseBrushEditorsIfUnused(this);
+}
+
+void Kvo3Brush::RefDeletedUndoRedo() {
+  BrushEditorLink::Get().CloseBrushEditorsIfUnused(this);
+}
 
 void Kvo3Brush::GetClassName(CStr& s) {
   s = LoadResText(IDS_KVO3BRUSH_CLASS_NAME);
@@ -96,6 +115,8 @@ void Kvo3Brush::SetReference(int i, RefTargetHandle target) {
       return;
   }
   ivalid_ = NEVER;
+  // The rollouts' buttons show the detail's and the size map's names.
+  if (i == kDetailRef || i == kSizeMapRef) LineUiLink::Get().RefreshBrushButtons(this);
 }
 
 Texmap* Kvo3Brush::GetSubTexmap(int i) {
@@ -147,11 +168,19 @@ void Kvo3Brush::Reset() {
 
 // ---- change messages ----
 
-RefResult Kvo3Brush::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+RefResult Kvo3Brush::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
     case REFMSG_CHANGE:
-      // The rollouts refresh their own controls from the block they show.
       ivalid_ = NEVER;
+      if (hTarget && hTarget == block_) {
+        LineUiLink& ui = LineUiLink::Get();
+        const ParamID id = block_->LastNotifyParamID();
+        ui.InvalidateParam(block_, id);
+        if (id == kBlend) ui.UpdateBrushBlendCombo(this);
+        // The detail's colour-range preview shows its brush's colour.
+        if (id == kColor && GetBrushDetail())
+          ui.RefreshDetailRollups(GetBrushDetail(), Kvo3BrushDetail::kColorModBlock, -1);
+      }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);

@@ -40,7 +40,7 @@ class Kvo3Brush : public Texmap {
   };
 
   Kvo3Brush();
-  ~Kvo3Brush() override;
+  ~Kvo3Brush() override;  // the editors the brush owns close
 
   // ---- host object ----
   Class_ID ClassID() override { return kKvo3BrushIdentity.classId; }
@@ -56,8 +56,15 @@ class Kvo3Brush : public Texmap {
   int NumRefs() override { return kNumRefs; }
   RefTargetHandle GetReference(int i) override;
 
+  // Changes of the block keep open rollouts current; a structure change goes on to the dependents as a change of
+  // everything.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
+  // A new name is told to the dependents, and the editors and buttons that show the brush show it.
+  void SetName(const char* name) override;
+  // A reference to the brush went (also by undo or redo): its editors close unless a line effect still uses it.
+  void RefDeleted() override;
+  void RefDeletedUndoRedo() override;
   // A new brush whose non-empty references are the remap's clones of this one's (its own new detail gives way to
   // the clone of this one's), named after this one with "_" appended.
   RefTargetHandle Clone(RemapDir& remap) override;

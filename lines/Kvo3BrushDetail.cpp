@@ -11,6 +11,7 @@
 #include "host/sdk/ICurve.h"
 #include "host/sdk/Interface.h"
 #include "lines/Kvo3Brush.h"
+#include "lines/LineUiLink.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
 #include "resources/resource.h"
 
@@ -272,6 +273,13 @@ void Kvo3BrushDetail::SetReference(int i, RefTargetHandle target) {
     if (slot) slot->RegisterResourceMaker(this);
   } else if (i == kMapRef || i == kNoiseMapRef) {
     maps_[i - kMapRef] = target && target->SuperClassID() == TEXMAP_CLASS_ID ? dynamic_cast<Texmap*>(target) : nullptr;
+    // The map buttons show the new map; a new tip map changes the tip.
+    if (i == kMapRef) {
+      LineUiLink::Get().RefreshDetailRollups(this, kBasicBlock, kMap);
+      RefreshTipPreviews(false);
+    } else {
+      LineUiLink::Get().RefreshDetailRollups(this, kNoiseBlock, kNoiseMap);
+    }
   } else {
     return;
   }
@@ -289,7 +297,7 @@ void Kvo3BrushDetail::SetSubTexmap(int i, Texmap* m) {
 }
 
 int Kvo3BrushDetail::SubTexmapOn(int i) {
-  const TimeValue t = GetCOREInterface() ? GetCOREInterface()->GetTime() : 0;
+  const TimeValue t = GetCOREInterfaceTime();
   if (i == 0) return blocks_[kBasicBlock] ? blocks_[kBasicBlock]->GetInt(kMapEnable, t) : 0;
   if (i == 1) {
     IParamBlock2* noise = blocks_[kNoiseBlock];
@@ -387,12 +395,32 @@ void Kvo3BrushDetail::ResetCallback(int curvenum, ICurveCtl* control) {
 
 // ---- change messages ----
 
-RefResult Kvo3BrushDetail::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+void Kvo3BrushDetail::RefreshTipPreviews(bool forget) {
+  LineUiLink& ui = LineUiLink::Get();
+  ui.RefreshTipPreview(this, forget);
+  for (int i = 0; i < NumDependents(); ++i) {
+    if (auto* brush = dynamic_cast<Kvo3Brush*>(GetDependent(i))) ui.RefreshBrushPreviews(brush, forget);
+  }
+}
+
+RefResult Kvo3BrushDetail::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message,
+                                            BOOL) {
   switch (message) {
-    case REFMSG_CHANGE:
-      // The rollouts and previews refresh their own views from what they show.
+    case REFMSG_CHANGE: {
       tipValid_ = NEVER;
+      LineUiLink& ui = LineUiLink::Get();
+      for (IParamBlock2* b : blocks_) {
+        if (!b || hTarget != b) continue;
+        ui.RefreshDetailRollups(this, b->ID(), b->LastNotifyParamID());
+        if (b->ID() == kBasicBlock) RefreshTipPreviews(false);
+      }
+      for (int which = 0; which < 2; ++which) {
+        if (hTarget && hTarget == curves_[which])
+          ui.RefreshDetailRollups(this, which == 0 ? kDampSizeBlock : kDampAlphaBlock, -1);
+      }
+      if (hTarget && hTarget == maps_[0]) RefreshTipPreviews(true);
       break;
+    }
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
       break;

@@ -74,7 +74,9 @@ struct BrushTipCache {
 // The brush-tip random step and tables: TipLcg(x) = (2061 x + 7) mod 65536; entry k of table A is TipLcg applied
 // k + 1 times to 55535, of table B k + 1 times to 1024. Indices are taken mod 65536. The tables are filled once while
 // the library loads (ConstructKvo3BrushDetailStatics) and never change.
-inline std::uint32_t TipLcg(std::uint32_t x) { return (x * 2061u + 7u) & 0xFFFFu; }
+inline std::uint32_t TipLcg(std::uint32_t x) {
+  return (x * 2061u + 7u) & 0xFFFFu;
+}
 std::uint32_t TipNoiseTableA(int k);
 std::uint32_t TipNoiseTableB(int k);
 
@@ -178,6 +180,8 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
   int NumRefs() override { return kNumRefs; }
   RefTargetHandle GetReference(int i) override;
 
+  // Any change empties the tip cache and keeps open rollouts and previews current; a structure change goes on to
+  // the dependents as a change of everything.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
   // A new detail whose non-empty references are the remap's clones of this one's, with this one's name.
@@ -232,6 +236,8 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
   void ResetSubObjects();
   // Curve 0 of the control in slot 6 + which when it is switched on at t, else none.
   ICurve* ReductionCurve(int which, TimeValue t);
+  // The tip preview and the previews of every brush that uses the detail repaint; forget drops their snapshots.
+  void RefreshTipPreviews(bool forget);
 
   IParamBlock2* blocks_[kNumBlocks] = {};
   ICurveCtl* curves_[2] = {};

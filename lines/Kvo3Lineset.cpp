@@ -1,5 +1,6 @@
 #include "lines/Kvo3Lineset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Interface.h"
 #include "host/sdk/Mtl.h"
+#include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Brush.h"
+#include "lines/Kvo3Line.h"
+#include "lines/LineUiLink.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
 #include "resources/resource.h"
 
@@ -61,6 +65,18 @@ void AppendEntries(IParamBlock2* b, ParamID id, const std::vector<ReferenceTarge
   if (!b || targets.empty()) return;
   MacroRecorderOffScope macroOff;
   b->Append(id, static_cast<int>(targets.size()), targets.data());
+}
+
+// The line effects that hold target, each once.
+std::vector<Kvo3Line*> DependentLines(ReferenceTarget* target) {
+  std::vector<Kvo3Line*> lines;
+  for (int i = 0; target && i < target->NumDependents(); ++i) {
+    ReferenceMaker* d = target->GetDependent(i);
+    if (d->SuperClassID() != RENDER_EFFECT_CLASS_ID || d->ClassID() != kKvo3LineClassID) continue;
+    auto* line = dynamic_cast<Kvo3Line*>(d);
+    if (line && std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
 }
 
 float AngleCos(IParamBlock2* b, ParamID id, TimeValue t) {
@@ -163,9 +179,8 @@ LinesetDampBaseParamBlockDesc2::LinesetDampBaseParamBlockDesc2(BlockID id, const
 LinesetDampBaseParamBlockDesc2::~LinesetDampBaseParamBlockDesc2() = default;
 
 void ConstructKvo3LinesetStatics() {
-  ParamBlockDesc2& basic =
-      theLinesetBasicDesc.Construct("Kvo3Lineset block basic", L::kBasicBlock, "basic", 0, nullptr, P_AUTO_CONSTRUCT,
-                                    static_cast<int>(L::kBasicBlock));
+  ParamBlockDesc2& basic = theLinesetBasicDesc.Construct("Kvo3Lineset block basic", L::kBasicBlock, "basic", 0, nullptr,
+                                                         P_AUTO_CONSTRUCT, static_cast<int>(L::kBasicBlock));
   // In this order: it is the key order of the ini sections written from this block.
   basic.AddParam(L::kName, "name", TYPE_STRING, 0, 0).Default("");
   basic.AddParam(L::kObjects, "objects", TYPE_INODE_TAB, P_VARIABLE_SIZE, 0);
@@ -180,8 +195,7 @@ void ConstructKvo3LinesetStatics() {
                                    P_AUTO_CONSTRUCT, static_cast<int>(L::kDampRollBlock));
   theLinesetEdgeVisibleDesc.Construct("Kvo3Lineset block edgeVisible");
   theLinesetEdgeInvisibleDesc.Construct("Kvo3Lineset block edgeInvisible");
-  theLinesetDampVisibleDesc.Construct("Kvo3Lineset block dampVisible", L::kDampVisibleBlock, "dampVisible",
-                                      "Visible");
+  theLinesetDampVisibleDesc.Construct("Kvo3Lineset block dampVisible", L::kDampVisibleBlock, "dampVisible", "Visible");
   theLinesetDampInvisibleDesc.Construct("Kvo3Lineset block dampInvisible", L::kDampInvisibleBlock, "dampInvisible",
                                         "Invisible");
 }
@@ -281,7 +295,20 @@ void Kvo3Lineset::SetReference(int i, RefTargetHandle target) {
     const bool isBrush = target && target->SuperClassID() == kKvo3BrushIdentity.superClassId &&
                          target->ClassID() == kKvo3BrushIdentity.classId;
     brushes_[i - kBrushRef] = isBrush ? dynamic_cast<Kvo3Brush*>(target) : nullptr;
+  } else {
+    return;
   }
+  // Open rollouts show the new brush or damp block of their slot.
+  if (i == kDampVisibleBlock || i == kDampInvisibleBlock || i >= kBrushRef)
+    LineUiLink::Get().RebindLinesetRollups(this, i);
+}
+
+void Kvo3Lineset::RefDeleted() {
+  BrushEditorLink::Get().CloseUnusedLinesetBrushEditors(this);
+}
+
+void Kvo3Lineset::RefDeletedUndoRedo() {
+  BrushEditorLink::Get().CloseUnusedLinesetBrushEditors(this);
 }
 
 // ---- curves ----
@@ -337,6 +364,15 @@ void Kvo3Lineset::ResetCallback(int curvenum, ICurveCtl* control) {
 
 RefResult Kvo3Lineset::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
+    case REFMSG_CHANGE:
+      if (hTarget && hTarget == blocks_[kBasicBlock]) {
+        BasicChanged(blocks_[kBasicBlock]->LastNotifyParamID());
+      } else {
+        for (BlockID b : {kEdgeVisibleBlock, kEdgeInvisibleBlock, kDampVisibleBlock, kDampInvisibleBlock}) {
+          if (hTarget && hTarget == blocks_[b]) LineUiLink::Get().RefreshLinesetRollup(this, b, GetCOREInterfaceTime());
+        }
+      }
+      break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
       break;
@@ -348,6 +384,17 @@ RefResult Kvo3Lineset::NotifyRefChanged(const Interval&, RefTargetHandle hTarget
       break;
   }
   return REF_SUCCEED;
+}
+
+void Kvo3Lineset::BasicChanged(ParamID id) {
+  LineUiLink& ui = LineUiLink::Get();
+  ui.InvalidateParam(blocks_[kBasicBlock], id);
+  // The effects that list this line set show its name in their line-set list and its lists when it is current.
+  for (Kvo3Line* line : DependentLines(this)) {
+    if (id == kName && ui.EffectRolloutOpen(line)) ui.RefillLinesetList(line);
+    if (id == kObjects) line->OnLinesetObjectsChanged(this);
+    if (id == kMtls) line->OnLinesetMaterialsChanged(this);
+  }
 }
 
 void Kvo3Lineset::CompactObjects() {
@@ -454,4 +501,12 @@ void Kvo3Lineset::SetDefaultName(int n) {
   char name[300];
   std::snprintf(name, sizeof name, "%s%d", LoadResText(IDS_LINESET_DEFAULT_NAME).data(), n);
   b->SetValue(kName, 0, name);
+}
+
+void CollectLinesetMaterials(ReferenceTarget* target, Tab<Mtl*>& materials) {
+  for (Kvo3Line* line : DependentLines(target)) {
+    for (int i = 0; i < line->getLinesetNum(); ++i) {
+      if (Kvo3Lineset* s = line->GetLineset(i)) s->CollectMaterials(materials);
+    }
+  }
 }

@@ -106,8 +106,13 @@ class Kvo3Lineset : public ReferenceTarget, public ResourceMakerCallback {
   int NumRefs() override { return kNumRefs; }
   RefTargetHandle GetReference(int i) override;
 
+  // Changes of the blocks keep open rollouts current; a structure change goes on to the dependents as a change of
+  // everything; an object deleted from the scene leaves the object list (REFMSG_TAB_ELEMENT_EMPTIED).
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
+  // A reference to the line set went (also by undo or redo): editors of its brushes that no line effect uses close.
+  void RefDeleted() override;
+  void RefDeletedUndoRedo() override;
 
   // ---- ResourceMakerCallback (the four damping curves) ----
   // The editor's reset of a damping curve gives it its default shape again.
@@ -160,6 +165,8 @@ class Kvo3Lineset : public ReferenceTarget, public ResourceMakerCallback {
   void InitCurvePoints(int i);
   // Deletes the empty entries of `objects`.
   void CompactObjects();
+  // Parameter id of the "basic" block changed.
+  void BasicChanged(ParamID id);
 
   IParamBlock2* blocks_[kNumBlocks] = {};
   ICurveCtl* curves_[kNumCurves] = {};
@@ -191,6 +198,9 @@ class LinesetDampBaseParamBlockDesc2 : public ParamBlockDesc2 {
   LinesetDampBaseParamBlockDesc2(BlockID id, const char* name, const char* suffix);
   ~LinesetDampBaseParamBlockDesc2() override;
 };
+
+// Appends the materials of every line set of every line effect that holds target (a line set), in list order.
+void CollectLinesetMaterials(ReferenceTarget* target, Tab<Mtl*>& materials);
 
 // Appends suffix to the scripting name of every parameter of desc; nothing for a null descriptor or suffix.
 void SuffixParamNames(ParamBlockDesc2* desc, const char* suffix);

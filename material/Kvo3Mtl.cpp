@@ -164,11 +164,6 @@ CStr SlotTrackName(const CStr& slot, MtlBase* held) {
   return slot + CStr(": ") + held->GetName();
 }
 
-TimeValue CurrentTime() {
-  Interface* core = GetCOREInterface();
-  return core ? core->GetTime() : 0;
-}
-
 Color ZoneColor(Kvo3Zone* zone, TimeValue t) {
   IParamBlock2* b = zone->GetParamBlock(0);
   return b ? b->GetColor(Kvo3Zone::kColor, t) : Color(0.0f, 0.0f, 0.0f);
@@ -987,7 +982,7 @@ int Kvo3Mtl::InsertZoneAt(float p) {
 
   // The colour comes from the zones around the new one; with none there (an empty table, or an empty entry after
   // a split zone) it comes from the one that is there, and the new zone keeps its default colour without either.
-  const TimeValue now = CurrentTime();
+  const TimeValue now = GetCOREInterfaceTime();
   Kvo3Zone* before = GetZone(k - 1);
   Kvo3Zone* after = GetZone(k);
   bool colored = true;

@@ -154,8 +154,8 @@ TEST_F(LinesetTest, EdgeBrushFollowsTheSwitches) {
       {"outline: the common brush", 0, 1, nullptr, 0},
       {"material ID: the common brush", 0, 5, nullptr, 0},
       {"normal: off in a new set", 0, 6, nullptr, -1},
-      {"normal switched on", 0, 6, [](Kvo3Lineset* s) { Block(s, L::kEdgeVisibleBlock)->SetValue(L::kEdgeNormal, 0, 1); },
-       0},
+      {"normal switched on", 0, 6,
+       [](Kvo3Lineset* s) { Block(s, L::kEdgeVisibleBlock)->SetValue(L::kEdgeNormal, 0, 1); }, 0},
       {"outline with its own brush", 0, 1,
        [](Kvo3Lineset* s) { Block(s, L::kEdgeVisibleBlock)->SetValue(L::kRespectiveOutlineEnable, 0, 1); }, 1},
       {"its own brush missing: none, not the common one", 0, 1,
@@ -236,9 +236,8 @@ TEST_F(LinesetTest, DepthDampingFillsItsFieldsPerSide) {
     Point3 sizePos;
   } cases[] = {
       {"nothing on", 0, nullptr, -1, 100, 1000, u, -1, u, 0, Point3(u, u, u)},
-      {"size on", 0,
-       [](Kvo3Lineset* s, INode*) { Block(s, L::kDampVisibleBlock)->SetValue(L::kZScaleEnable, 0, 1); }, 0, 100, 1000,
-       1.0f / 900.0f, -1, u, 0, Point3(u, u, u)},
+      {"size on", 0, [](Kvo3Lineset* s, INode*) { Block(s, L::kDampVisibleBlock)->SetValue(L::kZScaleEnable, 0, 1); },
+       0, 100, 1000, 1.0f / 900.0f, -1, u, 0, Point3(u, u, u)},
       {"size on with equal ends: no curve, no range", 0,
        [](Kvo3Lineset* s, INode*) {
          Block(s, L::kDampVisibleBlock)->SetValue(L::kZScaleEnable, 0, 1);
@@ -265,8 +264,8 @@ TEST_F(LinesetTest, DepthDampingFillsItsFieldsPerSide) {
        },
        -1, 100, 1000, u, -1, u, 1, Point3(11, 22, 33)},
       {"measured from no object", 0,
-       [](Kvo3Lineset* s, INode*) { Block(s, L::kDampVisibleBlock)->SetValue(L::kZScaleObjectEnable, 0, 1); }, -1,
-       100, 1000, u, -1, u, 0, Point3(u, u, u)},
+       [](Kvo3Lineset* s, INode*) { Block(s, L::kDampVisibleBlock)->SetValue(L::kZScaleObjectEnable, 0, 1); }, -1, 100,
+       1000, u, -1, u, 0, Point3(u, u, u)},
   };
   INode* parent = Node("parent");
   parent->PositionTrack().SetValue(Point3(10, 20, 30));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/app/SceneDescription.h"
+#include "host/sdk/INode.h"
+#include "lines/Kvo3Line.h"
 #include "tests/lines/LinesFixture.h"
 
 namespace linestest {
@@ -57,6 +59,47 @@ TEST_F(LineObjectsJsonTest, ABrushAndItsDetailAreSetByNameAndPath) {
   EXPECT_FLOAT_EQ(d->GetParamBlock(D::kBasicBlock)->GetFloat(D::kStretch, 5 * GetTicksPerFrame()), 25.0f);
 }
 
+// A line set of a JSON scene: its objects and materials by name, its switches by their suffixed names, and the brushes
+// of its slots through sub-animatables (10 + slot for the visible side, 21 + slot for the hidden one).
+TEST_F(LineObjectsJsonTest, ALineSetTakesObjectsMaterialsAndBrushSettings) {
+  ASSERT_TRUE(Load(R"({
+      "materials": [{"name": "Ink", "class": "StdMat"}],
+      "nodes": [{"name": "Ball", "material": "Ink"}, {"name": "Box"}],
+      "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset", "args": [[
+          {"class": "Korvo3_LineSet", "params": {
+              "name": "Outlines", "objects": ["Ball", "Box"], "mtls": ["Ink"], "edgeNormalVisible": true,
+              "edgeOutlineInvisible": true, "zScaleObjectNodeVisible": "Box",
+              "sub[10].color": [1, 0, 0], "sub[10].detail.size": 30, "sub[21].size": 4, "sub[21].alpha": 50}}]]}]}]})"))
+      << error;
+  Kvo3Line* line = nullptr;
+  for (int i = 0; i < scene.NumObjects(); ++i)
+    if (auto* l = dynamic_cast<Kvo3Line*>(scene.GetObject(i))) line = l;
+  ASSERT_NE(line, nullptr);
+  Kvo3Lineset* s = line->GetLineset(0);
+  ASSERT_NE(s, nullptr);
+  IParamBlock2* basic = s->GetParamBlock(Kvo3Lineset::kBasicBlock);
+  EXPECT_STREQ(basic->GetStr(Kvo3Lineset::kName), "Outlines");
+  ASSERT_NE(s->GetObject(1), nullptr);
+  EXPECT_STREQ(s->GetObject(0)->GetName(), "Ball");
+  EXPECT_STREQ(s->GetObject(1)->GetName(), "Box");
+  ASSERT_NE(s->GetMaterial(0), nullptr);
+  EXPECT_EQ(s->GetMaterial(0), s->GetObject(0)->GetMtl());
+  EXPECT_EQ(s->GetEdgeBrush(0, 6, 0), s->GetBrush(0, 0)) << "normal edges switched on";
+  EXPECT_EQ(s->GetEdgeBrush(1, 1, 0), s->GetBrush(1, 0));
+  EXPECT_EQ(s->GetParamBlock(Kvo3Lineset::kDampVisibleBlock)->GetINode(Kvo3Lineset::kZScaleObjectNode),
+            s->GetObject(1));
+
+  Kvo3BrushDrawParams visible, hidden;
+  s->GetBrush(0, 0)->GetDrawParams(0, visible);
+  s->GetBrush(1, 0)->GetDrawParams(0, hidden);
+  EXPECT_EQ(visible.color, Color(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(s->GetBrush(0, 0)->GetBrushDetail()->TipCache().size, 30.0f);
+  EXPECT_EQ(hidden.size, 4.0f);
+  EXPECT_FLOAT_EQ(hidden.alpha, 0.5f);
+  EXPECT_EQ(visible.size, 1.0f) << "each slot its own brush";
+  EXPECT_EQ(theHold.NumUndoSteps(), 0);
+}
+
 TEST_F(LineObjectsJsonTest, PathsThatLeadNowhereAreErrors) {
   struct Case {
     const char* params;
@@ -70,8 +113,8 @@ TEST_F(LineObjectsJsonTest, PathsThatLeadNowhereAreErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params);
-    EXPECT_FALSE(Load(std::string(R"({"maps": [{"name": "Pen", "class": "Korvo3_Brush", "params": {)") + c.params +
-                      "}}]}"));
+    EXPECT_FALSE(
+        Load(std::string(R"({"maps": [{"name": "Pen", "class": "Korvo3_Brush", "params": {)") + c.params + "}}]}"));
     EXPECT_NE(error.find("Pen"), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(Brush("Pen"), nullptr);
