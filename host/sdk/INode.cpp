@@ -9,13 +9,16 @@
 
 namespace {
 
-// The node's own chunk: G-buffer id (uint32), then a flags word (bit 0 group head, bit 1 group member).
+// The node's own chunk: G-buffer id (uint32), then a flags word (bit 0 group head, bit 1 group member, and the
+// switches below, each set when the switch is off).
 constexpr USHORT kNodeInfoChunk = 0x0100;
 constexpr std::uint32_t kGroupHeadBit = 1;
 constexpr std::uint32_t kGroupMemberBit = 2;
 // Set when off, so that nodes saved before the flags existed load as rendered and taking the atmosphere.
 constexpr std::uint32_t kNotRenderableBit = 4;
 constexpr std::uint32_t kNoAtmosBit = 8;
+constexpr std::uint32_t kNoPrimaryVisBit = 16;
+constexpr std::uint32_t kNoSecondaryVisBit = 32;
 
 // The transform: position, rotation and scale tracks, each its constant value, a key count and the keys
 // (time, x, y, z).
@@ -170,7 +173,8 @@ void INode::SetReference(int i, RefTargetHandle target) {
 IOResult INode::Save(ISave* isave) {
   isave->BeginChunk(kNodeInfoChunk);
   std::uint32_t flags = (groupHead_ ? kGroupHeadBit : 0) | (groupMember_ ? kGroupMemberBit : 0) |
-                        (renderable_ ? 0 : kNotRenderableBit) | (wantsAtmos_ ? 0 : kNoAtmosBit);
+                        (renderable_ ? 0 : kNotRenderableBit) | (wantsAtmos_ ? 0 : kNoAtmosBit) |
+                        (primaryVis_ ? 0 : kNoPrimaryVisBit) | (secondaryVis_ ? 0 : kNoSecondaryVisBit);
   IOResult r = WriteValue(isave, static_cast<std::uint32_t>(gbufID_));
   if (r == IO_OK) r = WriteValue(isave, flags);
   isave->EndChunk();
@@ -193,6 +197,8 @@ IOResult INode::Load(ILoad* iload) {
       groupMember_ = (flags & kGroupMemberBit) != 0;
       renderable_ = (flags & kNotRenderableBit) == 0;
       wantsAtmos_ = (flags & kNoAtmosBit) == 0;
+      primaryVis_ = (flags & kNoPrimaryVisBit) == 0;
+      secondaryVis_ = (flags & kNoSecondaryVisBit) == 0;
     } else if (iload->CurChunkID() == kNodeTransformChunk) {
       for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
         if (ReadTrack(iload, *track) != IO_OK) return IO_ERROR;

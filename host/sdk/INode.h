@@ -75,6 +75,12 @@ class INode : public ReferenceTarget {
   void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
   BOOL WantsAtmospherics() const { return wantsAtmos_; }
   void SetWantsAtmospherics(BOOL on) { wantsAtmos_ = on != FALSE; }
+  // Whether a rendered object is seen by the camera (primary visibility; an object the camera does not see still
+  // casts its shadows), and whether reflections and refractions see it (secondary visibility).
+  BOOL GetPrimaryVisibility() const { return primaryVis_; }
+  void SetPrimaryVisibility(BOOL on) { primaryVis_ = on != FALSE; }
+  BOOL GetSecondaryVisibility() const { return secondaryVis_; }
+  void SetSecondaryVisibility(BOOL on) { secondaryVis_ = on != FALSE; }
 
   static constexpr int kMtlRef = 0;
   static constexpr int kObjectRef = 1;
@@ -97,6 +103,8 @@ class INode : public ReferenceTarget {
   LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};
   bool renderable_ = true;
   bool wantsAtmos_ = true;
+  bool primaryVis_ = true;
+  bool secondaryVis_ = true;
   ULONG gbufID_ = 0;
   bool groupHead_ = false;
   bool groupMember_ = false;

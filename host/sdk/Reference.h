@@ -98,6 +98,11 @@ class ReferenceTarget : public ReferenceMaker {
   virtual RefTargetHandle Clone(RemapDir& remap);
   virtual void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap);
 
+  // A maker let go of one of its references to this target: RefDeleted for a change made now,
+  // RefDeletedUndoRedo for one made by undoing or redoing a step. Nothing by default.
+  virtual void RefDeleted();
+  virtual void RefDeletedUndoRedo();
+
   int NumDependents() const { return static_cast<int>(dependents_.size()); }
   ReferenceMaker* GetDependent(int i) const;  // null outside 0..NumDependents()-1
   bool HasDependents() const { return !dependents_.empty(); }
