@@ -74,3 +74,7 @@ bool PenOfLocked(const GdiDc& dc, int* style, int* width, COLORREF* color);
 
 // Fills [left, right) x [top, bottom) (device coordinates, clipped) with an opaque colour.
 void FillDeviceRectLocked(GdiDc& dc, int left, int top, int right, int bottom, std::uint32_t pixel);
+
+// Makes [left, right) x [top, bottom) of the DC's surface transparent again (device coordinates, clipped), so
+// that a window which draws only part of itself lets its parent show through the rest.
+void ClearDeviceRect(HDC hdc, const RECT& rect);

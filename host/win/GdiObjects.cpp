@@ -474,3 +474,11 @@ const PixelImage* GetBitmapImage(HBITMAP bitmap) {
 const PixelImage* GetDcImage(HDC hdc) {
   return WithDc(hdc, static_cast<const PixelImage*>(nullptr), [](GdiDc& dc) { return dc.target.get(); });
 }
+
+void ClearDeviceRect(HDC hdc, const RECT& rect) {
+  std::lock_guard<std::recursive_mutex> guard(GdiLock());
+  GdiObject* o = FindGdiLocked(hdc, GdiKind::Dc);
+  if (!o) return;
+  FillDeviceRectLocked(o->dc, rect.left + o->dc.origin.x, rect.top + o->dc.origin.y, rect.right + o->dc.origin.x,
+                       rect.bottom + o->dc.origin.y, 0);
+}

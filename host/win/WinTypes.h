@@ -26,6 +26,7 @@ using LPCSTR = const char*;
 using LPTSTR = char*;
 using LPCTSTR = const char*;
 using LPVOID = void*;
+using HANDLE = void*;
 
 #ifndef TRUE
 #define TRUE 1
