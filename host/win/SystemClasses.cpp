@@ -3,6 +3,7 @@
 #include "host/win/ComboBox.h"
 #include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
+#include "host/win/Dialog.h"
 #include "host/win/WindowTable.h"
 
 const SystemClass* SystemClasses(std::size_t* count) {
@@ -15,6 +16,7 @@ const SystemClass* SystemClasses(std::size_t* count) {
       {WC_SCROLLBARA, ScrollBarWndProc, kControlWndExtra, CS_DBLCLKS, nullptr},
       {WC_TABCONTROLA, TabControlWndProc, kControlWndExtra, CS_DBLCLKS, nullptr},
       {PROGRESS_CLASSA, ProgressBarWndProc, kControlWndExtra, 0, nullptr},
+      {WC_DIALOGA, DialogClassProc, DLGWINDOWEXTRA, CS_DBLCLKS, nullptr},
   };
   *count = sizeof kClasses / sizeof kClasses[0];
   return kClasses;

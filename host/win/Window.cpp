@@ -504,6 +504,18 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!inside(window)) return HTNOWHERE;
       return p.y < client.top && p.y >= window.top + GetSystemMetrics(SM_CYFRAME) ? HTCAPTION : HTBORDER;
     }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu, as the system's default handling does.
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_CONTEXTMENU: {
+      // Unhandled, it goes on to the parent.
+      HWND parent = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      return parent ? SendMessageA(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+    }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
@@ -635,6 +647,8 @@ ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
       return reinterpret_cast<ULONG_PTR>(c.proc);
     case GCW_ATOM:
       return c.atom;
+    case GCL_STYLE:
+      return c.style;
     default:
       SetLastError(ERROR_INVALID_INDEX);
       return 0;

@@ -205,6 +205,7 @@ constexpr UINT GA_ROOT = 2;
 constexpr UINT GA_ROOTOWNER = 3;
 // GetClassLongPtrA indexes.
 constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCL_STYLE = -26;
 constexpr int GCLP_HCURSOR = -12;
 constexpr int GCLP_HICON = -14;
 constexpr int GCLP_WNDPROC = -24;
@@ -305,7 +306,8 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // WM_GETTEXT (wParam: buffer size including the terminator) and WM_GETTEXTLENGTH work on the window text; WM_CLOSE
 // destroys the window; WM_PAINT validates; WM_ERASEBKGND fills with the class background; WM_SETREDRAW switches
 // invalidation off and on; WM_SETICON and WM_GETICON keep the window's icons; WM_NCHITTEST gives HTCLIENT inside
-// the client area; WM_CTLCOLOR* set the system colours and give their brush; everything else gives 0.
+// the client area; WM_RBUTTONUP sends WM_CONTEXTMENU, which goes on to the parent when unhandled; WM_CTLCOLOR*
+// set the system colours and give their brush; everything else gives 0.
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Calls proc, typically the procedure a subclass replaced; 0 for a null proc.
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

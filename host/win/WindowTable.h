@@ -102,6 +102,7 @@ struct SystemClass {
   HBRUSH background;
 };
 const SystemClass* SystemClasses(std::size_t* count);
+LRESULT DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // Dialog.cpp
 
 // Hooks of the other files into the life of a window and into the pump.
 void ForgetInputOf(HWND hwnd);    // Input.cpp: focus, capture, active window
