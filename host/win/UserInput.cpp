@@ -187,7 +187,7 @@ void UserWithKeys(WPARAM keys, void (*fn)(void*), void* context) {
 }
 
 bool UserChooseComboItem(HWND combo, int index) {
-  if (!Usable(combo) || index < 0 || index >= SendMessageA(combo, CB_GETCOUNT, 0, 0)) return false;
+  if (!Usable(combo) || index < 0) return false;
   SetFocus(combo);
   SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
   // The parent may have refilled the list on CBN_DROPDOWN.
