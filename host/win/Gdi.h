@@ -135,9 +135,9 @@ struct BITMAP {
   WORD bmBitsPixel;
   LPVOID bmBits;
 };
-// Fills BITMAP for a bitmap (size >= sizeof(BITMAP)); gives the bytes written, 0 for anything else.
+// Fills BITMAP for a bitmap (size >= sizeof(BITMAP)); gives the bytes written, 0 for anything else. Only the A
+// name exists, as the host's scene has a GetObject of its own.
 int GetObjectA(HGDIOBJ object, int size, LPVOID out);
-#define GetObject GetObjectA
 
 // Selects a pen, brush, font or bitmap and gives the one it replaces (null for a bad handle, or for a bitmap that
 // is selected into another DC).

@@ -322,7 +322,8 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 
 // Class data by index (GCLP_*); 0 for a bad handle or index.
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
-// The class name of the window as registered (in lower case for the stand-in's own classes); gives its length.
+// The class name of the window in lower case; gives its length. Only the A name exists: the SDK's objects have a
+// GetClassName of their own, which a macro would rename.
 int GetClassNameA(HWND hwnd, LPSTR buf, int bufferMax);
 
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH sent to the window.
@@ -338,7 +339,6 @@ int PumpMessages();
 std::size_t NumPostedMessages();
 
 #define GetClassLongPtr GetClassLongPtrA
-#define GetClassName GetClassNameA
 #define RegisterClass RegisterClassA
 #define RegisterClassEx RegisterClassExA
 #define UnregisterClass UnregisterClassA
