@@ -3,9 +3,11 @@
 #include "host/win/Input.h"
 
 #include <array>
+#include <map>
 #include <mutex>
 #include <utility>
 
+#include "host/win/Module.h"
 #include "host/win/WindowState.h"
 #include "host/win/WindowTable.h"
 
@@ -20,6 +22,8 @@ struct InputState {
   POINT cursorPos{0, 0};
   std::array<bool, 256> down{};
   std::array<bool, 256> toggled{};
+  std::map<std::pair<HINSTANCE, ULONG_PTR>, HICON> icons;
+  std::uintptr_t nextIcon = 0x7FFD0000u;
 };
 
 InputState& S() {
@@ -125,6 +129,20 @@ HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name) {
   const auto id = reinterpret_cast<ULONG_PTR>(name);
   if (module || !IS_INTRESOURCE(name) || !IsStandardCursor(id)) return nullptr;
   return reinterpret_cast<HCURSOR>(0x7FFF0000u + id);
+}
+
+HICON LoadIconA(HINSTANCE module, LPCSTR name) {
+  const auto id = reinterpret_cast<ULONG_PTR>(name);
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  if (!module && (id < 32512 || id > 32518)) return nullptr;
+  if (module && !FindBitmapResource(module, static_cast<int>(id))) return nullptr;
+  Lock guard(S().lock);
+  HICON& icon = S().icons[{module, id}];
+  if (!icon) {
+    icon = reinterpret_cast<HICON>(S().nextIcon);
+    S().nextIcon += 0x10;
+  }
+  return icon;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

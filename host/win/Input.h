@@ -31,6 +31,16 @@ inline LPCSTR IDC_HAND = MAKEINTRESOURCEA(32649);
 // A standard cursor (module null); one handle per cursor for the life of the process. Null for anything else.
 HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
 #define LoadCursor LoadCursorA
+// Standard icons (LoadIconA with a null module).
+inline LPCSTR IDI_APPLICATION = MAKEINTRESOURCEA(32512);
+inline LPCSTR IDI_ERROR = MAKEINTRESOURCEA(32513);
+inline LPCSTR IDI_QUESTION = MAKEINTRESOURCEA(32514);
+inline LPCSTR IDI_WARNING = MAKEINTRESOURCEA(32515);
+inline LPCSTR IDI_INFORMATION = MAKEINTRESOURCEA(32516);
+// A standard icon (module null), or the module's icon, which its resource table holds as a bitmap of that id; one
+// handle per icon for the life of the process. Null when there is no such icon.
+HICON LoadIconA(HINSTANCE module, LPCSTR name);
+#define LoadIcon LoadIconA
 // Gives the cursor that was set.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -5,6 +5,7 @@
 
 #include "host/win/Controls.h"
 #include "host/win/Input.h"
+#include "host/win/Module.h"
 #include "host/win/Paint.h"
 #include "host/win/Timer.h"
 #include "host/win/UserInput.h"
@@ -300,6 +301,33 @@ TEST_F(WindowStateTest, DesktopKeysAndCursors) {
   SetCursor(move);
   EXPECT_EQ(SetCursor(arrow), move);
   EXPECT_EQ(GetCursor(), arrow);
+}
+
+TEST_F(WindowStateTest, IconsBelongToModulesClassesAndWindows) {
+  const std::uint32_t pixels[16 * 16] = {};
+  const ResBitmap bitmaps[] = {{146, 16, 16, pixels}};
+  const ModuleResources res{nullptr, 0, nullptr, 0, nullptr, 0, bitmaps, 1};
+  HINSTANCE module = RegisterModule("icon-test", &res);
+  HICON small = LoadIconA(module, MAKEINTRESOURCEA(146));
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(146)), small);
+  EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(147)), nullptr);
+  EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = module;
+  wc.hIconSm = small;
+  wc.lpszClassName = "IconTestClass";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND w = CreateWindowExA(0, "IconTestClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(w, GCLP_HICONSM)), small);
+  EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_SMALL, 0)), small);
+  EXPECT_EQ(SendMessageA(w, WM_GETICON, ICON_BIG, 0), 0);
+  DestroyWindow(w);
+  UnregisterClassA("IconTestClass", module);
+  UnregisterModule(module);
 }
 
 }  // namespace
