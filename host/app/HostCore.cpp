@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/sdk/Effect.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
@@ -61,6 +62,21 @@ void HostCore::UnRegisterTimeChangeCallback(TimeChangeCallback* tc) {
 }
 
 BOOL HostCore::GetQuietMode(BOOL) { return quiet_; }
+
+int HostCore::NumEffects() {
+  int n = 0;
+  for (int i = 0; i < scene_.NumObjects(); ++i) n += dynamic_cast<Effect*>(scene_.GetObject(i)) != nullptr;
+  return n;
+}
+
+Effect* HostCore::GetEffect(int i) {
+  if (i < 0) return nullptr;
+  for (int j = 0; j < scene_.NumObjects(); ++j) {
+    auto* effect = dynamic_cast<Effect*>(scene_.GetObject(j));
+    if (effect && i-- == 0) return effect;
+  }
+  return nullptr;
+}
 
 INode* HostCore::GetINodeByName(const char* name) { return name && *name ? FindInTree(scene_.RootNode(), name) : nullptr; }
 

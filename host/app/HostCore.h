@@ -36,6 +36,9 @@ class HostCore : public Interface7 {
   BOOL CheckForRenderAbort() override { return renderAbort_.load() ? TRUE : FALSE; }
   void AbortRender() override { renderAbort_.store(true); }
   BOOL GetRendUseEffects() override { return useEffects_; }
+  // The scene's effects, in the order of its object list.
+  int NumEffects() override;
+  Effect* GetEffect(int i) override;
   void SetCommandPanelTaskMode(int mode) override { taskMode_ = mode; }
   int GetCommandPanelTaskMode() override { return taskMode_; }
   void SetCurEditObject(Animatable* obj, INode* hint = nullptr) override;

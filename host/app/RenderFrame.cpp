@@ -92,22 +92,25 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   Interval valid = FOREVER;
   static_cast<CameraObject*>(cameraNode->GetObjectRef())->EvalCameraState(t, valid, cs);
   RenderGlobalContext& rgc = cameraView_.context;
-  if (cs.isOrtho) {
-    if (!(cs.width > 0.0f) || !std::isfinite(cs.width))
-      return fail(NodeName(cameraNode) + ": the view width must be above 0");
-    if (!rgc.SetParallel(setup.width, setup.height, cs.width / 400.0f))
-      return fail(NodeName(cameraNode) + ": the view cannot be set up");
-  } else {
-    if (!(cs.fov > 0.0f && cs.fov < std::numbers::pi_v<float>))
-      return fail(NodeName(cameraNode) + ": the field of view must lie between 0 and 180 degrees");
-    if (!rgc.SetPerspective(setup.width, setup.height, cs.fov))
-      return fail(NodeName(cameraNode) + ": the view cannot be set up");
-  }
+  if (cs.isOrtho && (!(cs.width > 0.0f) || !std::isfinite(cs.width)))
+    return fail(NodeName(cameraNode) + ": the view width must be above 0");
+  if (!cs.isOrtho && !(cs.fov > 0.0f && cs.fov < std::numbers::pi_v<float>))
+    return fail(NodeName(cameraNode) + ": the field of view must lie between 0 and 180 degrees");
   if (!(cs.nearClip >= 0.0f) || !(cs.farClip > cs.nearClip))
     return fail(NodeName(cameraNode) + ": the far clip must lie beyond the near clip, and the near clip not behind 0");
+  if (!(cs.targetDist >= 0.0f) || !std::isfinite(cs.targetDist))
+    return fail(NodeName(cameraNode) + ": the target distance must be 0 or more");
+  ViewParams vp;
+  vp.camToWorld = cameraNode->GetNodeTM(t);
+  vp.projType = cs.isOrtho ? kProjParallel : kProjPerspective;
+  vp.nearClip = cs.nearClip;
+  vp.farClip = cs.farClip;
+  vp.distance = cs.targetDist;
+  vp.zoom = cs.width / 400.0f;
+  vp.fov = cs.fov;
+  if (!rgc.SetView(setup.width, setup.height, vp)) return fail(NodeName(cameraNode) + ": the view cannot be set up");
   cameraView_.nearClip = cs.nearClip;
   cameraView_.farClip = cs.farClip;
-  rgc.SetCamera(cameraNode->GetNodeTM(t));
   rgc.time = t;
   rgc.envMap = setup.envMap;
   rgc.atmos = setup.atmosphere;
@@ -127,6 +130,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     inst->node = node;
     inst->mtl = node->GetMtl();
     inst->nodeID = static_cast<int>(instances_.size());
+    inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
     inst->Update(rgc.worldToCam);
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);

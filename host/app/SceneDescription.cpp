@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/app/Scene.h"
+#include "host/app/SceneCamera.h"
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
@@ -186,6 +187,14 @@ std::vector<PathStep> ParsePath(const std::string& path, const std::string& wher
   return steps;
 }
 
+bool NamesAParameter(ReferenceTarget* object, const std::string& name) {
+  for (int b = 0; b < object->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = object->GetParamBlock(b);
+    if (pb && pb->GetDesc()->FindParamByName(name.c_str())) return true;
+  }
+  return false;
+}
+
 ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SClass_ID want) {
   if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
   const std::string cls = Text(Member(spec, "class"), where + ": class");
@@ -225,7 +234,8 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
   static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation", "scale", "target",
-                                "gbufferId", "renderable", "atmospherics", "keys",     "children", "group"};
+                                "gbufferId", "renderable", "atmospherics", "keys",     "children", "group",
+                                "cameraVisible", "reflectionVisible"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
     if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
       Fail(here + ": " + it.key(), "unknown node key");
@@ -257,7 +267,13 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
   if (const json& v = Member(spec, "target"); !v.is_null()) {
     Interval ignored = FOREVER;
     const Point3 from = node->PositionTrack().Eval(0, ignored);
-    node->RotationTrack().SetValue(LookAtRotation(from, Triple(v, where + ": target")));
+    const Point3 to = Triple(v, where + ": target");
+    node->RotationTrack().SetValue(LookAtRotation(from, to));
+    // A camera aimed at a target is that far from it, unless its parameters say otherwise.
+    auto* camera = dynamic_cast<SceneCamera*>(node->GetObjectRef());
+    IParamBlock2* pb = camera ? camera->GetParamBlock(0) : nullptr;
+    if (pb && Member(Member(Member(spec, "object"), "params"), "targetDistance").is_null())
+      pb->SetValue(SceneCamera::kTargetDistance, 0, Length(to - from));
   }
   if (const json& v = Member(spec, "gbufferId"); !v.is_null()) {
     const int id = Integer(v, where + ": gbufferId");
@@ -267,6 +283,10 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
   if (const json& v = Member(spec, "renderable"); !v.is_null()) node->SetRenderable(Integer(v, where + ": renderable"));
   if (const json& v = Member(spec, "atmospherics"); !v.is_null())
     node->SetWantsAtmospherics(Integer(v, where + ": atmospherics"));
+  if (const json& v = Member(spec, "cameraVisible"); !v.is_null())
+    node->SetPrimaryVisibility(Integer(v, where + ": cameraVisible"));
+  if (const json& v = Member(spec, "reflectionVisible"); !v.is_null())
+    node->SetSecondaryVisibility(Integer(v, where + ": reflectionVisible"));
   if (const json& v = Member(spec, "group"); !v.is_null()) {
     // A group: this node is its head, its children the members.
     const bool on = Integer(v, where + ": group") != 0;
@@ -344,6 +364,15 @@ ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const
         onlyBlock = named;
         continue;
       }
+    }
+    // "sub[N]" goes into sub-animatable N, for objects held outside any parameter (a line set's brushes).
+    if (step.name == "sub" && step.index >= 0 && !onlyBlock && !NamesAParameter(current, step.name)) {
+      const std::string sub = "\"sub[" + std::to_string(step.index) + "]\"";
+      if (s + 1 == steps.size()) Fail(where, sub + " is an object, not a parameter");
+      auto* next = dynamic_cast<ReferenceTarget*>(current->SubAnim(step.index));
+      if (!next) Fail(where, "there is no object at " + sub);
+      current = next;
+      continue;
     }
     ParamRef found;
     int matches = 0;

@@ -7,6 +7,7 @@
 #include "host/sdk/Reference.h"
 #include "host/win/WinTypes.h"
 
+class Effect;
 class INode;
 class Mtl;
 class Texmap;
@@ -59,6 +60,10 @@ class Interface {
   virtual BOOL CheckForRenderAbort() = 0;
   virtual void AbortRender() = 0;
   virtual BOOL GetRendUseEffects() = 0;
+  // The render-effects list, in the order a render applies it (disabled effects included: Active says which
+  // run); GetEffect gives null outside 0..NumEffects()-1.
+  virtual int NumEffects() = 0;
+  virtual Effect* GetEffect(int i) = 0;
 
   // The command panel's task (1 = create).
   virtual void SetCommandPanelTaskMode(int mode) = 0;
@@ -72,11 +77,14 @@ class Interface7 : public Interface {
   // The object whose parameters the modify panel shows (hint: its node).
   virtual void SetCurEditObject(Animatable* obj, INode* hint = nullptr) = 0;
   virtual Animatable* GetCurEditObject() = 0;
-  // The bitmap the current frame renders into; null outside a render.
+  // The bitmap the frame being rendered renders into, from frame start until its effects are applied; null
+  // otherwise.
   virtual Bitmap* GetRenderBitmap() = 0;
 };
 
 Interface* GetCOREInterface();
+// The host's current (user-interface) time; 0 before the host installs its core.
+TimeValue GetCOREInterfaceTime();
 Interface7* GetCOREInterface7();
 // The host installs its core before loading plug-ins, and removes it (null) after unloading them.
 void SetCOREInterface(Interface7* core);

@@ -41,6 +41,7 @@ struct CameraState {
   float width = 100.0f;      // parallel: the width the view spans, in camera units
   float nearClip = 0.0f;     // nothing nearer than this distance in front of the camera is seen
   float farClip = 1.0e30f;   // nor anything farther
+  float targetDist = 160.0f;  // the distance to the point the camera looks at, along its view axis
 };
 
 class CameraObject : public Object {
