@@ -600,10 +600,10 @@ bool IParamBlock2::FindRefEntry(ReferenceTarget* target, ParamID& id, int& tabIn
 
 RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   if (!hTarget) return REF_SUCCEED;
-  ParamID id = -1;
-  int tab = 0;
   if (message == REFMSG_CHANGE) {
     // The change travels on to the owner as a change of the parameter that holds the target.
+    ParamID id = -1;
+    int tab = 0;
     if (FindRefEntry(hTarget, id, tab)) {
       lastNotifyId_ = id;
       lastNotifyTab_ = tab;
@@ -611,11 +611,6 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
     return REF_SUCCEED;
   }
   if (message != REFMSG_TARGET_DELETED) return REF_SUCCEED;
-  if (FindRefEntry(hTarget, id, tab) && !IsTabType(desc_->GetParamDef(id)->type)) {
-    // A single reference reads as none from now on: the owner hears it as a change of that parameter.
-    NotifyParamChanged(id, tab, false);
-    return REF_SUCCEED;
-  }
   // The owner may edit the table while it is told (delete the empty entry): the search starts afresh each time.
   for (bool emptied = true; emptied;) {
     emptied = false;
@@ -634,6 +629,12 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
         break;
       }
     }
+  }
+  // A plain parameter reads as none once the deletion is done: its owner hears that as a change of the parameter.
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    if (OwnsRefs(d) && !IsTabType(d.type) && slots_[static_cast<size_t>(i)].entries[0].ref == hTarget)
+      NotifyParamChanged(d.id, 0, false);
   }
   return REF_SUCCEED;
 }
