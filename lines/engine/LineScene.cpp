@@ -90,12 +90,6 @@ void LineScene::Clear() {
 
 // ---- projection ----
 
-Point2 LineScene::Project(const Point3& p) const {
-  if (projType_ == kProjParallel) return Point2(xscale_ * p.x + xc_, yscale_ * p.y + yc_);
-  const float inv = p.z == 0.0f ? 1.0e6f : 1.0f / p.z;
-  return Point2(xscale_ * p.x * inv + xc_, yscale_ * p.y * inv + yc_);
-}
-
 Point3 LineScene::Unproject(const Point2& s, float z) const {
   if (projType_ == kProjParallel) return Point3((s.x - xc_) / xscale_, (s.y - yc_) / yscale_, z);
   if (z == 0.0f) z = 1.0e-6f;

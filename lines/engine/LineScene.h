@@ -27,6 +27,7 @@
 #include "lines/engine/LineBucketIndex.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineSceneObject.h"
+#include "lines/engine/LineWorkers.h"
 #include "lines/engine/SCLine3D.h"
 
 class LineScene {
@@ -60,7 +61,11 @@ class LineScene {
   float FarZ() const { return farZ_; }
 
   // Camera point to screen point. In perspective a point with z exactly 0 is projected with 1 / z taken as 1e6.
-  Point2 Project(const Point3& p) const;
+  Point2 Project(const Point3& p) const {
+    if (projType_ == kProjParallel) return Point2(xscale_ * p.x + xc_, yscale_ * p.y + yc_);
+    const float inv = p.z == 0.0f ? 1.0e6f : 1.0f / p.z;
+    return Point2(xscale_ * p.x * inv + xc_, yscale_ * p.y * inv + yc_);
+  }
   // The camera point at depth z that projects to s. In perspective a z of exactly 0 is taken as 1e-6.
   Point3 Unproject(const Point2& s, float z) const;
   // The fraction of the camera-space way from depth z0 to z1 at the fraction t of the screen-space way (t is
@@ -77,6 +82,11 @@ class LineScene {
     return i >= 0 && i < NumObjects() ? &objects_[static_cast<std::size_t>(i)] : nullptr;
   }
   std::span<LineSceneObject> Objects() { return objects_; }
+
+  // The threads that share the per-object loops. SetThreads replaces them (0: one per core, at most 8); the
+  // caches come out the same for any count.
+  LineWorkers& Workers() { return *workers_; }
+  void SetThreads(int threads) { workers_ = std::make_unique<LineWorkers>(threads); }
 
   // ---- during an extraction pass ----
   CRITICAL_SECTION* Lock() { return &lock_; }
@@ -120,6 +130,7 @@ class LineScene {
   float window_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   CRITICAL_SECTION lock_;
   LineBucketIndex bucketIndex_;
+  std::unique_ptr<LineWorkers> workers_ = std::make_unique<LineWorkers>();
 };
 
 // The process's line scene, built with the library's statics.

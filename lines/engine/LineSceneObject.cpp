@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/util/MtlTreeWalk.h"
@@ -16,6 +17,9 @@
 namespace {
 
 constexpr int kBucketFaces = 32;
+// Elements per chunk of a shared loop: large enough that a chunk costs far more than taking it.
+constexpr std::size_t kChunk = 8192;
+constexpr std::size_t kBucketChunk = 256;
 
 // Line Functions switches are read at the host's current time, not the frame's: that is the time the material's
 // rollout shows.
@@ -24,9 +28,43 @@ TimeValue LineFunctionsTime() {
   return core ? core->GetTime() : 0;
 }
 
+template <class T>
+void Allocate(CacheArray<T>& cache, std::size_t n) {
+  if (!cache.Allocate(n)) throw std::bad_alloc();
+}
+
 float Cross2(const Point2& a, const Point2& b) {
   return a.x * b.y - a.y * b.x;
 }
+
+// Bounds grown by plain minimum and maximum, the values a box grown point by point holds, without the box's test
+// for emptiness at every point.
+struct Bounds3 {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  Point3 lo{kInf, kInf, kInf};
+  Point3 hi{-kInf, -kInf, -kInf};
+  void Add(const Point3& p) {
+    lo = Point3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  void Add(const Bounds3& b) {
+    Add(b.lo);
+    Add(b.hi);
+  }
+  bool Empty() const { return lo.x > hi.x; }
+  Box3 ToBox() const { return Empty() ? Box3() : Box3(lo, hi); }
+};
+
+struct Bounds2 {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  Point2 lo{kInf, kInf};
+  Point2 hi{-kInf, -kInf};
+  void Add(const Point2& p) {
+    lo = Point2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+    hi = Point2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+  }
+  FBox2 ToBox() const { return lo.x > hi.x ? FBox2() : FBox2(lo, hi); }
+};
 
 }  // namespace
 
@@ -71,8 +109,9 @@ bool LineSceneObject::Init(RenderInstance* inst, int index, LineScene* scene, in
     Release();
     return true;
   }
-  camBox_.Init();
-  for (int i = 0; i < inst->NumVerts(); ++i) camBox_ += inst->GetCamVert(i);
+  Bounds3 cam;
+  for (const Point3& v : inst->CamVerts()) cam.Add(v);
+  camBox_ = cam.ToBox();
   const Matrix3& n = inst->normalObjToCam;
   negParity_ = DotProd(CrossProd(n.GetRow(0), n.GetRow(1)), n.GetRow(2)) < 0.0f;
   return true;
@@ -81,12 +120,12 @@ bool LineSceneObject::Init(RenderInstance* inst, int index, LineScene* scene, in
 void LineSceneObject::Release() {
   screenBox_.Init();
   camBox_.Init();
-  faceFlags_ = {};
-  projectedVerts_ = {};
-  faceNormals_ = {};
+  faceFlags_.Reset();
+  projectedVerts_.Reset();
+  faceNormals_.Reset();
   buckets_ = {};
-  faceBoxes_ = {};
-  clippedPolygons_ = {};
+  faceBoxes_.Reset();
+  clippedPolygons_.Reset();
   noneMask_ = {};
   hiddenMask_ = {};
   negParity_ = false;
@@ -147,45 +186,65 @@ bool LineSceneObject::ProjectVertices() {
   if (!CanBuild(false, projectTried_)) return false;
   projectTried_ = true;
   try {
-    const int n = instance_->NumVerts();
-    projectedVerts_.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) projectedVerts_[static_cast<std::size_t>(i)] = scene_->Project(instance_->GetCamVert(i));
+    const std::span<const Point3> verts = instance_->CamVerts();
+    Allocate(projectedVerts_, verts.size());
+    const LineScene& scene = *scene_;
+    Point2* out = projectedVerts_.data();
+    scene_->Workers().ForRange(verts.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) out[i] = scene.Project(verts[i]);
+    });
   } catch (const std::bad_alloc&) {
-    projectedVerts_ = {};
+    projectedVerts_.Reset();
     return false;
   }
   return true;
 }
+
+namespace {
+
+// (B - A) x (C - A) in double precision.
+struct Cross3 {
+  double x, y, z;
+  Cross3(const Point3& a, const Point3& b, const Point3& c) {
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+    const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+    x = uy * vz - uz * vy;
+    y = uz * vx - ux * vz;
+    z = ux * vy - uy * vx;
+  }
+  // The unit normal times sign (-1 for a mirroring transform); zero for a face without area.
+  Point3 Unit(double sign) const {
+    const double len = std::sqrt(x * x + y * y + z * z);
+    // Without a branch, so that the divisions of neighbouring faces overlap.
+    const bool usable = len > 0.0 && len <= std::numeric_limits<double>::max();
+    const double k = sign / (usable ? len : 1.0);
+    const Point3 n(static_cast<float>(x * k), static_cast<float>(y * k), static_cast<float>(z * k));
+    return usable ? n : Point3();
+  }
+};
+
+}  // namespace
 
 bool LineSceneObject::ComputeFaceNormals() {
   if (!faceNormals_.empty()) return true;
   if (!CanBuild(false, normalsTried_)) return false;
   normalsTried_ = true;
   try {
-    const Mesh& mesh = *instance_->mesh;
-    const int faces = mesh.getNumFaces();
-    faceNormals_.resize(static_cast<std::size_t>(faces));
+    const std::span<const Face> faces = instance_->mesh->faces();
+    Allocate(faceNormals_, faces.size());
     const double sign = instance_->TestFlag(RenderInstance::kNegParity) ? -1.0 : 1.0;
-    const std::span<const Face> meshFaces = mesh.faces();
-    for (int f = 0; f < faces; ++f) {
-      const Face& face = meshFaces[static_cast<std::size_t>(f)];
-      const Point3 a = instance_->GetCamVert(static_cast<int>(face.v[0]));
-      const Point3 b = instance_->GetCamVert(static_cast<int>(face.v[1]));
-      const Point3 c = instance_->GetCamVert(static_cast<int>(face.v[2]));
-      const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
-      const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
-      const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-      const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-      Point3& out = faceNormals_[static_cast<std::size_t>(f)];
-      if (len > 0.0 && std::isfinite(len)) {
-        const double k = sign / len;
-        out = Point3(static_cast<float>(nx * k), static_cast<float>(ny * k), static_cast<float>(nz * k));
-      } else {
-        out = Point3();
+    const std::span<const Point3> verts = instance_->CamVerts();
+    // A face with an index outside the vertices has no normal.
+    auto vert = [&verts](DWORD i) { return i < verts.size() ? verts[i] : Point3(); };
+    Point3* out = faceNormals_.data();
+    scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f < end; ++f) {
+        const Face& face = faces[f];
+        out[f] = Cross3(vert(face.v[0]), vert(face.v[1]), vert(face.v[2])).Unit(sign);
       }
-    }
+    });
   } catch (const std::bad_alloc&) {
-    faceNormals_ = {};
+    faceNormals_.Reset();
     return false;
   }
   return true;
@@ -196,16 +255,32 @@ bool LineSceneObject::ClassifyFaces() {
   if (!CanBuild(false, flagsTried_)) return false;
   flagsTried_ = true;
   if (!ProjectVertices()) return false;
+  // The back-face test and the face normals share their cross product: when the normals are still to be built,
+  // they are built in the same pass.
+  Point3* normals = nullptr;
+  if (faceNormals_.empty() && !normalsTried_) {
+    try {
+      Allocate(faceNormals_, instance_->mesh->faces().size());
+      normals = faceNormals_.data();
+      normalsTried_ = true;
+    } catch (const std::bad_alloc&) {
+      faceNormals_.Reset();
+    }
+  }
   try {
-    ComputeFaceFlags();
+    ComputeFaceFlags(normals);
   } catch (const std::bad_alloc&) {
-    faceFlags_ = {};
+    faceFlags_.Reset();
+    if (normals) {
+      faceNormals_.Reset();
+      normalsTried_ = false;
+    }
     return false;
   }
   return true;
 }
 
-void LineSceneObject::ComputeFaceFlags() {
+void LineSceneObject::ComputeFaceFlags(Point3* normals) {
   // One starting byte per material ID: two-sidedness, the Line Functions switches and whether mask targets exist.
   Mtl* mtl = instance_->mtl;
   const int ids = CountSubMtlIds(mtl);
@@ -223,10 +298,12 @@ void LineSceneObject::ComputeFaceFlags() {
     idFlags[static_cast<std::size_t>(k)] = b;
   }
 
-  const Mesh& mesh = *instance_->mesh;
-  const std::span<const Face> faces = mesh.faces();
-  const int numVerts = instance_->NumVerts();
-  faceFlags_.resize(faces.size());
+  const std::span<const Face> faces = instance_->mesh->faces();
+  const std::span<const Point3> verts = instance_->CamVerts();
+  const DWORD numVerts = static_cast<DWORD>(verts.size());
+  const Point3* cv = verts.data();
+  Allocate(faceFlags_, faces.size());
+  const double normalSign = instance_->TestFlag(RenderInstance::kNegParity) ? -1.0 : 1.0;
   const bool parallel = scene_->IsParallel();
   // The parallel test reads the winding on screen. Where the screen's y runs against the camera's (the scales
   // have opposite signs), a face turning counter-clockwise in camera space turns clockwise on screen, so the
@@ -234,57 +311,66 @@ void LineSceneObject::ComputeFaceFlags() {
   const bool screenMirrors = scene_->ScreenMirrorsWinding();
   const float sliverEps = parallel ? 1e-4f : 1e-6f;
   const Point2* proj = projectedVerts_.data();
+  const Point3 origin;
 
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    const Face& face = faces[f];
-    std::uint8_t flags = ids > 0 ? idFlags[face.matID % static_cast<unsigned>(ids)] : 0;
-    std::uint8_t& out = faceFlags_[f];
-    out = FF_CULLED;
-    const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
-    // A face whose index lies outside the vertices has no geometry to read.
-    if (i0 >= static_cast<DWORD>(numVerts) || i1 >= static_cast<DWORD>(numVerts) || i2 >= static_cast<DWORD>(numVerts))
-      continue;
-    if (i0 == i1 || i1 == i2 || i0 == i2) continue;
-    const Point3 a = instance_->GetCamVert(static_cast<int>(i0));
-    const Point3 b = instance_->GetCamVert(static_cast<int>(i1));
-    const Point3 c = instance_->GetCamVert(static_cast<int>(i2));
-    const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
-    if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
-    if (a == b || b == c || a == c) continue;
-    const Point2& p0 = proj[i0];
-    const Point2& p1 = proj[i1];
-    const Point2& p2 = proj[i2];
-    bool back;
-    if (parallel) {
-      const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
-      const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
-      back = screenMirrors ? lhs >= rhs : lhs <= rhs;
-    } else {
-      // A . ((B - A) x (C - A)) is the determinant of A, B, C.
-      const double det = double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-                         double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                         double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
-      back = det >= 0.0;
+  std::uint8_t* flagOut = faceFlags_.data();
+  const std::uint8_t* idFlag = idFlags.data();
+  scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+        const Face& face = faces[f];
+        const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
+        // A face whose index lies outside the vertices has no geometry to read.
+        const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
+        const Point3& a = inRange ? cv[i0] : origin;
+        const Point3& b = inRange ? cv[i1] : origin;
+        const Point3& c = inRange ? cv[i2] : origin;
+        const Cross3 n(a, b, c);
+        if (normals) normals[f] = n.Unit(normalSign);
+
+        std::uint8_t& out = flagOut[f];
+        out = FF_CULLED;
+        if (!inRange) continue;
+        if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+        const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
+        if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
+        if (a == b || b == c || a == c) continue;
+        std::uint8_t flags = 0;
+        if (ids == 1)
+          flags = idFlag[0];
+        else if (ids > 1)
+          flags = idFlag[face.matID % static_cast<unsigned>(ids)];
+        const Point2& p0 = proj[i0];
+        const Point2& p1 = proj[i1];
+        const Point2& p2 = proj[i2];
+        bool back;
+        if (parallel) {
+          const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
+          const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
+          back = screenMirrors ? lhs >= rhs : lhs <= rhs;
+        } else {
+          back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
+        }
+        if (negParity_) back = !back;
+        if (back) {
+          if (!(flags & FF_TWO_SIDED)) continue;
+          flags |= FF_BACK;
+        }
+        if (parallel || nearCount == 0) {
+          const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
+          const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
+                                std::sqrt(LengthSquared(e[2]))};
+          bool sliver = false;
+          for (int j = 0; j < 3 && !sliver; ++j) {
+            const int k = (j + 1) % 3;
+            sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+          }
+          if (sliver) continue;
+        }
+        flags |= static_cast<std::uint8_t>(nearCount);
+        if (p0.Equals(p1, 1e-6f) || p1.Equals(p2, 1e-6f) || p0.Equals(p2, 1e-6f)) flags |= FF_NO_MASKING;
+        out = flags;
     }
-    if (negParity_) back = !back;
-    if (back) {
-      if (!(flags & FF_TWO_SIDED)) continue;
-      flags |= FF_BACK;
-    }
-    if (parallel || nearCount == 0) {
-      const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
-      const float len[3] = {Length(e[0]), Length(e[1]), Length(e[2])};
-      bool sliver = false;
-      for (int j = 0; j < 3 && !sliver; ++j) {
-        const int k = (j + 1) % 3;
-        sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
-      }
-      if (sliver) continue;
-    }
-    flags |= static_cast<std::uint8_t>(nearCount);
-    if (p0.Equals(p1, 1e-6f) || p1.Equals(p2, 1e-6f) || p0.Equals(p2, 1e-6f)) flags |= FF_NO_MASKING;
-    out = flags;
-  }
+  });
 }
 
 bool LineSceneObject::BuildFaceBuckets() {
@@ -296,8 +382,8 @@ bool LineSceneObject::BuildFaceBuckets() {
     EmitBuckets();
   } catch (const std::bad_alloc&) {
     buckets_ = {};
-    faceBoxes_ = {};
-    clippedPolygons_ = {};
+    faceBoxes_.Reset();
+    clippedPolygons_.Reset();
     return false;
   }
   return true;
@@ -306,83 +392,109 @@ bool LineSceneObject::BuildFaceBuckets() {
 void LineSceneObject::EmitBuckets() {
   const std::span<const Face> faces = instance_->mesh->faces();
   const int numFaces = static_cast<int>(faces.size());
+  const std::uint8_t* flags = faceFlags_.data();
+
+  // Where each bucket starts and where its first point goes depend on every face before it: they are found in one
+  // pass over the flags. Filling the buckets is then independent per bucket.
   std::size_t points = 0;
-  for (std::uint8_t fl : faceFlags_) points += static_cast<std::size_t>(ClippedPointCount(fl));
-  clippedPolygons_.resize(std::max<std::size_t>(points, 1));
+  for (int f = 0; f < numFaces; ++f) points += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+  Allocate(clippedPolygons_, std::max<std::size_t>(points, 1));
+  clippedPolygons_[0] = Point2();  // the one point of an object without live faces
+  Allocate(faceBoxes_, static_cast<std::size_t>(numFaces));
   buckets_.reserve(static_cast<std::size_t>(std::max((numFaces + kBucketFaces - 1) / kBucketFaces, 1)));
-  faceBoxes_.assign(static_cast<std::size_t>(numFaces), Box3());
-
-  const Point2* proj = projectedVerts_.data();
-  Point2* emit = clippedPolygons_.data();
   int emitted = 0;
-  // The point where edge (a, b) meets the near limit, on screen.
-  auto crossing = [this](const Point3& a, const Point3& b) {
-    Point3 x = a + (b - a) * ((nearZ_ - a.z) / (b.z - a.z));
-    x.z = nearZ_;
-    return scene_->Project(x);
-  };
-
-  int f = 0;
-  while (f < numFaces) {
-    while (f < numFaces && IsCulledFace(faceFlags_[static_cast<std::size_t>(f)])) ++f;
+  for (int f = 0; f < numFaces;) {
+    while (f < numFaces && IsCulledFace(flags[f])) ++f;
     if (f == numFaces) break;
     FaceBucket bucket;
     bucket.owner = this;
     bucket.firstFace = f;
     bucket.firstPoint = emitted;
     const int end = std::min(f + kBucketFaces, numFaces);
-    int lastLive = f;
-    for (int g = f; g < end; ++g) {
-      const std::uint8_t flags = faceFlags_[static_cast<std::size_t>(g)];
-      bucket.andFlags &= flags;
-      bucket.orFlags |= flags;
-      if (IsCulledFace(flags)) continue;
-      lastLive = g;
-      const Face& face = faces[static_cast<std::size_t>(g)];
-      Point3 v[3];
-      Box3& box = faceBoxes_[static_cast<std::size_t>(g)];
-      for (int k = 0; k < 3; ++k) {
-        v[k] = instance_->GetCamVert(static_cast<int>(face.v[k]));
-        box += v[k];
-      }
-      bucket.camBox += box;
-
-      // Every polygon turns the same way on screen: faces that face away are taken in the other order.
-      const bool reversed = ((flags & FF_BACK) != 0) != negParity_;
-      const int order[3] = {0, reversed ? 2 : 1, reversed ? 1 : 2};
-      Point2 pts[4];
-      int n = 0;
-      const int nearCount = flags & FF_NEAR_COUNT;
-      if (nearCount == 0) {
-        for (int k = 0; k < 3; ++k) pts[n++] = proj[face.v[order[k]]];
-      } else {
-        // The vertex that is alone on its side of the near limit, and the other two in winding order after it.
-        int at = 0;
-        for (int k = 0; k < 3; ++k) {
-          const bool nearer = v[order[k]].z > nearZ_;
-          if (nearer == (nearCount == 1)) at = k;
-        }
-        const int k0 = order[at], k1 = order[(at + 1) % 3], k2 = order[(at + 2) % 3];
-        if (nearCount == 1) {
-          pts[n++] = crossing(v[k0], v[k1]);
-          pts[n++] = proj[face.v[k1]];
-          pts[n++] = proj[face.v[k2]];
-          pts[n++] = crossing(v[k0], v[k2]);
-        } else {
-          pts[n++] = proj[face.v[k0]];
-          pts[n++] = crossing(v[k0], v[k1]);
-          pts[n++] = crossing(v[k0], v[k2]);
-        }
-      }
-      for (int k = 0; k < n; ++k) {
-        emit[emitted++] = pts[k];
-        bucket.screenBox += pts[k];
-      }
-    }
-    bucket.faceCount = static_cast<std::uint16_t>(lastLive - f + 1);
+    for (int g = f; g < end; ++g) emitted += ClippedPointCount(flags[g]);
     buckets_.push_back(bucket);
     f = end;
   }
+
+  const Point2* proj = projectedVerts_.data();
+  const Point3* cv = instance_->CamVerts().data();
+  Point2* polygons = clippedPolygons_.data();
+  Box3* faceBoxes = faceBoxes_.data();
+  FaceBucket* buckets = buckets_.data();
+  const std::size_t count = buckets_.size();
+  // The point where edge (a, b) meets the near limit, on screen.
+  auto crossing = [this](const Point3& a, const Point3& b) {
+    Point3 x = a + (b - a) * ((nearZ_ - a.z) / (b.z - a.z));
+    x.z = nearZ_;
+    return scene_->Project(x);
+  };
+  scene_->Workers().ForRange(count, kBucketChunk, [&](std::size_t begin, std::size_t endBucket) {
+    for (std::size_t i = begin; i < endBucket; ++i) {
+      FaceBucket& bucket = buckets[i];
+      const int first = bucket.firstFace;
+      const int end = std::min(first + kBucketFaces, numFaces);
+      // The culled faces before the bucket, back to the end of the one before, have no box.
+      const int gapStart = i == 0 ? 0 : std::min(buckets[i - 1].firstFace + kBucketFaces, numFaces);
+      for (int g = gapStart; g < first; ++g) faceBoxes[g] = Box3();
+      Point2* emit = polygons + bucket.firstPoint;
+      Bounds3 camBounds;
+      Bounds2 screenBounds;
+      int lastLive = first;
+      for (int g = first; g < end; ++g) {
+        const std::uint8_t fl = flags[g];
+        bucket.andFlags &= fl;
+        bucket.orFlags |= fl;
+        if (IsCulledFace(fl)) {
+          faceBoxes[g] = Box3();
+          continue;
+        }
+        lastLive = g;
+        const Face& face = faces[static_cast<std::size_t>(g)];
+        const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
+        Bounds3 faceBounds;
+        for (const Point3& p : v) faceBounds.Add(p);
+        faceBoxes[g] = faceBounds.ToBox();
+        camBounds.Add(faceBounds);
+
+        // Every polygon turns the same way on screen: faces that face away are taken in the other order.
+        const bool reversed = ((fl & FF_BACK) != 0) != negParity_;
+        const int order[3] = {0, reversed ? 2 : 1, reversed ? 1 : 2};
+        Point2 pts[4];
+        int n = 0;
+        const int nearCount = fl & FF_NEAR_COUNT;
+        if (nearCount == 0) {
+          for (int k = 0; k < 3; ++k) pts[n++] = proj[face.v[order[k]]];
+        } else {
+          // The vertex that is alone on its side of the near limit, and the other two in winding order after it.
+          int at = 0;
+          for (int k = 0; k < 3; ++k) {
+            const bool nearer = v[order[k]].z > nearZ_;
+            if (nearer == (nearCount == 1)) at = k;
+          }
+          const int k0 = order[at], k1 = order[(at + 1) % 3], k2 = order[(at + 2) % 3];
+          if (nearCount == 1) {
+            pts[n++] = crossing(v[k0], v[k1]);
+            pts[n++] = proj[face.v[k1]];
+            pts[n++] = proj[face.v[k2]];
+            pts[n++] = crossing(v[k0], v[k2]);
+          } else {
+            pts[n++] = proj[face.v[k0]];
+            pts[n++] = crossing(v[k0], v[k1]);
+            pts[n++] = crossing(v[k0], v[k2]);
+          }
+        }
+        for (int k = 0; k < n; ++k) {
+          *emit++ = pts[k];
+          screenBounds.Add(pts[k]);
+        }
+      }
+      bucket.camBox = camBounds.ToBox();
+      bucket.screenBox = screenBounds.ToBox();
+      bucket.faceCount = static_cast<std::uint16_t>(lastLive - first + 1);
+    }
+  });
+  const int tail = buckets_.empty() ? 0 : std::min(buckets_.back().firstFace + kBucketFaces, numFaces);
+  for (int g = tail; g < numFaces; ++g) faceBoxes[g] = Box3();
 }
 
 // ---- mask targets ----

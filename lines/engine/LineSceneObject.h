@@ -17,6 +17,7 @@
 #include "host/sdk/Box2.h"
 #include "host/sdk/Box3.h"
 #include "host/sdk/Point.h"
+#include "lines/engine/CacheArray.h"
 
 class LineScene;
 class LineSceneObject;
@@ -125,13 +126,13 @@ class LineSceneObject {
   int MtlIdCount() const { return mtlIdCount_; }
 
   // The caches; empty until built (and when building failed).
-  const std::vector<std::uint8_t>& FaceFlags() const { return faceFlags_; }
-  const std::vector<Point2>& ProjectedVerts() const { return projectedVerts_; }
-  const std::vector<Point3>& FaceNormals() const { return faceNormals_; }
+  std::span<const std::uint8_t> FaceFlags() const { return faceFlags_.Span(); }
+  std::span<const Point2> ProjectedVerts() const { return projectedVerts_.Span(); }
+  std::span<const Point3> FaceNormals() const { return faceNormals_.Span(); }
   const std::vector<FaceBucket>& Buckets() const { return buckets_; }
   int NumBuckets() const { return static_cast<int>(buckets_.size()); }
-  const std::vector<Box3>& FaceBoxes() const { return faceBoxes_; }
-  const std::vector<Point2>& ClippedPolygons() const { return clippedPolygons_; }
+  std::span<const Box3> FaceBoxes() const { return faceBoxes_.Span(); }
+  std::span<const Point2> ClippedPolygons() const { return clippedPolygons_.Span(); }
 
   // Set by an extraction pass for the excluded instance and for objects off its window: the object then neither
   // gives edges nor hides lines during the pass.
@@ -140,17 +141,18 @@ class LineSceneObject {
  private:
   bool ComputeScreenBox();
   bool CanBuild(bool hasCache, bool attempted) const;
-  void ComputeFaceFlags();
+  // Fills the face flags, and the face normals too when normals is not null.
+  void ComputeFaceFlags(Point3* normals);
   void EmitBuckets();
 
   FBox2 screenBox_;
   Box3 camBox_;
-  std::vector<std::uint8_t> faceFlags_;
-  std::vector<Point2> projectedVerts_;
-  std::vector<Point3> faceNormals_;
+  CacheArray<std::uint8_t> faceFlags_;
+  CacheArray<Point2> projectedVerts_;
+  CacheArray<Point3> faceNormals_;
   std::vector<FaceBucket> buckets_;
-  std::vector<Box3> faceBoxes_;
-  std::vector<Point2> clippedPolygons_;
+  CacheArray<Box3> faceBoxes_;
+  CacheArray<Point2> clippedPolygons_;
   bool negParity_ = false;
   bool flagsTried_ = false;
   bool projectTried_ = false;

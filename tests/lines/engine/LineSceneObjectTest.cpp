@@ -402,9 +402,65 @@ TEST(LineSceneObject, CachesAreBuiltOnlyForObjectsThatAreNotSkipped) {
   EXPECT_TRUE(obj->BuildFaceBuckets());
   EXPECT_EQ(obj->ProjectedVerts().size(), static_cast<std::size_t>(obj->Instance()->NumVerts()));
   EXPECT_EQ(obj->FaceFlags().size(), static_cast<std::size_t>(obj->Instance()->NumFaces()));
-  EXPECT_TRUE(obj->FaceNormals().empty());  // nothing asked for them yet
+  // The face normals share the back-face test's arithmetic and come with the flags.
+  EXPECT_EQ(obj->FaceNormals().size(), static_cast<std::size_t>(obj->Instance()->NumFaces()));
   scene.Clear();
   EXPECT_EQ(scene.NumObjects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LineSceneObject, CachesAreTheSameForOneAndEightThreads) {
+  // Large enough that every loop is shared: a fine sphere, and a floor through the near limit.
+  auto build = [](Frame& frame) {
+    EXPECT_TRUE(frame.Perspective(320, 240, 70.0f));
+    frame.Add(Sphere(20.0f, 160), At(5.0f, 0.0f, -60.0f));
+    Mesh plane;
+    BuildPlaneMesh(plane, 200.0f, 400.0f, 60, 120);
+    Matrix3 tm;
+    tm.RotateX(Radians(-90.0f));
+    tm.Translate(Point3(0.0f, -8.0f, -150.0f));
+    frame.Add(plane, tm);
+  };
+  Frame oneFrame, eightFrame;
+  build(oneFrame);
+  build(eightFrame);
+  Frame aloneFrame;
+  build(aloneFrame);
+  LineScene one, eight, alone;
+  one.SetThreads(1);
+  eight.SetThreads(8);
+  alone.SetThreads(8);
+  ASSERT_TRUE(one.Setup(oneFrame.Finish(), 0, 0));
+  ASSERT_TRUE(eight.Setup(eightFrame.Finish(), 0, 0));
+  ASSERT_TRUE(alone.Setup(aloneFrame.Finish(), 0, 0));
+  auto same = [](auto a, auto b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    LineSceneObject& a = *one.GetObject(i);
+    LineSceneObject& b = *eight.GetObject(i);
+    ASSERT_TRUE(a.BuildFaceBuckets() && b.BuildFaceBuckets());
+    EXPECT_GT(a.NumBuckets(), 256);
+    EXPECT_TRUE(same(a.ProjectedVerts(), b.ProjectedVerts()));
+    EXPECT_TRUE(same(a.FaceFlags(), b.FaceFlags()));
+    EXPECT_TRUE(same(a.FaceNormals(), b.FaceNormals()));
+    EXPECT_TRUE(same(a.FaceBoxes(), b.FaceBoxes()));
+    EXPECT_TRUE(same(a.ClippedPolygons(), b.ClippedPolygons()));
+    ASSERT_EQ(a.NumBuckets(), b.NumBuckets());
+    for (int k = 0; k < a.NumBuckets(); ++k) {
+      const FaceBucket& x = a.Buckets()[static_cast<std::size_t>(k)];
+      const FaceBucket& y = b.Buckets()[static_cast<std::size_t>(k)];
+      EXPECT_TRUE(x.camBox == y.camBox && x.screenBox == y.screenBox && x.firstFace == y.firstFace &&
+                  x.firstPoint == y.firstPoint && x.faceCount == y.faceCount && x.andFlags == y.andFlags &&
+                  x.orFlags == y.orFlags)
+          << "bucket " << k;
+    }
+    // The normals found on their own equal those found with the flags.
+    ASSERT_TRUE(alone.GetObject(i)->ComputeFaceNormals());
+    EXPECT_TRUE(same(alone.GetObject(i)->FaceNormals(), a.FaceNormals()));
+  }
 }
 
 }  // namespace
