@@ -187,6 +187,14 @@ std::vector<PathStep> ParsePath(const std::string& path, const std::string& wher
   return steps;
 }
 
+bool NamesAParameter(ReferenceTarget* object, const std::string& name) {
+  for (int b = 0; b < object->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = object->GetParamBlock(b);
+    if (pb && pb->GetDesc()->FindParamByName(name.c_str())) return true;
+  }
+  return false;
+}
+
 ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SClass_ID want) {
   if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
   const std::string cls = Text(Member(spec, "class"), where + ": class");
@@ -356,6 +364,15 @@ ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const
         onlyBlock = named;
         continue;
       }
+    }
+    // "sub[N]" goes into sub-animatable N, for objects held outside any parameter (a line set's brushes).
+    if (step.name == "sub" && step.index >= 0 && !onlyBlock && !NamesAParameter(current, step.name)) {
+      const std::string sub = "\"sub[" + std::to_string(step.index) + "]\"";
+      if (s + 1 == steps.size()) Fail(where, sub + " is an object, not a parameter");
+      auto* next = dynamic_cast<ReferenceTarget*>(current->SubAnim(step.index));
+      if (!next) Fail(where, "there is no object at " + sub);
+      current = next;
+      continue;
     }
     ParamRef found;
     int matches = 0;

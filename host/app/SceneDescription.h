@@ -18,7 +18,8 @@
 //
 // Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
 // scripting name; a name that two blocks share is qualified with the block's name ("basic.color"); a path walks
-// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"). Values: numbers,
+// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"), and "sub[N]" into the
+// object's sub-animatable N, for objects that no parameter holds ("sub[10].color"). Values: numbers,
 // booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters

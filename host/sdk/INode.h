@@ -31,12 +31,19 @@ class INode : public ReferenceTarget {
   INode* GetParentNode() { return parent_; }
   int NumberOfChildren() const { return static_cast<int>(children_.size()); }
   INode* GetChildNode(int i);  // null outside 0..NumberOfChildren()-1
-  // Makes child the last child of this node, taking it from its former parent. Refused (false) for null, for
-  // this node itself and for one of its ancestors.
-  bool AttachChild(INode* child);
+  // Makes child the child at index `at` of this node (the last one for at < 0 or past the end), taking it from its
+  // former parent. Refused (false) for null, for this node itself and for one of its ancestors.
+  bool AttachChild(INode* child, int at = -1);
   // Takes child out of this node's children (it then belongs to the caller); false when it is not a child.
   bool DetachChild(INode* child);
   bool IsRootNode() { return parent_ == nullptr; }
+
+  // Deletes the node from the scene as the user's Delete does: its dependents hear REFMSG_TARGET_DELETED and lose
+  // their references to it, its children move up to its parent (in its place), and it leaves the tree. While the
+  // hold is open every step is recorded and the node is kept, so that undo puts it back with every reference and
+  // table entry it had; it is freed when the step is dropped. Without a hold it is freed at once. Nothing for the
+  // root or a node outside a tree.
+  void Delete();
 
   // The node's material, null when it has none. SetMtl(null) removes it; a material that would make a reference
   // loop (one that already depends on this node) is refused and the old material stays.

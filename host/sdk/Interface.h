@@ -83,6 +83,8 @@ class Interface7 : public Interface {
 };
 
 Interface* GetCOREInterface();
+// The host's current (user-interface) time; 0 before the host installs its core.
+TimeValue GetCOREInterfaceTime();
 Interface7* GetCOREInterface7();
 // The host installs its core before loading plug-ins, and removes it (null) after unloading them.
 void SetCOREInterface(Interface7* core);

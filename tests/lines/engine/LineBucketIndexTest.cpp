@@ -13,8 +13,8 @@
 
 namespace {
 
-using linetest::Frame;
-using linetest::Triangles;
+using scenetest::Frame;
+using scenetest::Triangles;
 
 class Random {
  public:
@@ -123,7 +123,7 @@ TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   for (float x : {-10.0f, 10.0f}) {
     Mesh sphere;
     BuildSphereMesh(sphere, 8.0f, 16);
-    frame.Add(sphere, linetest::At(x, 0.0f, -60.0f));
+    frame.Add(sphere, scenetest::At(x, 0.0f, -60.0f));
   }
   LineScene scene;
   ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));

@@ -16,7 +16,7 @@
 #include "host/sdk/RenderInstance.h"
 #include "lines/engine/LineScene.h"
 
-namespace linetest {
+namespace scenetest {
 
 inline float Radians(float degrees) {
   return degrees * std::numbers::pi_v<float> / 180.0f;
@@ -149,4 +149,4 @@ inline std::string FlagNames(std::uint8_t f) {
   return s;
 }
 
-}  // namespace linetest
+}  // namespace scenetest

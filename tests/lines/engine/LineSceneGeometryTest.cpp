@@ -10,7 +10,7 @@
 
 namespace {
 
-using linetest::Frame;
+using scenetest::Frame;
 
 TEST(LineSceneGeometry, DepthLimitsFollowTheViewParameters) {
   struct Case {
@@ -182,7 +182,7 @@ TEST(LineSceneGeometry, PointInTriangleCountsAnEdgeForOneWindingOnly) {
 
 TEST(LineSceneGeometry, SetupPrimesTheShadeContextAndClearKeepsTheView) {
   Frame frame;
-  frame.camToWorld = linetest::At(5.0f, 6.0f, 7.0f);
+  frame.camToWorld = scenetest::At(5.0f, 6.0f, 7.0f);
   ASSERT_TRUE(frame.Parallel(640, 480, 2.0f, 1.0f, 900.0f));
   LineScene scene;
   SCLine3D& sc = scene.GetShadeContext();

@@ -12,9 +12,9 @@
 
 namespace {
 
-using linetest::At;
-using linetest::FlagNames;
-using linetest::Frame;
+using scenetest::At;
+using scenetest::FlagNames;
+using scenetest::Frame;
 
 Kvo3MtlLine* NewMtlLine() {
   return dynamic_cast<Kvo3MtlLine*>(static_cast<ReferenceTarget*>(theKvo3MtlLineDesc->Create(FALSE)));

@@ -14,12 +14,12 @@
 
 namespace {
 
-using linetest::At;
-using linetest::FlagNames;
-using linetest::Frame;
-using linetest::Radians;
-using linetest::Triangles;
-using linetest::TwoSidedMtl;
+using scenetest::At;
+using scenetest::FlagNames;
+using scenetest::Frame;
+using scenetest::Radians;
+using scenetest::Triangles;
+using scenetest::TwoSidedMtl;
 
 Mesh Sphere(float radius, int segments) {
   Mesh m;
