@@ -60,7 +60,9 @@ constexpr const char* kLumpyScene = R"({
     {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}}, "position": [0, -200, 0],
      "target": [0, 0, 0]},
     {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-150, -200, 150]},
-    {"name": "Lumpy", "object": {"class": "Sphere", "params": {"radius": 1, "segments": 3}}, "material": "Toon"}]})";
+    {"name": "Lumpy", "object": {"class": "Sphere", "params": {"radius": 1, "segments": 3}}, "material": "Toon"}],
+  "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Lumpy"]}}]]}]}]})";
 
 INode* FindNode(INode* root, const char* name) {
   for (int i = 0; i < root->NumberOfChildren(); ++i) {

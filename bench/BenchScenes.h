@@ -5,7 +5,8 @@
 //
 // "lumpy-250k": a sphere of 249 000 triangles (500 segments) whose radius is displaced by four octaves of the
 // host's noise, so that its outline folds into many silhouettes and creases; seen by one perspective camera so
-// that it fills about 80% of the frame's height; lit by one omni light; the default toon material.
+// that it fills about 80% of the frame's height; lit by one omni light; the default toon material; one line effect
+// whose one line set, with its default brushes, lists the sphere.
 
 #include <string>
 

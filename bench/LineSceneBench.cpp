@@ -39,8 +39,13 @@ void BM_LineSceneSetupAndObjects(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * FrameFaces());
   state.counters["buckets"] = scene.GetObject(0)->NumBuckets();
 }
-BENCHMARK(BM_LineSceneSetupAndObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
-    ->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LineSceneSetupAndObjects)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // Set-up and per-object work, then the index built by the first query of a pass.
 void BM_LineSceneWithBucketIndex(benchmark::State& state) {
@@ -54,7 +59,10 @@ void BM_LineSceneWithBucketIndex(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * FrameFaces());
 }
-BENCHMARK(BM_LineSceneWithBucketIndex)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)
+BENCHMARK(BM_LineSceneWithBucketIndex)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 // One candidate query of a short segment against the built index, and the same by scanning every bucket.

@@ -24,11 +24,11 @@ class LineSceneObject;
 class RenderInstance;
 
 // The face-flag byte.
-inline constexpr std::uint8_t FF_NEAR_COUNT = 0x03;  // how many vertices lie nearer than the near limit
-inline constexpr std::uint8_t FF_BACK = 0x04;        // back facing (after the flip for a mirroring transform)
-inline constexpr std::uint8_t FF_TWO_SIDED = 0x08;   // its material is two sided
-inline constexpr std::uint8_t FF_NO_ISECT = 0x10;    // gives no intersection edges
-inline constexpr std::uint8_t FF_NO_MASKING = 0x20;  // hides no lines
+inline constexpr std::uint8_t FF_NEAR_COUNT = 0x03;           // how many vertices lie nearer than the near limit
+inline constexpr std::uint8_t FF_BACK = 0x04;                 // back facing (after the flip for a mirroring transform)
+inline constexpr std::uint8_t FF_TWO_SIDED = 0x08;            // its material is two sided
+inline constexpr std::uint8_t FF_NO_ISECT = 0x10;             // gives no intersection edges
+inline constexpr std::uint8_t FF_NO_MASKING = 0x20;           // hides no lines
 inline constexpr std::uint8_t FF_NONE_MASK_TARGETS = 0x40;    // its material ID has none-mask targets
 inline constexpr std::uint8_t FF_HIDDEN_MASK_TARGETS = 0x80;  // its material ID has hidden-mask targets
 // The whole byte of a face that every pass ignores. A near count of 3 never survives, so no live face has it.

@@ -109,8 +109,8 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
       const FBox2 query = RandomQuery(rnd, scene.GetWidth(), scene.GetHeight());
       scene.CollectOverlappingBuckets(query, fast);
       scene.ScanOverlappingBuckets(query, plain);
-      ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - ("
-                             << query.pmax.x << ", " << query.pmax.y << ")";
+      ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - (" << query.pmax.x
+                             << ", " << query.pmax.y << ")";
       answered += static_cast<long>(plain.size());
     }
   }

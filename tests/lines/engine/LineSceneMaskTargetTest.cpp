@@ -9,6 +9,7 @@
 #include "host/sdk/Tab.h"
 #include "material/Kvo3MtlLine.h"
 #include "tests/lines/engine/LineSceneFixture.h"
+#include "tests/material/Kvo3MtlFixture.h"
 
 namespace {
 
@@ -16,16 +17,8 @@ using scenetest::At;
 using scenetest::FlagNames;
 using scenetest::Frame;
 
-Kvo3MtlLine* NewMtlLine() {
-  return dynamic_cast<Kvo3MtlLine*>(static_cast<ReferenceTarget*>(theKvo3MtlLineDesc->Create(FALSE)));
-}
-
-template <class T>
-Tab<T*> TabOf(std::initializer_list<T*> items) {
-  Tab<T*> t;
-  for (T* item : items) t.Append(1, &item);
-  return t;
-}
+using kvo3mtltest::NewMtlLine;
+using kvo3mtltest::TabOfItems;
 
 // A small box whose faces take the material IDs 0..5.
 Mesh Box() {
@@ -79,9 +72,9 @@ class LineSceneMaskTargetTest : public testing::Test {
 TEST_F(LineSceneMaskTargetTest, GroupHeadsAndMaterialsNameTheirTargets) {
   Block()->SetValue(Kvo3MtlLine::kNoneMaskTargetEnable, 0, 1);
   Block()->SetValue(Kvo3MtlLine::kHiddenMaskTargetEnable, 0, 1);
-  line->AddObjects(TabOf<INode>({group}), 0);
-  line->AddMaterials(TabOf<Mtl>({m2}), 1);
-  line->AddObjects(TabOf<INode>({Node(6)}), 1);
+  line->AddObjects(TabOfItems<INode>({group}), 0);
+  line->AddMaterials(TabOfItems<Mtl>({m2}), 1);
+  line->AddObjects(TabOfItems<INode>({Node(6)}), 1);
   LineSceneObject& l = SetUpScene();
   EXPECT_EQ(l.MtlIdCount(), 2);
 
@@ -129,7 +122,7 @@ TEST_F(LineSceneMaskTargetTest, GroupHeadsAndMaterialsNameTheirTargets) {
 }
 
 TEST_F(LineSceneMaskTargetTest, SwitchedOffSidesAndEmptyListsNameNothing) {
-  line->AddObjects(TabOf<INode>({group}), 0);  // listed, but the side is off
+  line->AddObjects(TabOfItems<INode>({group}), 0);                // listed, but the side is off
   Block()->SetValue(Kvo3MtlLine::kHiddenMaskTargetEnable, 0, 1);  // on, with empty lists
   LineSceneObject& l = SetUpScene();
   for (int other = 0; other < 7; ++other) {

@@ -53,8 +53,7 @@ TEST(LineSceneObject, InstancesThatTakeNoPartStayUnbound) {
       {"invisible to reflections, frame", 0, true,
        [](Frame&, RenderInstance& i) { i.node->SetSecondaryVisibility(FALSE); }},
       {"hidden instance", 0, false, [](Frame&, RenderInstance& i) { i.SetFlag(RenderInstance::kHidden, true); }},
-      {"clipping object", 0, false,
-       [](Frame&, RenderInstance& i) { i.SetFlag(RenderInstance::kClipObject, true); }},
+      {"clipping object", 0, false, [](Frame&, RenderInstance& i) { i.SetFlag(RenderInstance::kClipObject, true); }},
       {"beyond the far limit", 0, false, [](Frame& f, RenderInstance&) { f.Perspective(64, 64, 60.0f, 0.0f, 30.0f); }},
       {"behind the camera", 0, false, [](Frame&, RenderInstance& i) { i.objToWorld = At(0.0f, 0.0f, 50.0f); }},
   };
@@ -168,7 +167,11 @@ TEST(LineSceneObject, SphereFlagDumpsCullTheFarHalfInBothProjections) {
       {"parallel, side on", true, side, false, false, sideOn},
       {"perspective, side on, mirrored", false, mirroredSide, true, false, mirroredSideOn},
       {"parallel, side on, mirrored", true, mirroredSide, true, false, mirroredSideOn},
-      {"perspective, side on, two sided", false, side, false, true,
+      {"perspective, side on, two sided",
+       false,
+       side,
+       false,
+       true,
        {"BBBBFFFF", "BBBBBBBBFFFFFFFF", "BBBBBBBBFFFFFFFF", "BBBBFFFF"}},
   };
   for (const Case& c : cases) {
@@ -338,7 +341,9 @@ TEST(LineSceneObject, BucketsHoldThirtyTwoFacesAndEndWithALiveOne) {
   };
   const Case cases[] = {
       {"70 live faces", 70, {}, {{0, 32, 0}, {32, 32, 96}, {64, 6, 192}}},
-      {"culled at the start, inside and before a bucket's end", 72, {0, 1, 10, 64, 65},
+      {"culled at the start, inside and before a bucket's end",
+       72,
+       {0, 1, 10, 64, 65},
        {{2, 32, 0}, {34, 30, 93}, {66, 6, 183}}},
   };
   for (const Case& c : cases) {
