@@ -1,6 +1,7 @@
 #include "lines/engine/LineWorkers.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -23,17 +24,22 @@ LineWorkers::~LineWorkers() {
 }
 
 void LineWorkers::Start() {
-  for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  // A thread the system refuses leaves its share to the threads that did start (at the least the caller's).
+  try {
+    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  } catch (const std::exception&) {
+  }
+  threads_ = static_cast<int>(workers_.size()) + 1;
 }
 
 void LineWorkers::ForRange(std::size_t count, std::size_t grain,
                            const std::function<void(std::size_t, std::size_t)>& body) {
   grain = std::max<std::size_t>(grain, 1);
+  if (threads_ > 1 && count > grain && workers_.empty()) Start();
   if (threads_ <= 1 || count <= grain) {
     for (std::size_t b = 0; b < count; b += grain) body(b, std::min(b + grain, count));
     return;
   }
-  if (workers_.empty()) Start();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     body_ = &body;
