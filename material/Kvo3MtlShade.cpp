@@ -390,10 +390,13 @@ float ShadowRatio(ShadeContext& sc) {
     if (!light) continue;
     if (auto* components =
             dynamic_cast<IIlluminationComponents*>(light->GetInterface(ILLUMINATION_COMPONENTS_INTERFACE_ID))) {
+      // Direct diffuse light only, as for any other light: a light behind the surface adds nothing, or the
+      // object's own body would count as the shadow on its far side. The direct colours already carry the
+      // light's attenuation.
       IlluminateComponents rec;
-      if (components->Illuminate(sc, n, rec)) {
-        lit += rec.shadowedDirect * rec.attenuation;
-        unshadowed += rec.unshadowedDirect * rec.attenuation;
+      if (components->Illuminate(sc, n, rec) && rec.dc > 0.0f) {
+        lit += rec.shadowedDirect * rec.dc;
+        unshadowed += rec.unshadowedDirect * rec.dc;
       }
       continue;
     }
