@@ -232,7 +232,7 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
   const std::int32_t shadowMode = BlendModeIds[exCache.sblendBlend];
   // Highlight, shadow blend and write-back of one item. Item 0 is the material itself, whose answers are known
   // here (its type is final); the render elements answer through the consumer interface.
-  auto finishItem = [&](auto* user, int k) {
+  auto finishItem = [&](auto* user, int k) __attribute__((always_inline)) {
     Color c = colors[k];
     float p = coverages[k];
     float a = alphas[k];
@@ -484,14 +484,14 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
     if (count == 1 && weights[i] == 0.0f) continue;
     ZoneColorAndMap zc;
     bool loaded = false;
-    auto load = [&]() {
+    auto load = [&]() __attribute__((always_inline)) {
       if (!loaded) zc = z->EvalColorAndMap(sc);
       loaded = true;
     };
 
     // One item's share of zone i. Item 0 is the material itself, whose answers are known here (its type is
     // final); the render elements answer through the consumer interface.
-    auto shadeItem = [&](auto* user, int k) {
+    auto shadeItem = [&](auto* user, int k) __attribute__((always_inline)) {
       Color acc(0.0f, 0.0f, 0.0f);
       float u = 0.0f;
       const float w = user->ZoneColorWeight(effects, objectId, i, n, weights, zoneIds);
