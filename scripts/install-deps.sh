@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang
-  libembree-dev libpng-dev nlohmann-json3-dev libtinyobjloader-dev ghostscript
+  libembree-dev libpng-dev nlohmann-json3-dev libtinyobjloader-dev ghostscript pstoedit locales
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

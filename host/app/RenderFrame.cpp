@@ -24,7 +24,8 @@ void Collect(INode* node, SceneNodes& out) {
   for (int i = 0; i < node->NumberOfChildren(); ++i) {
     INode* child = node->GetChildNode(i);
     if (!child) continue;
-    Object* obj = child->GetObjectRef();
+    // Sorted by what the node is; what its modifiers make of it is asked at render time.
+    Object* obj = child->FindBaseObject();
     if (dynamic_cast<GeomObject*>(obj)) {
       if (child->Renderable()) out.geometry.push_back(child);
     } else if (dynamic_cast<CameraObject*>(obj)) {
@@ -34,6 +35,13 @@ void Collect(INode* node, SceneNodes& out) {
     }
     Collect(child, out);
   }
+}
+
+// The camera a camera node shows at t: its world state (modifiers on a camera leave it a camera), or its base
+// object when something made that no camera.
+CameraObject* CameraObjectOf(INode* node, TimeValue t) {
+  if (auto* camera = dynamic_cast<CameraObject*>(node->EvalWorldState(t).obj)) return camera;
+  return static_cast<CameraObject*>(node->FindBaseObject());
 }
 
 std::string NodeName(INode* node) {
@@ -90,43 +98,48 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   }
   CameraState cs;
   Interval valid = FOREVER;
-  static_cast<CameraObject*>(cameraNode->GetObjectRef())->EvalCameraState(t, valid, cs);
+  CameraObjectOf(cameraNode, t)->EvalCameraState(t, valid, cs);
   RenderGlobalContext& rgc = cameraView_.context;
-  if (cs.isOrtho) {
-    if (!(cs.width > 0.0f) || !std::isfinite(cs.width))
-      return fail(NodeName(cameraNode) + ": the view width must be above 0");
-    if (!rgc.SetParallel(setup.width, setup.height, cs.width / 400.0f))
-      return fail(NodeName(cameraNode) + ": the view cannot be set up");
-  } else {
-    if (!(cs.fov > 0.0f && cs.fov < std::numbers::pi_v<float>))
-      return fail(NodeName(cameraNode) + ": the field of view must lie between 0 and 180 degrees");
-    if (!rgc.SetPerspective(setup.width, setup.height, cs.fov))
-      return fail(NodeName(cameraNode) + ": the view cannot be set up");
-  }
+  if (cs.isOrtho && (!(cs.width > 0.0f) || !std::isfinite(cs.width)))
+    return fail(NodeName(cameraNode) + ": the view width must be above 0");
+  if (!cs.isOrtho && !(cs.fov > 0.0f && cs.fov < std::numbers::pi_v<float>))
+    return fail(NodeName(cameraNode) + ": the field of view must lie between 0 and 180 degrees");
   if (!(cs.nearClip >= 0.0f) || !(cs.farClip > cs.nearClip))
     return fail(NodeName(cameraNode) + ": the far clip must lie beyond the near clip, and the near clip not behind 0");
+  if (!(cs.targetDist >= 0.0f) || !std::isfinite(cs.targetDist))
+    return fail(NodeName(cameraNode) + ": the target distance must be 0 or more");
+  ViewParams vp;
+  vp.camToWorld = cameraNode->GetNodeTM(t);
+  vp.projType = cs.isOrtho ? kProjParallel : kProjPerspective;
+  vp.nearClip = cs.nearClip;
+  vp.farClip = cs.farClip;
+  vp.distance = cs.targetDist;
+  vp.zoom = cs.width / 400.0f;
+  vp.fov = cs.fov;
+  if (!rgc.SetView(setup.width, setup.height, vp)) return fail(NodeName(cameraNode) + ": the view cannot be set up");
   cameraView_.nearClip = cs.nearClip;
   cameraView_.farClip = cs.farClip;
-  rgc.SetCamera(cameraNode->GetNodeTM(t));
   rgc.time = t;
   rgc.envMap = setup.envMap;
   rgc.atmos = setup.atmosphere;
   rgc.inMtlEditor = setup.inMtlEditor;
 
-  // The instances: each node's object evaluated at t (its modifier stack would apply here) into its own mesh.
+  // The instances: each node's pipeline evaluated at t into its own mesh.
   for (INode* node : nodes.geometry) {
     auto mesh = std::make_unique<Mesh>();
     std::string why;
     Interval meshValid = FOREVER;
-    if (!static_cast<GeomObject*>(node->GetObjectRef())->EvalMesh(t, *mesh, meshValid, &why))
-      return fail(NodeName(node) + ": " + why);
+    auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
+    if (!geom) continue;  // its modifiers left nothing to render
+    if (!geom->EvalMesh(t, *mesh, meshValid, &why)) return fail(NodeName(node) + ": " + why);
     if (!mesh->Validate(&why)) return fail(NodeName(node) + ": " + why);
     auto inst = std::make_unique<RenderInstance>();
     inst->mesh = mesh.get();
-    inst->objToWorld = node->GetObjectTM(t);
+    inst->objToWorld = node->GetObjTMAfterWSM(t);
     inst->node = node;
     inst->mtl = node->GetMtl();
     inst->nodeID = static_cast<int>(instances_.size());
+    inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
     inst->Update(rgc.worldToCam);
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
@@ -140,7 +153,9 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   for (INode* node : nodes.lights) {
     LightState ls;
     Interval lightValid = FOREVER;
-    static_cast<LightObject*>(node->GetObjectRef())->EvalLightState(t, lightValid, ls);
+    auto* light = dynamic_cast<LightObject*>(node->EvalWorldState(t).obj);
+    if (!light) light = static_cast<LightObject*>(node->FindBaseObject());
+    light->EvalLightState(t, lightValid, ls);
     if (!ls.on) continue;
     lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node, this));
   }

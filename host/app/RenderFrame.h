@@ -1,7 +1,8 @@
 #pragma once
 // One frame of a render: the scene evaluated at the frame's time for its camera and image size. It holds what
 // every view of the frame shares: the render instances (one per renderable geometry node, in the node tree's
-// depth-first order, so an instance keeps its index from frame to frame while the scene keeps its nodes), their
+// depth-first order, so an instance keeps its index from frame to frame while the scene keeps its nodes; a node the
+// camera does not see gives a hidden instance, which still casts shadows), their
 // meshes, the lights, the materials to update, the ray scene, and the render context plug-ins receive.
 //
 // Build evaluates the scene on the user-interface thread; afterwards the frame is not changed until the next
@@ -69,7 +70,8 @@ class RenderFrame {
 
   const FrameSetup& Setup() const { return setup_; }
   TimeValue Time() const { return setup_.time; }
-  // The frame's context, which the frame notifications carry, and the camera's view of the frame.
+  // The frame's context, which the frame notifications carry, and the camera's view of the frame. The context
+  // holds the camera's view parameters (GetViewParams).
   RenderGlobalContext& Context() { return cameraView_.context; }
   const RenderView& CameraView() const { return cameraView_; }
 

@@ -71,6 +71,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   FrameSetup setup;
   setup.width = settings.width;
   setup.height = settings.height;
+  core_.SetRenderSize(settings.width, settings.height);
   setup.camera = settings.camera;
   setup.ambient = settings.ambient;
   setup.background = settings.background;
@@ -79,7 +80,6 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   for (int i = 0; i < scene.NumObjects(); ++i) {
     ReferenceTarget* obj = scene.GetObject(i);
     if (auto* element = dynamic_cast<IRenderElement*>(obj)) setup.elements.push_back(element);
-    if (auto* effect = dynamic_cast<Effect*>(obj)) effects_.push_back(effect);
     if (auto* atmos = dynamic_cast<Atmospheric*>(obj); atmos && !setup.atmosphere) setup.atmosphere = atmos;
     auto* map = dynamic_cast<Texmap*>(obj);
     if (map && !settings.environment.empty() && settings.environment == map->GetName().str()) setup.envMap = map;
@@ -94,6 +94,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
                std::to_string(N_MAX_RENDER_ELEMENTS);
     return false;
   }
+  for (int i = 0; i < core_.NumEffects(); ++i) effects_.push_back(core_.GetEffect(i));
   core_.SetAmbient(settings.ambient);
   core_.ClearRenderAbort();
 

@@ -9,7 +9,7 @@
 //     the update pass (RenderFrame::UpdateMaterials), then the camera's view is shaded (Renderer::Render) into
 //     the frame's bitmap and the elements' bitmaps;
 //     frame end (NOTIFY_POST_RENDERFRAME, the same call parameter);
-//     the render effects of the scene's effect list, in list order, skipping those not Active at the frame's time,
+//     the render effects of the core's effects list (NumEffects, GetEffect) as the render started, in list order, skipping those not Active at the frame's time,
 //     each Apply'd to the frame bitmap with the context and a CheckAbortCallback; only while the core's
 //     render-effects switch is on, and none once the render is aborted; then the core's render bitmap is cleared;
 //     the element sink takes each enabled element's image, the sink the finished frame; the elements' bitmaps are

@@ -14,6 +14,7 @@ class CameraDesc : public HostObjectDesc {
     }
     Block().AddParam(SceneCamera::kNearClip, "nearClip", TYPE_WORLD, P_ANIMATABLE, 0).Default(0.0f);
     Block().AddParam(SceneCamera::kFarClip, "farClip", TYPE_WORLD, P_ANIMATABLE, 0).Default(1.0e30f);
+    Block().AddParam(SceneCamera::kTargetDistance, "targetDistance", TYPE_WORLD, P_ANIMATABLE, 0).Default(160.0f);
   }
 
  private:
@@ -46,6 +47,7 @@ void SceneCamera::EvalCameraState(TimeValue t, Interval& valid, CameraState& cs)
   }
   pb->GetValue(kNearClip, t, cs.nearClip, valid);
   pb->GetValue(kFarClip, t, cs.farClip, valid);
+  pb->GetValue(kTargetDistance, t, cs.targetDist, valid);
 }
 
 void RegisterCameraClasses(ClassDirectory& directory) {

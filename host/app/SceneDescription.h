@@ -9,7 +9,9 @@
 //     "maps":      [{"name": "Checks", "class": "Checker", "params": {...}}],
 //     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
-//                    "gbufferId": 1, "renderable": true, "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
+//                    "gbufferId": 1, "renderable": true, "cameraVisible": true, "reflectionVisible": true,
+//                    "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
+//                    "modifiers": [{"class": "Twist", "params": {"angle": 90}, "enabled": true}],
 //                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
 //     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
@@ -17,13 +19,21 @@
 //
 // Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
 // scripting name; a name that two blocks share is qualified with the block's name ("basic.color"); a path walks
-// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"). Values: numbers,
+// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"), and "sub[N]" into the
+// object's sub-animatable N, for objects that no parameter holds ("sub[10].color"). Values: numbers,
 // booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees) and scale. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
 // to the object that parameter holds. A list argument is a list of references (names or inline objects).
+//
+// A node's "modifiers" go into its stacks (object-space or world-space by their class) in the order they apply: the
+// first works on the object itself. Each is made and set like any object; "enabled": false switches it off. Their
+// mod contexts hold the object's bounds at the first frame.
+//
+// A node the camera does not see ("cameraVisible": false) still casts its shadows. A camera node with a "target"
+// takes the target's distance as its "targetDistance" unless its parameters give one.
 //
 // "shadows": false keeps every light from casting shadows. "atmosphere" is the scene's atmosphere, an object of an
 // atmospheric class. "effects" and "elements" are the render effect list and the render element list, in order.

@@ -4,18 +4,22 @@
 #include <cstdint>
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
 
 namespace {
 
-// The node's own chunk: G-buffer id (uint32), then a flags word (bit 0 group head, bit 1 group member).
+// The node's own chunk: G-buffer id (uint32), then a flags word (bit 0 group head, bit 1 group member, and the
+// switches below, each set when the switch is off).
 constexpr USHORT kNodeInfoChunk = 0x0100;
 constexpr std::uint32_t kGroupHeadBit = 1;
 constexpr std::uint32_t kGroupMemberBit = 2;
 // Set when off, so that nodes saved before the flags existed load as rendered and taking the atmosphere.
 constexpr std::uint32_t kNotRenderableBit = 4;
 constexpr std::uint32_t kNoAtmosBit = 8;
+constexpr std::uint32_t kNoPrimaryVisBit = 16;
+constexpr std::uint32_t kNoSecondaryVisBit = 32;
 
 // The transform: position, rotation and scale tracks, each its constant value, a key count and the keys
 // (time, x, y, z).
@@ -64,6 +68,8 @@ IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
 }  // namespace
 
 INode::~INode() {
+  ClearStage(wsStage_);
+  ClearStage(osStage_);
   if (parent_) parent_->DetachChild(this);
   std::vector<INode*> children;
   children.swap(children_);
@@ -93,15 +99,109 @@ INode* INode::GetChildNode(int i) {
   return i >= 0 && i < NumberOfChildren() ? children_[static_cast<size_t>(i)] : nullptr;
 }
 
-bool INode::AttachChild(INode* child) {
+bool INode::AttachChild(INode* child, int at) {
   if (!child) return false;
   for (INode* n = this; n; n = n->parent_) {
     if (n == child) return false;
   }
   if (child->parent_) child->parent_->DetachChild(child);
   child->parent_ = this;
-  children_.push_back(child);
+  const bool append = at < 0 || at >= NumberOfChildren();
+  children_.insert(append ? children_.end() : children_.begin() + at, child);
   return true;
+}
+
+namespace {
+
+int ChildIndex(INode* parent, INode* child) {
+  for (int i = 0; parent && i < parent->NumberOfChildren(); ++i) {
+    if (parent->GetChildNode(i) == child) return i;
+  }
+  return -1;
+}
+
+// Undo record of one move of a node in the tree (a null parent: out of the tree). It keeps the node alive while it
+// is out of the tree, and frees it when the record goes with the node still out: the deletion then stands.
+class NodeParentRestore : public RestoreObj {
+ public:
+  NodeParentRestore(INode* node, INode* before, int beforeIndex, INode* after, int afterIndex)
+      : node_(node->GetHandle()),
+        before_(before ? before->GetHandle() : 0),
+        beforeIndex_(beforeIndex),
+        after_(after ? after->GetHandle() : 0),
+        afterIndex_(afterIndex) {
+    node->LockAutoDelete();
+  }
+  ~NodeParentRestore() override {
+    INode* node = Node(node_);
+    if (!node) return;
+    node->UnlockAutoDelete(false);
+    node = Node(node_);  // a deletion pending on the lock has run
+    if (node && !node->GetParentNode()) node->DeleteMe();
+  }
+  void Restore(int) override { Move(before_, beforeIndex_); }
+  void Redo() override { Move(after_, afterIndex_); }
+  CStr Description() override { return CStr("Node move"); }
+
+ private:
+  static INode* Node(AnimHandle h) { return h ? static_cast<INode*>(Animatable::GetAnimByHandle(h)) : nullptr; }
+  void Move(AnimHandle parent, int index) {
+    INode* node = Node(node_);
+    if (!node) return;
+    if (INode* p = Node(parent)) {
+      p->AttachChild(node, index);
+    } else if (INode* old = node->GetParentNode()) {
+      old->DetachChild(node);
+    }
+  }
+
+  AnimHandle node_;
+  AnimHandle before_;
+  int beforeIndex_;
+  AnimHandle after_;
+  int afterIndex_;
+};
+
+}  // namespace
+
+void INode::Delete() {
+  INode* parent = parent_;
+  if (!parent) return;
+  const bool recorded = theHold.Holding() && !theHold.RestoreOrRedoing();
+  const int index = ChildIndex(parent, this);
+
+  // The children take the node's place among its parent's children, in their order.
+  std::vector<INode*> children = children_;
+  for (size_t k = 0; k < children.size(); ++k) {
+    INode* c = children[k];
+    const int from = ChildIndex(this, c);
+    const int to = index + static_cast<int>(k) + 1;
+    if (recorded) theHold.Put(new NodeParentRestore(c, this, from, parent, to));
+    parent->AttachChild(c, to);
+  }
+
+  if (!recorded) {
+    parent->DetachChild(this);
+    DeleteMe();
+    return;
+  }
+
+  // Dependents react first (a block empties its table entry and tells its owner), then every reference still
+  // held goes, each recorded, and the node leaves the tree last: undo runs backwards, so the node is back in the
+  // tree before its references are.
+  LockAutoDelete();
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
+  while (HasDependents()) {
+    ReferenceMaker* d = GetDependent(0);
+    bool dropped = false;
+    for (int i = 0; i < d->NumRefs(); ++i) {
+      if (d->GetReference(i) == this && d->ReplaceReference(i, nullptr) == REF_SUCCEED) dropped = true;
+    }
+    if (!dropped) break;  // a maker whose slots do not show the reference: the record below still frees the node
+  }
+  theHold.Put(new NodeParentRestore(this, parent, index, nullptr, -1));
+  parent->DetachChild(this);
+  UnlockAutoDelete(false);
 }
 
 bool INode::DetachChild(INode* child) {
@@ -121,12 +221,6 @@ bool INode::SetMtl(Mtl* m) {
   return ReplaceReference(kMtlRef, m) == REF_SUCCEED;
 }
 
-Object* INode::GetObjectRef() {
-  return dynamic_cast<Object*>(objectRef_);
-}
-bool INode::SetObjectRef(Object* obj) {
-  return ReplaceReference(kObjectRef, obj) == REF_SUCCEED;
-}
 
 Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
   Interval iv = FOREVER;
@@ -150,7 +244,7 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
 }
 
 int INode::NumRefs() {
-  return 2;
+  return 3;
 }
 RefTargetHandle INode::GetReference(int i) {
   switch (i) {
@@ -158,19 +252,27 @@ RefTargetHandle INode::GetReference(int i) {
       return mtlRef_;
     case kObjectRef:
       return objectRef_;
+    case kWSMRef:
+      return wsmRef_;
     default:
       return nullptr;
   }
 }
 void INode::SetReference(int i, RefTargetHandle target) {
   if (i == kMtlRef) mtlRef_ = target;
-  if (i == kObjectRef) objectRef_ = target;
+  if (i == kObjectRef || i == kWSMRef) {
+    (i == kObjectRef ? objectRef_ : wsmRef_) = target;
+    // A cached state may hold the old object: it goes before anything reads it.
+    ClearStage(wsStage_);
+    ClearStage(osStage_);
+  }
 }
 
 IOResult INode::Save(ISave* isave) {
   isave->BeginChunk(kNodeInfoChunk);
   std::uint32_t flags = (groupHead_ ? kGroupHeadBit : 0) | (groupMember_ ? kGroupMemberBit : 0) |
-                        (renderable_ ? 0 : kNotRenderableBit) | (wantsAtmos_ ? 0 : kNoAtmosBit);
+                        (renderable_ ? 0 : kNotRenderableBit) | (wantsAtmos_ ? 0 : kNoAtmosBit) |
+                        (primaryVis_ ? 0 : kNoPrimaryVisBit) | (secondaryVis_ ? 0 : kNoSecondaryVisBit);
   IOResult r = WriteValue(isave, static_cast<std::uint32_t>(gbufID_));
   if (r == IO_OK) r = WriteValue(isave, flags);
   isave->EndChunk();
@@ -193,6 +295,8 @@ IOResult INode::Load(ILoad* iload) {
       groupMember_ = (flags & kGroupMemberBit) != 0;
       renderable_ = (flags & kNotRenderableBit) == 0;
       wantsAtmos_ = (flags & kNoAtmosBit) == 0;
+      primaryVis_ = (flags & kNoPrimaryVisBit) == 0;
+      secondaryVis_ = (flags & kNoSecondaryVisBit) == 0;
     } else if (iload->CurChunkID() == kNodeTransformChunk) {
       for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
         if (ReadTrack(iload, *track) != IO_OK) return IO_ERROR;

@@ -107,6 +107,11 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget,
     if (it != held_.end()) {
       held_.erase(it);
       oldTarget->RemoveDependent(this);
+      // Told before it may go with its last reference.
+      if (theHold.RestoreOrRedoing())
+        oldTarget->RefDeletedUndoRedo();
+      else
+        oldTarget->RefDeleted();
       if (delOld) oldTarget->MaybeAutoDelete();
     }
   }
@@ -141,6 +146,8 @@ void ReferenceTarget::ReleaseDependents() {
 }
 
 BOOL ReferenceTarget::IsRefTarget() { return TRUE; }
+void ReferenceTarget::RefDeleted() {}
+void ReferenceTarget::RefDeletedUndoRedo() {}
 
 RefTargetHandle ReferenceTarget::Clone(RemapDir&) { return nullptr; }
 

@@ -34,7 +34,12 @@ constexpr RefMessage REFMSG_END_EDIT = 0xA0;
 constexpr RefMessage REFMSG_DISPLAY_MATERIAL_CHANGE = 0xF1;
 constexpr RefMessage REFMSG_MOD_DISPLAY_ON = 0xF2;
 constexpr RefMessage REFMSG_MOD_DISPLAY_OFF = 0xF3;
+// The sender's name changed (a material or map renamed); editors that show the name retitle themselves.
+constexpr RefMessage REFMSG_NAME_CHANGED = 247;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
+// Sent by a parameter block to its owner: an entry of one of its tables became empty because the target it held was
+// deleted (LastNotifyParamID and LastNotifyTabIndex name the entry). The owner decides whether empty entries stay.
+constexpr RefMessage REFMSG_TAB_ELEMENT_EMPTIED = 0x232;
 
 // Parts of an object a change concerns.
 constexpr PartID PART_NONE = 0;
@@ -97,6 +102,11 @@ class ReferenceTarget : public ReferenceMaker {
   // BaseClone records the pair in the directory. The default Clone gives null (the class cannot be copied).
   virtual RefTargetHandle Clone(RemapDir& remap);
   virtual void BaseClone(ReferenceTarget* from, ReferenceTarget* to, RemapDir& remap);
+
+  // A maker let go of one of its references to this target: RefDeleted for a change made now,
+  // RefDeletedUndoRedo for one made by undoing or redoing a step. Nothing by default.
+  virtual void RefDeleted();
+  virtual void RefDeletedUndoRedo();
 
   int NumDependents() const { return static_cast<int>(dependents_.size()); }
   ReferenceMaker* GetDependent(int i) const;  // null outside 0..NumDependents()-1

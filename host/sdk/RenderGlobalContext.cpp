@@ -42,6 +42,25 @@ void RenderGlobalContext::SetCamera(const Matrix3& camToWorldTm) {
   worldToCam = Inverse(camToWorldTm);
 }
 
+bool RenderGlobalContext::SetView(int width, int height, const ViewParams& vp, float aspect) {
+  auto number = [](float v) { return !std::isnan(v); };
+  if (!number(vp.nearClip) || !number(vp.farClip) || !number(vp.nearRange) || !number(vp.farRange) ||
+      !(vp.distance >= 0.0f && std::isfinite(vp.distance)))
+    return false;
+  if (vp.projType != kProjPerspective && vp.projType != kProjParallel) return false;
+  RenderGlobalContext view = *this;
+  const bool ok = vp.projType == kProjParallel ? view.SetParallel(width, height, vp.zoom, aspect)
+                                               : view.SetPerspective(width, height, vp.fov, aspect);
+  if (!ok) return false;
+  view.SetCamera(vp.camToWorld);
+  view.nearRange = vp.nearRange;
+  view.farRange = vp.farRange;
+  view.viewParams_ = vp;
+  view.viewParams_->worldToCam = view.worldToCam;
+  *this = view;
+  return true;
+}
+
 Point2 RenderGlobalContext::MapCamToScreen(const Point3& pCam) const {
   if (projType == kProjParallel) return Point2(xscale * pCam.x + xc, yscale * pCam.y + yc);
   const float w = pCam.z == 0.0f ? 1e6f : 1.0f / pCam.z;

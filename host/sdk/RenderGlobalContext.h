@@ -16,6 +16,7 @@
 //   parallel (projType 1):    sx = xscale * px + xc,       sy = yscale * py + yc,       with yscale < 0 < xscale.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "host/sdk/Interval.h"
@@ -29,6 +30,24 @@ class Texmap;
 
 inline constexpr int kProjPerspective = 0;
 inline constexpr int kProjParallel = 1;
+
+// The camera a view was made from: its transforms, its projection with the value that sizes it, its clipping
+// distances, its environment ranges and its view distance. Plug-ins that work on the view's geometry themselves
+// (hidden lines, depth limits) read it; the projection values of the context are derived from it.
+struct ViewParams {
+  Matrix3 worldToCam;  // the view transform
+  Matrix3 camToWorld;
+  int projType = kProjPerspective;
+  float nearClip = 0.0f;  // nothing nearer than this distance in front of the camera is seen
+  float farClip = 1.0e30f;  // nor anything farther
+  // The distance from the camera to the point it looks at, along its view axis (a camera's target distance). A
+  // parallel view has no eye: this is where hidden-line tests place it.
+  float distance = 160.0f;
+  float zoom = 1.0f;  // parallel: the view's width spans 400 * zoom camera units
+  float fov = 0.785398163f;  // perspective: the horizontal field of view, radians
+  float nearRange = 0.0f;  // the environment (fog) ranges, as distances in front of the camera
+  float farRange = 1000.0f;
+};
 
 class RenderGlobalContext {
  public:
@@ -62,6 +81,14 @@ class RenderGlobalContext {
   bool SetParallel(int width, int height, float zoom, float aspect = 1.0f);
   // Sets worldToCam and camToWorld from the camera's transform (camera space to world space).
   void SetCamera(const Matrix3& camToWorldTm);
+  // The whole view from a camera's values: the projection of vp's type (its fov or zoom), the camera from
+  // vp.camToWorld, the clipping and environment ranges; vp is kept as the context's view parameters, with its
+  // worldToCam made the inverse of its camToWorld. Refused (false, context unchanged) where SetPerspective or
+  // SetParallel refuse, and for clipping distances that are not finite numbers or a negative view distance.
+  bool SetView(int width, int height, const ViewParams& vp, float aspect = 1.0f);
+  // The view parameters the context was set up from (SetView), or null for a context set up value by value.
+  const ViewParams* GetViewParams() const { return viewParams_ ? &*viewParams_ : nullptr; }
+  void ClearViewParams() { viewParams_.reset(); }
 
   // ---- projection ----
   // The screen point of a camera-space point. In perspective a point with pz = 0 (in the camera's plane) is
@@ -92,6 +119,7 @@ class RenderGlobalContext {
   }
 
  private:
+  std::optional<ViewParams> viewParams_;
   std::span<RenderInstance* const> instances_;
   std::span<IRenderElement* const> elements_;
 };

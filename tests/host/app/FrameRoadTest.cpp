@@ -25,6 +25,7 @@ struct Trace {
   std::vector<std::string> events;
   std::vector<std::string> faults;  // call parameters and states that were not what they should be
   RenderRoad* road = nullptr;
+  TimeValue uiTime = 0;  // the user interface's time, which a render leaves alone
 
   static void Notified(void* self, NotifyInfo* info) {
     auto* t = static_cast<Trace*>(self);
@@ -34,6 +35,7 @@ struct Trace {
     if (info->callParam != want) t->faults.push_back("call parameter of " + t->events.back());
     if ((GetCOREInterface7()->GetRenderBitmap() != nullptr) != frameCode)
       t->faults.push_back("render bitmap at " + t->events.back());
+    if (GetCOREInterface()->GetTime() != t->uiTime) t->faults.push_back("current time at " + t->events.back());
   }
 };
 
@@ -44,6 +46,7 @@ class TraceEffect : public Effect {
     trace_.events.push_back(name_);
     if (bm == nullptr || bm != GetCOREInterface7()->GetRenderBitmap()) trace_.faults.push_back(name_ + ": bitmap");
     if (gc != &trace_.road->Frame().Context() || gc->time != t) trace_.faults.push_back(name_ + ": context");
+    if (GetCOREInterface()->GetTime() != trace_.uiTime) trace_.faults.push_back(name_ + ": current time");
     if (!checkAbort || checkAbort->Check()) trace_.faults.push_back(name_ + ": abort callback");
     if (t == abortAt) GetCOREInterface()->AbortRender();
   }
@@ -108,6 +111,7 @@ class FrameRoadTest : public RenderFixture {
     RoadOptions options;
     options.threads = threads;
     options.sink = [&](int, const Bitmap& bm, std::string*) {
+      trace.events.push_back("write");
       frames.push_back(bm);
       return true;
     };
@@ -136,8 +140,17 @@ void ExpectPixel(const Bitmap& bm, int x, int y, const AColor& want) {
 
 TEST_F(FrameRoadTest, EffectsRunAfterFrameEndInListOrderAndElementsFillTheirSlots) {
   LoadElementScene(2);
+  // The render keeps its own time: the user interface's stays where it is.
+  trace.uiTime = 7 * GetTicksPerFrame();
+  core.SetTime(trace.uiTime);
+  // The core lists every effect, the disabled one too; the road skips it.
+  ASSERT_EQ(core.NumEffects(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(core.GetEffect(i), effects[static_cast<std::size_t>(i)]);
+  EXPECT_EQ(core.GetEffect(3), nullptr);
+  EXPECT_EQ(core.GetEffect(-1), nullptr);
   ASSERT_TRUE(Run()) << error;
-  EXPECT_EQ(trace.events, (std::vector<std::string>{"20", "22", "23", "A", "C", "22", "23", "A", "C", "21"}));
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"20", "22", "23", "A", "C", "write", "22", "23", "A", "C", "write",
+                                                    "21"}));
   EXPECT_TRUE(trace.faults.empty()) << trace.faults.front();
   ASSERT_EQ(frames.size(), 2u);
 
@@ -164,7 +177,7 @@ TEST_F(FrameRoadTest, EffectsRunAfterFrameEndInListOrderAndElementsFillTheirSlot
   core.SetRendUseEffects(false);
   trace.events.clear();
   ASSERT_TRUE(Run()) << error;
-  EXPECT_EQ(trace.events, (std::vector<std::string>{"20", "22", "23", "22", "23", "21"}));
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"20", "22", "23", "write", "22", "23", "write", "21"}));
 }
 
 TEST_F(FrameRoadTest, AnAbortInTheSecondFrameStopsTheRoadCleanly) {

@@ -35,6 +35,8 @@ TEST(MtlSceneFileTest, NodeMaterialsAndMultiMaterialIdsSurviveARoundTrip) {
     auto* b = new INode;
     b->SetName("B");
     b->SetGroupMember(TRUE);
+    b->SetPrimaryVisibility(FALSE);
+    a->SetSecondaryVisibility(FALSE);
     s.RootNode()->AttachChild(a);
     a->AttachChild(b);
 
@@ -64,6 +66,10 @@ TEST(MtlSceneFileTest, NodeMaterialsAndMultiMaterialIdsSurviveARoundTrip) {
   EXPECT_TRUE(a->IsGroupHead());
   EXPECT_FALSE(a->IsGroupMember());
   EXPECT_TRUE(b->IsGroupMember());
+  EXPECT_TRUE(a->GetPrimaryVisibility());
+  EXPECT_FALSE(a->GetSecondaryVisibility());
+  EXPECT_FALSE(b->GetPrimaryVisibility());
+  EXPECT_TRUE(b->GetSecondaryVisibility());
 
   auto* outer = dynamic_cast<MultiMtl*>(a->GetMtl());
   ASSERT_NE(outer, nullptr);

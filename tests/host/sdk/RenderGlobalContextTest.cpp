@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -103,6 +104,69 @@ TEST(RenderGlobalContextTest, AFrontFaceHasTheSameScreenWindingInBothProjections
   const float parallel = screenCross(Parallel());
   EXPECT_LT(perspective, 0.0f) << "counter-clockwise on a y-down screen";
   EXPECT_LT(parallel, 0.0f);
+}
+
+// A view made from a camera's values keeps them: an orthographic view its view distance, which is all that places
+// its eye; a copy of the context carries them too.
+TEST(RenderGlobalContextTest, SetViewKeepsTheViewParametersItWasMadeFrom) {
+  RenderGlobalContext rc = Perspective();
+  EXPECT_EQ(rc.GetViewParams(), nullptr);  // set value by value: no camera behind it
+  ViewParams vp;
+  vp.projType = kProjParallel;
+  vp.zoom = 0.25f;
+  vp.distance = 320.0f;
+  vp.nearClip = 2.0f;
+  vp.farClip = 900.0f;
+  vp.nearRange = 10.0f;
+  vp.farRange = 50.0f;
+  vp.camToWorld.SetTrans(Point3(1, 2, 3));
+  vp.worldToCam.SetTrans(Point3(7, 7, 7));  // not the inverse: the context makes it so
+  ASSERT_TRUE(rc.SetView(200, 100, vp));
+  const RenderGlobalContext copy = rc;
+  for (const RenderGlobalContext* c : {static_cast<const RenderGlobalContext*>(&rc), &copy}) {
+    const ViewParams* got = c->GetViewParams();
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->projType, kProjParallel);
+    EXPECT_EQ(got->distance, 320.0f);
+    EXPECT_EQ(got->zoom, 0.25f);
+    EXPECT_EQ(got->nearClip, 2.0f);
+    EXPECT_EQ(got->farClip, 900.0f);
+    ExpectNear(Point3(-1, -2, -3), got->worldToCam.GetTrans());
+    ExpectNear(Point3(-1, -2, -3), c->worldToCam.GetTrans());
+    EXPECT_EQ(c->projType, kProjParallel);
+    EXPECT_FLOAT_EQ(c->xscale, 2.0f);  // 200 pixels over 400 x 0.25 units
+    EXPECT_FLOAT_EQ(c->yscale, -2.0f);
+    EXPECT_EQ(c->nearRange, 10.0f);
+    EXPECT_EQ(c->farRange, 50.0f);
+  }
+
+  // Refused views leave the context as it was.
+  const RenderGlobalContext before = rc;
+  ViewParams bad = vp;
+  bad.distance = -1.0f;
+  EXPECT_FALSE(rc.SetView(200, 100, bad));
+  bad = vp;
+  bad.nearClip = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(rc.SetView(200, 100, bad));
+  bad = vp;
+  bad.projType = 2;
+  EXPECT_FALSE(rc.SetView(200, 100, bad));
+  bad = vp;
+  bad.projType = kProjPerspective;
+  bad.fov = 0.0f;
+  EXPECT_FALSE(rc.SetView(200, 100, bad));
+  EXPECT_FALSE(rc.SetView(0, 100, vp));
+  EXPECT_EQ(rc.xscale, before.xscale);
+  EXPECT_EQ(rc.GetViewParams()->distance, 320.0f);
+
+  // A perspective view takes its field of view.
+  vp.projType = kProjPerspective;
+  vp.fov = kQuarterTurn;
+  ASSERT_TRUE(rc.SetView(200, 100, vp));
+  EXPECT_NEAR(rc.xscale, -100.0f, 1e-4f);
+  EXPECT_EQ(rc.GetViewParams()->projType, kProjPerspective);
+  rc.ClearViewParams();
+  EXPECT_EQ(rc.GetViewParams(), nullptr);
 }
 
 TEST(RenderGlobalContextTest, SetCameraKeepsBothDirections) {

@@ -1,0 +1,24 @@
+#include "lines/BrushEditorLink.h"
+
+#include "lines/InstalledLink.h"
+
+namespace {
+constinit InstalledLink<BrushEditorLink> gLink;
+}  // namespace
+
+BrushEditorLink::~BrushEditorLink() = default;
+
+void BrushEditorLink::CloseUnusedLineBrushEditors(Kvo3Line*) {}
+void BrushEditorLink::CloseUnusedLinesetBrushEditors(Kvo3Lineset*) {}
+void BrushEditorLink::CloseBrushEditorsOf(ReferenceTarget*) {}
+void BrushEditorLink::CloseBrushEditorsIfUnused(Kvo3Brush*) {}
+void BrushEditorLink::CloseBrushEditorsOwnedBy(Kvo3Brush*) {}
+void BrushEditorLink::RetitleBrushEditors(ReferenceTarget*) {}
+
+BrushEditorLink& BrushEditorLink::Get() {
+  return gLink.Get();
+}
+
+void BrushEditorLink::Install(BrushEditorLink* link) {
+  gLink.Install(link);
+}

@@ -1,0 +1,40 @@
+#include "lines/LineUiLink.h"
+
+#include "lines/InstalledLink.h"
+
+namespace {
+constinit InstalledLink<LineUiLink> gLink;
+}  // namespace
+
+LineUiLink::~LineUiLink() = default;
+
+void LineUiLink::InvalidateParam(IParamBlock2*, ParamID) {}
+bool LineUiLink::EffectRolloutOpen(Kvo3Line*) {
+  return false;
+}
+void LineUiLink::RefillLinesetList(Kvo3Line*) {}
+BitArray LineUiLink::GetLinesetListSelection(Kvo3Line*) {
+  return BitArray();
+}
+void LineUiLink::SetLinesetListSelection(Kvo3Line*, const BitArray&) {}
+void LineUiLink::RefreshButtons(Kvo3Line*, TimeValue) {}
+void LineUiLink::RefreshRandomControls(Kvo3Line*, TimeValue) {}
+void LineUiLink::RefreshSizeType(Kvo3Line*) {}
+void LineUiLink::RefreshObjectList(Kvo3Line*) {}
+void LineUiLink::RefreshMaterialList(Kvo3Line*) {}
+void LineUiLink::ShowLinesetRollups(Kvo3Line*, Kvo3Lineset*) {}
+void LineUiLink::RefreshLinesetRollup(Kvo3Lineset*, BlockID, TimeValue) {}
+void LineUiLink::RebindLinesetRollups(Kvo3Lineset*, int) {}
+void LineUiLink::UpdateBrushBlendCombo(Kvo3Brush*) {}
+void LineUiLink::RefreshBrushButtons(Kvo3Brush*) {}
+void LineUiLink::RefreshBrushPreviews(Kvo3Brush*, bool) {}
+void LineUiLink::RefreshTipPreview(Kvo3BrushDetail*, bool) {}
+void LineUiLink::RefreshDetailRollups(Kvo3BrushDetail*, BlockID, ParamID) {}
+
+LineUiLink& LineUiLink::Get() {
+  return gLink.Get();
+}
+
+void LineUiLink::Install(LineUiLink* link) {
+  gLink.Install(link);
+}

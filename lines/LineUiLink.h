@@ -1,0 +1,62 @@
+#pragma once
+// LineUiLink: how line effects, line sets, brushes and brush details keep their rollouts and previews current.
+// The rollouts are built apart from these classes; their code installs its link at start-up. Until then no rollout
+// is ever open, so the do-nothing link has nothing to refresh, and a list box it is asked about has no selection.
+//
+// User-interface thread only.
+
+#include "host/sdk/BitArray.h"
+#include "host/sdk/IParamBlock2.h"
+
+class Kvo3Brush;
+class Kvo3BrushDetail;
+class Kvo3Line;
+class Kvo3Lineset;
+
+class LineUiLink {
+ public:
+  virtual ~LineUiLink();
+
+  // Any block's open rollouts show the parameter's new value.
+  virtual void InvalidateParam(IParamBlock2* block, ParamID id);
+
+  // ---- the line effect's rollout ----
+  virtual bool EffectRolloutOpen(Kvo3Line* effect);
+  // The line-set list box refilled from the effect's list.
+  virtual void RefillLinesetList(Kvo3Line* effect);
+  // The selection of the line-set list box, one bit per row (empty while the rollout is closed).
+  virtual BitArray GetLinesetListSelection(Kvo3Line* effect);
+  // Selects the rows of selection when it has one bit per row; otherwise leaves the list box as it is.
+  virtual void SetLinesetListSelection(Kvo3Line* effect, const BitArray& selection);
+  // Enabled states of the buttons at t.
+  virtual void RefreshButtons(Kvo3Line* effect, TimeValue t);
+  // The random-seed controls' enabled states at t ("rndAuto" changed).
+  virtual void RefreshRandomControls(Kvo3Line* effect, TimeValue t);
+  // The absolute/relative size radio buttons ("lineSizeType" changed).
+  virtual void RefreshSizeType(Kvo3Line* effect);
+  // The object and material lists of the current line set.
+  virtual void RefreshObjectList(Kvo3Line* effect);
+  virtual void RefreshMaterialList(Kvo3Line* effect);
+  // Makes lineset's rollups the effect dialog's line-set rollups (creating or re-binding them); null destroys them.
+  virtual void ShowLinesetRollups(Kvo3Line* effect, Kvo3Lineset* lineset);
+
+  // ---- line-set rollouts ----
+  // An edge or damp block of the line set changed: that side's open rollout refreshes its controls at t.
+  virtual void RefreshLinesetRollup(Kvo3Lineset* lineset, BlockID block, TimeValue t);
+  // Reference refIndex of the line set changed: open rollouts showing that slot bind or show its new target.
+  virtual void RebindLinesetRollups(Kvo3Lineset* lineset, int refIndex);
+
+  // ---- brush and brush-detail rollouts, previews ----
+  virtual void UpdateBrushBlendCombo(Kvo3Brush* brush);
+  virtual void RefreshBrushButtons(Kvo3Brush* brush);
+  // Schedules a repaint of the brush's previews; forget drops the painted snapshot first.
+  virtual void RefreshBrushPreviews(Kvo3Brush* brush, bool forget);
+  virtual void RefreshTipPreview(Kvo3BrushDetail* detail, bool forget);
+  // A parameter of one of the detail's blocks changed: its open rollouts refresh what depends on it.
+  virtual void RefreshDetailRollups(Kvo3BrushDetail* detail, BlockID block, ParamID id);
+
+  // The installed link, else the do-nothing one.
+  static LineUiLink& Get();
+  // Installs link (null goes back to the do-nothing one). The link is not copied: it must outlive its installation.
+  static void Install(LineUiLink* link);
+};
