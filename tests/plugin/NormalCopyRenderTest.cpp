@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 192;
-constexpr int kHeight = 90;
+constexpr int kWidth = 240;
+constexpr int kHeight = 112;
 
 std::string SceneText() {
   std::ifstream in(fs::path(KORVO3_SOURCE_DIR) / "scenes/normcpy.json");
