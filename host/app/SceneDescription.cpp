@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/app/HostModifiers.h"
 #include "host/app/Scene.h"
 #include "host/app/SceneCamera.h"
 #include "host/sdk/FunctionPublishing.h"
@@ -108,6 +109,15 @@ class Reader {
   std::map<std::string, ReferenceTarget*> materials_, maps_;
   std::map<std::string, INode*> nodes_;
   std::vector<Pending> pending_;
+  // Each node's modifiers in the order they apply, and whether each is on; they go into the stacks once every
+  // object has its parameters.
+  struct NodeModifiers {
+    INode* node;
+    std::vector<std::pair<Modifier*, bool>> mods;
+    std::string where;
+  };
+  std::vector<NodeModifiers> modifiers_;
+  void BuildStacks(TimeValue t);
 };
 
 const json& Member(const json& spec, const char* key) {
@@ -235,7 +245,7 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   if (nodes_.count(name)) Fail(here, "a second node of that name");
   static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation", "scale", "target",
                                 "gbufferId", "renderable", "atmospherics", "keys",     "children", "group",
-                                "cameraVisible", "reflectionVisible"};
+                                "cameraVisible", "reflectionVisible", "modifiers"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
     if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
       Fail(here + ": " + it.key(), "unknown node key");
@@ -249,6 +259,26 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
     if (!object) Fail(here + ": object", "class \"" + obj["class"].get<std::string>() + "\" is not a scene object");
     node->SetObjectRef(object);
     pending_.push_back({object, &obj, here + ": object"});
+  }
+  if (const json& mods = Member(spec, "modifiers"); !mods.is_null()) {
+    if (!mods.is_array()) Fail(here + ": modifiers", "expected a list");
+    if (!node->GetObjectRef()) Fail(here + ": modifiers", "a node without an object takes no modifiers");
+    NodeModifiers entry{node, {}, here + ": modifiers"};
+    for (size_t i = 0; i < mods.size(); ++i) {
+      const std::string at = here + ": modifiers[" + std::to_string(i) + "]";
+      auto* mod = dynamic_cast<Modifier*>(Create(mods[i], at, 0));
+      if (!mod || (mod->SuperClassID() != OSM_CLASS_ID && mod->SuperClassID() != WSM_CLASS_ID))
+        Fail(at, "class \"" + mods[i]["class"].get<std::string>() + "\" is not a modifier");
+      for (auto it = mods[i].begin(); it != mods[i].end(); ++it) {
+        if (it.key() != "class" && it.key() != "params" && it.key() != "keys" && it.key() != "calls" &&
+            it.key() != "enabled")
+          Fail(at + ": " + it.key(), "unknown modifier key");
+      }
+      const json& enabled = Member(mods[i], "enabled");
+      entry.mods.emplace_back(mod, enabled.is_null() || Integer(enabled, at + ": enabled") != 0);
+      pending_.push_back({mod, &mods[i], at});
+    }
+    modifiers_.push_back(entry);
   }
   if (const json& children = Member(spec, "children"); !children.is_null()) {
     if (!children.is_array()) Fail(here + ": children", "expected a list");
@@ -270,7 +300,7 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
     const Point3 to = Triple(v, where + ": target");
     node->RotationTrack().SetValue(LookAtRotation(from, to));
     // A camera aimed at a target is that far from it, unless its parameters say otherwise.
-    auto* camera = dynamic_cast<SceneCamera*>(node->GetObjectRef());
+    auto* camera = dynamic_cast<SceneCamera*>(node->FindBaseObject());
     IParamBlock2* pb = camera ? camera->GetParamBlock(0) : nullptr;
     if (pb && Member(Member(Member(spec, "object"), "params"), "targetDistance").is_null())
       pb->SetValue(SceneCamera::kTargetDistance, 0, Length(to - from));
@@ -647,7 +677,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   if (!settings.camera.empty()) {
     auto it = nodes_.find(settings.camera);
     if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"");
-    if (!dynamic_cast<CameraObject*>(it->second->GetObjectRef()))
+    if (!dynamic_cast<CameraObject*>(it->second->FindBaseObject()))
       Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
   }
   if (!settings.environment.empty() && !maps_.count(settings.environment))
@@ -680,6 +710,17 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();
       ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
+    }
+  }
+  BuildStacks(first);
+}
+
+void Reader::BuildStacks(TimeValue t) {
+  // The first modifier listed works on the object itself: each goes on top of those before it.
+  for (const NodeModifiers& entry : modifiers_) {
+    for (const auto& [mod, enabled] : entry.mods) {
+      if (!AddNodeModifier(*entry.node, *mod, 0, t)) Fail(entry.where, "a modifier cannot go onto this node");
+      if (!enabled) mod->DisableMod();
     }
   }
 }

@@ -11,6 +11,7 @@
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
 //                    "gbufferId": 1, "renderable": true, "cameraVisible": true, "reflectionVisible": true,
 //                    "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
+//                    "modifiers": [{"class": "Twist", "params": {"angle": 90}, "enabled": true}],
 //                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
 //     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
@@ -26,6 +27,10 @@
 // and for a node's position, rotation (degrees) and scale. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
 // to the object that parameter holds. A list argument is a list of references (names or inline objects).
+//
+// A node's "modifiers" go into its stacks (object-space or world-space by their class) in the order they apply: the
+// first works on the object itself. Each is made and set like any object; "enabled": false switches it off. Their
+// mod contexts hold the object's bounds at the first frame.
 //
 // A node the camera does not see ("cameraVisible": false) still casts its shadows. A camera node with a "target"
 // takes the target's distance as its "targetDistance" unless its parameters give one.

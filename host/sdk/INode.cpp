@@ -68,6 +68,8 @@ IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
 }  // namespace
 
 INode::~INode() {
+  ClearStage(wsStage_);
+  ClearStage(osStage_);
   if (parent_) parent_->DetachChild(this);
   std::vector<INode*> children;
   children.swap(children_);
@@ -219,12 +221,6 @@ bool INode::SetMtl(Mtl* m) {
   return ReplaceReference(kMtlRef, m) == REF_SUCCEED;
 }
 
-Object* INode::GetObjectRef() {
-  return dynamic_cast<Object*>(objectRef_);
-}
-bool INode::SetObjectRef(Object* obj) {
-  return ReplaceReference(kObjectRef, obj) == REF_SUCCEED;
-}
 
 Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
   Interval iv = FOREVER;
@@ -248,7 +244,7 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
 }
 
 int INode::NumRefs() {
-  return 2;
+  return 3;
 }
 RefTargetHandle INode::GetReference(int i) {
   switch (i) {
@@ -256,13 +252,20 @@ RefTargetHandle INode::GetReference(int i) {
       return mtlRef_;
     case kObjectRef:
       return objectRef_;
+    case kWSMRef:
+      return wsmRef_;
     default:
       return nullptr;
   }
 }
 void INode::SetReference(int i, RefTargetHandle target) {
   if (i == kMtlRef) mtlRef_ = target;
-  if (i == kObjectRef) objectRef_ = target;
+  if (i == kObjectRef || i == kWSMRef) {
+    (i == kObjectRef ? objectRef_ : wsmRef_) = target;
+    // A cached state may hold the old object: it goes before anything reads it.
+    ClearStage(wsStage_);
+    ClearStage(osStage_);
+  }
 }
 
 IOResult INode::Save(ISave* isave) {
