@@ -237,6 +237,20 @@ TEST_F(InstanceLinesetInfoTest, ALineFunctionsMaterialThatLeftItsTreeOverridesNo
   c = Color(1, 1, 1);
   p.ApplyColorOverride(c, 0, 1);
   EXPECT_EQ(c, Color(1, 1, 1));
+
+  // The instance's whole material deleted: its Line Functions material lives on in the records, unused.
+  ReferenceHolder scene;
+  auto* gone = static_cast<Kvo3Mtl*>(static_cast<ReferenceTarget*>(theKvo3MtlDesc->Create(FALSE)));
+  scene.SetSingle(gone);
+  auto* goneLine = dynamic_cast<Kvo3MtlLine*>(gone->GetSubMtl(2));
+  goneLine->GetParamBlock(0)->SetValue(Kvo3MtlLine::kReplaceEnableOutline, 0, 1);
+  inst.mtl = gone;
+  p.Initialize(&inst);
+  scene.SetNumRefs(0);
+  p.Update(0);
+  c = Color(1, 1, 1);
+  p.ApplyColorOverride(c, 0, 1);
+  EXPECT_EQ(c, Color(1, 1, 1));
 }
 
 }  // namespace
