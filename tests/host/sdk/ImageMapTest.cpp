@@ -174,7 +174,7 @@ TEST_F(ImageMapTest, WideFootprintsAverageAndNearestLookupsDoNot) {
   EXPECT_EQ(m.EvalColor(off).r, 40.0f / 255.0f);
 }
 
-TEST_F(ImageMapTest, MissingFileIsReportedOnceEvaluatesBlackAndIsRetriedBeforeARender) {
+TEST_F(ImageMapTest, MissingFileFailsToLoadEvaluatesBlackAndIsRetriedBeforeARender) {
   const std::string path = Path("appears_later.png");
   ImageMap m;
   m.SetName("Wall");
@@ -183,10 +183,9 @@ TEST_F(ImageMapTest, MissingFileIsReportedOnceEvaluatesBlackAndIsRetriedBeforeAR
   Interval iv = FOREVER;
   m.Update(0, iv);
   EXPECT_EQ(m.LoadMapFiles(0), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Bitmap map \"Wall\": cannot read \"" + path + "\""), std::string::npos) << err;
-  EXPECT_EQ(err.find(path), err.rfind(path)) << "reported once: " << err;
-  EXPECT_NE(m.LoadError().find(path), std::string::npos);
+  // The host reports it (as an error of the scene or the frame); the map itself prints nothing.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(m.LoadError(), "cannot read \"" + path + "\": no such file");
 
   MapTestContext sc;
   sc.uvw[1] = Point3(0.5f, 0.5f, 0.0f);
@@ -223,12 +222,10 @@ TEST_F(ImageMapTest, DamagedFilesGiveAnErrorNotACrash) {
     const std::string path = Path(c.name);
     std::ofstream(path, std::ios::binary) << c.content;
     ImageMap m;
-    testing::internal::CaptureStderr();
     Name(m, path);
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.GetImage(), nullptr);
     EXPECT_NE(m.LoadError().find(c.reason), std::string::npos) << m.LoadError();
-    EXPECT_NE(err.find(path), std::string::npos);
+    EXPECT_NE(m.LoadError().find(path), std::string::npos);
     MapTestContext sc;
     EXPECT_EQ(m.EvalColor(sc), AColor(0.0f, 0.0f, 0.0f, 1.0f));
   }
