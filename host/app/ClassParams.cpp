@@ -41,11 +41,11 @@ std::string ValueText(int type, const PB2Value& v) {
       return v.i ? "true" : "false";
     case TYPE_RGBA:
     case TYPE_POINT3:
-      return "[" + Number(v.p.x) + ", " + Number(v.p.y) + ", " + Number(v.p.z) + "]";
+      return std::string("[").append(Number(v.p.x)).append(", ").append(Number(v.p.y)).append(", ").append(Number(v.p.z)).append("]");
     case TYPE_STRING:
     case TYPE_FILENAME:
     case TYPE_BITMAP:
-      return "\"" + std::string(v.s.data()) + "\"";
+      return std::string("\"").append(v.s.data()).append("\"");
     default:
       return "none";
   }

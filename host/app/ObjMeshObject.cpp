@@ -39,8 +39,8 @@ bool LoadObjMesh(const std::string& path, Mesh& mesh, std::string* error, float 
   std::error_code ec;
   const std::uint64_t size = std::filesystem::file_size(path, ec);
   ObjReadOptions options;
-  options.mtlDir = std::filesystem::path(path).parent_path().string();
-  if (options.mtlDir.empty()) options.mtlDir = ".";
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  options.mtlDir = (folder.empty() ? std::filesystem::path(".") : folder).string();
   options.smoothingAngle = smoothingAngle;
   if (progress) options.progress = [&](std::uint64_t done) { progress(path, done, ec ? 0 : size); };
   std::string why;

@@ -477,4 +477,22 @@ TEST_F(RenderFixture, AnAbortStopsTheRenderWithinAPixel) {
   }
 }
 
+// A camera that moves keeps its target in the middle of every frame (it used to aim once, from where it stood
+// before its keys, and render empty frames).
+TEST_F(RenderFixture, AMovingCameraKeepsItsTargetInTheMiddle) {
+  Load(R"({"render": {"width": 32, "height": 24, "frames": [0, 10]},
+      "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}}, "target": [0, 0, 0],
+                 "keys": {"position": [[0, [0, -100, 0]], [10, [100, 0, 40]]]}},
+                {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 10}}}]})");
+  const std::vector<Bitmap> frames = Render();
+  ASSERT_EQ(frames.size(), 11u);
+  for (int f : {0, 5, 10}) {
+    SCOPED_TRACE(f);
+    const Coverage c = Measure(frames[static_cast<std::size_t>(f)]);
+    EXPECT_GT(c.area, 20.0);
+    EXPECT_NEAR(c.x, 16.0, 0.5);
+    EXPECT_NEAR(c.y, 12.0, 0.5);
+  }
+}
+
 }  // namespace
