@@ -83,7 +83,7 @@ int RegisterClassDescs() {
   BindBlocks(theKvo3MtlRendElemBlockDescs, theKvo3MtlRendElemDesc.get());
   BindBlocks(theKvo3LineRendElemBlockDescs, theKvo3LineRendElemDesc.get());
   BindBlocks(theKvo3LineBlockDescs, theKvo3LineDesc.get());
-  BindBlocks(theKvo3LinesetBlockDescs, theKvo3LinesetDesc.get());
+  for (int i = 0; i < Kvo3Lineset::kNumBlocks; ++i) Kvo3LinesetBlockDesc(i)->SetClassDesc(theKvo3LinesetDesc.get());
   BindBlocks(theKvo3BrushBlockDescs, theKvo3BrushDesc.get());
   BindBlocks(theKvo3BrushDetailBlockDescs, theKvo3BrushDetailDesc.get());
   BindBlocks(theKvo3FileoutBlockDescs, theKvo3FileoutDesc.get());

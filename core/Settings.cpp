@@ -51,3 +51,8 @@ const char* LoadResString(UINT id) {
   if (!instance) return nullptr;
   return LoadStringA(instance, id, gStringBuffer, sizeof gStringBuffer) > 0 ? gStringBuffer : nullptr;
 }
+
+CStr LoadResText(UINT id) {
+  const char* s = LoadResString(id);
+  return CStr(s ? s : "");
+}

@@ -12,6 +12,7 @@
 //
 // User-interface thread only: the string buffer is shared and not safe for two threads.
 
+#include "host/sdk/CStr.h"
 #include "host/win/WinTypes.h"
 
 constexpr const char* kFileGradationIni = "/korvo3_gradation.ini";
@@ -33,3 +34,5 @@ const char* GetSettingsFolder();
 // while the module handle is unset and for a missing or empty entry; a null result leaves the buffer as it was.
 // The next load overwrites the text: copy it to keep it.
 const char* LoadResString(UINT id);
+// The same text as a string of its own (empty where LoadResString gives null).
+CStr LoadResText(UINT id);

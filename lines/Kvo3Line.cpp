@@ -36,11 +36,6 @@ void AddMainParams(ParamBlockDesc2& b) {
   b.AddParam(K::kLineSizeType, "lineSizeType", TYPE_INT, 0, IDS_LINE_SIZE_TYPE).Default(1).Range(0, 1);
 }
 
-TimeValue CurrentTime() {
-  Interface* ip = GetCOREInterface();
-  return ip ? ip->GetTime() : 0;
-}
-
 }  // namespace
 
 void ConstructKvo3LineStatics() {
@@ -174,7 +169,7 @@ RefResult Kvo3Line::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, P
     ui.InvalidateParam(mainBlock, id);
     if (ui.EffectRolloutOpen(this)) {
       if (id == kRndAuto)
-        ui.RefreshRandomControls(this, CurrentTime());
+        ui.RefreshRandomControls(this, GetCOREInterfaceTime());
       else if (id == kLineSizeType)
         ui.RefreshSizeType(this);
     }
@@ -316,7 +311,7 @@ void Kvo3Line::SelectLineset(int index) {
     HoldSuspendedScope suspended;
     ui.ShowLinesetRollups(this, GetLineset(selectedLineset));
   }
-  ui.RefreshButtons(this, CurrentTime());
+  ui.RefreshButtons(this, GetCOREInterfaceTime());
   ui.RefreshObjectList(this);
   ui.RefreshMaterialList(this);
 }
@@ -336,5 +331,5 @@ void Kvo3Line::RefreshCurrentLinesetList(Kvo3Lineset* lineset, bool objects) {
     ui.RefreshObjectList(this);
   else
     ui.RefreshMaterialList(this);
-  ui.RefreshButtons(this, CurrentTime());
+  ui.RefreshButtons(this, GetCOREInterfaceTime());
 }

@@ -24,6 +24,7 @@
 
 class Kvo3Lineset;
 class LineRenderer;
+class RenderInstance;
 
 inline constexpr Interface_ID kKvo3LineInterfaceID(0x0AC64497, 0x35366896);
 
@@ -128,6 +129,14 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
   Kvo3Lineset* GetLineset(int index) { return index >= 0 && index < linesets.Count() ? linesets[index] : nullptr; }
   // The first index holding lineset; -1 when none does.
   int IndexOfLineset(Kvo3Lineset* lineset);
+  // The first line set in list order whose objects hold the instance's node, or, for a node inside a group, the
+  // outermost group head above it (a head that is itself no group member); none without a node or a line set.
+  Kvo3Lineset* FindLinesetOfNode(RenderInstance* inst);
+  // Relinks line-set materials that are no longer in the scene (not in the material tree of any scene node): each
+  // gives way, in its line set, to every scene material of the same name (case-sensitive), and those scene
+  // materials leave every other line set of the effect. Returns the number of materials linked. Empty entries stay.
+  // The caller holds the undo step.
+  int RelinkMaterialsByName();
   // Replaces the line-set list in one undoable step (a record goes on the undo stack while the hold is open):
   // list (entries that are not line sets become empty), selected clamped to the new list (-1 when it is empty),
   // and the rows selected in the open rollout's list box. Dependents then hear a structure change.

@@ -158,19 +158,10 @@ bool IsClass(ReferenceTarget* t, SClass_ID sclass, const Class_ID& id) {
   return t && t->SuperClassID() == sclass && t->ClassID() == id;
 }
 
-CStr ResText(UINT id) {
-  return CStr(LoadResString(id));
-}
-
 // A slot's name in track lists: the slot, and what it holds when it holds something.
 CStr SlotTrackName(const CStr& slot, MtlBase* held) {
   if (!held || held->GetName().isNull()) return slot;
   return slot + CStr(": ") + held->GetName();
-}
-
-TimeValue CurrentTime() {
-  Interface* core = GetCOREInterface();
-  return core ? core->GetTime() : 0;
 }
 
 Color ZoneColor(Kvo3Zone* zone, TimeValue t) {
@@ -414,9 +405,9 @@ void Kvo3Mtl::SetZoneReference(int k, RefTargetHandle target) {
 CStr Kvo3Mtl::SubAnimName(int i) {
   switch (i) {
     case kBasicBlockRef:
-      return ResText(IDS_MTL_BASIC_TITLE);
+      return LoadResText(IDS_MTL_BASIC_TITLE);
     case kGradBlockRef:
-      return ResText(IDS_MTL_GRAD_TITLE);
+      return LoadResText(IDS_MTL_GRAD_TITLE);
     case kVersionBlockRef:
       return CStr();
     default:
@@ -506,7 +497,7 @@ void Kvo3Mtl::SetSubMtl(int i, Mtl* m) {
 
 CStr Kvo3Mtl::GetSubMtlSlotName(int i) {
   static constexpr UINT kNames[] = {IDS_MTL_SLOT_BASE, IDS_MTL_SLOT_ADVANCED, IDS_MTL_SLOT_LINE};
-  return i >= 0 && i < 3 ? ResText(kNames[i]) : CStr();
+  return i >= 0 && i < 3 ? LoadResText(kNames[i]) : CStr();
 }
 
 int Kvo3Mtl::NumSubTexmaps() {
@@ -555,7 +546,7 @@ CStr Kvo3Mtl::GetSubTexmapSlotName(int i) {
   static constexpr UINT kNames[] = {IDS_MTL_MAP_HI_COLOR, IDS_MTL_MAP_HI_LEVEL, IDS_MTL_MAP_HI_GROSS, IDS_MTL_MAP_BUMP,
                                     IDS_MTL_MAP_REFLEC};
   if (i < 0) return CStr();
-  if (i < kNumOwnMaps) return ResText(kNames[i]);
+  if (i < kNumOwnMaps) return LoadResText(kNames[i]);
   int k = 0;
   Kvo3Zone* z = FindSubTexmapZone(i, k);
   CStr name;
@@ -991,7 +982,7 @@ int Kvo3Mtl::InsertZoneAt(float p) {
 
   // The colour comes from the zones around the new one; with none there (an empty table, or an empty entry after
   // a split zone) it comes from the one that is there, and the new zone keeps its default colour without either.
-  const TimeValue now = CurrentTime();
+  const TimeValue now = GetCOREInterfaceTime();
   Kvo3Zone* before = GetZone(k - 1);
   Kvo3Zone* after = GetZone(k);
   bool colored = true;

@@ -71,10 +71,6 @@ void ConstructKvo3ZoneStatics() {
 
 namespace {
 
-CStr ResText(UINT id) {
-  return CStr(LoadResString(id));
-}
-
 }  // namespace
 
 // ---- undo record of one stroke-list change ----
@@ -168,7 +164,7 @@ void Kvo3Zone::Init() {
 // ---- host object ----
 
 void Kvo3Zone::GetClassName(CStr& s) {
-  s = ResText(IDS_KVO3ZONE_CLASS_NAME);
+  s = LoadResText(IDS_KVO3ZONE_CLASS_NAME);
 }
 
 BaseInterface* Kvo3Zone::GetInterface(Interface_ID id) {
@@ -177,8 +173,8 @@ BaseInterface* Kvo3Zone::GetInterface(Interface_ID id) {
 }
 
 CStr Kvo3Zone::SubAnimName(int i) {
-  if (i == kBlockRef) return ResText(IDS_ZONE_ROLLOUT_TITLE);
-  if (i == kColorMapRef) return ResText(IDS_ZONE_COLOR_MAP);
+  if (i == kBlockRef) return LoadResText(IDS_ZONE_ROLLOUT_TITLE);
+  if (i == kColorMapRef) return LoadResText(IDS_ZONE_COLOR_MAP);
   return GetStrokeName(i - kFirstStrokeRef);
 }
 
@@ -360,7 +356,7 @@ void Kvo3Zone::SetSubTexmap(int i, Texmap* map) {
 }
 
 CStr Kvo3Zone::GetSubTexmapSlotName(int i) {
-  if (i == 0) return ResText(IDS_ZONE_COLOR_MAP);
+  if (i == 0) return LoadResText(IDS_ZONE_COLOR_MAP);
   return GetStrokeName(i - 1);
 }
 

@@ -232,6 +232,19 @@ const ResString kStringTable[] = {
     {IDS_MTLLINE_REPLACE_AMOUNT_MATID, "REPLACE AMOUNT MATID"},
     {IDS_MTLLINE_REPLACE_AMOUNT_NORMAL, "REPLACE AMOUNT NORMAL"},
 
+    {IDS_LINESET_DEFAULT_NAME, "Set"},
+    {IDS_BRUSH_SLOT_DETAIL, "BRUSH DETAILS"},
+    {IDS_BRUSH_SLOT_COLOR_MAP, "COLOR MAP"},
+    {IDS_BRUSH_SLOT_SIZE_MAP, "SIZE MAP"},
+    {IDS_BRUSHDETAIL_TITLE_BASIC, "Brush Editor"},
+    {IDS_BRUSHDETAIL_TITLE_STROKE, "Stroke"},
+    {IDS_BRUSHDETAIL_TITLE_NOISE, "Distortion"},
+    {IDS_BRUSHDETAIL_TITLE_DAMP_SIZE, "Stroke Size Reduction Settings"},
+    {IDS_BRUSHDETAIL_TITLE_DAMP_ALPHA, "Stroke Alpha Reduction Settings"},
+    {IDS_BRUSHDETAIL_TITLE_COLOR_MOD, "Color Range"},
+    {IDS_BRUSHDETAIL_SLOT_TIP_MAP, "TIP MAP"},
+    {IDS_BRUSHDETAIL_SLOT_NOISE_MAP, "DISTORTION MAP"},
+
     // The angle and radius labels are swapped; scripts and the parameter list have always shown them so.
     {IDS_POLY_NODE_ANGLE, "NODE RADIUS"},
     {IDS_POLY_NODE_RADIUS, "NODE ANGLE"},

@@ -3,6 +3,7 @@
 #include "host/sdk/CheckerMap.h"
 #include "host/sdk/ConstantMap.h"
 #include "host/sdk/EnvGradientMap.h"
+#include "host/app/HostModifiers.h"
 #include "host/app/ObjMeshObject.h"
 #include "host/app/PrimitiveObject.h"
 #include "host/app/SceneCamera.h"
@@ -106,4 +107,5 @@ void RegisterHostClasses(ClassDirectory& directory) {
   RegisterLightClasses(directory);
   RegisterFogClass(directory);
   RegisterElementClasses(directory);
+  RegisterModifierClasses(directory);
 }

@@ -3,9 +3,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "host/app/HostModifiers.h"
+#include "host/sdk/DerivedObject.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/Notify.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
 #include "host/win/Window.h"
@@ -22,6 +27,18 @@ INode* FindInTree(INode* node, const char* name) {
   return nullptr;
 }
 
+// The stack of node that holds mod, and its index there.
+IDerivedObject* StackOf(INode* node, Modifier* mod, int* index) {
+  for (IDerivedObject* s : NodeStacks(node)) {
+    const int i = s->FindModifier(mod);
+    if (i >= 0) {
+      if (index) *index = i;
+      return s;
+    }
+  }
+  return nullptr;
+}
+
 constexpr const char* kMainWindowClass = "Korvo3HostMain";
 
 HWND CreateMainWindow() {
@@ -34,6 +51,13 @@ HWND CreateMainWindow() {
 }
 
 }  // namespace
+
+void CollectTree(INode* node, std::vector<INode*>& out) {
+  for (int i = 0; node && i < node->NumberOfChildren(); ++i) {
+    out.push_back(node->GetChildNode(i));
+    CollectTree(node->GetChildNode(i), out);
+  }
+}
 
 HostCore::HostCore(ClassDirectory& directory)
     : directory_(directory), mainWindow_(CreateMainWindow()), scene_(directory) {}
@@ -105,12 +129,130 @@ Color HostCore::GetLightTint(TimeValue, Interval&) { return lightTint_; }
 float HostCore::GetLightLevel(TimeValue, Interval&) { return lightLevel_; }
 
 void HostCore::SetCurEditObject(Animatable* obj, INode* hint) {
+  Animatable* prev = GetCurEditObject();
+  if (prev == obj) {
+    editNode_ = hint ? hint->GetHandle() : 0;
+    return;
+  }
+  // The previous object's parameters close before the next one's open, as the modify panel switches.
+  if (auto* prevMod = dynamic_cast<Modifier*>(prev)) prevMod->EndEditParams(this, END_EDIT_REMOVEUI, obj);
   editObject_ = obj ? obj->GetHandle() : 0;
   editNode_ = hint ? hint->GetHandle() : 0;
+  if (auto* mod = dynamic_cast<Modifier*>(obj)) mod->BeginEditParams(this, 0, prev);
 }
 
 Animatable* HostCore::GetCurEditObject() { return editObject_ ? Animatable::GetAnimByHandle(editObject_) : nullptr; }
 
 INode* HostCore::GetEditNode() {
   return editNode_ ? static_cast<INode*>(Animatable::GetAnimByHandle(editNode_)) : nullptr;
+}
+
+// ---- nodes and selection ----
+
+void HostCore::DeleteNode(INode* node, BOOL redraw) {
+  if (!node || node->IsRootNode()) return;
+  INode* root = scene_.RootNode();
+  INode* top = node;
+  while (top->GetParentNode()) top = top->GetParentNode();
+  if (top != root) return;
+  BroadcastNotification(NOTIFY_SCENE_PRE_DELETED_NODE, node);
+  // A handler may have deleted it already (or taken it out of the scene).
+  for (INode* p = node; ; p = p->GetParentNode()) {
+    if (!p) return;
+    if (p == root) break;
+  }
+  INode* parent = node->GetParentNode();
+  while (node->NumberOfChildren() > 0) parent->AttachChild(node->GetChildNode(0));
+  parent->DetachChild(node);
+  node->DeleteMe();
+  if (redraw) ++redraws_;
+}
+
+int HostCore::GetSelNodeCount() {
+  std::vector<INode*> nodes;
+  CollectTree(scene_.RootNode(), nodes);
+  return static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](INode* n) { return n->Selected(); }));
+}
+
+INode* HostCore::GetSelNode(int i) {
+  std::vector<INode*> nodes;
+  CollectTree(scene_.RootNode(), nodes);
+  for (INode* n : nodes) {
+    if (n->Selected() && i-- == 0) return n;
+  }
+  return nullptr;
+}
+
+void HostCore::SelectNode(INode* node, int clearSel) {
+  if (clearSel) ClearSelection();
+  if (node) node->SetSelected(true);
+}
+
+void HostCore::ClearSelection() {
+  std::vector<INode*> nodes;
+  CollectTree(scene_.RootNode(), nodes);
+  for (INode* n : nodes) n->SetSelected(false);
+}
+
+void HostCore::SetRenderSize(int width, int height) {
+  if (width > 0 && height > 0) {
+    renderWidth_ = width;
+    renderHeight_ = height;
+  }
+}
+
+float HostCore::GetRendImageAspect() {
+  return static_cast<float>(renderWidth_) / static_cast<float>(renderHeight_);
+}
+
+// ---- modifiers ----
+
+void HostCore::GetModContexts(Tab<ModContext*>& list, Tab<INode*>& nodes) {
+  list.ZeroCount();
+  nodes.ZeroCount();
+  auto* mod = dynamic_cast<Modifier*>(GetCurEditObject());
+  if (!mod) return;
+  std::vector<INode*> tree;
+  CollectTree(scene_.RootNode(), tree);
+  auto add = [&](INode* n) {
+    int index = -1;
+    IDerivedObject* stack = n ? StackOf(n, mod, &index) : nullptr;
+    if (!stack) return;
+    ModContext* mc = stack->GetModContext(index);
+    list.Append(1, &mc);
+    nodes.Append(1, &n);
+  };
+  for (INode* n : tree) {
+    if (n->Selected()) add(n);
+  }
+  if (nodes.Count() == 0) add(GetEditNode());
+}
+
+BOOL HostCore::AddModifier(INode& node, Modifier& mod, int modIndex) {
+  return AddNodeModifier(node, mod, modIndex, time_) ? TRUE : FALSE;
+}
+
+BOOL HostCore::DeleteModifier(INode& node, Modifier& mod) {
+  if (!StackOf(&node, &mod, nullptr)) return FALSE;
+  int index = -1;
+  NotifyModifierInfo info{&node, &mod, StackOf(&node, &mod, &index)->GetModContext(index)};
+  BroadcastNotification(NOTIFY_PRE_MODIFIER_DELETED, &info);
+  // A handler may have taken it out already.
+  IDerivedObject* stack = StackOf(&node, &mod, &index);
+  if (!stack) return TRUE;
+  if (GetCurEditObject() == &mod) SetCurEditObject(nullptr);
+  return stack->DeleteModifier(index) ? TRUE : FALSE;
+}
+
+INode* HostCore::FindNodeWithModifier(Modifier* mod, ModContext** mc) {
+  std::vector<INode*> tree;
+  CollectTree(scene_.RootNode(), tree);
+  for (INode* n : tree) {
+    int index = -1;
+    if (IDerivedObject* stack = StackOf(n, mod, &index)) {
+      if (mc) *mc = stack->GetModContext(index);
+      return n;
+    }
+  }
+  return nullptr;
 }

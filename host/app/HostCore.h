@@ -9,6 +9,9 @@
 #include "host/app/Scene.h"
 #include "host/sdk/Interface.h"
 
+// Appends every node below node, depth first, each before its children.
+void CollectTree(INode* node, std::vector<INode*>& out);
+
 // The host's main window is created with the core and destroyed with it, unless it was destroyed before.
 class HostCore : public Interface7 {
  public:
@@ -41,8 +44,17 @@ class HostCore : public Interface7 {
   Effect* GetEffect(int i) override;
   void SetCommandPanelTaskMode(int mode) override { taskMode_ = mode; }
   int GetCommandPanelTaskMode() override { return taskMode_; }
+  void DeleteNode(INode* node, BOOL redraw = TRUE) override;
+  int GetSelNodeCount() override;
+  INode* GetSelNode(int i) override;
+  void SelectNode(INode* node, int clearSel = 1) override;
+  float GetRendImageAspect() override;
   void SetCurEditObject(Animatable* obj, INode* hint = nullptr) override;
   Animatable* GetCurEditObject() override;
+  void GetModContexts(Tab<ModContext*>& list, Tab<INode*>& nodes) override;
+  BOOL AddModifier(INode& node, Modifier& mod, int modIndex = 0) override;
+  BOOL DeleteModifier(INode& node, Modifier& mod) override;
+  INode* FindNodeWithModifier(Modifier* mod, ModContext** mc = nullptr) override;
   Bitmap* GetRenderBitmap() override { return renderBitmap_; }
 
   // The host's own side.
@@ -55,6 +67,11 @@ class HostCore : public Interface7 {
   // The flag itself, for a signal handler (a lock-free atomic store is safe there).
   std::atomic<bool>& RenderAbortFlag() { return renderAbort_; }
   void SetRenderBitmap(Bitmap* bm) { renderBitmap_ = bm; }
+  // The size of the image renders make (GetRendImageAspect follows it).
+  void SetRenderSize(int width, int height);
+  void ClearSelection();
+  // Times the viewports were asked to draw again (node deletions with redraw).
+  int NumRedraws() const { return redraws_; }
   INode* GetEditNode();
   ClassDirectory& Directory() { return directory_; }
   Scene& GetScene() { return scene_; }
@@ -79,4 +96,7 @@ class HostCore : public Interface7 {
   AnimHandle editObject_ = 0;  // by handle: the object may be deleted while it is being edited
   AnimHandle editNode_ = 0;
   Bitmap* renderBitmap_ = nullptr;
+  int renderWidth_ = 320;
+  int renderHeight_ = 240;
+  int redraws_ = 0;
 };

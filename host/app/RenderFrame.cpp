@@ -24,7 +24,8 @@ void Collect(INode* node, SceneNodes& out) {
   for (int i = 0; i < node->NumberOfChildren(); ++i) {
     INode* child = node->GetChildNode(i);
     if (!child) continue;
-    Object* obj = child->GetObjectRef();
+    // Sorted by what the node is; what its modifiers make of it is asked at render time.
+    Object* obj = child->FindBaseObject();
     if (dynamic_cast<GeomObject*>(obj)) {
       if (child->Renderable()) out.geometry.push_back(child);
     } else if (dynamic_cast<CameraObject*>(obj)) {
@@ -34,6 +35,13 @@ void Collect(INode* node, SceneNodes& out) {
     }
     Collect(child, out);
   }
+}
+
+// The camera a camera node shows at t: its world state (modifiers on a camera leave it a camera), or its base
+// object when something made that no camera.
+CameraObject* CameraObjectOf(INode* node, TimeValue t) {
+  if (auto* camera = dynamic_cast<CameraObject*>(node->EvalWorldState(t).obj)) return camera;
+  return static_cast<CameraObject*>(node->FindBaseObject());
 }
 
 std::string NodeName(INode* node) {
@@ -96,7 +104,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   }
   CameraState cs;
   Interval valid = FOREVER;
-  static_cast<CameraObject*>(cameraNode->GetObjectRef())->EvalCameraState(t, valid, cs);
+  CameraObjectOf(cameraNode, t)->EvalCameraState(t, valid, cs);
   RenderGlobalContext& rgc = cameraView_.context;
   if (cs.isOrtho && (!(cs.width > 0.0f) || !std::isfinite(cs.width)))
     return fail(NodeName(cameraNode) + ": the view width must be above 0");
@@ -122,17 +130,18 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   rgc.atmos = setup.atmosphere;
   rgc.inMtlEditor = setup.inMtlEditor;
 
-  // The instances: each node's object evaluated at t (its modifier stack would apply here) into its own mesh.
+  // The instances: each node's pipeline evaluated at t into its own mesh.
   for (INode* node : nodes.geometry) {
     auto mesh = std::make_unique<Mesh>();
     std::string why;
     Interval meshValid = FOREVER;
-    if (!static_cast<GeomObject*>(node->GetObjectRef())->EvalMesh(t, *mesh, meshValid, &why))
-      return fail(NodeName(node) + ": " + why);
+    auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
+    if (!geom) continue;  // its modifiers left nothing to render
+    if (!geom->EvalMesh(t, *mesh, meshValid, &why)) return fail(NodeName(node) + ": " + why);
     if (!mesh->Validate(&why)) return fail(NodeName(node) + ": " + why);
     auto inst = std::make_unique<RenderInstance>();
     inst->mesh = mesh.get();
-    inst->objToWorld = node->GetObjectTM(t);
+    inst->objToWorld = node->GetObjTMAfterWSM(t);
     inst->node = node;
     inst->mtl = node->GetMtl();
     inst->nodeID = static_cast<int>(instances_.size());
@@ -150,7 +159,9 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   for (INode* node : nodes.lights) {
     LightState ls;
     Interval lightValid = FOREVER;
-    static_cast<LightObject*>(node->GetObjectRef())->EvalLightState(t, lightValid, ls);
+    auto* light = dynamic_cast<LightObject*>(node->EvalWorldState(t).obj);
+    if (!light) light = static_cast<LightObject*>(node->FindBaseObject());
+    light->EvalLightState(t, lightValid, ls);
     if (!ls.on) continue;
     lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node, this));
   }

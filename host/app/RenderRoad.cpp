@@ -72,6 +72,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   FrameSetup setup;
   setup.width = settings.width;
   setup.height = settings.height;
+  core_.SetRenderSize(settings.width, settings.height);
   setup.camera = settings.camera;
   setup.ambient = settings.ambient;
   setup.background = settings.background;

@@ -46,7 +46,26 @@ void Scene::Replace(const std::vector<ReferenceTarget*>& contents) {
 void Scene::Reset() { Replace({new INode}); }
 
 bool Scene::Save(ByteSink& sink, std::string* error) {
-  return SaveSceneFile(std::vector<ReferenceTarget*>(refs_.begin(), refs_.end()), directory_, sink, error);
+  BroadcastNotification(NOTIFY_FILE_PRE_SAVE);
+  const bool ok = SaveSceneFile(std::vector<ReferenceTarget*>(refs_.begin(), refs_.end()), directory_, sink, error);
+  BroadcastNotification(NOTIFY_FILE_POST_SAVE);
+  if (ok) MarkSaved();
+  return ok;
+}
+
+void Scene::MarkSaved() {
+  savedPutCount_ = theHold.GetGlobalPutCount();
+  modified_ = false;
+}
+
+bool Scene::IsModified() const { return modified_ || theHold.GetGlobalPutCount() != savedPutCount_; }
+
+void Scene::SetModified(bool on) {
+  if (on) {
+    modified_ = true;
+  } else {
+    MarkSaved();
+  }
 }
 
 bool Scene::Save(const std::string& path, std::string* error) {
@@ -69,7 +88,9 @@ bool Scene::Open(ByteSource& source, std::string* error) {
   }
   theHold.Reset();
   Replace(contents);
+  MarkSaved();
   BroadcastNotification(NOTIFY_FILE_POST_OPEN);
+  BroadcastNotification(NOTIFY_SCENE_OPENED);
   return true;
 }
 

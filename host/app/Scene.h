@@ -25,12 +25,20 @@ class Scene : public ReferenceMaker {
   // Makes contents the scene: contents[0] is the root node, the rest its other objects.
   void SetContents(const std::vector<ReferenceTarget*>& contents) { Replace(contents); }
 
+  // Writes the scene between notifications 13 (about to be saved) and 14 (saved). After a save that succeeded the
+  // scene is not modified, whatever the handlers of 13 and 14 changed: what they do for the file (and undo
+  // afterwards) is part of saving, not a change the user made.
   bool Save(ByteSink& sink, std::string* error);
   bool Save(const std::string& path, std::string* error);
-  // On success the scene holds the file's contents, the undo history is dropped and the file-opened notification
-  // is sent; on failure the scene is as it was and *error says why.
+  // On success the scene holds the file's contents, the undo history is dropped, the scene is not modified and
+  // notifications 9 and then 10 are sent; on failure the scene is as it was and *error says why.
   bool Open(ByteSource& source, std::string* error);
   bool Open(const std::string& path, std::string* error);
+
+  // Whether the scene changed since it was last saved or opened: an undo step was recorded since, or SetModified
+  // said so.
+  bool IsModified() const;
+  void SetModified(bool on);
 
   int NumRefs() override { return static_cast<int>(refs_.size()); }
   RefTargetHandle GetReference(int i) override;
@@ -41,6 +49,10 @@ class Scene : public ReferenceMaker {
  private:
   void Replace(const std::vector<ReferenceTarget*>& contents);
 
+  void MarkSaved();
+
   const ClassDirectory& directory_;
   std::vector<ReferenceTarget*> refs_;
+  unsigned int savedPutCount_ = 0;
+  bool modified_ = false;
 };

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/app/HostModifiers.h"
 #include "host/app/MapFiles.h"
 #include "host/app/NameSuggest.h"
 #include "host/app/ObjMeshObject.h"
@@ -117,6 +118,15 @@ class Reader {
   std::vector<std::pair<ReferenceTarget*, std::string>> created_;  // every object made, with where it was made
   int inlineDepth_ = 0;
   const LoadProgress& progress_;
+  // Each node's modifiers in the order they apply, and whether each is on; they go into the stacks once every
+  // object has its parameters.
+  struct NodeModifiers {
+    INode* node;
+    std::vector<std::pair<Modifier*, bool>> mods;
+    std::string where;
+  };
+  std::vector<NodeModifiers> modifiers_;
+  void BuildStacks(TimeValue t);
 };
 
 const json& Member(const json& spec, const char* key) {
@@ -196,6 +206,14 @@ std::vector<PathStep> ParsePath(const std::string& path, const std::string& wher
   return steps;
 }
 
+bool NamesAParameter(ReferenceTarget* object, const std::string& name) {
+  for (int b = 0; b < object->NumParamBlocks(); ++b) {
+    IParamBlock2* pb = object->GetParamBlock(b);
+    if (pb && pb->GetDesc()->FindParamByName(name.c_str())) return true;
+  }
+  return false;
+}
+
 ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SClass_ID want) {
   if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
   const std::string cls = Text(Member(spec, "class"), where + ": class");
@@ -243,8 +261,9 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
   static const std::vector<std::string> kKeys = {
-      "name",         "object", "material", "position", "rotation", "scale",         "target",           "gbufferId",
-      "renderable",   "atmospherics", "keys",     "children", "group",    "cameraVisible", "reflectionVisible"};
+      "name",       "object",       "material", "position", "rotation", "scale",         "target",
+      "gbufferId",  "renderable",   "atmospherics", "keys", "children", "group", "cameraVisible", "reflectionVisible",
+      "modifiers"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
     if (std::find(kKeys.begin(), kKeys.end(), it.key()) == kKeys.end())
       Fail(here + ": " + it.key(), "unknown node key" + DidYouMean(it.key(), kKeys));
@@ -258,6 +277,26 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
     if (!object) Fail(here + ": object", "class \"" + obj["class"].get<std::string>() + "\" is not a scene object");
     node->SetObjectRef(object);
     pending_.push_back({object, &obj, here + ": object"});
+  }
+  if (const json& mods = Member(spec, "modifiers"); !mods.is_null()) {
+    if (!mods.is_array()) Fail(here + ": modifiers", "expected a list");
+    if (!node->GetObjectRef()) Fail(here + ": modifiers", "a node without an object takes no modifiers");
+    NodeModifiers entry{node, {}, here + ": modifiers"};
+    for (size_t i = 0; i < mods.size(); ++i) {
+      const std::string at = here + ": modifiers[" + std::to_string(i) + "]";
+      auto* mod = dynamic_cast<Modifier*>(Create(mods[i], at, 0));
+      if (!mod || (mod->SuperClassID() != OSM_CLASS_ID && mod->SuperClassID() != WSM_CLASS_ID))
+        Fail(at, "class \"" + mods[i]["class"].get<std::string>() + "\" is not a modifier");
+      for (auto it = mods[i].begin(); it != mods[i].end(); ++it) {
+        if (it.key() != "class" && it.key() != "params" && it.key() != "keys" && it.key() != "calls" &&
+            it.key() != "enabled")
+          Fail(at + ": " + it.key(), "unknown modifier key");
+      }
+      const json& enabled = Member(mods[i], "enabled");
+      entry.mods.emplace_back(mod, enabled.is_null() || Integer(enabled, at + ": enabled") != 0);
+      pending_.push_back({mod, &mods[i], at});
+    }
+    modifiers_.push_back(entry);
   }
   if (const json& children = Member(spec, "children"); !children.is_null()) {
     if (!children.is_array()) Fail(here + ": children", "expected a list");
@@ -336,7 +375,7 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
 // A camera aimed at a target is as far from it as the target is, unless its parameters say otherwise: the
 // distance at each key of the node's position and target, linear between them.
 void TargetDistance(INode* node, const json& spec) {
-  auto* camera = dynamic_cast<SceneCamera*>(node->GetObjectRef());
+  auto* camera = dynamic_cast<SceneCamera*>(node->FindBaseObject());
   IParamBlock2* pb = camera ? camera->GetParamBlock(0) : nullptr;
   if (!pb || !Member(Member(Member(spec, "object"), "params"), "targetDistance").is_null()) return;
   std::vector<TimeValue> times;
@@ -392,6 +431,15 @@ ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const
         onlyBlock = named;
         continue;
       }
+    }
+    // "sub[N]" goes into sub-animatable N, for objects held outside any parameter (a line set's brushes).
+    if (step.name == "sub" && step.index >= 0 && !onlyBlock && !NamesAParameter(current, step.name)) {
+      const std::string sub = "\"sub[" + std::to_string(step.index) + "]\"";
+      if (s + 1 == steps.size()) Fail(where, sub + " is an object, not a parameter");
+      auto* next = dynamic_cast<ReferenceTarget*>(current->SubAnim(step.index));
+      if (!next) Fail(where, "there is no object at " + sub);
+      current = next;
+      continue;
     }
     ParamRef found;
     int matches = 0;
@@ -694,7 +742,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   if (!settings.camera.empty()) {
     auto it = nodes_.find(settings.camera);
     if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"");
-    if (!dynamic_cast<CameraObject*>(it->second->GetObjectRef()))
+    if (!dynamic_cast<CameraObject*>(it->second->FindBaseObject()))
       Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
   }
   if (!settings.environment.empty() && !maps_.count(settings.environment))
@@ -729,6 +777,17 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();
       ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
+    }
+  }
+  BuildStacks(first);
+}
+
+void Reader::BuildStacks(TimeValue t) {
+  // The first modifier listed works on the object itself: each goes on top of those before it.
+  for (const NodeModifiers& entry : modifiers_) {
+    for (const auto& [mod, enabled] : entry.mods) {
+      if (!AddNodeModifier(*entry.node, *mod, 0, t)) Fail(entry.where, "a modifier cannot go onto this node");
+      if (!enabled) mod->DisableMod();
     }
   }
 }

@@ -11,6 +11,7 @@
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
 //                    "gbufferId": 1, "renderable": true, "cameraVisible": true, "reflectionVisible": true,
 //                    "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]], "target": [[0, [0, 0, 0]]]},
+//                    "modifiers": [{"class": "Twist", "params": {"angle": 90}, "enabled": true}],
 //                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
 //     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
@@ -18,13 +19,18 @@
 //
 // Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
 // scripting name; a name that two blocks share is qualified with the block's name ("basic.color"); a path walks
-// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"). Values: numbers,
+// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"), and "sub[N]" into the
+// object's sub-animatable N, for objects that no parameter holds ("sub[10].color"). Values: numbers,
 // booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees), scale and target. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
 // to the object that parameter holds. A list argument is a list of references (names or inline objects).
+//
+// A node's "modifiers" go into its stacks (object-space or world-space by their class) in the order they apply: the
+// first works on the object itself. Each is made and set like any object; "enabled": false switches it off. Their
+// mod contexts hold the object's bounds at the first frame.
 //
 // A node the camera does not see ("cameraVisible": false) still casts its shadows. A node with a "target" (a point
 // in world space, which may have keys) looks at it in every frame, whatever its position's keys; its "rotation" is

@@ -14,6 +14,7 @@
 #include "host/app/PluginLoader.h"
 #include "host/app/RenderRoad.h"
 #include "host/app/SceneDescription.h"
+#include "host/app/SceneMerge.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/RenderElement.h"
@@ -51,6 +52,13 @@ int Usage(std::FILE* out) {
                "                           enabled render element into DIR/frame_NNNN_ELEMENT.png); the options\n"
                "                           override the scene's render settings (threads: default one per core);\n"
                "                           Ctrl-C aborts the render: the frame in progress writes nothing\n"
+               "         [--merge FILE [--clash keep|skip|replace|rename]]\n"
+               "                           first merge the nodes of the saved scene file FILE into the scene, without\n"
+               "                           questions; a merged node named like a node of the scene is kept beside it\n"
+               "                           (keep, the default), left out (skip), put in its place (replace) or\n"
+               "                           renamed with a number (rename)\n"
+               "  save SCENE --out FILE [--plugins DIR]\n"
+               "                           write the JSON scene as a saved scene file, for --merge\n"
                "  help                     this text\n",
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
@@ -251,6 +259,19 @@ std::string ElementFileName(const char* name, int index, std::vector<std::string
   return out;
 }
 
+bool ParseClash(const std::string& text, MergeClash& clash) {
+  static const std::pair<const char*, MergeClash> kNames[] = {
+      {"keep", MergeClash::kKeepBoth}, {"skip", MergeClash::kSkip}, {"replace", MergeClash::kReplace},
+      {"rename", MergeClash::kRename}};
+  for (const auto& [name, value] : kNames) {
+    if (text == name) {
+      clash = value;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A whole decimal number in [low, high] from text; false for anything else.
 bool ParseInt(const char* text, int low, int high, int& value) {
   if (!text || !*text) return false;
@@ -277,7 +298,9 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 }
 
 int RenderCommand(int argc, char** argv) {
-  std::string scenePath, outDir, pluginDir;
+  std::string scenePath, outDir, pluginDir, mergePath;
+  MergeClash clash = MergeClash::kKeepBoth;
+  bool clashGiven = false;
   bool pluginDirGiven = false;
   int threads = 0, depth = 8;
   int first = 0, last = 0, width = 0, height = 0, samples = 0;
@@ -308,6 +331,11 @@ int RenderCommand(int argc, char** argv) {
         if (!ParseInt(value.c_str(), 1, RenderOptions::kMaxSamples, samples))
           return bad("--samples takes 1 to 16: " + value);
         samplesGiven = true;
+      } else if (arg == "--merge") {
+        mergePath = value;
+      } else if (arg == "--clash") {
+        if (!ParseClash(value, clash)) return bad("--clash takes keep, skip, replace or rename: " + value);
+        clashGiven = true;
       } else if (arg == "--depth") {
         if (value != "8" && value != "16") return bad("--depth takes 8 or 16: " + value);
         depth = value == "8" ? 8 : 16;
@@ -322,6 +350,7 @@ int RenderCommand(int argc, char** argv) {
   }
   if (scenePath.empty()) return bad("no scene file given");
   if (outDir.empty()) return bad("no output folder given (--out DIR)");
+  if (clashGiven && mergePath.empty()) return bad("--clash needs --merge FILE");
   if (!ResolvePluginFolder(pluginDirGiven, pluginDir)) return 1;
 
   const bool tty = isatty(STDERR_FILENO) != 0;
@@ -355,6 +384,9 @@ int RenderCommand(int argc, char** argv) {
     }
     RenderSettings settings;
     std::string error;
+    MergeOptions merge;
+    merge.noQuestions = true;  // a command-line render has no one to ask
+    merge.onClash = [clash](INode*, INode*) { return clash; };
     const LoadProgress loading = [&](const std::string& file, std::uint64_t done, std::uint64_t total) {
       show(LoadProgressText(file, done, total), false);
     };
@@ -363,6 +395,9 @@ int RenderCommand(int argc, char** argv) {
     OutputFolder folder;
     if (!loaded) {
       std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
+      status = 1;
+    } else if (!mergePath.empty() && !MergeSceneFile(core, mergePath, merge, &error)) {
+      std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(mergePath).c_str(), Escaped(error).c_str());
       status = 1;
     } else if (!folder.Make(outDir, &error)) {
       std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
@@ -447,6 +482,60 @@ int RenderCommand(int argc, char** argv) {
   return status;
 }
 
+int SaveCommand(int argc, char** argv) {
+  std::string scenePath, outPath, pluginDir;
+  bool pluginDirGiven = false;
+  auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "korvo3-host save: %s\n", why.c_str());
+    return Usage(stderr);
+  };
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" || arg == "--plugins") {
+      if (i + 1 == argc) return bad(arg + " needs a value");
+      (arg == "--out" ? outPath : pluginDir) = argv[++i];
+      pluginDirGiven = pluginDirGiven || arg == "--plugins";
+    } else if (arg.compare(0, 2, "--") == 0) {
+      return bad("unknown option: " + arg);
+    } else if (scenePath.empty()) {
+      scenePath = arg;
+    } else {
+      return bad("unexpected argument: " + arg);
+    }
+  }
+  if (scenePath.empty()) return bad("no scene file given");
+  if (outPath.empty()) return bad("no file to write given (--out FILE)");
+  if (!ResolvePluginFolder(pluginDirGiven, pluginDir)) return 1;
+  ClassDirectory directory;
+  RegisterHostClasses(directory);
+  HostCore core(directory);
+  core.SetQuietMode(true);
+  SetCOREInterface(&core);
+  int status = 0;
+  {
+    PluginLoader loader(directory);
+    if (!pluginDir.empty()) {
+      std::vector<std::string> errors;
+      loader.LoadFolder(pluginDir, &errors);
+      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    }
+    RenderSettings settings;
+    std::string error;
+    if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error) ||
+        !core.GetScene().Save(outPath, &error)) {
+      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
+      status = 1;
+    } else {
+      std::printf("%s\n", outPath.c_str());
+    }
+    core.GetScene().Reset();
+    DrainPostedMessages();
+    loader.UnloadAll();
+  }
+  SetCOREInterface(nullptr);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,8 +544,9 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
   if (std::strcmp(argv[1], "params") == 0) return Params(argc, argv);
   if (std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
+  if (std::strcmp(argv[1], "save") == 0) return SaveCommand(argc, argv);
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s%s\n", Escaped(argv[1]).c_str(),
-               DidYouMean(argv[1], {"version", "classes", "params", "render", "help"}).c_str());
+               DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "help"}).c_str());
   return Usage(stderr);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
 
@@ -84,6 +85,8 @@ bool LookAtAxes(const Point3& from, const Point3& to, Point3& x, Point3& y, Poin
 }  // namespace
 
 INode::~INode() {
+  ClearStage(wsStage_);
+  ClearStage(osStage_);
   if (parent_) parent_->DetachChild(this);
   std::vector<INode*> children;
   children.swap(children_);
@@ -113,15 +116,109 @@ INode* INode::GetChildNode(int i) {
   return i >= 0 && i < NumberOfChildren() ? children_[static_cast<size_t>(i)] : nullptr;
 }
 
-bool INode::AttachChild(INode* child) {
+bool INode::AttachChild(INode* child, int at) {
   if (!child) return false;
   for (INode* n = this; n; n = n->parent_) {
     if (n == child) return false;
   }
   if (child->parent_) child->parent_->DetachChild(child);
   child->parent_ = this;
-  children_.push_back(child);
+  const bool append = at < 0 || at >= NumberOfChildren();
+  children_.insert(append ? children_.end() : children_.begin() + at, child);
   return true;
+}
+
+namespace {
+
+int ChildIndex(INode* parent, INode* child) {
+  for (int i = 0; parent && i < parent->NumberOfChildren(); ++i) {
+    if (parent->GetChildNode(i) == child) return i;
+  }
+  return -1;
+}
+
+// Undo record of one move of a node in the tree (a null parent: out of the tree). It keeps the node alive while it
+// is out of the tree, and frees it when the record goes with the node still out: the deletion then stands.
+class NodeParentRestore : public RestoreObj {
+ public:
+  NodeParentRestore(INode* node, INode* before, int beforeIndex, INode* after, int afterIndex)
+      : node_(node->GetHandle()),
+        before_(before ? before->GetHandle() : 0),
+        beforeIndex_(beforeIndex),
+        after_(after ? after->GetHandle() : 0),
+        afterIndex_(afterIndex) {
+    node->LockAutoDelete();
+  }
+  ~NodeParentRestore() override {
+    INode* node = Node(node_);
+    if (!node) return;
+    node->UnlockAutoDelete(false);
+    node = Node(node_);  // a deletion pending on the lock has run
+    if (node && !node->GetParentNode()) node->DeleteMe();
+  }
+  void Restore(int) override { Move(before_, beforeIndex_); }
+  void Redo() override { Move(after_, afterIndex_); }
+  CStr Description() override { return CStr("Node move"); }
+
+ private:
+  static INode* Node(AnimHandle h) { return h ? static_cast<INode*>(Animatable::GetAnimByHandle(h)) : nullptr; }
+  void Move(AnimHandle parent, int index) {
+    INode* node = Node(node_);
+    if (!node) return;
+    if (INode* p = Node(parent)) {
+      p->AttachChild(node, index);
+    } else if (INode* old = node->GetParentNode()) {
+      old->DetachChild(node);
+    }
+  }
+
+  AnimHandle node_;
+  AnimHandle before_;
+  int beforeIndex_;
+  AnimHandle after_;
+  int afterIndex_;
+};
+
+}  // namespace
+
+void INode::Delete() {
+  INode* parent = parent_;
+  if (!parent) return;
+  const bool recorded = theHold.Holding() && !theHold.RestoreOrRedoing();
+  const int index = ChildIndex(parent, this);
+
+  // The children take the node's place among its parent's children, in their order.
+  std::vector<INode*> children = children_;
+  for (size_t k = 0; k < children.size(); ++k) {
+    INode* c = children[k];
+    const int from = ChildIndex(this, c);
+    const int to = index + static_cast<int>(k) + 1;
+    if (recorded) theHold.Put(new NodeParentRestore(c, this, from, parent, to));
+    parent->AttachChild(c, to);
+  }
+
+  if (!recorded) {
+    parent->DetachChild(this);
+    DeleteMe();
+    return;
+  }
+
+  // Dependents react first (a block empties its table entry and tells its owner), then every reference still
+  // held goes, each recorded, and the node leaves the tree last: undo runs backwards, so the node is back in the
+  // tree before its references are.
+  LockAutoDelete();
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
+  while (HasDependents()) {
+    ReferenceMaker* d = GetDependent(0);
+    bool dropped = false;
+    for (int i = 0; i < d->NumRefs(); ++i) {
+      if (d->GetReference(i) == this && d->ReplaceReference(i, nullptr) == REF_SUCCEED) dropped = true;
+    }
+    if (!dropped) break;  // a maker whose slots do not show the reference: the record below still frees the node
+  }
+  theHold.Put(new NodeParentRestore(this, parent, index, nullptr, -1));
+  parent->DetachChild(this);
+  UnlockAutoDelete(false);
 }
 
 bool INode::DetachChild(INode* child) {
@@ -141,12 +238,6 @@ bool INode::SetMtl(Mtl* m) {
   return ReplaceReference(kMtlRef, m) == REF_SUCCEED;
 }
 
-Object* INode::GetObjectRef() {
-  return dynamic_cast<Object*>(objectRef_);
-}
-bool INode::SetObjectRef(Object* obj) {
-  return ReplaceReference(kObjectRef, obj) == REF_SUCCEED;
-}
 
 Matrix3 INode::ComposeLocal(TimeValue t, Interval& valid) {
   const Point3 scale = scale_.Eval(t, valid);
@@ -211,7 +302,7 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
 }
 
 int INode::NumRefs() {
-  return 2;
+  return 3;
 }
 RefTargetHandle INode::GetReference(int i) {
   switch (i) {
@@ -219,13 +310,20 @@ RefTargetHandle INode::GetReference(int i) {
       return mtlRef_;
     case kObjectRef:
       return objectRef_;
+    case kWSMRef:
+      return wsmRef_;
     default:
       return nullptr;
   }
 }
 void INode::SetReference(int i, RefTargetHandle target) {
   if (i == kMtlRef) mtlRef_ = target;
-  if (i == kObjectRef) objectRef_ = target;
+  if (i == kObjectRef || i == kWSMRef) {
+    (i == kObjectRef ? objectRef_ : wsmRef_) = target;
+    // A cached state may hold the old object: it goes before anything reads it.
+    ClearStage(wsStage_);
+    ClearStage(osStage_);
+  }
 }
 
 IOResult INode::Save(ISave* isave) {

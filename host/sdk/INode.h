@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "host/sdk/Matrix3.h"
+#include "host/sdk/Object.h"
 #include "host/sdk/Point.h"
 #include "host/sdk/Reference.h"
 #include "host/sdk/Track.h"
 
+class IDerivedObject;
 class Mtl;
-class Object;
 
 class INode : public ReferenceTarget {
  public:
@@ -31,12 +32,19 @@ class INode : public ReferenceTarget {
   INode* GetParentNode() { return parent_; }
   int NumberOfChildren() const { return static_cast<int>(children_.size()); }
   INode* GetChildNode(int i);  // null outside 0..NumberOfChildren()-1
-  // Makes child the last child of this node, taking it from its former parent. Refused (false) for null, for
-  // this node itself and for one of its ancestors.
-  bool AttachChild(INode* child);
+  // Makes child the child at index `at` of this node (the last one for at < 0 or past the end), taking it from its
+  // former parent. Refused (false) for null, for this node itself and for one of its ancestors.
+  bool AttachChild(INode* child, int at = -1);
   // Takes child out of this node's children (it then belongs to the caller); false when it is not a child.
   bool DetachChild(INode* child);
   bool IsRootNode() { return parent_ == nullptr; }
+
+  // Deletes the node from the scene as the user's Delete does: its dependents hear REFMSG_TARGET_DELETED and lose
+  // their references to it, its children move up to its parent (in its place), and it leaves the tree. While the
+  // hold is open every step is recorded and the node is kept, so that undo puts it back with every reference and
+  // table entry it had; it is freed when the step is dropped. Without a hold it is freed at once. Nothing for the
+  // root or a node outside a tree.
+  void Delete();
 
   // The node's material, null when it has none. SetMtl(null) removes it; a material that would make a reference
   // loop (one that already depends on this node) is refused and the old material stays.
@@ -76,9 +84,37 @@ class INode : public ReferenceTarget {
   // Where the object sits: the node transform (the stand-in has no object offset).
   Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
 
-  // The node's object (geometry, camera, light or helper), its reference kObjectRef; null for a pure group.
+  // The node's object, its reference kObjectRef; null for a pure group. Once modifiers are added it is the
+  // object-space modifier stack (an IDerivedObject), whose bottom is the base object (geometry, camera, light or
+  // helper). The world-space stack is the reference kWSMRef.
   Object* GetObjectRef();
   bool SetObjectRef(Object* obj);
+  Object* FindBaseObject();
+  IDerivedObject* GetWSMDerivedObject();
+  // The world-space stack when there is one, else the object reference.
+  Object* GetObjOrWSMRef();
+
+  // What the node's pipeline makes of its object at t: the base object evaluated, then the object-space modifiers
+  // from the bottom of the stack up, then (in world space) the world-space modifiers. Before each modifier the
+  // object is converted to the modifier's input type (a modifier whose input it cannot become is passed by), and
+  // an object that belongs to someone else is copied before a modifier may change it; disabled modifiers are
+  // passed by. The result is cached for as long as it stays valid (the channel validities of the result, the
+  // modifiers' local validities, the transform's for world space): a change message from the object, a modifier
+  // or anything they depend on, or a move of the node, drops it. The state is the node's: it holds until the next
+  // evaluation. A node whose evaluation asks for its own world state (a modifier that depends on its own node) gets
+  // an empty state there.
+  const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+  // The object transform before and after the world-space modifiers: after them the object is in world space and
+  // the transform is the identity.
+  Matrix3 GetObjTMBeforeWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
+  Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr);
+  // The node moved (its tracks were edited): its dependents and those of the nodes below it hear REFMSG_CHANGE with
+  // PART_TM, and their cached world states go.
+  void InvalidateTM();
+
+  // Whether the node is selected in the host.
+  int Selected() const { return selected_ ? 1 : 0; }
+  void SetSelected(bool on) { selected_ = on; }
 
   // Whether the node's object is rendered, and whether it takes the scene's atmosphere.
   BOOL Renderable() const { return renderable_; }
@@ -94,8 +130,11 @@ class INode : public ReferenceTarget {
 
   static constexpr int kMtlRef = 0;
   static constexpr int kObjectRef = 1;
+  static constexpr int kWSMRef = 2;
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
   IOResult Save(ISave* isave) override;
   IOResult Load(ILoad* iload) override;
 
@@ -114,6 +153,24 @@ class INode : public ReferenceTarget {
   CStr name_;
   ReferenceTarget* mtlRef_ = nullptr;  // as referenced; GetMtl answers it only when it is a material
   ReferenceTarget* objectRef_ = nullptr;
+  ReferenceTarget* wsmRef_ = nullptr;
+
+  // A stage of the pipeline's result: its state, how long it holds, and whether the object is the cache's own
+  // (made by the pipeline) rather than the base object's.
+  struct Stage {
+    ObjectState os;
+    Interval valid;
+    bool owned = false;
+    Matrix3 tm;           // world space: the transform the object was moved by
+    bool inWorld = false;  // world space: the object's vertices are in world space
+  };
+  void ClearStage(Stage& stage);
+  void EvalObjectSpace(TimeValue t);
+  void EvalWorldSpace(TimeValue t);
+  Stage osStage_;
+  Stage wsStage_;
+  bool evaluating_ = false;
+  bool selected_ = false;
   LinearTrack<Point3> position_;
   LinearTrack<Point3> rotation_;
   LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};

@@ -583,6 +583,30 @@ void IParamBlock2::ResetAll(BOOL, BOOL) {
   NotifyParamChanged(-1, -1, true);
 }
 
+RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
+  if (message != REFMSG_TARGET_DELETED || !hTarget) return REF_SUCCEED;
+  // The owner may edit the table while it is told (delete the empty entry): the search starts afresh each time.
+  for (bool emptied = true; emptied;) {
+    emptied = false;
+    for (int i = 0; i < desc_->Count() && !emptied; ++i) {
+      const ParamDef& d = *desc_->GetParamDefByIndex(i);
+      if (!OwnsRefs(d) || !IsTabType(d.type)) continue;
+      const auto& entries = slots_[static_cast<size_t>(i)].entries;
+      for (size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e].ref != hTarget) continue;
+        const int tab = static_cast<int>(e);
+        if (ReplaceReference(RefIndexOf(d.id, tab), nullptr) != REF_SUCCEED) return REF_SUCCEED;
+        lastNotifyId_ = d.id;
+        lastNotifyTab_ = tab;
+        NotifyDependents(FOREVER, PART_ALL, REFMSG_TAB_ELEMENT_EMPTIED, NOTIFY_ALL, FALSE);
+        emptied = true;
+        break;
+      }
+    }
+  }
+  return REF_SUCCEED;
+}
+
 // ---- maps and cloning ----
 
 IParamMap2* IParamBlock2::GetMap(MapID mapId) const {

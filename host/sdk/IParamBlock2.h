@@ -8,7 +8,8 @@
 //
 // A write records an undo step while the hold is open and tells the owner at once (REFMSG_CHANGE, with
 // LastNotifyParamID set to the parameter); a change of a table's length is also sent as
-// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range.
+// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range. An entry of a table that loses its
+// target to a deletion becomes empty and is reported as REFMSG_TAB_ELEMENT_EMPTIED; the table keeps its length.
 //
 // Node, material, map and reference-target parameters are references: of the block itself, or — for parameters
 // flagged P_OWNERS_REF — of the owner, at the parameter's reference number plus the table index. A deleted target
@@ -121,6 +122,11 @@ class IParamBlock2 : public ReferenceTarget {
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
   RefTargetHandle Clone(RemapDir& remap) override;
+  // A target of one of the block's own tables is being deleted: each entry holding it becomes empty (recorded while
+  // the hold is open) and the owner hears REFMSG_TAB_ELEMENT_EMPTIED for it, with LastNotifyParamID and
+  // LastNotifyTabIndex naming the entry.
+  RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
+                             BOOL propagate) override;
 
   // Values, keys and table lengths; references are saved by the scene as the block's references. Load skips
   // parameters the descriptor no longer has or whose type changed, clamps values to their range, and fails on a

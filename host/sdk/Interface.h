@@ -5,10 +5,14 @@
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Reference.h"
+#include "host/sdk/Tab.h"
 #include "host/win/WinTypes.h"
+
 
 class Effect;
 class INode;
+class Modifier;
+class ModContext;
 class Mtl;
 class Texmap;
 class Bitmap;
@@ -38,6 +42,19 @@ class Interface {
   virtual INode* GetRootNode() = 0;
   // The first node of that name in the scene (names compare without regard to case); null when none.
   virtual INode* GetINodeByName(const char* name) = 0;
+  // Deletes a node of the scene: notification 68 (NOTIFY_SCENE_PRE_DELETED_NODE, the node as call parameter) goes
+  // out first, then its children move up to its parent in its place and it leaves the scene. redraw: whether the
+  // viewports are drawn again afterwards. Nothing for null, the root, or a node outside the scene.
+  virtual void DeleteNode(INode* node, BOOL redraw = TRUE) = 0;
+
+  // The selected nodes, in the order of the node tree.
+  virtual int GetSelNodeCount() = 0;
+  virtual INode* GetSelNode(int i) = 0;  // null outside 0..GetSelNodeCount()-1
+  // Selects node (clearSel: the others are deselected first).
+  virtual void SelectNode(INode* node, int clearSel = 1) = 0;
+
+  // Width over height of the image the renderer makes.
+  virtual float GetRendImageAspect() = 0;
 
   // Keyboard shortcuts of the host, switched off while a plug-in's edit field has the keyboard. Calls nest.
   virtual void DisableAccelerators() = 0;
@@ -74,15 +91,33 @@ class Interface {
 class Interface7 : public Interface {
  public:
   ~Interface7() override;
-  // The object whose parameters the modify panel shows (hint: its node).
+  // The object whose parameters the modify panel shows (hint: its node). Setting a modifier ends the edit of the
+  // one shown before (EndEditParams) and begins this one's (BeginEditParams); null ends the edit.
   virtual void SetCurEditObject(Animatable* obj, INode* hint = nullptr) = 0;
   virtual Animatable* GetCurEditObject() = 0;
+  // The mod contexts of the modifier being edited and the nodes they belong to, one pair per node: the selected
+  // nodes that carry it, or, when none does, the hint node given with it. Both lists are emptied first.
+  virtual void GetModContexts(Tab<ModContext*>& list, Tab<INode*>& nodes) = 0;
+
+  // Puts mod into the node's stack at modIndex (0: the top, applied last): an object-space modifier into the
+  // object-space stack, a world-space one into the world-space stack, each made when the node has none. Undoable
+  // while the hold is open. False for a node without an object or a modifier that cannot go there.
+  virtual BOOL AddModifier(INode& node, Modifier& mod, int modIndex = 0) = 0;
+  // Takes mod out of the node's stacks: notification 115 (NOTIFY_PRE_MODIFIER_DELETED, a NotifyModifierInfo as
+  // call parameter) goes out first; a modifier being edited stops being edited. Undoable while the hold is open.
+  // False when the node does not carry it.
+  virtual BOOL DeleteModifier(INode& node, Modifier& mod) = 0;
+  // The first node (in the order of the node tree) that carries mod in one of its stacks, with its mod context
+  // there; null when none does.
+  virtual INode* FindNodeWithModifier(Modifier* mod, ModContext** mc = nullptr) = 0;
   // The bitmap the frame being rendered renders into, from frame start until its effects are applied; null
   // otherwise.
   virtual Bitmap* GetRenderBitmap() = 0;
 };
 
 Interface* GetCOREInterface();
+// The host's current (user-interface) time; 0 before the host installs its core.
+TimeValue GetCOREInterfaceTime();
 Interface7* GetCOREInterface7();
 // The host installs its core before loading plug-ins, and removes it (null) after unloading them.
 void SetCOREInterface(Interface7* core);

@@ -92,3 +92,12 @@ Matrix3 Inverse(const Matrix3& m) {
   r.SetTrans(-r.VectorTransform(m.GetTrans()));
   return r;
 }
+
+Matrix3 NormalTransform(const Matrix3& m, float* det) {
+  const Point3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
+  const Point3 c0 = CrossProd(r1, r2), c1 = CrossProd(r2, r0), c2 = CrossProd(r0, r1);
+  const float d = DotProd(r0, c0);
+  if (det) *det = d;
+  const float scale = d != 0.0f && std::isfinite(1.0f / d) ? 1.0f / d : 1.0f;
+  return Matrix3(c0 * scale, c1 * scale, c2 * scale, Point3());
+}

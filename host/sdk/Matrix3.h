@@ -47,6 +47,12 @@ class Matrix3 {
 // zero, or whose inverse is not finite in float) has no inverse; the identity is returned for it.
 Matrix3 Inverse(const Matrix3& m);
 
+// The matrix that takes normals along with m: the inverse transpose of m's 3x3 part (no translation), so a normal
+// still points out of the surface whatever m's scale or handedness. The cofactor rows (r1 x r2, r2 x r0, r0 x r1)
+// over the determinant, which is returned in *det when det is not null (its sign is m's parity); for a singular m
+// the cofactor rows themselves.
+Matrix3 NormalTransform(const Matrix3& m, float* det = nullptr);
+
 inline Point3 operator*(const Point3& p, const Matrix3& m) {
   return m.PointTransform(p);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -36,20 +37,49 @@ int Face::GetEdgeIndex(DWORD va, DWORD vb) const {
 
 void Mesh::setNumVerts(int n) {
   verts_.resize(Count(n));
+  vertSel.SetSize(getNumVerts(), 1);
+  for (VertexData& vd : vdata_) {
+    if (vd.on) vd.values.resize(verts_.size(), 0.0f);
+  }
 }
 
 void Mesh::setNumFaces(int n) {
   faces_.resize(Count(n));
+  faceSel.SetSize(getNumFaces(), 1);
+  edgeSel.SetSize(3 * getNumFaces(), 1);
   for (MapChannel& channel : maps_) {
     if (channel.on) channel.faces.resize(faces_.size());
   }
-  if (specified_) specNormals_.resize(faces_.size() * 3);
+  if (normalSpec_) normalSpec_->SetNumFaces(getNumFaces());
+}
+
+// ---- vertex data ----
+
+void Mesh::setVDataSupport(int vd, bool on) {
+  if (vd < 0 || vd >= kNumVertexData) return;
+  VertexData& data = vdata_[static_cast<std::size_t>(vd)];
+  if (on) {
+    data.on = true;
+    data.values.resize(verts_.size(), 0.0f);
+  } else {
+    data = VertexData();
+  }
+}
+
+float* Mesh::vertexFloat(int vd) {
+  return const_cast<float*>(static_cast<const Mesh*>(this)->vertexFloat(vd));
+}
+
+const float* Mesh::vertexFloat(int vd) const {
+  if (!vDataSupport(vd)) return nullptr;
+  const VertexData& data = vdata_[static_cast<std::size_t>(vd)];
+  return data.values.empty() ? nullptr : data.values.data();
 }
 
 // ---- map channels ----
 
 const Mesh::MapChannel* Mesh::Channel(int mp) const {
-  if (mp < 0 || mp >= kNumMapChannels) return nullptr;
+  if (mp < 0 || mp >= numMaps_) return nullptr;
   const MapChannel& channel = maps_[static_cast<std::size_t>(mp)];
   return channel.on ? &channel : nullptr;
 }
@@ -58,10 +88,24 @@ Mesh::MapChannel* Mesh::Channel(int mp) {
   return const_cast<MapChannel*>(static_cast<const Mesh*>(this)->Channel(mp));
 }
 
+void Mesh::setNumMaps(int ct, bool keep) {
+  ct = ct < 0 ? 0 : (ct > kNumMapChannels ? kNumMapChannels : ct);
+  for (int mp = 0; mp < kNumMapChannels; ++mp) {
+    if (mp >= ct || !keep) maps_[static_cast<std::size_t>(mp)] = MapChannel();
+  }
+  numMaps_ = ct;
+}
+
+int Mesh::getNumMapFaces(int mp) const {
+  const MapChannel* channel = Channel(mp);
+  return channel ? static_cast<int>(channel->faces.size()) : 0;
+}
+
 void Mesh::setMapSupport(int mp, bool on) {
   if (mp < 0 || mp >= kNumMapChannels) return;
   MapChannel& channel = maps_[static_cast<std::size_t>(mp)];
   if (on) {
+    if (mp >= numMaps_) numMaps_ = mp + 1;
     channel.on = true;
     channel.faces.resize(faces_.size());
   } else {
@@ -103,19 +147,83 @@ void Mesh::setMapFace(int mp, int f, const TVFace& tf) {
 
 // ---- specified normals ----
 
+void Mesh::SpecifyNormals() {
+  if (normalSpec_) return;
+  normalSpec_.reset(new MeshNormalSpec);
+  normalSpec_->SetNumFaces(getNumFaces());
+}
+
+BaseInterface* Mesh::GetInterface(Interface_ID id) {
+  return id == MESH_NORMAL_SPEC_INTERFACE ? normalSpec_.get() : nullptr;
+}
+
 void Mesh::setSpecifiedNormals(bool on) {
-  specified_ = on;
-  specNormals_.assign(on ? faces_.size() * 3 : 0, Point3());
+  if (on) {
+    SpecifyNormals();
+  } else {
+    ClearSpecifiedNormals();
+  }
 }
 
 void Mesh::setSpecifiedNormal(int f, int corner, const Point3& n) {
-  if (!specified_ || f < 0 || f >= getNumFaces() || corner < 0 || corner > 2) return;
-  specNormals_[static_cast<std::size_t>(f) * 3 + static_cast<std::size_t>(corner)] = Normalize(n);
+  if (!normalSpec_ || f < 0 || f >= getNumFaces() || corner < 0 || corner > 2) return;
+  if (n == Point3()) {
+    normalSpec_->SetSpecified(f, corner, false);
+    normalSpec_->SetNormalID(f, corner, -1);
+    return;
+  }
+  normalSpec_->SetNormalID(f, corner, normalSpec_->NewNormal(n, true));
+  normalSpec_->SetSpecified(f, corner, true);
 }
 
 Point3 Mesh::getSpecifiedNormal(int f, int corner) const {
-  if (!specified_ || f < 0 || f >= getNumFaces() || corner < 0 || corner > 2) return Point3();
-  return specNormals_[static_cast<std::size_t>(f) * 3 + static_cast<std::size_t>(corner)];
+  if (!normalSpec_ || !normalSpec_->GetSpecified(f, corner)) return Point3();
+  return normalSpec_->GetCornerNormal(f, corner);
+}
+
+NormalSourceMesh Mesh::NormalSource() const {
+  NormalSourceMesh source;
+  source.verts = verts_;
+  source.faceStart.resize(faces_.size() + 1);
+  source.corners.resize(faces_.size() * 3);
+  source.smGroup.resize(faces_.size());
+  for (std::size_t f = 0; f < faces_.size(); ++f) {
+    source.faceStart[f + 1] = static_cast<int>(3 * (f + 1));
+    for (int k = 0; k < 3; ++k) {
+      // An index past int's range names no vertex either way.
+      const DWORD v = faces_[f].v[k];
+      source.corners[3 * f + static_cast<std::size_t>(k)] = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
+    }
+    source.smGroup[f] = faces_[f].smGroup;
+  }
+  return source;
+}
+
+void Mesh::FlipAllFaces() {
+  for (std::size_t f = 0; f < faces_.size(); ++f) {
+    Face& face = faces_[f];
+    std::swap(face.v[1], face.v[2]);
+    // Edges A (0-1), B (1-2), C (2-0) become (0-2), (2-1), (1-0): A and C trade places.
+    const bool a = face.getEdgeVis(0), c = face.getEdgeVis(2);
+    face.setEdgeVis(0, c);
+    face.setEdgeVis(2, a);
+    const int e = static_cast<int>(3 * f);
+    const bool selA = edgeSel[e], selC = edgeSel[e + 2];
+    edgeSel.Set(e, selC);
+    edgeSel.Set(e + 2, selA);
+    for (MapChannel& channel : maps_) {
+      if (channel.on && f < channel.faces.size()) std::swap(channel.faces[f].t[1], channel.faces[f].t[2]);
+    }
+    if (normalSpec_) {
+      const int fi = static_cast<int>(f);
+      const int id1 = normalSpec_->GetNormalID(fi, 1), id2 = normalSpec_->GetNormalID(fi, 2);
+      const bool s1 = normalSpec_->GetSpecified(fi, 1), s2 = normalSpec_->GetSpecified(fi, 2);
+      normalSpec_->SetNormalID(fi, 1, id2);
+      normalSpec_->SetNormalID(fi, 2, id1);
+      normalSpec_->SetSpecified(fi, 1, s2);
+      normalSpec_->SetSpecified(fi, 2, s1);
+    }
+  }
 }
 
 // ---- derived geometry ----
@@ -140,63 +248,12 @@ Point3 Mesh::getFaceNormal(int f) const {
 }
 
 void Mesh::computeCornerNormals(std::vector<Point3>& normals) const {
-  const std::size_t numFaces = faces_.size();
-  const std::size_t numVerts = verts_.size();
-  normals.assign(numFaces * 3, Point3());
-
-  // Face normals, and each corner's angle: its weight in the vertex averages.
-  std::vector<Point3> faceNormals(numFaces);
-  std::vector<float> angles(numFaces * 3, 0.0f);
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    const Face& face = faces_[f];
-    faceNormals[f] = getFaceNormal(static_cast<int>(f));
-    if (faceNormals[f] == Point3()) continue;
-    for (int k = 0; k < 3; ++k) {
-      const Point3& p = verts_[face.v[k]];
-      const Point3 toNext = verts_[face.v[(k + 1) % 3]] - p;
-      const Point3 toPrev = verts_[face.v[(k + 2) % 3]] - p;
-      angles[f * 3 + static_cast<std::size_t>(k)] =
-          std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
-    }
-  }
-
-  // Faces around each vertex (compressed rows: the corners of vertex v are corners[first[v] .. first[v + 1])).
-  // Degenerate faces have no normal to give and are left out.
-  std::vector<std::size_t> first(numVerts + 1, 0);
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    if (faceNormals[f] == Point3()) continue;
-    for (int k = 0; k < 3; ++k) ++first[faces_[f].v[k] + 1];
-  }
-  for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
-  std::vector<std::size_t> corners(first[numVerts]);
-  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    if (faceNormals[f] == Point3()) continue;
-    for (int k = 0; k < 3; ++k) corners[fill[faces_[f].v[k]]++] = f * 3 + static_cast<std::size_t>(k);
-  }
-
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    const Face& face = faces_[f];
-    for (int k = 0; k < 3; ++k) {
-      const std::size_t corner = f * 3 + static_cast<std::size_t>(k);
-      if (specified_ && specNormals_[corner] != Point3()) {
-        normals[corner] = specNormals_[corner];
-        continue;
-      }
-      if (faceNormals[f] == Point3()) continue;
-      if (face.smGroup == 0) {
-        normals[corner] = faceNormals[f];
-        continue;
-      }
-      Point3 sum;
-      const DWORD v = face.v[k];
-      for (std::size_t i = first[v]; i < first[v + 1]; ++i) {
-        const std::size_t g = corners[i] / 3;
-        if (faces_[g].smGroup & face.smGroup) sum += faceNormals[g] * angles[corners[i]];
-      }
-      const Point3 n = Normalize(sum);
-      normals[corner] = n == Point3() ? faceNormals[f] : n;
-    }
+  MeshNormalSpec spec = normalSpec_ ? *normalSpec_ : MeshNormalSpec();
+  spec.SetParent(const_cast<Mesh*>(this));  // read only: CheckNormals changes the specification, not its parent
+  spec.CheckNormals();
+  normals.assign(faces_.size() * 3, Point3());
+  for (std::size_t f = 0; f < faces_.size(); ++f) {
+    for (int k = 0; k < 3; ++k) normals[3 * f + static_cast<std::size_t>(k)] = spec.GetCornerNormal(static_cast<int>(f), k);
   }
 }
 

@@ -9,8 +9,13 @@
 // Map channels 0..kNumMapChannels-1 (0 is the vertex colour) each hold their own vertices and one map face per
 // mesh face, whose corners index those map vertices. A channel exists only once it is switched on.
 //
-// A mesh may carry specified normals, one per face corner; a corner whose specified normal is zero has none and
-// gets its smoothing-group normal.
+// A mesh may carry specified normals (MeshNormalSpec, NormalSpec.h); a corner that has none gets its
+// smoothing-group normal. Copying a mesh copies them.
+//
+// Selections: vertSel (one bit per vertex), faceSel (per face) and edgeSel (three per face: edge k of face f is
+// bit 3 f + k) follow the vertex and face counts; selLevel says which one modifiers work on (MESH_OBJECT: the
+// whole mesh). Vertex data channels hold one float per vertex; channel VDATA_SELECT is the soft selection, a
+// weight per vertex with which modifiers move it.
 //
 // Every index argument is checked: a getter outside the valid range gives a zero value (the origin, a default
 // face), a setter there does nothing. Indices stored in faces are not checked when set, since a mesh is often
@@ -23,13 +28,25 @@
 #include <string>
 #include <vector>
 
+#include "host/sdk/BitArray.h"
 #include "host/sdk/Box3.h"
+#include "host/sdk/NormalSpec.h"
 #include "host/sdk/Point.h"
 #include "host/win/WinTypes.h"
 
 using MtlID = unsigned short;
 
 inline constexpr int kNumMapChannels = 100;
+
+// Selection levels (bits of Mesh::selLevel).
+constexpr DWORD MESH_OBJECT = 1;
+constexpr DWORD MESH_VERTEX = 2;
+constexpr DWORD MESH_FACE = 4;
+constexpr DWORD MESH_EDGE = 8;
+
+// Vertex data channels; VDATA_SELECT holds the soft-selection weights.
+constexpr int VDATA_SELECT = 0;
+constexpr int kNumVertexData = 8;
 
 // Edge-visibility bits of a face.
 inline constexpr DWORD kEdgeA = 1;  // corner 0 to corner 1
@@ -83,6 +100,12 @@ class Mesh {
  public:
   Mesh() = default;
 
+  // ---- selections ----
+  DWORD selLevel = MESH_OBJECT;
+  BitArray vertSel;  // sized by setNumVerts
+  BitArray faceSel;  // sized by setNumFaces
+  BitArray edgeSel;  // 3 bits per face, sized by setNumFaces
+
   // ---- vertices ----
   int getNumVerts() const { return static_cast<int>(verts_.size()); }
   // Sets the number of vertices (n < 0 is taken as 0). The first min(old, n) vertices keep their positions, new
@@ -111,11 +134,28 @@ class Mesh {
     if (f >= 0 && f < getNumFaces()) faces_[static_cast<std::size_t>(f)].matID = id;
   }
 
+  // ---- vertex data ----
+  // A channel switched on holds one float per vertex (new vertices get 0); switching it off frees it. vd outside
+  // 0..kNumVertexData-1 is ignored.
+  void setVDataSupport(int vd, bool on = true);
+  bool vDataSupport(int vd) const { return vd >= 0 && vd < kNumVertexData && vdata_[static_cast<std::size_t>(vd)].on; }
+  // The channel's floats, one per vertex; null while the channel is off.
+  float* vertexFloat(int vd);
+  const float* vertexFloat(int vd) const;
+  // The soft-selection weights (null without them).
+  float* getVSelectionWeights() { return vertexFloat(VDATA_SELECT); }
+
   // ---- map channels ----
-  // Switching a channel on gives it one map face per face (all corners at map vertex 0) and keeps the vertices it
-  // may already have; switching it off frees its data. mp outside 0..kNumMapChannels-1 is ignored.
+  // The mesh has getNumMaps() channels (2 to start with: the vertex colours and the first texture coordinates);
+  // only those may be on. setNumMaps drops the channels at and past ct (0..kNumMapChannels), and with keep false
+  // all others too. Switching a channel on gives it one map face per face (all corners at map vertex 0) and keeps
+  // the vertices it may already have, and counts the channel in; switching it off frees its data. mp outside
+  // 0..kNumMapChannels-1 is ignored.
+  int getNumMaps() const { return numMaps_; }
+  void setNumMaps(int ct, bool keep = false);
   void setMapSupport(int mp, bool on = true);
   bool mapSupport(int mp) const { return Channel(mp) != nullptr; }
+  int getNumMapFaces(int mp) const;  // the face count for a channel that is on, else 0
   int getNumMapVerts(int mp) const;
   // Sizes the channel's vertex list as setNumVerts does; nothing happens on a channel that is off.
   void setNumMapVerts(int mp, int n);
@@ -125,12 +165,23 @@ class Mesh {
   void setMapFace(int mp, int f, const TVFace& tf);
 
   // ---- specified normals ----
-  // On: every corner gets room for a specified normal, none specified yet. Off: they are dropped.
+  // The mesh's normal specification, null while it has none; GetInterface(MESH_NORMAL_SPEC_INTERFACE) gives the
+  // same. SpecifyNormals makes one (sized to the faces, nothing specified yet) when there is none.
+  MeshNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
+  const MeshNormalSpec* GetSpecifiedNormals() const { return normalSpec_.get(); }
+  void SpecifyNormals();
+  void ClearSpecifiedNormals() { normalSpec_.reset(); }
+  BaseInterface* GetInterface(Interface_ID id);
+  // Shorthands for one explicit normal per corner. On: SpecifyNormals; off: ClearSpecifiedNormals.
   void setSpecifiedNormals(bool on);
-  bool hasSpecifiedNormals() const { return specified_; }
-  // Stores n normalised; a zero n makes the corner unspecified again. Nothing happens while the mesh has none.
+  bool hasSpecifiedNormals() const { return static_cast<bool>(normalSpec_); }
+  // Gives the corner a new explicit normal, n normalised; a zero n makes the corner unspecified again. Nothing
+  // happens while the mesh has no specification.
   void setSpecifiedNormal(int f, int corner, const Point3& n);
+  // The corner's normal when it is specified, else zero.
   Point3 getSpecifiedNormal(int f, int corner) const;
+  // The faces as the normal builder reads them.
+  NormalSourceMesh NormalSource() const;
 
   // ---- derived geometry ----
   // The box of all vertices (empty for a mesh without vertices).
@@ -138,14 +189,17 @@ class Mesh {
   // The unit outward normal of face f, (B - A) x (C - A) normalised; zero for a degenerate face, a face with a
   // vertex index out of range, and f out of range.
   Point3 getFaceNormal(int f) const;
-  // Fills normals with one unit object-space normal per face corner (index 3 f + k):
-  //  - a specified normal where the corner has one;
-  //  - the face normal when the face has no smoothing group;
-  //  - otherwise the average of the normals of the faces around the vertex that share at least one smoothing bit
-  //    with this face, each weighted by the face's angle at the vertex, so how a flat side is split into
-  //    triangles does not tilt the result. A corner whose average cancels out keeps its face normal.
-  // Degenerate faces, and faces with an index out of range, get zero normals and take no part in averages.
+  // Fills normals with one unit object-space normal per face corner (index 3 f + k): the normals a copy of the
+  // mesh's specification (an empty one when it has none) holds after CheckNormals. So a specified corner has its
+  // normal; a face without smoothing group its face normal; any other corner the average of the normals of the
+  // faces around the vertex that share at least one smoothing bit with its face, each weighted by the face's angle
+  // at the vertex. Degenerate faces, and faces with an index out of range, get zero normals and take no part in
+  // averages.
   void computeCornerNormals(std::vector<Point3>& normals) const;
+
+  // Reverses every face's winding (corners 1 and 2 swap, with their map corners, normal ids and edge
+  // visibilities), as a mirroring transform baked into the vertices requires.
+  void FlipAllFaces();
 
   // True when every face's vertex indices, and every map face's indices in its channel, are in range; otherwise
   // false with the first offender described in why (when why is not null).
@@ -161,9 +215,15 @@ class Mesh {
   MapChannel* Channel(int mp);
   bool FaceIndicesValid(const Face& face) const;
 
+  struct VertexData {
+    bool on = false;
+    std::vector<float> values;
+  };
+
   std::vector<Point3> verts_;
   std::vector<Face> faces_;
+  int numMaps_ = 2;
   std::array<MapChannel, kNumMapChannels> maps_;
-  bool specified_ = false;
-  std::vector<Point3> specNormals_;  // 3 per face while specified_
+  std::array<VertexData, kNumVertexData> vdata_;
+  SpecHolder<MeshNormalSpec> normalSpec_;
 };

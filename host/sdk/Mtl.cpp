@@ -14,6 +14,13 @@ CStr MtlBase::GetFullName() {
   return GetName() + CStr(" (") + className + CStr(")");
 }
 
+void MtlBase::SetName(const char* name) {
+  const CStr next(name ? name : "");
+  if (next == name_) return;
+  name_ = next;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_NAME_CHANGED);
+}
+
 int MtlBase::NumSubTexmaps() { return 0; }
 Texmap* MtlBase::GetSubTexmap(int) { return nullptr; }
 void MtlBase::SetSubTexmap(int, Texmap*) {}

@@ -31,7 +31,8 @@ class MtlBase : public ReferenceTarget {
   ~MtlBase() override;
 
   virtual CStr& GetName() { return name_; }
-  virtual void SetName(const char* name) { name_ = name; }
+  // A new name is told to the dependents (REFMSG_NAME_CHANGED) once it is set; the same name again tells nobody.
+  virtual void SetName(const char* name);
   // The name with the class name after it, as lists and buttons show an object: "Stripes (Stroke)".
   virtual CStr GetFullName();
 

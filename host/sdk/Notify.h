@@ -14,15 +14,31 @@ using NOTIFYPROC = void (*)(void* param, NotifyInfo* info);
 // Notification codes the host sends, by number.
 constexpr int NOTIFY_SYSTEM_POST_RESET = 5;
 constexpr int NOTIFY_SYSTEM_POST_NEW = 7;
-constexpr int NOTIFY_FILE_POST_OPEN = 9;
-constexpr int NOTIFY_FILE_PRE_MERGE = 11;
-constexpr int NOTIFY_FILE_POST_MERGE = 12;
+constexpr int NOTIFY_FILE_POST_OPEN = 9;   // a file's contents replaced the scene
+constexpr int NOTIFY_SCENE_OPENED = 10;    // right after 9: the opened scene is in place and 9's handlers ran
+constexpr int NOTIFY_FILE_PRE_MERGE = 11;  // a file is about to be merged into the scene
+constexpr int NOTIFY_FILE_POST_MERGE = 12;  // its nodes are in the scene
 constexpr int NOTIFY_FILE_PRE_SAVE = 13;
 constexpr int NOTIFY_FILE_POST_SAVE = 14;
 constexpr int NOTIFY_PRE_RENDER = 20;
 constexpr int NOTIFY_POST_RENDER = 21;
 constexpr int NOTIFY_PRE_RENDERFRAME = 22;
 constexpr int NOTIFY_POST_RENDERFRAME = 23;
+constexpr int NOTIFY_SCENE_PRE_DELETED_NODE = 68;  // call parameter: the node about to be deleted
+// Sent before a merge that no one will answer questions about (a batch merge): plug-ins ask nothing during it.
+constexpr int NOTIFY_MERGE_NO_QUESTIONS = 101;
+constexpr int NOTIFY_PRE_MODIFIER_DELETED = 115;  // call parameter: a NotifyModifierInfo
+
+class INode;
+class Modifier;
+class ModContext;
+
+// The call parameter of NOTIFY_PRE_MODIFIER_DELETED.
+struct NotifyModifierInfo {
+  INode* node;
+  Modifier* mod;
+  ModContext* modContext;
+};
 
 // Every code, for UnRegisterNotification.
 constexpr int NOTIFY_ALL_CODES = -1;

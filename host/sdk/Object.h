@@ -5,20 +5,101 @@
 
 #include <string>
 
+#include "host/sdk/Box3.h"
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
+#include "host/sdk/Matrix3.h"
 #include "host/sdk/Reference.h"
 
+class INode;
+class Interface7;
 class Mesh;
+class ModContext;
+class ViewExp;
+using IObjParam = Interface7;
+
+// Object class ids: what the pipeline converts between and what modifiers name as their input.
+constexpr Class_ID triObjectClassID(0x4B480100, 0x1);   // TriObject: a triangle mesh
+constexpr Class_ID polyObjectClassID(0x4B480100, 0x2);  // PolyObject: a polygon mesh
+constexpr Class_ID patchObjectClassID(0x4B480100, 0x3);  // patches: this host has none, nothing converts to them
+constexpr Class_ID mapObjectClassID(0x4B480100, 0x10);   // any object with texture coordinates: all geometry
+constexpr Class_ID defObjectClassID(0x4B480100, 0x11);   // any object at all
+
+// Channels of an object: masks, and the channel numbers their validities are kept under.
+using ChannelMask = DWORD;
+constexpr ChannelMask TOPO_CHANNEL = 1;
+constexpr ChannelMask GEOM_CHANNEL = 2;
+constexpr ChannelMask TEXMAP_CHANNEL = 4;
+constexpr ChannelMask MTL_CHANNEL = 8;
+constexpr ChannelMask SELECT_CHANNEL = 16;
+constexpr ChannelMask SUBSEL_TYPE_CHANNEL = 32;
+constexpr ChannelMask DISP_ATTRIB_CHANNEL = 64;
+constexpr int TOPO_CHAN_NUM = 0;
+constexpr int GEOM_CHAN_NUM = 1;
+constexpr int TEXMAP_CHAN_NUM = 2;
+constexpr int MTL_CHAN_NUM = 3;
+constexpr int SELECT_CHAN_NUM = 4;
+constexpr int SUBSEL_TYPE_CHAN_NUM = 5;
+constexpr int DISP_ATTRIB_CHAN_NUM = 6;
+constexpr int NUM_OBJ_CHANS = 7;
+
+// The object flag of an object that belongs to someone else (a node's base object, a cached result): the pipeline
+// copies it before a modifier may change it, and never deletes it.
+constexpr DWORD OBJECT_LOCKED = 0x08000000;
+
+class Object;
+
+// What a node's pipeline has made of its object at one time. The object may be the base object itself or one the
+// pipeline made (a conversion, a copy); a modifier that makes a new one puts it here.
+class ObjectState {
+ public:
+  ObjectState() = default;
+  explicit ObjectState(Object* o) : obj(o) {}
+  Object* obj = nullptr;
+};
 
 class BaseObject : public ReferenceTarget {
  public:
   ~BaseObject() override;
+  // Draws the object (or what a modifier shows of it) into the viewport; returns 0.
+  virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
 };
 
 class Object : public BaseObject {
  public:
+  Object();
   ~Object() override;
+
+  // The object at time t. The default gives the object itself with every channel valid forever; procedural
+  // geometry is valid only at t (until converted into a mesh object).
+  virtual ObjectState Eval(TimeValue t);
+
+  // Whether the object is of class classID or counts as one (defObjectClassID: every object).
+  virtual int IsSubClassOf(Class_ID classID);
+  // Whether ConvertToType can give an object of that class, and the conversion: the object itself when it already
+  // is one, else a new object (unlocked, the caller's) with the channel validities of the source; null when it
+  // cannot convert.
+  virtual int CanConvertToType(Class_ID obtype);
+  virtual Object* ConvertToType(TimeValue t, Class_ID obtype);
+  // A copy the pipeline may change, or null for an object it does not change (the default).
+  virtual Object* CopyObject();
+
+  // Channel validities (channel numbers 0..NUM_OBJ_CHANS-1; others give NEVER and change nothing).
+  Interval ChannelValidity(TimeValue t, int nchan);
+  void SetChannelValidity(int nchan, const Interval& v);
+  void UpdateValidity(int nchan, const Interval& v);  // narrows
+  void SetAllChannelsValidity(const Interval& v);
+  // Every channel's validity intersected.
+  Interval ObjectValidity(TimeValue t);
+  void CopyValidity(Object* from);
+
+  void LockObject() { objFlags_ |= OBJECT_LOCKED; }
+  void UnlockObject() { objFlags_ &= ~OBJECT_LOCKED; }
+  int IsObjectLocked() const { return (objFlags_ & OBJECT_LOCKED) ? 1 : 0; }
+
+ private:
+  Interval chanValid_[NUM_OBJ_CHANS];
+  DWORD objFlags_ = 0;
 };
 
 // Geometry: an object that renders as a triangle mesh.
@@ -26,6 +107,12 @@ class GeomObject : public Object {
  public:
   ~GeomObject() override;
   SClass_ID SuperClassID() override;
+
+  // Procedural geometry: itself, valid only at t. Converts to TriObject and PolyObject through EvalMesh.
+  ObjectState Eval(TimeValue t) override;
+  int IsSubClassOf(Class_ID classID) override;
+  int CanConvertToType(Class_ID obtype) override;
+  Object* ConvertToType(TimeValue t, Class_ID obtype) override;
 
   // Fills mesh (replacing what it held) with the object's mesh at time t, in object space, and narrows valid to
   // the span over which that mesh stays as built. False, with the reason in *error (when not null) and mesh
@@ -87,12 +174,71 @@ class HelperObject : public Object {
   SClass_ID SuperClassID() override;
 };
 
+// The data a modifier keeps per node it modifies, in that node's mod context. The host clones it with the
+// context and deletes it with the context.
+class LocalModData {
+ public:
+  virtual ~LocalModData();
+  virtual LocalModData* Clone() = 0;
+};
+
+// Where a modifier sits on one node: its local data, and the space and box of the object it was applied to (tm
+// takes the object into the modifier's space; box is the object's bounds there when the modifier was added).
+class ModContext {
+ public:
+  ModContext() = default;
+  ModContext(const Matrix3& m, const Box3& b) : tm(m), box(b) {}
+  ModContext(const ModContext& other);  // the local data is cloned
+  ModContext& operator=(const ModContext&) = delete;
+  ~ModContext();
+
+  Matrix3 tm;
+  Box3 box;
+  LocalModData* localData = nullptr;  // owned
+};
+
+// Animatable flags of modifiers.
+constexpr DWORD A_MOD_DISABLED = 0x20;       // switched off in its stack: the pipeline passes it by
+constexpr DWORD A_MOD_BEING_EDITED = 0x40;   // its parameters are open in the modify panel
+
+// Flags of BeginEditParams and EndEditParams.
+constexpr ULONG BEGIN_EDIT_CREATE = 0x1;
+constexpr ULONG END_EDIT_REMOVEUI = 0x1;
+
 class Modifier : public BaseObject {
  public:
   ~Modifier() override;
+
+  // The channels the modifier reads and the ones it changes (masks); the pipeline narrows the changed channels'
+  // validities by LocalValidity after it ran.
+  virtual ChannelMask ChannelsUsed();
+  virtual ChannelMask ChannelsChanged();
+  // The class of object it works on; the pipeline converts the object to it first, and passes the modifier by when
+  // the object cannot convert. Default: any object.
+  virtual Class_ID InputType();
+  // Changes the object of os at time t (or replaces it with a new one). node is the node being evaluated.
+  virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node);
+  // How long the modifier's own parameters hold at t. Default: forever.
+  virtual Interval LocalValidity(TimeValue t);
+
+  // The modify panel opens and closes the modifier's parameters (prev / next: the object edited before / after).
+  virtual void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev);
+  virtual void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next);
+
+  // Viewport drawing of what the modifier shows on a node, and the box of it. Defaults draw nothing and leave the
+  // box.
+  using BaseObject::Display;
+  virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc);
+  virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc);
+
+  BOOL IsEnabled() const { return TestAFlag(A_MOD_DISABLED) ? FALSE : TRUE; }
+  // Switching a modifier on or off in its stack changes what the nodes carrying it evaluate to.
+  void EnableMod();
+  void DisableMod();
 };
 
-// Object-space modifiers deform an object in its own space; world-space modifiers after its transform.
+// Object-space modifiers deform an object in its own space; world-space modifiers after its transform, with the
+// object's vertices in world space.
 class OSModifier : public Modifier {
  public:
   ~OSModifier() override;

@@ -34,7 +34,12 @@ constexpr RefMessage REFMSG_END_EDIT = 0xA0;
 constexpr RefMessage REFMSG_DISPLAY_MATERIAL_CHANGE = 0xF1;
 constexpr RefMessage REFMSG_MOD_DISPLAY_ON = 0xF2;
 constexpr RefMessage REFMSG_MOD_DISPLAY_OFF = 0xF3;
+// The sender's name changed (a material or map renamed); editors that show the name retitle themselves.
+constexpr RefMessage REFMSG_NAME_CHANGED = 247;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0x102;
+// Sent by a parameter block to its owner: an entry of one of its tables became empty because the target it held was
+// deleted (LastNotifyParamID and LastNotifyTabIndex name the entry). The owner decides whether empty entries stay.
+constexpr RefMessage REFMSG_TAB_ELEMENT_EMPTIED = 0x232;
 
 // Parts of an object a change concerns.
 constexpr PartID PART_NONE = 0;

@@ -12,23 +12,13 @@ Point3 At(const std::vector<Point3>& v, int i) {
   return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : Point3();
 }
 
-// The inverse transpose of m's 3x3 part: the cofactor rows (r1 x r2, r2 x r0, r0 x r1) over the determinant,
-// which is returned in det (its sign is the parity). A singular m keeps the cofactor rows as they are.
-Matrix3 NormalTransform(const Matrix3& m, float& det) {
-  const Point3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);
-  const Point3 c0 = CrossProd(r1, r2), c1 = CrossProd(r2, r0), c2 = CrossProd(r0, r1);
-  det = DotProd(r0, c0);
-  const float scale = det != 0.0f && std::isfinite(1.0f / det) ? 1.0f / det : 1.0f;
-  return Matrix3(c0 * scale, c1 * scale, c2 * scale, Point3());
-}
-
 }  // namespace
 
 void RenderInstance::Update(const Matrix3& worldToCam) {
   objToCam = objToWorld * worldToCam;
   camToObj = Inverse(objToCam);
   float det = 0.0f;
-  normalObjToCam = NormalTransform(objToCam, det);
+  normalObjToCam = NormalTransform(objToCam, &det);
   SetFlag(kNegParity, det < 0.0f);
 
   camVerts_.clear();

@@ -97,11 +97,6 @@ void DefineColorMod(ParamBlockDesc2& b) {
   PercentSpinner(b, K::kColorModB, "colorModB", IDS_STROKE_P_COLOR_MOD_B, 0.0f, 0.0f, 100.0f, 1054, 1055, 0.1f);
 }
 
-CStr ResText(UINT id) {
-  const char* s = LoadResString(id);
-  return CStr(s ? s : "");
-}
-
 // Curve-default sections of the defaults file (spelled so in stored files).
 constexpr const char* kSizeCurveSection = "StrokeDampSizeCurve";
 constexpr const char* kAlphaCurveSection = "StrokeDampAlphaCureve";
@@ -225,22 +220,22 @@ Kvo3Stroke::~Kvo3Stroke() {
 }
 
 void Kvo3Stroke::GetClassName(CStr& s) {
-  s = ResText(IDS_KVO3STROKE_CLASS_NAME);
+  s = LoadResText(IDS_KVO3STROKE_CLASS_NAME);
 }
 
 CStr Kvo3Stroke::SubAnimName(int i) {
   if (i >= 0 && i < 5) {
     IParamBlock2* b = blocks_[i];
     const int title = b && b->GetDesc() ? b->GetDesc()->title : 0;
-    return title ? ResText(static_cast<UINT>(title)) : CStr();
+    return title ? LoadResText(static_cast<UINT>(title)) : CStr();
   }
   switch (i) {
     case kUVGenRef:
-      return ResText(IDS_STROKE_COORDINATES);
+      return LoadResText(IDS_STROKE_COORDINATES);
     case kSizeCurveRef:
-      return ResText(IDS_STROKE_SIZE_CURVE);
+      return LoadResText(IDS_STROKE_SIZE_CURVE);
     case kAlphaCurveRef:
-      return ResText(IDS_STROKE_ALPHA_CURVE);
+      return LoadResText(IDS_STROKE_ALPHA_CURVE);
     case kMapRef:
       return GetSubTexmapSlotName(0);
     default:
@@ -310,7 +305,7 @@ void Kvo3Stroke::SetSubTexmap(int i, Texmap* m) {
 }
 
 CStr Kvo3Stroke::GetSubTexmapSlotName(int i) {
-  return i == 0 ? ResText(IDS_STROKE_COLOR_MAP) : CStr();
+  return i == 0 ? LoadResText(IDS_STROKE_COLOR_MAP) : CStr();
 }
 
 UVGen* Kvo3Stroke::GetTheUVGen() {

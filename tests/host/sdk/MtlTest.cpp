@@ -39,6 +39,26 @@ TEST_F(MtlTest, FullNameShowsTheClassAfterTheName) {
   EXPECT_STREQ(multi.GetFullName(), "Body (Multi Material)");
 }
 
+// Editors that show a material's or map's name retitle themselves when they hear that it changed.
+TEST_F(MtlTest, ANewNameIsToldToTheDependentsOnce) {
+  auto* m = new NamedMtl("Ink");
+  auto* user = new testobj::Node(1);
+  user->ReplaceReference(0, m);
+  auto names = [&] {
+    int n = 0;
+    for (const auto& h : user->heard) n += h.message == REFMSG_NAME_CHANGED && h.from == m ? 1 : 0;
+    return n;
+  };
+  m->SetName("Pencil");
+  EXPECT_EQ(names(), 1);
+  m->SetName("Pencil");
+  EXPECT_EQ(names(), 1) << "the same name again tells nobody";
+  m->SetName(nullptr);
+  EXPECT_EQ(m->GetName(), "");
+  EXPECT_EQ(names(), 2);
+  user->DeleteMe();
+}
+
 TEST_F(MtlTest, MtlListAddsOnceWhenAskedAndNeverANull) {
   NamedMtl a("A"), b("B");
   MtlList list;

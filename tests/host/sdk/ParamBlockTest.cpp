@@ -283,6 +283,42 @@ TEST_F(ParamBlockTest, NodeAndMapParametersAreReferencesAndADeletedNodeReadsAsNo
   EXPECT_EQ(pb->GetTexmap(pOwnerMap), map);
 }
 
+// A deleted target leaves an empty entry in each place a table held it; the owner hears each, with the entry named,
+// and the table keeps its length (the owner decides whether holes stay).
+TEST_F(ParamBlockTest, ADeletedTargetEmptiesItsTableEntriesAndTellsTheOwnerWhich) {
+  auto* gone = new INode;
+  auto* stays = new INode;
+  ReferenceTarget* nodes[] = {stays, gone, stays, gone};
+  ASSERT_EQ(pb->Append(pNodeTab, 4, nodes), 4);
+  std::vector<std::pair<ParamID, int>> emptied;
+  struct Spy : ReferenceMaker {
+    explicit Spy(IParamBlock2* b, std::vector<std::pair<ParamID, int>>& log) : log_(log) { ReplaceReference(0, b); }
+    ~Spy() override { DeleteAllRefs(); }
+    int NumRefs() override { return 1; }
+    RefTargetHandle GetReference(int) override { return block_; }
+    void SetReference(int, RefTargetHandle t) override { block_ = static_cast<IParamBlock2*>(t); }
+    RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage m, BOOL) override {
+      if (m == REFMSG_TAB_ELEMENT_EMPTIED) log_.emplace_back(block_->LastNotifyParamID(), block_->LastNotifyTabIndex());
+      return REF_SUCCEED;
+    }
+    IParamBlock2* block_ = nullptr;
+    std::vector<std::pair<ParamID, int>>& log_;
+  } spy(pb, emptied);
+
+  gone->DeleteMe();
+  EXPECT_EQ(emptied, (std::vector<std::pair<ParamID, int>>{{pNodeTab, 1}, {pNodeTab, 3}}));
+  ASSERT_EQ(pb->Count(pNodeTab), 4);
+  EXPECT_EQ(pb->GetINode(pNodeTab, 0, 0), stays);
+  EXPECT_EQ(pb->GetINode(pNodeTab, 0, 1), nullptr);
+  EXPECT_EQ(pb->GetINode(pNodeTab, 0, 2), stays);
+  EXPECT_EQ(pb->GetINode(pNodeTab, 0, 3), nullptr);
+  ASSERT_TRUE(pb->SetValue(pNode, 0, stays));
+  emptied.clear();
+  stays->DeleteMe();
+  EXPECT_EQ(emptied.size(), 2u) << "a plain node parameter is no table entry";
+  EXPECT_EQ(pb->GetINode(pNode), nullptr);
+}
+
 TEST_F(ParamBlockTest, NodeOfTheSceneOutlivesTheParameterThatNamedIt) {
   // A node belongs to its parent in the scene; a parameter that stops naming it must not delete it.
   auto* root = new INode;

@@ -1,0 +1,111 @@
+#include "host/app/SceneMerge.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "host/app/HostCore.h"
+#include "host/app/SceneFile.h"
+#include "host/sdk/ChunkIO.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Notify.h"
+
+namespace {
+
+bool NameTaken(INode* root, const std::string& name, INode* except) {
+  std::vector<INode*> nodes;
+  CollectTree(root, nodes);
+  for (INode* n : nodes) {
+    if (n != except && n->GetName() && strcasecmp(n->GetName(), name.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// Frees what a merge does not bring in: objects nothing references any more, found by handle since freeing one
+// may free others.
+void DropUnused(const std::vector<AnimHandle>& handles) {
+  for (AnimHandle h : handles) {
+    auto* t = static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(h));
+    if (t && !t->HasDependents()) t->DeleteMe();
+  }
+}
+
+}  // namespace
+
+bool MergeSceneFile(HostCore& core, ByteSource& source, const MergeOptions& options, std::string* error) {
+  Scene& scene = core.GetScene();
+  std::vector<ReferenceTarget*> contents;
+  if (!LoadSceneFile(source, core.Directory(), &contents, error)) return false;
+  std::vector<AnimHandle> loaded;
+  for (ReferenceTarget* t : contents) loaded.push_back(t->GetHandle());
+  if (contents.empty() || contents[0]->SuperClassID() != BASENODE_CLASS_ID) {
+    DropUnused(loaded);
+    if (error) *error = "the scene file has no root node";
+    return false;
+  }
+  auto* mergedRoot = static_cast<INode*>(contents[0]);
+
+  if (options.noQuestions) BroadcastNotification(NOTIFY_MERGE_NO_QUESTIONS);
+  BroadcastNotification(NOTIFY_FILE_PRE_MERGE);
+  INode* root = scene.RootNode();
+  std::vector<INode*> merged;
+  CollectTree(mergedRoot, merged);
+  std::vector<AnimHandle> mergedHandles;
+  for (INode* n : merged) mergedHandles.push_back(n->GetHandle());
+  for (AnimHandle h : mergedHandles) {
+    auto* node = static_cast<INode*>(Animatable::GetAnimByHandle(h));
+    if (!node || !node->GetName()) continue;  // skipped with a node above it
+    std::vector<INode*> sceneNodes;
+    CollectTree(root, sceneNodes);
+    INode* existing = nullptr;
+    for (INode* n : sceneNodes) {
+      if (n->GetName() && strcasecmp(n->GetName(), node->GetName()) == 0) {
+        existing = n;
+        break;
+      }
+    }
+    if (!existing) continue;
+    switch (options.onClash ? options.onClash(node, existing) : MergeClash::kKeepBoth) {
+      case MergeClash::kKeepBoth:
+        break;
+      case MergeClash::kSkip:
+        if (INode* parent = node->GetParentNode()) parent->DetachChild(node);
+        node->DeleteMe();
+        break;
+      case MergeClash::kReplace:
+        core.DeleteNode(existing, FALSE);
+        break;
+      case MergeClash::kRename: {
+        const std::string base = node->GetName();
+        for (int k = 1; k < 100000; ++k) {
+          char suffix[16];
+          std::snprintf(suffix, sizeof suffix, "%03d", k);
+          if (!NameTaken(root, base + suffix, nullptr) && !NameTaken(mergedRoot, base + suffix, node)) {
+            node->SetName((base + suffix).c_str());
+            break;
+          }
+        }
+        break;
+      }
+    }
+  }
+
+  theHold.Suspend();
+  while (mergedRoot->NumberOfChildren() > 0) root->AttachChild(mergedRoot->GetChildNode(0));
+  theHold.Resume();
+  DropUnused(loaded);
+  scene.SetModified(true);
+  BroadcastNotification(NOTIFY_FILE_POST_MERGE);
+  return true;
+}
+
+bool MergeSceneFile(HostCore& core, const std::string& path, const MergeOptions& options, std::string* error) {
+  FileSource source(path);
+  if (!source.IsOpen()) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  return MergeSceneFile(core, source, options, error);
+}

@@ -1,0 +1,326 @@
+#include "host/sdk/NormalSpec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "host/sdk/GraphicsWindow.h"
+#include "host/sdk/MNMesh.h"
+#include "host/sdk/Mesh.h"
+
+namespace {
+
+std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+// ---- the store ----
+
+int NormalSpec::Corner(int f, int corner) const {
+  if (f < 0 || f >= GetNumFaces() || corner < 0) return -1;
+  const int start = faceStart_[Index(f)];
+  return corner < faceStart_[Index(f) + 1] - start ? start + corner : -1;
+}
+
+int NormalSpec::GetFaceDegree(int f) const {
+  return f >= 0 && f < GetNumFaces() ? faceStart_[Index(f) + 1] - faceStart_[Index(f)] : 0;
+}
+
+void NormalSpec::SetNumNormals(int n) {
+  normals_.resize(Index(n < 0 ? 0 : n));
+  explicit_.resize(normals_.size(), 0);
+}
+
+int NormalSpec::GetNormalID(int f, int corner) const {
+  const int c = Corner(f, corner);
+  return c < 0 ? -1 : ids_[Index(c)];
+}
+
+void NormalSpec::SetNormalID(int f, int corner, int id) {
+  const int c = Corner(f, corner);
+  if (c >= 0) ids_[Index(c)] = id < 0 ? -1 : id;
+}
+
+bool NormalSpec::GetSpecified(int f, int corner) const {
+  const int c = Corner(f, corner);
+  return c >= 0 && specified_[Index(c)] != 0;
+}
+
+void NormalSpec::SetSpecified(int f, int corner, bool on) {
+  const int c = Corner(f, corner);
+  if (c >= 0) specified_[Index(c)] = on ? 1 : 0;
+}
+
+Point3 NormalSpec::GetNormal(int i) const { return i >= 0 && i < GetNumNormals() ? normals_[Index(i)] : Point3(); }
+
+void NormalSpec::SetNormal(int i, const Point3& n) {
+  if (i >= 0 && i < GetNumNormals()) normals_[Index(i)] = Normalize(n);
+}
+
+bool NormalSpec::GetNormalExplicit(int i) const { return i >= 0 && i < GetNumNormals() && explicit_[Index(i)] != 0; }
+
+void NormalSpec::SetNormalExplicit(int i, bool on) {
+  if (i >= 0 && i < GetNumNormals()) explicit_[Index(i)] = on ? 1 : 0;
+}
+
+int NormalSpec::NewNormal(const Point3& n, bool isExplicit) {
+  normals_.push_back(Normalize(n));
+  explicit_.push_back(isExplicit ? 1 : 0);
+  return GetNumNormals() - 1;
+}
+
+void NormalSpec::Clear() {
+  faceStart_.assign(1, 0);
+  ids_.clear();
+  specified_.clear();
+  normals_.clear();
+  explicit_.clear();
+}
+
+void NormalSpec::ClearAndFree() {
+  Clear();
+  faceStart_.shrink_to_fit();
+  ids_.shrink_to_fit();
+  specified_.shrink_to_fit();
+  normals_.shrink_to_fit();
+  explicit_.shrink_to_fit();
+}
+
+void NormalSpec::SetFaceDegrees(std::span<const int> degrees) {
+  std::vector<int> start(degrees.size() + 1, 0);
+  for (std::size_t f = 0; f < degrees.size(); ++f) start[f + 1] = start[f] + (degrees[f] < 0 ? 0 : degrees[f]);
+  std::vector<int> ids(Index(start.back()), -1);
+  std::vector<char> specified(ids.size(), 0);
+  for (std::size_t f = 0; f < degrees.size() && static_cast<int>(f) < GetNumFaces(); ++f) {
+    const int degree = start[f + 1] - start[f];
+    if (degree != GetFaceDegree(static_cast<int>(f))) continue;
+    for (int k = 0; k < degree; ++k) {
+      ids[Index(start[f] + k)] = ids_[Index(faceStart_[f] + k)];
+      specified[Index(start[f] + k)] = specified_[Index(faceStart_[f] + k)];
+    }
+  }
+  faceStart_.swap(start);
+  ids_.swap(ids);
+  specified_.swap(specified);
+}
+
+// ---- building ----
+
+void NormalSpec::Build(const NormalSourceMesh& mesh) {
+  const std::size_t numVerts = mesh.verts.size();
+  const int numFaces = static_cast<int>(mesh.faceStart.size()) - 1;
+  std::vector<int> degrees(Index(numFaces < 0 ? 0 : numFaces));
+  for (int f = 0; f < numFaces; ++f) degrees[Index(f)] = mesh.faceStart[Index(f) + 1] - mesh.faceStart[Index(f)];
+  SetFaceDegrees(degrees);
+
+  // Face normals (the fan from the first corner, which for a triangle is (B - A) x (C - A)) and corner angles.
+  const std::size_t numCorners = mesh.corners.size();
+  std::vector<Point3> faceNormals(Index(numFaces));
+  std::vector<float> angles(numCorners, 0.0f);
+  for (int f = 0; f < numFaces; ++f) {
+    const int start = mesh.faceStart[Index(f)];
+    const int degree = degrees[Index(f)];
+    bool inRange = degree >= 3;
+    for (int k = 0; k < degree; ++k) {
+      const int v = mesh.corners[Index(start + k)];
+      inRange = inRange && v >= 0 && Index(v) < numVerts;
+    }
+    if (!inRange) continue;  // no normal: its corners get zero normals and take no part in averages
+    const Point3& p0 = mesh.verts[Index(mesh.corners[Index(start)])];
+    Point3 sum;
+    for (int k = 1; k + 1 < degree; ++k) {
+      sum += CrossProd(mesh.verts[Index(mesh.corners[Index(start + k)])] - p0,
+                       mesh.verts[Index(mesh.corners[Index(start + k + 1)])] - p0);
+    }
+    faceNormals[Index(f)] = Normalize(sum);
+    if (faceNormals[Index(f)] == Point3()) continue;
+    for (int k = 0; k < degree; ++k) {
+      const Point3& p = mesh.verts[Index(mesh.corners[Index(start + k)])];
+      const Point3 toNext = mesh.verts[Index(mesh.corners[Index(start + (k + 1) % degree)])] - p;
+      const Point3 toPrev = mesh.verts[Index(mesh.corners[Index(start + (k + degree - 1) % degree)])] - p;
+      angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
+    }
+  }
+
+  // The corners around each vertex (compressed rows), of faces that have a normal to give.
+  std::vector<std::size_t> first(numVerts + 1, 0);
+  std::vector<int> cornerFace(numCorners, 0);
+  for (int f = 0; f < numFaces; ++f) {
+    for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) {
+      cornerFace[Index(c)] = f;
+      if (faceNormals[Index(f)] != Point3()) ++first[Index(mesh.corners[Index(c)]) + 1];  // in range: it has a normal
+    }
+  }
+  for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
+  std::vector<int> around(first[numVerts]);
+  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+  for (std::size_t c = 0; c < numCorners; ++c) {
+    if (faceNormals[Index(cornerFace[c])] != Point3()) around[fill[Index(mesh.corners[c])]++] = static_cast<int>(c);
+  }
+
+  auto smoothNormal = [&](int corner) {
+    const int f = cornerFace[Index(corner)];
+    const DWORD groups = mesh.smGroup[Index(f)];
+    const int v = mesh.corners[Index(corner)];
+    Point3 sum;
+    for (std::size_t i = first[Index(v)]; i < first[Index(v) + 1]; ++i) {
+      const int other = around[i];
+      if (mesh.smGroup[Index(cornerFace[Index(other)])] & groups)
+        sum += faceNormals[Index(cornerFace[Index(other)])] * angles[Index(other)];
+    }
+    const Point3 n = Normalize(sum);
+    return n == Point3() ? faceNormals[Index(f)] : n;
+  };
+
+  // New ids in the order corners first use them: a specified corner keeps its normal, the others share one per
+  // vertex and smoothing bits (per face without smoothing bits or without area).
+  std::vector<Point3> normals;
+  std::vector<char> isExplicit;
+  std::vector<char> rebuild;  // a specified normal whose vector is computed
+  std::vector<int> oldToNew(normals_.size(), -1);
+  std::vector<int> faceKey(Index(numFaces), -1);
+  std::unordered_map<std::uint64_t, int> smoothKey;
+  for (std::size_t c = 0; c < numCorners; ++c) {
+    int& id = ids_[c];
+    if (specified_[c] && id >= 0 && Index(id) < normals_.size()) {
+      int& mapped = oldToNew[Index(id)];
+      if (mapped < 0) {
+        mapped = static_cast<int>(normals.size());
+        normals.push_back(normals_[Index(id)]);
+        isExplicit.push_back(explicit_[Index(id)]);
+        rebuild.push_back(!explicit_[Index(id)]);
+      }
+      id = mapped;
+      continue;
+    }
+    specified_[c] = 0;
+    const int f = cornerFace[c];
+    const DWORD groups = mesh.smGroup[Index(f)];
+    const bool flat = groups == 0 || faceNormals[Index(f)] == Point3();
+    int* slot = nullptr;
+    if (flat) {
+      slot = &faceKey[Index(f)];
+    } else {
+      const std::uint64_t key = (static_cast<std::uint64_t>(mesh.corners[c]) << 32) | groups;
+      slot = &smoothKey.try_emplace(key, -1).first->second;
+    }
+    if (*slot < 0) {
+      *slot = static_cast<int>(normals.size());
+      normals.push_back(flat ? faceNormals[Index(f)] : smoothNormal(static_cast<int>(c)));
+      isExplicit.push_back(0);
+      rebuild.push_back(0);
+    }
+    id = *slot;
+  }
+
+  // Specified normals that are not explicit follow the faces that use them.
+  std::vector<Point3> sums(normals.size());
+  for (std::size_t c = 0; c < numCorners; ++c) {
+    if (rebuild[Index(ids_[c])]) sums[Index(ids_[c])] += faceNormals[Index(cornerFace[c])] * angles[c];
+  }
+  for (std::size_t i = 0; i < normals.size(); ++i) {
+    if (rebuild[i]) normals[i] = Normalize(sums[i]);
+  }
+  normals_.swap(normals);
+  explicit_.swap(isExplicit);
+  SetFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+}
+
+void NormalSpec::CornerSegments(const NormalSourceMesh& mesh, float length, std::vector<Point3>& ends) const {
+  ends.clear();
+  const int numFaces = std::min(GetNumFaces(), static_cast<int>(mesh.faceStart.size()) - 1);
+  for (int f = 0; f < numFaces; ++f) {
+    const int start = mesh.faceStart[Index(f)];
+    const int degree = std::min(GetFaceDegree(f), mesh.faceStart[Index(f) + 1] - start);
+    for (int k = 0; k < degree; ++k) {
+      const int id = GetNormalID(f, k);
+      const int v = mesh.corners[Index(start + k)];
+      if (id < 0 || v < 0 || Index(v) >= mesh.verts.size()) continue;
+      const Point3 p = mesh.verts[Index(v)];
+      ends.push_back(p);
+      ends.push_back(p + GetNormal(id) * length);
+    }
+  }
+}
+
+namespace {
+
+void DrawSegments(GraphicsWindow* gw, const std::vector<Point3>& ends) {
+  if (!gw) return;
+  for (std::size_t i = 0; i + 1 < ends.size(); i += 2) {
+    Point3 seg[2] = {ends[i], ends[i + 1]};
+    gw->segment(seg, 1);
+  }
+}
+
+Box3 SegmentsBox(const std::vector<Point3>& ends, const Matrix3* tm) {
+  Box3 box;
+  for (const Point3& p : ends) box += tm ? tm->PointTransform(p) : p;
+  return box;
+}
+
+}  // namespace
+
+// ---- triangle meshes ----
+
+void MeshNormalSpec::SetNumFaces(int n) { SetFaceDegrees(std::vector<int>(Index(n < 0 ? 0 : n), 3)); }
+
+bool MeshNormalSpec::CheckNormals() {
+  if (!parent_) return false;
+  Build(parent_->NormalSource());
+  return true;
+}
+
+void MeshNormalSpec::Display(GraphicsWindow* gw, float length) const {
+  if (!parent_) return;
+  std::vector<Point3> ends;
+  CornerSegments(parent_->NormalSource(), length, ends);
+  DrawSegments(gw, ends);
+}
+
+Box3 MeshNormalSpec::GetBoundingBox(float length, const Matrix3* tm) const {
+  if (!parent_) return Box3();
+  std::vector<Point3> ends;
+  CornerSegments(parent_->NormalSource(), length, ends);
+  return SegmentsBox(ends, tm);
+}
+
+// ---- polygon meshes ----
+
+void MNNormalSpec::SetNumFaces(int n) {
+  std::vector<int> degrees(Index(n < 0 ? 0 : n), 0);
+  for (int f = 0; f < std::min(n, GetNumFaces()); ++f) degrees[Index(f)] = GetFaceDegree(f);
+  SetFaceDegrees(degrees);
+}
+
+void MNNormalSpec::SetFaceDegree(int f, int degree) {
+  if (f < 0 || f >= GetNumFaces()) return;
+  std::vector<int> degrees(Index(GetNumFaces()));
+  for (int g = 0; g < GetNumFaces(); ++g) degrees[Index(g)] = GetFaceDegree(g);
+  // A changed degree resets the face; the same degree given again resets it too.
+  degrees[Index(f)] = -1;
+  SetFaceDegrees(degrees);
+  degrees[Index(f)] = degree;
+  SetFaceDegrees(degrees);
+}
+
+bool MNNormalSpec::CheckNormals() {
+  if (!parent_) return false;
+  Build(parent_->NormalSource());
+  return true;
+}
+
+void MNNormalSpec::Display(GraphicsWindow* gw, float length) const {
+  if (!parent_) return;
+  std::vector<Point3> ends;
+  CornerSegments(parent_->NormalSource(), length, ends);
+  DrawSegments(gw, ends);
+}
+
+Box3 MNNormalSpec::GetBoundingBox(float length, const Matrix3* tm) const {
+  if (!parent_) return Box3();
+  std::vector<Point3> ends;
+  CornerSegments(parent_->NormalSource(), length, ends);
+  return SegmentsBox(ends, tm);
+}
