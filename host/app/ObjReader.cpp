@@ -368,14 +368,18 @@ void SmoothByAngle(Mesh& mesh, float angle) {
   const auto verts = mesh.verts();
   std::vector<Point3> faceNormals(numFaces);
   std::vector<float> weights(numFaces * 3, 0.0f);
+  auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
   for (std::size_t f = 0; f < numFaces; ++f) {
     faceNormals[f] = mesh.getFaceNormal(static_cast<int>(f));
+    if (!finite(faceNormals[f])) faceNormals[f] = Point3();
     if (faceNormals[f] == Point3()) continue;
     for (int k = 0; k < 3; ++k) {
       const Point3& p = verts[faces[f].v[k]];
       const Point3 toNext = verts[faces[f].v[(k + 1) % 3]] - p;
       const Point3 toPrev = verts[faces[f].v[(k + 2) % 3]] - p;
-      weights[f * 3 + static_cast<std::size_t>(k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
+      // Coordinates near the float limit overflow these products: such a corner weighs nothing.
+      const float angle = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
+      weights[f * 3 + static_cast<std::size_t>(k)] = std::isfinite(angle) ? angle : 0.0f;
     }
   }
   struct EdgeUse {
@@ -419,7 +423,8 @@ void SmoothByAngle(Mesh& mesh, float angle) {
   mesh.setSpecifiedNormals(true);
   for (std::size_t i = 0; i < sums.size(); ++i) {
     const Point3 n = Normalize(sums[Root(parent, i)]);
-    mesh.setSpecifiedNormal(static_cast<int>(i / 3), static_cast<int>(i % 3), n == Point3() ? faceNormals[i / 3] : n);
+    mesh.setSpecifiedNormal(static_cast<int>(i / 3), static_cast<int>(i % 3),
+                            n == Point3() || !finite(n) ? faceNormals[i / 3] : n);
   }
 }
 
