@@ -25,6 +25,12 @@
 #include "lines/engine/PixelFragmentBuffer.h"
 
 struct Kvo3BrushDrawParams;
+class LineScene;
+class SCLine3D;
+
+// Stroke types of a brush detail as the rasterisers read them: Rake turns the tip with the stroke, Random takes a
+// new tip tile for every stamp.
+enum BrushStrokeType { kStrokeNormal = 0, kStrokeRake = 1, kStrokeRandom = 2 };
 
 // One end of a span: screen position in pixels, camera z, and the stroke parameter u (0 at the stroke's start, 1 at
 // its end).
@@ -55,6 +61,10 @@ class BrushCanvas {
   // n = max(overSampling, 1). False when memory fails or the sample grid would be too large (everything freed).
   bool Allocate(int width, int height, int overSampling, float antiAliasSize);
   void Free();
+  // The line scene whose projection places stamps in depth (perspective-correct between a span's ends, linear in a
+  // parallel view) and whose shade context evaluates the size and colour maps. Without one (the previews) depths
+  // are linear and maps are not used.
+  void SetLineScene(LineScene* scene);
   // Empties both layers and the stroke's touched rows: the start of a layer.
   void ResetSpans();
   // A stroke begins: no stamp yet; direction is the unit direction of its first segment.
@@ -102,14 +112,27 @@ class BrushCanvas {
   void ResetRowRanges();
   void Blur();
   void Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer);
+  // Camera z at the fraction t of a span, and the camera point of a sample at depth z.
+  float DepthAt(float z0, float z1, float t) const;
+  Point3 CameraPoint(Point2 sample, float z) const;
+  static bool UsesCameraPoint(const Kvo3BrushDrawParams& rec);
+  bool UsesMaps(const Kvo3BrushDrawParams& rec) const;
+  // Depth and along-stroke size and alpha factors at a point of a span (dist = -z; cam only read when a depth
+  // curve measures from an object).
+  void Factors(const Kvo3BrushDrawParams& rec, float dist, const Point3& cam, float u, float& fs, float& fa) const;
+  // Points the map context at a sample.
+  void SetMapSample(Point2 sample) const;
+  // The size map's factor at the map context's sample (1 without one).
+  float SizeMapFactor(const Kvo3BrushDrawParams& rec) const;
   // The brush colour of one sample or stamp: colour map, replacement and shift applied.
   Color StampColor(const Kvo3BrushDrawParams& rec) const;
-  // Depth and along-stroke size and alpha factors at a point of a span.
-  void Factors(const Kvo3BrushDrawParams& rec, float dist, float u, float& fs, float& fa) const;
-  // The stamps of a Rake stroke's corner: P0 again, turned from d towards the previous span direction.
-  void FillCorner(Point2 p0, Point2 d, float radius, float dist, float u, int key, const Kvo3BrushDrawParams& rec,
+  // The stamps of a Rake stroke's corner: at p0 (samples) again, turned from d towards the previous span
+  // direction in steps of 8 degrees.
+  void FillCorner(Point2 p0, Point2 d, float r0, const SpanPoint& at, int key, const Kvo3BrushDrawParams& rec,
                   const TipFrame& frame, float sx, float sy);
 
+  LineScene* scene_ = nullptr;
+  SCLine3D* mapContext_ = nullptr;
   int width_ = 0, height_ = 0;
   int sampleWidth_ = 0, sampleHeight_ = 0;
   int n_ = 1;
