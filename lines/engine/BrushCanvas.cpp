@@ -154,10 +154,13 @@ void BrushCanvas::FinishStroke(float alpha) {
         if (!(c > 0.0f) || !(s.weight > 0.0f)) continue;
         const float scale = c / s.weight;
         StrokeFragment* f = nullptr;
-        for (std::int32_t j = canvas_.Head(x, y); j >= 0; j = f->next) {
-          f = canvas_.Get(j);
-          if (f->key == s.key) break;
-          f = nullptr;
+        for (std::int32_t j = canvas_.Head(x, y); j >= 0;) {
+          StrokeFragment* g = canvas_.Get(j);
+          if (g->key == s.key) {
+            f = g;
+            break;
+          }
+          j = g->next;
         }
         if (f) {
           TakeCoverage(*f, c, s.depth);
