@@ -170,8 +170,7 @@ void BrushCanvas::RasterizeStampSpan(const SpanPoint& p0, const SpanPoint& p1, i
   // A stamp about every half pixel; only those whose tip can reach the grid are drawn.
   const double steps = 1.0 + std::floor(2.0 * static_cast<double>(len) / n);
   double t0, t1;
-  if (ClipToGrid(a, delta, static_cast<float>(sampleWidth_), static_cast<float>(sampleHeight_), r0 + 1.0f, t0,
-                 t1)) {
+  if (ClipToGrid(a, delta, static_cast<float>(sampleWidth_), static_cast<float>(sampleHeight_), r0 + 1.0f, t0, t1)) {
     const bool needCamera = UsesCameraPoint(rec);
     const bool maps = UsesMaps(rec);
     std::int64_t i0 = static_cast<std::int64_t>(std::ceil(t0 * steps));
@@ -210,8 +209,8 @@ void BrushCanvas::FillCorner(Point2 p0, Point2 d, float r0, const SpanPoint& at,
   }
 }
 
-void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, int key,
-                        const Kvo3BrushDrawParams& rec, const TipFrame& frame, float sx, float sy, Point2 rotation) {
+void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, int key, const Kvo3BrushDrawParams& rec,
+                        const TipFrame& frame, float sx, float sy, Point2 rotation) {
   radius *= SizeMapFactor(rec);
   if (!(radius > 0.0f) || !(alpha != 0.0f)) return;
   const Color color = StampColor(rec);
@@ -249,8 +248,7 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
 
 // ---- the flat tip ----
 
-void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, int key,
-                                    const Kvo3BrushDrawParams& rec) {
+void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, int key, const Kvo3BrushDrawParams& rec) {
   if (sampleWidth_ == 0) return;
   const float n = static_cast<float>(n_);
   const Point2 a(p0.x * n, p0.y * n), b(p1.x * n, p1.y * n);
@@ -300,8 +298,20 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const bool maps = UsesMaps(rec);
   const Color spanColor = maps ? Color() : StampColor(rec);
   const float invDet = 1.0f / det;
+  // Along a row b changes linearly with x: only the columns where |b| <= f (and a sample either side, for
+  // rounding) can be covered, which keeps a diagonal span from walking its whole bounding box.
+  const float dbdx = -delta.y * invDet;
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+    int xa = x0, xb = x1;
+    if (dbdx != 0.0f) {
+      const float qy = static_cast<float>(y) + 0.5f - a.y;
+      const float b0 = (delta.x * qy - delta.y * (static_cast<float>(x0) + 0.5f - a.x)) * invDet;
+      float e0 = (-f - b0) / dbdx, e1 = (f - b0) / dbdx;
+      if (e0 > e1) std::swap(e0, e1);
+      xa = std::max(x0, x0 + ToCell(std::floor(e0)) - 1);
+      xb = std::min(x1, x0 + ToCell(std::ceil(e1)) + 1);
+    }
+    for (int x = xa; x <= xb; ++x) {
       const Point2 q(static_cast<float>(x) + 0.5f - a.x, static_cast<float>(y) + 0.5f - a.y);
       const float al = (q.x * T.y - q.y * T.x) * invDet;
       const float be = (delta.x * q.y - delta.y * q.x) * invDet;

@@ -118,6 +118,9 @@ void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int laye
   const int px0 = canvas_.DirtyXMin() / n, px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
   const int py0 = canvas_.DirtyYMin() / n, py1 = std::min(canvas_.DirtyYMax() / n, store.Height() - 1);
   for (int py = py0; py <= py1; ++py) {
+    bool rowUsed = false;
+    for (int s = 0; s < n && !rowUsed; ++s) rowUsed = canvas_.RowUsed(py * n + s);
+    if (!rowUsed) continue;
     for (int px = px0; px <= px1; ++px) {
       const int sx0 = px * n, sy0 = py * n;
       for (;;) {

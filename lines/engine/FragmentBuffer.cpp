@@ -97,8 +97,8 @@ void FragmentBuffer::CompositePixel(Color64& pixel, std::int32_t head) {
         for (int c = 0; c < 3; ++c) sum[c] += px_[j]->colorSum[c];
         weight += px_[j]->weight;
       }
-      runColor = weight > 0.0f ? Color(sum[0] / weight, sum[1] / weight, sum[2] / weight)
-                               : Color(sum[0], sum[1], sum[2]);
+      runColor =
+          weight > 0.0f ? Color(sum[0] / weight, sum[1] / weight, sum[2] / weight) : Color(sum[0], sum[1], sum[2]);
     }
     // One group: consecutive fragments of one layer, covering with their largest coverage.
     const std::int32_t layer = px_[i]->layer;

@@ -93,8 +93,7 @@ void LatticeNoise::Prepare(Point2 p, float cell, int set) {
 
 float LatticeNoise::Value(const CornerSet& set, std::uint32_t key) const {
   float v = 0.0f;
-  for (int c = 0; c < 4; ++c)
-    v += set.weight[c] * (static_cast<float>(Step2((key ^ set.hash[c]) & mask_)) / 65536.0f);
+  for (int c = 0; c < 4; ++c) v += set.weight[c] * (static_cast<float>(Step2((key ^ set.hash[c]) & mask_)) / 65536.0f);
   return v;
 }
 

@@ -15,7 +15,30 @@ constexpr std::uint32_t kReservedPages = 64;
 template <class Fragment>
 bool PixelFragmentBuffer<Fragment>::InitStore() {
   constexpr std::uint32_t pageBytes = kPageSize * sizeof(Fragment);
+  next_ = nullptr;
+  free_ = 0;
   return pool_.Init(pageBytes, 1, pageBytes, kReservedPages) != 0;
+}
+
+// Pages are taken whole from the pool, whose blocks are one page each, so fragment i lies on block i >> 12.
+template <class Fragment>
+bool PixelFragmentBuffer<Fragment>::NewPage() {
+  if (count_ > std::numeric_limits<std::int32_t>::max() - kPageSize) return false;
+  auto* page = static_cast<Fragment*>(pool_.Alloc(kPageSize * sizeof(Fragment)));
+  if (!page) return false;
+  next_ = page;
+  free_ = kPageSize;
+  return true;
+}
+
+template <class Fragment>
+std::int32_t* PixelFragmentBuffer<Fragment>::NewRow(int y) {
+  auto* row = static_cast<std::int32_t*>(rowPool_.Alloc(static_cast<std::uint32_t>(width_) * sizeof(std::int32_t)));
+  if (row) {
+    std::fill(row, row + width_, -1);
+    rows_[y] = row;
+  }
+  return row;
 }
 
 template <class Fragment>
@@ -40,6 +63,8 @@ void PixelFragmentBuffer<Fragment>::Free() {
   pool_.FreeAll();
   width_ = height_ = 0;
   count_ = 0;
+  next_ = nullptr;
+  free_ = 0;
   EmptyDirty();
 }
 
@@ -53,27 +78,6 @@ void PixelFragmentBuffer<Fragment>::Reset() {
   count_ = 0;
   InitStore();  // same sizes: rewinds and keeps the pages it has
   EmptyDirty();
-}
-
-template <class Fragment>
-Fragment* PixelFragmentBuffer<Fragment>::Append(int x, int y, const Fragment& fragment) {
-  std::int32_t*& row = rows_[y];
-  if (!row) {
-    row = static_cast<std::int32_t*>(rowPool_.Alloc(static_cast<std::uint32_t>(width_) * sizeof(std::int32_t)));
-    if (!row) return nullptr;
-    std::fill(row, row + width_, -1);
-  }
-  if (count_ == std::numeric_limits<std::int32_t>::max()) return nullptr;
-  auto* f = static_cast<Fragment*>(pool_.Alloc(sizeof(Fragment)));
-  if (!f) return nullptr;
-  *f = fragment;
-  f->next = row[x];
-  row[x] = count_++;
-  xMin_ = std::min(xMin_, x);
-  xMax_ = std::max(xMax_, x);
-  yMin_ = std::min(yMin_, y);
-  yMax_ = std::max(yMax_, y);
-  return f;
 }
 
 template class PixelFragmentBuffer<StrokeFragment>;

@@ -17,9 +17,9 @@
 
 // A fragment of a canvas layer: one per edge-kind key per sample.
 struct StrokeFragment {
-  float coverage = 0.0f;  // largest coverage written
-  float depth = 0.0f;     // distance from the camera of the sample that gave it (smallest on ties)
-  std::int32_t key = 0;   // the span's kind byte
+  float coverage = 0.0f;                   // largest coverage written
+  float depth = 0.0f;                      // distance from the camera of the sample that gave it (smallest on ties)
+  std::int32_t key = 0;                    // the span's kind byte
   float colorSum[3] = {0.0f, 0.0f, 0.0f};  // colour x contribution, summed
   float weight = 0.0f;                     // contributions, summed
   std::int32_t next = -1;
@@ -55,7 +55,20 @@ class PixelFragmentBuffer {
 
   // Puts a copy of fragment at the head of cell (x, y)'s list and answers it, or null (the fragment dropped) when
   // the store cannot grow. The cell must lie in the grid.
-  Fragment* Append(int x, int y, const Fragment& fragment);
+  Fragment* Append(int x, int y, const Fragment& fragment) {
+    std::int32_t* row = rows_[y];
+    if ((!row && !(row = NewRow(y))) || (free_ == 0 && !NewPage())) return nullptr;
+    Fragment* f = next_++;
+    --free_;
+    *f = fragment;
+    f->next = row[x];
+    row[x] = count_++;
+    if (x < xMin_) xMin_ = x;
+    if (x > xMax_) xMax_ = x;
+    if (y < yMin_) yMin_ = y;
+    if (y > yMax_) yMax_ = y;
+    return f;
+  }
   // Fragment i, or null at or beyond the count (and for -1, the end of a list).
   Fragment* Get(std::int32_t i) { return const_cast<Fragment*>(std::as_const(*this).Get(i)); }
   const Fragment* Get(std::int32_t i) const {
@@ -68,6 +81,8 @@ class PixelFragmentBuffer {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || !rows_[y]) return -1;
     return rows_[y][x];
   }
+  // Whether row y has ever held a fragment since the buffer was allocated (a row that has not is all empty).
+  bool RowUsed(int y) const { return y >= 0 && y < height_ && rows_[y] != nullptr; }
   // Sets the head of a cell whose row holds fragments (used to take fragments out of a list).
   void SetHead(int x, int y, std::int32_t head) { rows_[y][x] = head; }
 
@@ -83,6 +98,9 @@ class PixelFragmentBuffer {
 
  private:
   bool InitStore();
+  // A row of empty lists for row y; a new page of fragments. Null and false when memory fails.
+  std::int32_t* NewRow(int y);
+  bool NewPage();
   void EmptyDirty() {
     xMin_ = yMin_ = std::numeric_limits<int>::max();
     xMax_ = yMax_ = 0;
@@ -94,6 +112,8 @@ class PixelFragmentBuffer {
   ChunkPool rowPool_;                      // the rows' heads
   ChunkPool pool_;                         // the fragments
   std::int32_t count_ = 0;
+  Fragment* next_ = nullptr;  // the next free slot of the last page
+  std::int32_t free_ = 0;     // slots left on it
   int xMin_ = std::numeric_limits<int>::max(), xMax_ = 0;
   int yMin_ = std::numeric_limits<int>::max(), yMax_ = 0;
 };

@@ -64,7 +64,7 @@ class SCTex : public ShadeContext {
   Point3 VectorFrom(const Point3& p, RefFrame) override { return p; }
 
   // Leaves both outputs as they are.
-  void GetBGColor(Color&, Color&, BOOL) override {}
+  void GetBGColor(Color&, Color&, BOOL = TRUE) override {}
   // Opaque black for any map and direction.
   AColor EvalEnvironMap(Texmap*, Point3) override { return AColor(0.0f, 0.0f, 0.0f, 1.0f); }
 };

@@ -56,8 +56,7 @@ class BrushTipShapeTest : public LinesFixture {
     Kvo3BrushDetail* d = NewDetail();
     IParamBlock2* b = d->GetParamBlock(D::kBasicBlock);
     for (const Setting& s : set) {
-      EXPECT_TRUE(s.isInt ? b->SetValue(s.id, 0, static_cast<int>(s.value)) : b->SetValue(s.id, 0, s.value))
-          << s.id;
+      EXPECT_TRUE(s.isInt ? b->SetValue(s.id, 0, static_cast<int>(s.value)) : b->SetValue(s.id, 0, s.value)) << s.id;
     }
     Interval valid = FOREVER;
     d->Update(0, valid);
@@ -119,7 +118,8 @@ TEST_F(BrushTipShapeTest, GroovesNotchTheRimOfNormalTipsOnly) {
   };
   for (int count : {3, 5, 12}) {
     SCOPED_TRACE(count);
-    const Kvo3BrushDetail* d = Tip({{D::kType, 0, true}, {D::kGroove, 100}, {D::kGrooveNum, static_cast<float>(count), true}});
+    const Kvo3BrushDetail* d =
+        Tip({{D::kType, 0, true}, {D::kGroove, 100}, {D::kGrooveNum, static_cast<float>(count), true}});
     // Every boundary between two teeth is cut; the host noise bends the depth of each cut, adding smaller ones.
     EXPECT_GE(notches(d), count);
     EXPECT_EQ(d->EvalTipShape(kCentre, kCentre, 0), 1.0f);
@@ -170,9 +170,8 @@ TEST_F(BrushTipShapeTest, TheTipMapSeesTheTipSquareAsItsScreen) {
 TEST_F(BrushTipShapeTest, DotGridOfTheMultipleTip) {
   // Regular dots (no jitter of place or size), 16 units wide with 10 between cells: cells of 42 units. anti 0 gives
   // a spread of 1 and an edge softness of 0.9, so a dot is full up to q = 0.81 of its squared radius.
-  const std::vector<Setting> regular = {{D::kType, 1, true},  {D::kSizeRnd, 0},   {D::kHSpaceRnd, 0},
-                                        {D::kVSpaceRnd, 0},   {D::kAnti, 0},      {D::kSize, 16},
-                                        {D::kHSpace, 10},     {D::kVSpace, 10}};
+  const std::vector<Setting> regular = {{D::kType, 1, true}, {D::kSizeRnd, 0}, {D::kHSpaceRnd, 0}, {D::kVSpaceRnd, 0},
+                                        {D::kAnti, 0},       {D::kSize, 16},   {D::kHSpace, 10},   {D::kVSpace, 10}};
   const Kvo3BrushDetail* d = Tip(regular);
   const BrushTipCache& c = d->TipCache();
   EXPECT_FLOAT_EQ(c.cellWidth, 42.0f);
@@ -185,12 +184,9 @@ TEST_F(BrushTipShapeTest, DotGridOfTheMultipleTip) {
     const char* what;
     float X, Y, want;
   } cases[] = {
-      {"a dot's centre", 0, 0, 1.0f},
-      {"inside its full core", 14, 0, 1.0f},
-      {"on its soft edge", 15, 0, edge},
-      {"between dots", 21, 0, 0.0f},
-      {"the next dot", 42, 0, 1.0f},
-      {"a dot of a negative column", -42, 0, 1.0f},
+      {"a dot's centre", 0, 0, 1.0f},    {"inside its full core", 14, 0, 1.0f},
+      {"on its soft edge", 15, 0, edge}, {"between dots", 21, 0, 0.0f},
+      {"the next dot", 42, 0, 1.0f},     {"a dot of a negative column", -42, 0, 1.0f},
       {"diagonal gap", 21, 21, 0.0f},
   };
   for (const Case& k : cases) {
@@ -263,7 +259,8 @@ TEST_F(BrushTipShapeTest, TilesOfTheThreeTipTypesMatchTheirGoldens) {
     cache.Select(d, 0);
     const std::uint8_t* tile = cache.CurrentTile();
     WritePng(std::string("tip-") + c.name, tile);
-    const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/lines/golden" / (std::string("tip-") + c.name + ".pgm");
+    const fs::path golden =
+        fs::path(KORVO3_SOURCE_DIR) / "tests/lines/golden" / (std::string("tip-") + c.name + ".pgm");
     if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePgm(golden, tile);
     std::vector<std::uint8_t> want;
     ASSERT_TRUE(ReadPgm(golden, want)) << golden;

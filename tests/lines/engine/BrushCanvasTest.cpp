@@ -44,12 +44,12 @@ TEST(BrushCanvasTest, AllocationSetsTheEdgeRampSubSampleWeightsAndBlur) {
   struct Case {
     int n;
     float aa;
-    float k;     // edge factor
-    int blurR;   // blur half-size in samples
-    float blurr; // blur radius in samples
+    float k;      // edge factor
+    int blurR;    // blur half-size in samples
+    float blurr;  // blur radius in samples
   } cases[] = {
-      {1, 0.0f, FLT_MAX, 0, 0.0f}, {1, 0.5f, 2.0f, 0, 0.0f},   {2, 1.0f, 0.5f, 0, 0.0f},
-      {2, 1.5f, 0.5f, 1, 1.0f},    {4, 2.0f, 0.25f, 4, 4.0f},  {0, 1.0f, 1.0f, 0, 0.0f},  // 0 counts as 1
+      {1, 0.0f, FLT_MAX, 0, 0.0f}, {1, 0.5f, 2.0f, 0, 0.0f},  {2, 1.0f, 0.5f, 0, 0.0f},
+      {2, 1.5f, 0.5f, 1, 1.0f},    {4, 2.0f, 0.25f, 4, 4.0f}, {0, 1.0f, 1.0f, 0, 0.0f},  // 0 counts as 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n " << c.n << " aa " << c.aa);
@@ -115,7 +115,7 @@ TEST(BrushCanvasTest, AFlatSpanCoversItsLengthTimesItsWidth) {
     int n;
     float aa;
     float angle;  // degrees
-  } cases[] = {{1, 1.0f, 0.0f}, {2, 1.0f, 0.0f}, {4, 0.5f, 0.0f}, {1, 0.0f, 0.0f},
+  } cases[] = {{1, 1.0f, 0.0f},  {2, 1.0f, 0.0f},  {4, 0.5f, 0.0f}, {1, 0.0f, 0.0f},
                {2, 1.0f, 30.0f}, {3, 0.7f, 63.0f}, {2, 0.0f, 90.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "n " << c.n << " aa " << c.aa << " angle " << c.angle);
@@ -143,8 +143,8 @@ TEST(BrushCanvasTest, SpansOfOneStrokeJoinWithoutDoubleAndKeepTheLargestCoverage
   Kvo3BrushDrawParams rec = FlatRecord(3.0f);
   rec.color = Color(1.0f, 0.0f, 0.0f);
   // A loop: right, down, left, then up across its own start.
-  const SpanPoint pts[] = {{10, 20, -1, 0}, {40, 20, -1, 0.25f}, {40, 40, -1, 0.5f}, {20, 40, -1, 0.75f},
-                           {20, 10, -1, 1}};
+  const SpanPoint pts[] = {
+      {10, 20, -1, 0}, {40, 20, -1, 0.25f}, {40, 40, -1, 0.5f}, {20, 40, -1, 0.75f}, {20, 10, -1, 1}};
   canvas.BeginStroke(Point2(1.0f, 0.0f));
   for (int i = 0; i < 4; ++i) canvas.RasterizeFlatSpan(pts[i], pts[i + 1], kOutline, rec);
   canvas.FinishStroke(0.6f);

@@ -72,7 +72,8 @@ TEST_F(BrushTileCacheTest, TipValuesBecomeTileBytes) {
   struct Case {
     float value;
     std::uint8_t byte;
-  } cases[] = {{1.2f, 255}, {-0.1f, 0}, {0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
+  } cases[] = {{1.2f, 255}, {-0.1f, 0}, {0.5f, 127},
+               {1.0f, 255}, {0.0f, 0},  {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Case& c : cases) EXPECT_EQ(TipValueToByte(c.value), c.byte) << c.value;
 
   // The default (Simple) tip: a disc of radius 1 over the unit tip square, row 0 at the top.
