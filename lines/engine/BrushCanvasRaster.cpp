@@ -223,8 +223,9 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   if (rec.strokeType == kStrokeRandom && rec.noise && rec.noise->HasTables())
     tiles->Select(rec.detail, static_cast<int>(rec.noise->PixelRandom(x0 / n_, y0 / n_) *
                                                static_cast<float>(BrushTileCache::kTileCount)));
-  // A tip type that picks no tile per stroke (the undefined type 3) draws the detail's unjittered tip.
-  if (!tiles->HasCurrentTile()) tiles->Select(rec.detail, 0);
+  // A tip type that picks no tile per stroke (the undefined type 3) draws the detail's unjittered tip, never a
+  // tile another brush left current.
+  if (!tiles->HasCurrentTile() || tiles->SlotDetail(tiles->CurrentSlot()) != rec.detail) tiles->Select(rec.detail, 0);
 
   // The tile covers the square of side 2 radius around the centre, turned with the stroke: offsets are turned
   // back by the rotation, then read as tile fractions (columns right, rows down).

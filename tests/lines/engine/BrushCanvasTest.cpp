@@ -282,17 +282,22 @@ TEST_F(BrushStampTest, RandomStrokesTakeATileForEveryStampAndType3DrawsTheUnjitt
   for (int s = 0; s < BrushTileCache::kTileCount; ++s) used += tiles.SlotDetail(s) == d;
   EXPECT_GT(used, 8) << "stamps along 280 pixels choose among many tiles";
 
-  // A type that selects no tile per stroke draws stamp 0's tile.
-  ASSERT_TRUE(tiles.Init());
+  // A type that selects no tile per stroke draws stamp 0's tile of its own detail, not the tile the last brush
+  // left current.
+  Kvo3BrushDetail* d3 = Detail();
+  Interval valid = FOREVER;
+  d3->Update(0, valid);
   Kvo3BrushDrawParams three = rec;
   three.strokeType = kStrokeNormal;
   three.tipType = 3;
+  three.detail = d3;
   BrushCanvas other;
   ASSERT_TRUE(other.Allocate(40, 40, 1, 1.0f));
   other.BeginStroke(Point2(1.0f, 0.0f));
   other.RasterizeStampSpan({10, 20, -1, 0}, {30, 20, -1, 1}, kOutline, three);
   other.FinishStroke(1.0f);
   EXPECT_GT(other.CoverageAt(20, 20), 0.9f);
+  EXPECT_EQ(tiles.SlotDetail(tiles.CurrentSlot()), d3);
   EXPECT_EQ(tiles.SlotIndex(tiles.CurrentSlot()), 0);
 }
 
