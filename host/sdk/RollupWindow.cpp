@@ -170,6 +170,9 @@ void PaintPanel(HWND hwnd) {
          GetSysColor(COLOR_BTNTEXT));
 }
 
+// The panel whose title bar the left button went down on: a click is a press and a release there.
+HWND gTitlePressed = nullptr;
+
 LRESULT PanelWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT:
@@ -177,8 +180,22 @@ LRESULT PanelWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
       if (GET_Y_LPARAM(lParam) < kTitleHeight) {
+        gTitlePressed = hwnd;
+        SetCapture(hwnd);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (gTitlePressed == hwnd) {
+        gTitlePressed = nullptr;
+        if (GetCapture() == hwnd) ReleaseCapture();
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        const int x = GET_X_LPARAM(lParam);
+        const int y = GET_Y_LPARAM(lParam);
+        if (y < 0 || y >= kTitleHeight || x < 0 || x >= rc.right) return 0;
         HWND rollup = GetParent(hwnd);
         RollupState* s = State(rollup);
         Panel* panel = s ? PanelOfWindow(*s, hwnd) : nullptr;
@@ -192,6 +209,9 @@ LRESULT PanelWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_CAPTURECHANGED:
+      if (gTitlePressed == hwnd && reinterpret_cast<HWND>(lParam) != hwnd) gTitlePressed = nullptr;
+      return 0;
     default:
       break;
   }
