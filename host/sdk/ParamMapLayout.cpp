@@ -74,7 +74,9 @@ class Builder {
       case ParamControl::MtlButton:
       case ParamControl::NodeButton:
         Label(y, name);
-        Add(ids[0], kCustButtonClass, kChild | WS_TABSTOP, kControlX, y, kControlWidth, 12, "None");
+        // A button the rollout labels itself starts without a caption.
+        Add(ids[0], kCustButtonClass, kChild | WS_TABSTOP, kControlX, y, kControlWidth, 12,
+            (def.flags & P_NO_AUTO_LABELS) ? "" : "None");
         return kRow;
       case ParamControl::Edit:
         Label(y, name);
