@@ -11,6 +11,7 @@
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
+#include "lines/engine/LineScene.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -102,11 +103,12 @@ void ConstructLibraryStatics() {
   theKvo3LineRendElemDesc.Construct("CDescKvo3LineRendElem");
   theKvo3HelperLineMergeDesc.Construct("CDescKvo3HelperLineMerge");
 
-  // The line renderer and its brushes.
+  // The line renderer, its brushes and the line scene.
   ConstructKvo3LineStatics();
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
+  ConstructLineSceneStatics();
 
   // The stroke texture.
   ConstructKvo3StrokeStatics();
