@@ -102,32 +102,36 @@ std::string BlockTitle(ClassDesc2& cd, const ParamBlockDesc2& d) {
   return name ? name : "";
 }
 
-}  // namespace
-
-IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND, IMtlParams* imp, ReferenceTarget* obj) {
-  if (!imp || !obj) return nullptr;
-  auto* dlg = new IAutoMParamDlg(this, obj);
-  for (ParamBlockDesc2* d : pbDescs_) {
-    IParamBlock2* pb = (d->flags & P_AUTO_UI) ? FindBlock(obj, d) : nullptr;
+// One map per block of obj that asks for an automatic user interface, made by make, added to dlg.
+template <class Dlg, class Make>
+Dlg* AddAutoMaps(ClassDesc2& cd, const std::vector<ParamBlockDesc2*>& descs, ReferenceTarget* obj, Dlg* dlg,
+                 Make make) {
+  for (ParamBlockDesc2* d : descs) {
+    IParamBlock2* pb = (d->flags & P_AUTO_UI) ? ClassDesc2::FindBlock(obj, d) : nullptr;
     if (!pb) continue;
-    IParamMap2* map = CreateMParamMap2(pb, imp, HInstance(), d->dlgTemplate, BlockTitle(*this, *d).c_str(),
-                                       d->rollupFlags, d->dlgProc);
-    if (map) dlg->Parts().AddMap(map);
+    if (IParamMap2* map = make(pb, *d, BlockTitle(cd, *d))) dlg->Parts().AddMap(map);
   }
   return dlg;
 }
 
+}  // namespace
+
+IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND, IMtlParams* imp, ReferenceTarget* obj) {
+  if (!imp || !obj) return nullptr;
+  return AddAutoMaps(*this, pbDescs_, obj, new IAutoMParamDlg(this, obj),
+                     [&](IParamBlock2* pb, ParamBlockDesc2& d, const std::string& title) {
+                       return CreateMParamMap2(pb, imp, HInstance(), d.dlgTemplate, title.c_str(), d.rollupFlags,
+                                               d.dlgProc);
+                     });
+}
+
 IAutoEParamDlg* ClassDesc2::CreateParamDialogs(IRendParams* ip, ReferenceTarget* obj) {
   if (!ip || !obj) return nullptr;
-  auto* dlg = new IAutoEParamDlg(this, obj);
-  for (ParamBlockDesc2* d : pbDescs_) {
-    IParamBlock2* pb = (d->flags & P_AUTO_UI) ? FindBlock(obj, d) : nullptr;
-    if (!pb) continue;
-    IParamMap2* map = CreateRParamMap2(pb, ip, HInstance(), d->dlgTemplate, BlockTitle(*this, *d).c_str(),
-                                       d->rollupFlags, d->dlgProc);
-    if (map) dlg->Parts().AddMap(map);
-  }
-  return dlg;
+  return AddAutoMaps(*this, pbDescs_, obj, new IAutoEParamDlg(this, obj),
+                     [&](IParamBlock2* pb, ParamBlockDesc2& d, const std::string& title) {
+                       return CreateRParamMap2(pb, ip, HInstance(), d.dlgTemplate, title.c_str(), d.rollupFlags,
+                                               d.dlgProc);
+                     });
 }
 
 void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {

@@ -108,13 +108,7 @@ LRESULT SwatchWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace custctrl {
 
 void RegisterColorSwatch(HINSTANCE hInst) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = SwatchWndProc;
-  wc.cbWndExtra = kWndExtra;
-  wc.hInstance = hInst;
-  wc.lpszClassName = kColorSwatchClass;
-  RegisterClassA(&wc);
+  RegisterControlClass(hInst, kColorSwatchClass, SwatchWndProc);
 }
 
 }  // namespace custctrl

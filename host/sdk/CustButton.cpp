@@ -194,22 +194,14 @@ LRESULT ImageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return custctrl::StateProc<ImageState>(hwnd, msg, wParam, lParam, HandleImage);
 }
 
-void Register(HINSTANCE hInst, const char* name, WNDPROC proc) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = custctrl::kWndExtra;
-  wc.hInstance = hInst;
-  wc.lpszClassName = name;
-  RegisterClassA(&wc);
-}
-
 }  // namespace
 
 namespace custctrl {
 
-void RegisterCustButton(HINSTANCE hInst) { Register(hInst, kCustButtonClass, CustButtonWndProc); }
-void RegisterCustImage(HINSTANCE hInst) { Register(hInst, kCustImageClass, ImageWndProc); }
+void RegisterCustButton(HINSTANCE hInst) {
+  RegisterControlClass(hInst, kCustButtonClass, CustButtonWndProc, CS_DBLCLKS);
+}
+void RegisterCustImage(HINSTANCE hInst) { RegisterControlClass(hInst, kCustImageClass, ImageWndProc); }
 
 }  // namespace custctrl
 

@@ -62,6 +62,16 @@ void Painter::Text(const std::string& text, RECT r, UINT format, COLORREF c) con
   DrawTextA(dc_, text.c_str(), -1, &r, format);
 }
 
+void RegisterControlClass(HINSTANCE hInst, const char* name, WNDPROC proc, UINT style) {
+  WNDCLASSA wc{};
+  wc.style = CS_GLOBALCLASS | style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = kWndExtra;
+  wc.hInstance = hInst;
+  wc.lpszClassName = name;
+  RegisterClassA(&wc);
+}
+
 }  // namespace custctrl
 
 namespace {

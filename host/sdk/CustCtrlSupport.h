@@ -74,6 +74,9 @@ class Painter {
 // The red of key brackets and the face colours.
 constexpr COLORREF kKeyRed = RGB(200, 0, 0);
 
+// Registers a control class visible to every module, with the state pointer in its extra bytes.
+void RegisterControlClass(HINSTANCE hInst, const char* name, WNDPROC proc, UINT style = 0);
+
 // Registration of each control class (CustCtrl.cpp calls them once).
 void RegisterSpinner(HINSTANCE hInst);
 void RegisterCustEdit(HINSTANCE hInst);

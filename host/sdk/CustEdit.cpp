@@ -82,13 +82,7 @@ LRESULT CustEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace custctrl {
 
 void RegisterCustEdit(HINSTANCE hInst) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = CustEditWndProc;
-  wc.cbWndExtra = kWndExtra;
-  wc.hInstance = hInst;
-  wc.lpszClassName = kCustEditClass;
-  RegisterClassA(&wc);
+  RegisterControlClass(hInst, kCustEditClass, CustEditWndProc);
 }
 
 void SetEditBuddy(HWND edit, HWND spinner) {

@@ -169,13 +169,7 @@ LRESULT SpinnerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 namespace custctrl {
 
 void RegisterSpinner(HINSTANCE hInst) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = SpinnerWndProc;
-  wc.cbWndExtra = kWndExtra;
-  wc.hInstance = hInst;
-  wc.lpszClassName = kSpinnerClass;
-  RegisterClassA(&wc);
+  RegisterControlClass(hInst, kSpinnerClass, SpinnerWndProc);
 }
 
 void SpinnerTakeText(HWND spinner, const std::string& text) {

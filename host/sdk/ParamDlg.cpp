@@ -128,9 +128,7 @@ void AutoParamDlgParts::Release() {
 }
 
 IAutoMParamDlg::~IAutoMParamDlg() = default;
-void IAutoMParamDlg::DeleteThis() { delete this; }
 IAutoEParamDlg::~IAutoEParamDlg() = default;
-void IAutoEParamDlg::DeleteThis() { delete this; }
 
 IAutoMParamDlg* CreateAutoMParamDlg(MapID mapId, HWND, IMtlParams* imp, ReferenceTarget* obj, IParamBlock2* pb,
                                     ClassDesc2* cd, HINSTANCE hInst, int dlgTemplate, const char* title,

@@ -100,16 +100,17 @@ class AutoParamDlgParts {
   std::vector<ParamDlg*> dlgs_;
 };
 
-class IAutoMParamDlg : public ParamDlg {
+// An automatic dialog on the given base: every call goes to its parts.
+template <class Base>
+class AutoParamDlgOn : public Base {
  public:
-  IAutoMParamDlg(ClassDesc2* cd, ReferenceTarget* thing) : parts_(cd, thing) {}
-  ~IAutoMParamDlg() override;
+  AutoParamDlgOn(ClassDesc2* cd, ReferenceTarget* thing) : parts_(cd, thing) {}
   Class_ID ClassID() override { return parts_.ClassID(); }
   void SetThing(ReferenceTarget* m) override { parts_.SetThing(m); }
   ReferenceTarget* GetThing() override { return parts_.GetThing(); }
   void SetTime(TimeValue t) override { parts_.SetTime(t); }
   void ReloadDialog() override { parts_.ReloadDialog(); }
-  void DeleteThis() override;
+  void DeleteThis() override { delete this; }
   int FindSubTexFromHWND(HWND hwnd) override { return parts_.FindSubTexFromHWND(hwnd); }
   int FindSubMtlFromHWND(HWND hwnd) override { return parts_.FindSubMtlFromHWND(hwnd); }
   // Adds a dialog that follows this one (SetThing, SetTime, reload, deletion).
@@ -124,24 +125,17 @@ class IAutoMParamDlg : public ParamDlg {
   AutoParamDlgParts parts_;
 };
 
-class IAutoEParamDlg : public EffectParamDlg {
+// The material editor's automatic dialog, and the render-effects panel's.
+class IAutoMParamDlg : public AutoParamDlgOn<ParamDlg> {
  public:
-  IAutoEParamDlg(ClassDesc2* cd, ReferenceTarget* thing) : parts_(cd, thing) {}
-  ~IAutoEParamDlg() override;
-  Class_ID ClassID() override { return parts_.ClassID(); }
-  void SetThing(ReferenceTarget* m) override { parts_.SetThing(m); }
-  ReferenceTarget* GetThing() override { return parts_.GetThing(); }
-  void SetTime(TimeValue t) override { parts_.SetTime(t); }
-  void ReloadDialog() override { parts_.ReloadDialog(); }
-  void DeleteThis() override;
-  void AddDlg(ParamDlg* dlg) { parts_.AddDlg(dlg); }
-  int NumDlgs() const { return parts_.NumDlgs(); }
-  int NumMaps() const { return parts_.NumMaps(); }
-  IParamMap2* GetMap(int i) const { return parts_.GetMap(i); }
-  AutoParamDlgParts& Parts() { return parts_; }
+  using AutoParamDlgOn::AutoParamDlgOn;
+  ~IAutoMParamDlg() override;
+};
 
- private:
-  AutoParamDlgParts parts_;
+class IAutoEParamDlg : public AutoParamDlgOn<EffectParamDlg> {
+ public:
+  using AutoParamDlgOn::AutoParamDlgOn;
+  ~IAutoEParamDlg() override;
 };
 
 // An automatic material-editor dialog of one block (a rollout a class adds besides its descriptor's automatic

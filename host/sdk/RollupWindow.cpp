@@ -300,28 +300,13 @@ int MakePanel(HWND rollup, RollupState& s, HINSTANCE hInst, const ResDialog* dlg
   return static_cast<int>(it - live->panels.begin());
 }
 
-void RegisterPanel(HINSTANCE hInst) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = PanelWndProc;
-  wc.hInstance = hInst;
-  wc.lpszClassName = kPanelClass;
-  RegisterClassA(&wc);
-}
-
 }  // namespace
 
 namespace custctrl {
 
 void RegisterRollupWindow(HINSTANCE hInst) {
-  WNDCLASSA wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = RollupWndProc;
-  wc.cbWndExtra = kWndExtra;
-  wc.hInstance = hInst;
-  wc.lpszClassName = kRollupWindowClass;
-  RegisterClassA(&wc);
-  RegisterPanel(hInst);
+  RegisterControlClass(hInst, kRollupWindowClass, RollupWndProc);
+  RegisterControlClass(hInst, kPanelClass, PanelWndProc);
 }
 
 }  // namespace custctrl

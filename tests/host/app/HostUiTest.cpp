@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "UiFixture.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/GraphicsWindow.h"
@@ -13,21 +11,10 @@
 #include "host/sdk/PickMode.h"
 #include "host/win/Paint.h"
 #include "host/win/UserInput.h"
+#include "tests/host/win/WinPictures.h"
 
 using namespace uitest;
 
-namespace {
-
-std::string SavePicture(const PixelImage& image, const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(KORVO3_PICTURE_DIR);
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / name).string();
-  std::string error;
-  EXPECT_TRUE(WritePixelImagePng(image, path, &error)) << error;
-  return path;
-}
-
-}  // namespace
 
 TEST_F(UiTest, PanelOfABlockWithoutTemplateIsLaidOutFromItsParameters) {
   IRollupWindow* r = GetIRollup(editor->GetRollupWindow());
