@@ -11,6 +11,7 @@
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
+#include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
@@ -109,6 +110,8 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
   ConstructLineSceneStatics();
+  // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
+  ConstructLineRendererStatics();
 
   // The stroke texture.
   ConstructKvo3StrokeStatics();

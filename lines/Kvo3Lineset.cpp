@@ -433,6 +433,16 @@ float Kvo3Lineset::GetNormalMaxCos(TimeValue t, int side) {
   return AngleCos(EdgeBlock(side), kEdgeNormalMax, t);
 }
 
+BOOL Kvo3Lineset::IsEnabled(TimeValue t) {
+  IParamBlock2* basic = blocks_[kBasicBlock];
+  return basic && basic->GetInt(kEnable, t) ? TRUE : FALSE;
+}
+
+int Kvo3Lineset::GetLinesetID(TimeValue t) {
+  IParamBlock2* basic = blocks_[kBasicBlock];
+  return basic ? basic->GetInt(kID, t) : 1;
+}
+
 BOOL Kvo3Lineset::GetNormalWire(TimeValue t, int side) {
   IParamBlock2* edge = EdgeBlock(side);
   return edge && edge->GetInt(kEdgeNormalWire, t) ? TRUE : FALSE;

@@ -129,6 +129,10 @@ class Kvo3Lineset : public ReferenceTarget, public ResourceMakerCallback {
   float GetNormalMinCos(TimeValue t, int side);
   float GetNormalMaxCos(TimeValue t, int side);
   BOOL GetNormalWire(TimeValue t, int side);
+  // "enable" at t: a disabled line set is extracted with no draw brushes and never drawn.
+  BOOL IsEnabled(TimeValue t);
+  // "ID" at t (1..8 as the parameter's range holds it); the line render options filter line sets by it.
+  int GetLinesetID(TimeValue t);
   // Writes the depth-damping fields of the record for the side at t; nothing for a side outside 0..1 or without its
   // damp block and both its curve controls.
   void FillDepthDamping(TimeValue t, int side, Kvo3BrushDrawParams& params);

@@ -272,3 +272,6 @@
 #define IDS_LINE_RND_AUTO 1017
 #define IDS_LINE_RND_INTERVAL 1018
 #define IDS_LINE_RND_MOVE_DETECT 1019
+// Line pipeline: progress titles
+#define IDS_LINE_WELDING 1082
+#define IDS_LINE_RENDERING 1083

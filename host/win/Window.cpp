@@ -415,6 +415,47 @@ int PumpMessages() {
   return dispatched;
 }
 
+namespace {
+// hwnd is root or a descendant of it; the table lock is held.
+bool InWindowTreeLocked(HWND root, HWND hwnd) {
+  if (hwnd == root) return true;
+  WindowRecord* w = FindLocked(hwnd);
+  while (w && w->child) {
+    if (w->parent == root) return true;
+    w = FindLocked(w->parent);
+  }
+  return false;
+}
+}  // namespace
+
+int PumpWindowMessages(HWND hwnd) {
+  WindowTable& t = Table();
+  std::uint64_t end;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    end = t.nextSeq;
+  }
+  int dispatched = 0;
+  for (;;) {
+    Posted m{};
+    WNDPROC proc = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      auto it = t.queue.begin();
+      while (it != t.queue.end() && it->seq < end && !InWindowTreeLocked(hwnd, it->hwnd)) ++it;
+      if (it == t.queue.end() || it->seq >= end) break;
+      m = *it;
+      t.queue.erase(it);
+      WindowRecord* w = FindLocked(m.hwnd);
+      if (!w) continue;
+      proc = w->proc;
+    }
+    proc(m.hwnd, m.msg, m.wParam, m.lParam);
+    ++dispatched;
+  }
+  return dispatched;
+}
+
 std::size_t NumPostedMessages() {
   std::lock_guard<std::mutex> guard(Table().lock);
   return Table().queue.size();

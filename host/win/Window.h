@@ -335,6 +335,10 @@ int GetWindowTextLengthA(HWND hwnd);
 // called, in posting order, and gives how many reached a window; messages posted meanwhile stay for the next call.
 // A procedure that pumps again (a modal loop) continues the same queue in the same order.
 int PumpMessages();
+// What a window's own message loop does (peeking at messages for one window): dispatches, in posting order, the
+// queued messages for hwnd and its descendants that were queued when it was called, and leaves every other
+// message waiting. Gives how many reached a window.
+int PumpWindowMessages(HWND hwnd);
 // Messages waiting in the queue.
 std::size_t NumPostedMessages();
 

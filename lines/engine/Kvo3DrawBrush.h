@@ -1,0 +1,76 @@
+#pragma once
+// Kvo3DrawBrush: the unit of work of the line engine between extraction and drawing. For one frame every line set
+// has one draw brush per side (0 visible, 1 hidden) and per distinct brush that its edge kinds use on that side
+// (LinesetRecord builds them). Extraction appends the edge runs it finds as segments, welding joins them into
+// strokes, drawing paints the strokes with the brush, any number of times. The brush previews derive from it and
+// fill it with a fixed path instead.
+//
+// The draw brush names its Kvo3Brush but does not keep it alive: the user may delete the brush while the frame's
+// lines are still held. LiveBrush answers the brush only while it exists, and the renderer hands a draw brush to
+// welding and drawing only while its brush is still one of its line set's brushes.
+//
+// Touched only under its line renderer's lock (or by the preview that owns it, under the preview's lock).
+
+#include <cfloat>
+#include <cstdint>
+#include <vector>
+
+#include "host/sdk/Animatable.h"
+#include "host/sdk/Interval.h"
+#include "lines/engine/LineSegment.h"
+#include "lines/engine/PagedRecordArray.h"
+
+class Kvo3Brush;
+class Kvo3BrushDetail;
+struct LinesetRecord;
+
+class Kvo3DrawBrush {
+ public:
+  // weldCache[0] holding this value marks the cache stale.
+  static constexpr float kStaleWeldCache = FLT_MAX;
+  static constexpr int kWeldCacheSize = 8;
+
+  Kvo3DrawBrush() = default;
+  virtual ~Kvo3DrawBrush();
+  Kvo3DrawBrush(const Kvo3DrawBrush&) = delete;
+  Kvo3DrawBrush& operator=(const Kvo3DrawBrush&) = delete;
+
+  // Binds the draw brush to record's line set for edge kind `kind` of `side` at t: its brush is the line set's
+  // brush for (side, kind) at t. False, with the draw brush cleared, when the record, its line set or that brush
+  // is missing, or when the segment pages cannot be prepared.
+  bool Init(LinesetRecord* record, int side, int kind, TimeValue t);
+  // Prepares an empty draw brush for a preview (no record, no brush, side 0, kind 0; the preview sets its detail).
+  bool InitForPreview();
+  // Back to the empty state: no record, brush or preview detail, no segments (the page table is kept), no strokes
+  // or links, the weld cache stale.
+  virtual void Clear();
+
+  // Copies segment into the next slot; false, with the segment dropped, when no page can be had. Extraction that
+  // chains segments appends through `segments` itself and sets the continuation bits.
+  bool AppendSegment(const LineSegment& segment);
+  // The segment at i, null at or beyond the count.
+  LineSegment* GetSegment(std::uint32_t i) { return segments.Get(i); }
+  std::uint32_t NumSegments() const { return segments.Count(); }
+
+  // The brush, or null once it has been destroyed (or when there is none).
+  Kvo3Brush* LiveBrush() const;
+  bool WeldCacheStale() const { return weldCache[0] == kStaleWeldCache; }
+
+  // ---- data, in the order the engine's stages share it ----
+  LinesetRecord* record = nullptr;            // none for a preview
+  Kvo3Brush* brush = nullptr;                 // read through LiveBrush
+  Kvo3BrushDetail* previewDetail = nullptr;   // a preview's detail when it has no brush
+  std::int32_t side = 0;                      // 0 visible, 1 hidden
+  std::int32_t edgeKind = 0;                  // the kind (1..6) through which the brush was chosen
+  PagedRecordArray<LineSegment> segments;
+  // Welding fills these: the strokes, and per segment the one that follows it in its stroke (MakeNextSegment;
+  // kNoNextSegment after a stroke's last). Empty before welding.
+  std::vector<WeldedStroke> strokes;
+  std::int32_t strokeCount = 0;
+  std::vector<std::uint32_t> nextSegment;
+  std::int32_t blendMode = 0;  // set by drawing for the draw in progress
+  float weldCache[kWeldCacheSize] = {};
+
+ private:
+  AnimHandle brushHandle_ = 0;
+};

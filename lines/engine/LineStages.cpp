@@ -1,0 +1,36 @@
+#include "lines/engine/LineStages.h"
+
+#include "lines/InstalledLink.h"
+
+namespace {
+constinit InstalledLink<LineStages> gStages;
+}  // namespace
+
+LineDrawPass::~LineDrawPass() = default;
+void LineDrawPass::BeginList() {}
+void LineDrawPass::DrawBrush(Kvo3DrawBrush&, const LineDrawCall&) {}
+void LineDrawPass::Composite(Bitmap&) {}
+
+LineStages::~LineStages() = default;
+
+// No edges are found yet: every draw brush stays empty.
+void LineStages::ExtractObjectEdges(const LineExtractionPass&) {}
+void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
+
+void LineStages::WeldDrawBrush(Kvo3DrawBrush&, TimeValue, CheckAbortCallback*, float) {}
+
+std::unique_ptr<LineDrawPass> LineStages::BeginDraw(const LineDrawSetup&) {
+  return std::make_unique<LineDrawPass>();
+}
+
+LineStages& LineStages::Get() {
+  return gStages.Get();
+}
+
+void LineStages::Install(LineStages* stages) {
+  gStages.Install(stages);
+}
+
+void FailLineStage() {
+  throw kLineStageFailure;
+}
