@@ -283,11 +283,14 @@ Interval Kvo3NormcpyMod::LocalValidity(TimeValue t) {
 
 // ---- editing ----
 
-void Kvo3NormcpyMod::BeginEditParams(IObjParam* ip, ULONG, Animatable*) {
+void Kvo3NormcpyMod::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   Kvo3NormcpyModDlgProc* dlg = Editing();
   if (!dlg) return;
   dlg->ip = ip;
+  theKvo3NormcpyModDesc->BeginEditParams(ip, this, flags, prev);
   dlg->editMod = this;
+  // The rollout's own behaviour (enabled states, the status text's window) comes with the shared procedure.
+  if (IParamMap2* map = theKvo3NormcpyModDesc->GetCPParamMap(kBasicBlock)) map->SetUserDlgProc(dlg);
   const TimeValue t = ip ? ip->GetTime() : GetCOREInterfaceTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_ON);
@@ -295,9 +298,10 @@ void Kvo3NormcpyMod::BeginEditParams(IObjParam* ip, ULONG, Animatable*) {
   UpdateStatusText();
 }
 
-void Kvo3NormcpyMod::EndEditParams(IObjParam* ip, ULONG, Animatable*) {
+void Kvo3NormcpyMod::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
+  theKvo3NormcpyModDesc->EndEditParams(ip, this, flags, next);
   if (Kvo3NormcpyModDlgProc* dlg = Editing()) {
-    // The rollout closes with the edit, and its window with it.
+    // The rollout may stay open for the next normal copy modifier, which records its window again.
     dlg->editMod = nullptr;
     dlg->ip = nullptr;
     dlg->hWnd = nullptr;

@@ -7,22 +7,26 @@
 // User-interface thread only.
 
 #include "core/LibStatic.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Object.h"
 #include "host/win/WinTypes.h"
 
-class IParamMap2;
 class Kvo3NormcpyMod;
 
-class Kvo3NormcpyModDlgProc {
+class Kvo3NormcpyModDlgProc : public ParamMap2UserDlgProc {
  public:
   // The rollout's messages: on WM_INITDIALOG it records the dialog window and sets the controls' enabled states at
   // t (handled: TRUE); every other message is left to the host (FALSE).
-  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // Shared by every rollout: the maps that use it do not own it.
+  void DeleteThis() override {}
   // The host refreshes the rollout at t.
-  void Update(TimeValue t);
+  using ParamMap2UserDlgProc::Update;
+  void Update(TimeValue t) override;
   // Enables each output's blend, channel and display switch only while the output is on, and the display length
-  // only while a display is on for an output that is on. Nothing without a dialog window or a modifier edited.
+  // only while a display is on for an output that is on (through the rollout's parameter map). Nothing without a
+  // dialog window or a modifier edited.
   void UpdateEnables(TimeValue t);
 
   Kvo3NormcpyMod* editMod = nullptr;

@@ -9,7 +9,6 @@
 
 #include "host/app/Viewport.h"
 #include "host/sdk/GraphicsWindow.h"
-#include "host/win/Controls.h"
 #include "host/win/Dialog.h"
 #include "host/win/WindowState.h"
 #include "tests/modifiers/NormcpyFixture.h"
@@ -37,20 +36,10 @@ class MessageLog : public ReferenceMaker {
   ReferenceTarget* target_ = nullptr;
 };
 
-// The controls of the rollout the status text and the enabled states go to.
-const ResDialogItem kRolloutItems[] = {
-    {1006, "STATIC", WS_CHILD | WS_VISIBLE, 4, 4, 100, 8, ""},
-    {1002, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 14, 60, 8, "Geometry Normal"},
-    {1028, "EDIT", WS_CHILD | WS_VISIBLE, 4, 24, 30, 10, ""},
-    {1029, "STATIC", WS_CHILD | WS_VISIBLE, 36, 24, 8, 10, ""},
-    {1003, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 36, 60, 8, "Map Channel"},
-    {1030, "EDIT", WS_CHILD | WS_VISIBLE, 4, 46, 30, 10, ""},
-    {1032, "EDIT", WS_CHILD | WS_VISIBLE, 4, 58, 30, 10, ""},
-    {1004, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 70, 60, 8, "Geometory Normal"},
-    {1005, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 80, 60, 8, "Map Channel"},
-    {1034, "EDIT", WS_CHILD | WS_VISIBLE, 4, 90, 30, 10, ""},
-};
-const ResDialog kRollout = {117, WS_POPUP, 0, 0, 110, 104, "", kRolloutItems, std::size(kRolloutItems)};
+// A rollout with the status text: the host builds the block's own layout until the modifier's dialog template
+// exists, and that has no status line.
+const ResDialogItem kRolloutItems[] = {{1006, "STATIC", WS_CHILD | WS_VISIBLE, 4, 4, 100, 8, ""}};
+const ResDialog kRollout = {117, WS_POPUP, 0, 0, 110, 16, "", kRolloutItems, std::size(kRolloutItems)};
 
 INT_PTR RolloutProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return theKvo3NormcpyModDlgProc->DlgProc(0, nullptr, hWnd, msg, wParam, lParam);
@@ -63,7 +52,7 @@ class Kvo3NormcpyModEditTest : public NormcpyFixture {
     NormcpyFixture::TearDown();
   }
 
-  // Opens the rollout as the host does once the modifier's edit has begun.
+  // Opens a rollout with the status line in place of the one the modify panel shows.
   void OpenRollout() { rollout = CreateDialogIndirectParamA(nullptr, &kRollout, nullptr, &RolloutProc, 0); }
 
   std::string Status() {
@@ -71,7 +60,6 @@ class Kvo3NormcpyModEditTest : public NormcpyFixture {
     GetDlgItemText(rollout, 1006, text, sizeof text);
     return text;
   }
-  bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(rollout, id)) != FALSE; }
 
   HWND rollout = nullptr;
 };
@@ -187,7 +175,12 @@ TEST_F(Kvo3NormcpyModEditTest, OutputControlsAreEnabledOnlyWhileTheirOutputIsOn)
   INode* hull = AddNode("Hull", MakeObject(HullMesh(), Kind::kTri));
   M* mod = AddCopy(hull, nullptr);
   Core().SetCurEditObject(mod, hull);
-  OpenRollout();
+  // The modify panel shows the block's rollout, with the shared procedure as its user procedure.
+  IParamMap2* map = theKvo3NormcpyModDesc->GetCPParamMap(M::kBasicBlock);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetUserDlgProc(), theKvo3NormcpyModDlgProc.get());
+  EXPECT_EQ(theKvo3NormcpyModDlgProc->hWnd, map->GetHWnd());
+  auto enabled = [&](ParamID id) { return IsWindowEnabled(map->GetControl(id)) != FALSE; };
   IParamBlock2* pb = Block(mod);
   struct Case {
     int geom, dispGeom, mapch, dispMapch;
@@ -200,16 +193,17 @@ TEST_F(Kvo3NormcpyModEditTest, OutputControlsAreEnabledOnlyWhileTheirOutputIsOn)
     pb->SetValue(M::kDispMapchEnable, 0, c.dispMapch);
     pb->SetValue(M::kMapchEnable, 0, c.mapch);
     pb->SetValue(M::kGeomEnable, 0, c.geom);
-    for (int id : {1028, 1029, 1004}) EXPECT_EQ(Enabled(id), c.geom == 1) << id;
-    for (int id : {1030, 1032, 1005}) EXPECT_EQ(Enabled(id), c.mapch == 1) << id;
-    EXPECT_EQ(Enabled(1034), c.length);
-    EXPECT_TRUE(Enabled(1002) && Enabled(1003)) << "the switches themselves stay";
+    for (ParamID id : {M::kGeomBlend, M::kDispGeomEnable}) EXPECT_EQ(enabled(id), c.geom == 1) << id;
+    for (ParamID id : {M::kMapchBlend, M::kMapchChannel, M::kDispMapchEnable}) EXPECT_EQ(enabled(id), c.mapch == 1) << id;
+    EXPECT_EQ(enabled(M::kDispLength), c.length);
+    EXPECT_TRUE(enabled(M::kGeomEnable) && enabled(M::kMapchEnable)) << "the switches themselves stay";
   }
 
-  // Not edited: a change leaves the controls alone.
+  // The edit ends: the rollout closes, and changes no longer reach the procedure.
   Core().SetCurEditObject(nullptr);
+  EXPECT_EQ(theKvo3NormcpyModDesc->GetCPParamMap(M::kBasicBlock), nullptr);
+  EXPECT_EQ(theKvo3NormcpyModDlgProc->hWnd, nullptr);
   pb->SetValue(M::kGeomEnable, 0, 0);
-  EXPECT_TRUE(Enabled(1028));
 }
 
 TEST_F(Kvo3NormcpyModEditTest, TheViewportShowsTheCopiedNormalsOfSelectedNodesWhileEdited) {
