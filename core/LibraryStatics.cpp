@@ -11,6 +11,7 @@
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
+#include "lines/engine/LinePasses.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -107,6 +108,8 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
+  // The frame-end pass runs every line effect's pipeline once a frame is rendered.
+  ConstructLineRendererStatics();
 
   // The stroke texture.
   ConstructKvo3StrokeStatics();

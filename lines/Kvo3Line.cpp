@@ -94,9 +94,13 @@ FPStatus Kvo3LineInterface::_dispatch_fn(FunctionID fid, TimeValue, FPValue& res
 Kvo3Line::Kvo3Line() {
   theKvo3LineDesc->MakeAutoParamBlocks(this);
   renderer = new LineRenderer;
+  RegisterNotification(OnRenderNotify, this, NOTIFY_PRE_RENDER);
+  RegisterNotification(OnRenderNotify, this, NOTIFY_PRE_RENDERFRAME);
 }
 
 Kvo3Line::~Kvo3Line() {
+  UnRegisterNotification(OnRenderNotify, this, NOTIFY_PRE_RENDER);
+  UnRegisterNotification(OnRenderNotify, this, NOTIFY_PRE_RENDERFRAME);
   delete renderer;
 }
 

@@ -20,6 +20,7 @@
 #include "host/sdk/Effect.h"
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Notify.h"
 #include "host/sdk/Tab.h"
 
 class Kvo3Lineset;
@@ -156,8 +157,14 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
   // its pattern holds while nothing moves. An index outside the list gives "Seed" unchanged.
   std::int32_t GetLinesetSeed(int index, TimeValue t);
   // One count of still frames per line set while a render runs; the seeds read it only while it has exactly one
-  // entry per line set. The render notifications keep it.
+  // entry per line set. Render start sizes it to the line sets and zeroes it; every frame start with "rndAuto" and
+  // "rndMoveDetect" on raises the counter of each line set none of whose render instances moved since the previous
+  // frame (the motion cache says which moved). A line-set list changed during a render leaves the table's size
+  // behind: counting stops and the seeds ignore it until the next render start. Counters of one render start at 0
+  // whatever frame it starts at, so a frame's pattern depends on where the render began.
   Tab<std::int32_t>& StillFrameCounters() { return stillFrames; }
+  void ResetStillFrames();
+  void CountStillFrames(RenderGlobalContext* context);
 
   LineRenderer* GetRenderer() const { return renderer; }
 
@@ -167,6 +174,7 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
  private:
   friend class LinesetRestore;
 
+  static void OnRenderNotify(void* param, NotifyInfo* info);
   // Drops every line-set reference and sizes the list to n empty entries.
   void ResetLinesetTable(int n);
   // Makes list the line-set list, keeping the references of line sets in both lists as they are. Undo and the

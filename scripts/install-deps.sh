@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang
   libembree-dev libpng-dev nlohmann-json3-dev libtinyobjloader-dev ghostscript pstoedit locales
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

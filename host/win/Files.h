@@ -8,7 +8,6 @@
 #include "host/win/WinTypes.h"
 
 using HRESULT = LONG;
-using HANDLE = void*;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr int CSIDL_COMMON_DOCUMENTS = 0x002e;

@@ -13,19 +13,26 @@ struct ResString {
   const char* text;  // UTF-8
 };
 
-// One control of a dialog template. Coordinates are pixels of the dialog's client area.
+// One control of a dialog template. As in the system's templates, coordinates are dialog units of the dialog's
+// client area: a horizontal unit is a quarter of the dialog font's average character width, a vertical unit an
+// eighth of its height (Dialog.h converts them). The style is taken as written: a control without WS_VISIBLE
+// starts hidden.
 struct ResDialogItem {
   int id;
-  const char* windowClass;  // "BUTTON", "EDIT", "STATIC", "COMBOBOX", or a custom control class
+  const char* windowClass;  // "BUTTON", "EDIT", "STATIC", "COMBOBOX", "LISTBOX", ... or a custom control class
   DWORD style;
   int x, y, width, height;
   const char* text;
+  DWORD exStyle = 0;
 };
 
+// A dialog template: its style (DS_* and WS_* bits), its place (relative to its owner's client area, or to its
+// parent's for a child dialog; DS_CENTER centres it on the work area), the size of its client area and its
+// caption, all in dialog units.
 struct ResDialog {
   int id;
   DWORD style;
-  int width, height;
+  int x, y, width, height;
   const char* title;
   const ResDialogItem* items;
   std::size_t numItems;
@@ -34,6 +41,7 @@ struct ResDialog {
 struct ResMenuItem {
   int id;  // 0 for a separator
   const char* text;
+  UINT flags = 0;  // MF_CHECKED, MF_GRAYED as the item starts
 };
 
 struct ResMenu {

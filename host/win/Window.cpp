@@ -2,73 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "host/win/ComboBox.h"
 #include "host/win/Files.h"
+#include "host/win/Gdi.h"
+#include "host/win/Paint.h"
+#include "host/win/WindowState.h"
+#include "host/win/WindowTable.h"
 
 namespace {
 
 constexpr std::size_t kMaxClassName = 255;
-
-struct ClassRecord {
-  std::string key;  // the name in lower case
-  ATOM atom;
-  HINSTANCE instance;
-  WNDPROC proc;
-  UINT style;
-  int wndExtra;
-  bool system;
-  int windows = 0;  // live windows of the class; it cannot be removed while there are any
-};
-
-struct WindowRecord {
-  ClassRecord* cls;
-  WNDPROC proc;
-  HINSTANCE instance;
-  HWND parent;  // of a child window
-  HWND owner;   // of a top-level window
-  bool child;   // WS_CHILD at creation; a later style change does not re-parent the window
-  DWORD style;
-  DWORD exStyle;
-  LONG_PTR id;
-  LONG_PTR userData = 0;
-  std::string text;
-  std::vector<unsigned char> extra;
-  bool destroying = false;
-};
-
-struct Posted {
-  HWND hwnd;
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
-  std::uint64_t seq;
-};
-
-// Handles are numbers dressed as pointers and never dereferenced; the map keeps windows in creation order.
-struct WindowTable {
-  WindowTable();
-
-  std::mutex lock;
-  std::vector<std::unique_ptr<ClassRecord>> classes;
-  std::map<std::string, ATOM> atoms;
-  std::map<ATOM, std::string> atomNames;
-  ATOM nextAtom = 0xC000;
-  std::map<std::uintptr_t, std::unique_ptr<WindowRecord>> windows;
-  std::uintptr_t nextHandle = 0x20000;
-  std::deque<Posted> queue;
-  std::uint64_t nextSeq = 0;
-};
+// Where a top-level window goes, and how big it is, when its creator leaves it to the system.
+constexpr int kDefaultX = 40;
+constexpr int kDefaultY = 40;
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
 
 WindowTable& Table() {
-  static WindowTable* table = new WindowTable;  // outlives static destruction: libraries unload late
-  return *table;
+  return WinTable();
 }
 
 std::string Lower(const char* s) {
@@ -86,11 +37,8 @@ HWND Handle(std::uintptr_t key) {
   return reinterpret_cast<HWND>(key);
 }
 
-// The functions below whose names end in Locked expect the table's lock to be held.
 WindowRecord* FindLocked(HWND hwnd) {
-  auto& windows = Table().windows;
-  auto it = windows.find(Key(hwnd));
-  return it == windows.end() ? nullptr : it->second.get();
+  return FindWindowLocked(hwnd);
 }
 
 // The key of a class name given as text or as an atom; empty when the atom is unknown.
@@ -122,23 +70,31 @@ ClassRecord* FindClassForCreateLocked(const std::string& key, HINSTANCE instance
   return nullptr;
 }
 
-ATOM AddClassLocked(WindowTable& t, const char* name, HINSTANCE instance, WNDPROC proc, UINT style, int wndExtra,
-                    bool system) {
+ClassRecord* AddClassLocked(WindowTable& t, const char* name, HINSTANCE instance, WNDPROC proc, UINT style,
+                           int wndExtra, bool system) {
   std::string key = Lower(name);
   ATOM atom;
   if (auto it = t.atoms.find(key); it != t.atoms.end()) {
     atom = it->second;
   } else {
-    if (t.nextAtom == 0) return 0;  // every atom handed out
+    if (t.nextAtom == 0) return nullptr;  // every atom handed out
     atom = t.nextAtom++;
     t.atoms.emplace(key, atom);
     t.atomNames.emplace(atom, key);
   }
   t.classes.push_back(std::make_unique<ClassRecord>(ClassRecord{key, atom, instance, proc, style, wndExtra, system}));
-  return atom;
+  return t.classes.back().get();
 }
 
-ATOM Register(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE instance, LPCSTR name) {
+struct ClassLooks {
+  HBRUSH background;
+  HICON icon;
+  HICON iconSmall;
+  HCURSOR cursor;
+};
+
+ATOM Register(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE instance, LPCSTR name,
+              const ClassLooks& looks) {
   if (!proc || !name || IS_INTRESOURCE(name) || !*name || std::strlen(name) > kMaxClassName || clsExtra < 0 ||
       wndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -149,25 +105,28 @@ ATOM Register(UINT style, WNDPROC proc, int clsExtra, int wndExtra, HINSTANCE in
     SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return 0;
   }
-  ATOM atom = AddClassLocked(Table(), name, instance, proc, style, wndExtra, false);
-  if (!atom) SetLastError(ERROR_INVALID_PARAMETER);
-  return atom;
+  ClassRecord* c = AddClassLocked(Table(), name, instance, proc, style, wndExtra, false);
+  if (!c) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  c->background = looks.background;
+  c->icon = looks.icon;
+  c->iconSmall = looks.iconSmall;
+  c->cursor = looks.cursor;
+  return c->atom;
 }
 
-WindowTable::WindowTable() {
-  AddClassLocked(*this, WC_COMBOBOXA, nullptr, ComboBoxWndProc, CS_GLOBALCLASS | CS_DBLCLKS, kComboBoxWndExtra, true);
-}
+// The window of the desktop, at the head of the table.
+constexpr RECT kDefaultScreen{0, 0, 1920, 1080};
 
-bool IsChild(const WindowRecord& w) {
+bool IsChildWindow(const WindowRecord& w) {
   return w.child;
 }
 
 std::vector<HWND> ChildrenLocked(HWND hwnd) {
-  std::vector<HWND> out;
-  for (auto& [key, w] : Table().windows) {
-    if (IsChild(*w) && w->parent == hwnd) out.push_back(Handle(key));
-  }
-  return out;
+  WindowRecord* w = FindLocked(hwnd);
+  return w ? w->children : std::vector<HWND>();
 }
 
 void MarkDestroyingLocked(HWND hwnd) {
@@ -195,10 +154,15 @@ void Free(HWND hwnd) {
   }
   for (HWND child : children) Free(child);
   SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
+  ForgetInputOf(hwnd);
+  KillTimersOf(hwnd);
   WindowTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.windows.find(Key(hwnd));
   if (it == t.windows.end()) return;
+  if (WindowRecord* parent = IsChildWindow(*it->second) ? FindLocked(it->second->parent) : nullptr) {
+    std::erase(parent->children, hwnd);
+  }
   --it->second->cls->windows;
   t.windows.erase(it);
   t.queue.erase(std::remove_if(t.queue.begin(), t.queue.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
@@ -207,12 +171,50 @@ void Free(HWND hwnd) {
 
 }  // namespace
 
+WindowTable::WindowTable() {
+  std::size_t n = 0;
+  const SystemClass* list = SystemClasses(&n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ClassRecord* c = AddClassLocked(*this, list[i].name, nullptr, list[i].proc, list[i].style | CS_GLOBALCLASS,
+                                    list[i].wndExtra, true);
+    c->background = list[i].background;
+  }
+  ClassRecord* desktopClass = AddClassLocked(*this, "#32769", nullptr, DefWindowProcA, 0, 0, true);
+  auto w = std::make_unique<WindowRecord>();
+  w->cls = desktopClass;
+  w->proc = DefWindowProcA;
+  w->instance = nullptr;
+  w->parent = w->owner = nullptr;
+  w->child = false;
+  w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  w->exStyle = 0;
+  w->id = 0;
+  w->rect = kDefaultScreen;
+  workArea = kDefaultScreen;
+  desktop = Handle(nextHandle);
+  nextHandle += 0x10;
+  ++desktopClass->windows;
+  windows.emplace(Key(desktop), std::move(w));
+}
+
+WindowTable& WinTable() {
+  static WindowTable* table = new WindowTable;  // outlives static destruction: libraries unload late
+  return *table;
+}
+
+WindowRecord* FindWindowLocked(HWND hwnd) {
+  auto& windows = WinTable().windows;
+  auto it = windows.find(Key(hwnd));
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
 ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (!wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName);
+  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName,
+                  ClassLooks{wc->hbrBackground, wc->hIcon, nullptr, wc->hCursor});
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
@@ -220,7 +222,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName);
+  return Register(wc->style, wc->lpfnWndProc, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance, wc->lpszClassName,
+                  ClassLooks{wc->hbrBackground, wc->hIcon, wc->hIconSm, wc->hCursor});
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
@@ -255,7 +258,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w->cls = cls;
     w->proc = cls->proc;
     w->instance = instance;
-    w->style = style;
+    w->style = style & ~WS_VISIBLE;  // shown once created, as ShowWindow would
     w->exStyle = exStyle;
     w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
     w->child = (style & WS_CHILD) != 0;
@@ -272,6 +275,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
       w->parent = parent;
       w->owner = nullptr;
       w->id = reinterpret_cast<LONG_PTR>(menu);
+      if (x == CW_USEDEFAULT) x = y = 0;
+      if (width == CW_USEDEFAULT) width = height = 0;
     } else {
       // The owner is always a top-level window: a child given as parent stands for its top-level ancestor.
       HWND owner = parent;
@@ -280,17 +285,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }
-      while (o && IsChild(*o)) {
+      while (o && IsChildWindow(*o)) {
         owner = o->parent;
         o = FindLocked(owner);
       }
       w->parent = nullptr;
       w->owner = owner;
       w->id = 0;
+      if (x == CW_USEDEFAULT) x = kDefaultX, y = kDefaultY;
+      if (width == CW_USEDEFAULT) width = kDefaultWidth, height = kDefaultHeight;
     }
+    w->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
     hwnd = Handle(t.nextHandle);
     t.nextHandle += 0x10;
     ++cls->windows;
+    if (w->child) FindLocked(parent)->children.push_back(hwnd);
     t.windows.emplace(Key(hwnd), std::move(w));
   }
 
@@ -304,7 +313,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     DestroyWindow(hwnd);
     return nullptr;
   }
-  return IsWindow(hwnd) ? hwnd : nullptr;  // WM_CREATE may have destroyed it
+  if (!IsWindow(hwnd)) return nullptr;  // WM_CREATE may have destroyed it
+  RECT client;
+  GetClientRect(hwnd, &client);
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  POINT origin{0, 0};
+  MapWindowPoints(hwnd, GetAncestor(hwnd, GA_PARENT), &origin, 1);
+  SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+  if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -313,16 +330,17 @@ BOOL DestroyWindow(HWND hwnd) {
     WindowTable& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
     WindowRecord* w = FindLocked(hwnd);
-    if (!w || w->destroying) {
+    if (!w || w->destroying || hwnd == t.desktop) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
     MarkDestroyingLocked(hwnd);
     for (auto& [key, other] : t.windows) {
-      if (!IsChild(*other) && other->owner == hwnd && !other->destroying) owned.push_back(Handle(key));
+      if (!IsChildWindow(*other) && other->owner == hwnd && !other->destroying) owned.push_back(Handle(key));
     }
   }
   for (HWND o : owned) DestroyWindow(o);
+  InvalidateBehind(hwnd);
   SendDestroy(hwnd);
   Free(hwnd);
   return TRUE;
@@ -341,17 +359,7 @@ HWND GetParent(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  return IsChild(*w) ? w->parent : w->owner;
-}
-
-HWND GetWindow(HWND hwnd, UINT relation) {
-  std::lock_guard<std::mutex> guard(Table().lock);
-  WindowRecord* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return relation == GW_OWNER ? w->owner : nullptr;
+  return IsChildWindow(*w) ? w->parent : w->owner;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -395,6 +403,49 @@ int PumpMessages() {
       if (t.queue.empty() || t.queue.front().seq >= end) break;
       m = t.queue.front();
       t.queue.pop_front();
+      WindowRecord* w = FindLocked(m.hwnd);
+      if (!w) continue;
+      proc = w->proc;
+    }
+    proc(m.hwnd, m.msg, m.wParam, m.lParam);
+    ++dispatched;
+  }
+  dispatched += DispatchDueTimers();
+  PaintPendingWindows();
+  return dispatched;
+}
+
+namespace {
+// hwnd is root or a descendant of it; the table lock is held.
+bool InWindowTreeLocked(HWND root, HWND hwnd) {
+  if (hwnd == root) return true;
+  WindowRecord* w = FindLocked(hwnd);
+  while (w && w->child) {
+    if (w->parent == root) return true;
+    w = FindLocked(w->parent);
+  }
+  return false;
+}
+}  // namespace
+
+int PumpWindowMessages(HWND hwnd) {
+  WindowTable& t = Table();
+  std::uint64_t end;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    end = t.nextSeq;
+  }
+  int dispatched = 0;
+  for (;;) {
+    Posted m{};
+    WNDPROC proc = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      auto it = t.queue.begin();
+      while (it != t.queue.end() && it->seq < end && !InWindowTreeLocked(hwnd, it->hwnd)) ++it;
+      if (it == t.queue.end() || it->seq >= end) break;
+      m = *it;
+      t.queue.erase(it);
       WindowRecord* w = FindLocked(m.hwnd);
       if (!w) continue;
       proc = w->proc;
@@ -450,6 +501,74 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH brush;
+      {
+        std::lock_guard<std::mutex> guard(Table().lock);
+        WindowRecord* w = FindLocked(hwnd);
+        brush = w ? w->cls->background : nullptr;
+      }
+      if (!brush) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
+      return 1;
+    }
+    case WM_SETREDRAW: {
+      std::lock_guard<std::mutex> guard(Table().lock);
+      if (WindowRecord* w = FindLocked(hwnd)) w->noRedraw = wParam == 0;
+      return 0;
+    }
+    case WM_SETICON:
+    case WM_GETICON: {
+      std::lock_guard<std::mutex> guard(Table().lock);
+      WindowRecord* w = FindLocked(hwnd);
+      if (!w) return 0;
+      HICON& slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+      HICON old = slot;
+      if (msg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_NCHITTEST: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT window, client;
+      if (!GetWindowRect(hwnd, &window) || !GetClientRect(hwnd, &client)) return HTNOWHERE;
+      MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+      auto inside = [&p](const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+      if (inside(client)) return HTCLIENT;
+      if (!inside(window)) return HTNOWHERE;
+      return p.y < client.top && p.y >= window.top + GetSystemMetrics(SM_CYFRAME) ? HTCAPTION : HTBORDER;
+    }
+    case WM_RBUTTONUP: {
+      // A right click asks for the context menu, as the system's default handling does.
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
+    case WM_CONTEXTMENU: {
+      // Unhandled, it goes on to the parent.
+      HWND parent = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+      return parent ? SendMessageA(parent, WM_CONTEXTMENU, wParam, lParam) : 0;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR: {
+      const int face = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX ? COLOR_WINDOW : COLOR_3DFACE;
+      auto hdc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(hdc, GetSysColor(face));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(face));
+    }
     default:
       return 0;
   }
@@ -481,7 +600,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     case GWLP_HINSTANCE:
       return reinterpret_cast<LONG_PTR>(w->instance);
     case GWLP_HWNDPARENT:
-      return reinterpret_cast<LONG_PTR>(IsChild(*w) ? w->parent : w->owner);
+      return reinterpret_cast<LONG_PTR>(IsChildWindow(*w) ? w->parent : w->owner);
     case GWLP_ID:
       return w->id;
     case GWL_STYLE:
@@ -546,6 +665,50 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       SetLastError(ERROR_INVALID_INDEX);
       return 0;
   }
+}
+
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const ClassRecord& c = *w->cls;
+  switch (index) {
+    case GCLP_HBRBACKGROUND:
+      return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_HCURSOR:
+      return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON:
+      return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCLP_HICONSM:
+      return reinterpret_cast<ULONG_PTR>(c.iconSmall);
+    case GCLP_WNDPROC:
+      return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCW_ATOM:
+      return c.atom;
+    case GCL_STYLE:
+      return c.style;
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buf, int bufferMax) {
+  if (!buf || bufferMax < 1) return 0;
+  std::lock_guard<std::mutex> guard(Table().lock);
+  WindowRecord* w = FindLocked(hwnd);
+  if (!w) {
+    buf[0] = '\0';
+    return 0;
+  }
+  const std::string& name = w->cls->key;
+  const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(bufferMax - 1));
+  std::memcpy(buf, name.data(), n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
 }
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {

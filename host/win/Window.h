@@ -1,7 +1,13 @@
 #pragma once
-// Headless windows: window classes, window procedures, sent and posted messages. Nothing is drawn or shown; a
-// window is an entry of one process-wide table with its class, procedure, text, styles, parent or owner, user data
-// and extra bytes.
+// Headless windows: window classes, window procedures, sent and posted messages, geometry, visibility and
+// enabled state. Nothing reaches a screen: a window is an entry of one process-wide table with its class,
+// procedure, text, styles, parent or owner, children, rectangle, user data and extra bytes, and it paints into a
+// pixel surface of its own (Paint.h).
+//
+// Geometry: a child's window rectangle is kept in its parent's client coordinates, a top-level window's in screen
+// coordinates; the client area is the window rectangle less the frame its styles give it (a caption and a
+// border for WS_CAPTION, a thick frame, a one-pixel border, a sunken client edge). Children are kept in z-order,
+// the first created on top, as the dialog manager relies on for tab order.
 //
 // Handles are never reused, so a stale handle is simply not a window: IsWindow gives FALSE, and sending or posting
 // to it does nothing. Class names compare without regard to case. A class is keyed by its name and the instance
@@ -16,7 +22,9 @@
 // Posted messages wait in one queue until the host's user-interface loop (or a test) calls PumpMessages, which
 // dispatches them in posting order, each after the previous one has returned. A message posted while the pump runs
 // waits for the next call, so a handler that posts again cannot keep one call of the pump busy for ever. Messages
-// for a window that is destroyed before they are dispatched are dropped.
+// for a window that is destroyed before they are dispatched are dropped. After the posted messages the pump
+// delivers WM_TIMER for timers that are due (Timer.h) and then WM_PAINT to every shown window with an invalid area,
+// as the system does when a thread's queue runs empty.
 
 #include <cstddef>
 
@@ -68,12 +76,9 @@ struct CREATESTRUCTA {
   DWORD dwExStyle;
 };
 
-// A class name given as an atom, and the test for it: values below 0x10000 are atoms, not pointers.
+// A class name given as an atom (IS_INTRESOURCE tells it from a name).
 inline LPCSTR MAKEINTATOM(ATOM atom) {
   return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(atom));
-}
-inline bool IS_INTRESOURCE(LPCSTR p) {
-  return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
 
 // Class styles.
@@ -84,6 +89,13 @@ constexpr UINT CS_GLOBALCLASS = 0x4000;
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
@@ -98,19 +110,76 @@ constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
 // Messages.
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;  // lParam: the client origin in the parent's client (or screen) coordinates
+constexpr UINT WM_SIZE = 0x0005;  // wParam SIZE_RESTORED, lParam: the new client width and height
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;   // wParam: the window that lost the focus
+constexpr UINT WM_KILLFOCUS = 0x0008;  // wParam: the window that gets the focus
+constexpr UINT WM_ENABLE = 0x000A;
+constexpr UINT WM_SETREDRAW = 0x000B;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_ERASEBKGND = 0x0014;  // wParam: the DC; nonzero when the background was erased
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_SETFONT = 0x0030;  // wParam: the font; LOWORD(lParam): redraw
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;  // wParam: the timer id; lParam: its TIMERPROC or 0
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_INITMENUPOPUP = 0x0117;
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;  // lParam: the window that gets the capture
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -124,7 +193,57 @@ constexpr int GWL_EXSTYLE = -20;
 constexpr int GWLP_USERDATA = -21;
 
 // GetWindow relations.
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+// GetAncestor relations.
+constexpr UINT GA_PARENT = 1;
+constexpr UINT GA_ROOT = 2;
+constexpr UINT GA_ROOTOWNER = 3;
+// GetClassLongPtrA indexes.
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCL_STYLE = -26;
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCLP_HICONSM = -34;
+constexpr int GCW_ATOM = -32;
+// WM_SETICON and WM_GETICON.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+// WM_SIZE.
+constexpr WPARAM SIZE_RESTORED = 0;
+// WM_NCHITTEST answers.
+constexpr LRESULT HTTRANSPARENT = -1;
+constexpr LRESULT HTNOWHERE = 0;
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+constexpr LRESULT HTBORDER = 18;
+// Mouse message key flags (wParam).
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// What WM_GETMINMAXINFO carries: the limits a user's resizing keeps to.
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
+// The header of every WM_NOTIFY.
+struct NMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+};
 
 // Last-error values of this file's functions.
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -162,8 +281,22 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 // The parent of a child window, the owner of a top-level window, or null.
 HWND GetParent(HWND hwnd);
-// GW_OWNER: the owner of a top-level window (null for a child or an unowned window). Other relations give null.
+// GW_OWNER: the owner of a top-level window (null for a child or an unowned window); GW_CHILD: the topmost child;
+// GW_HWNDFIRST, GW_HWNDLAST, GW_HWNDNEXT, GW_HWNDPREV: siblings of a child in z-order. Null when there is none.
 HWND GetWindow(HWND hwnd, UINT relation);
+// GA_PARENT: the parent of a child (the desktop for a top-level window); GA_ROOT: the top-level window a child
+// belongs to; GA_ROOTOWNER: that window's last owner.
+HWND GetAncestor(HWND hwnd, UINT relation);
+// True when child is a descendant of parent.
+BOOL IsChild(HWND parent, HWND child);
+// Moves a child under another parent (on top of its new siblings), keeping its rectangle's numbers; gives the old
+// parent. Null when either is not a window, the window is not a child, or the new parent lies below the window.
+HWND SetParent(HWND child, HWND newParent);
+// The control id of a child window.
+int GetDlgCtrlID(HWND hwnd);
+// Calls proc for every descendant, parents before their children, until it gives FALSE.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 
 // Calls the window's current procedure at once and gives its result; 0 when hwnd is not a window.
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -171,7 +304,10 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The default handling: WM_NCCREATE takes the window text from the creation arguments and gives TRUE; WM_SETTEXT,
 // WM_GETTEXT (wParam: buffer size including the terminator) and WM_GETTEXTLENGTH work on the window text; WM_CLOSE
-// destroys the window; everything else gives 0.
+// destroys the window; WM_PAINT validates; WM_ERASEBKGND fills with the class background; WM_SETREDRAW switches
+// invalidation off and on; WM_SETICON and WM_GETICON keep the window's icons; WM_NCHITTEST gives HTCLIENT inside
+// the client area; WM_RBUTTONUP sends WM_CONTEXTMENU, which goes on to the parent when unhandled; WM_CTLCOLOR*
+// set the system colours and give their brush; everything else gives 0.
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Calls proc, typically the procedure a subclass replaced; 0 for a null proc.
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -184,6 +320,12 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 // previous value of 0 from a failure clears it first.
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 
+// Class data by index (GCLP_*); 0 for a bad handle or index.
+ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
+// The class name of the window in lower case; gives its length. Only the A name exists: the SDK's objects have a
+// GetClassName of their own, which a macro would rename.
+int GetClassNameA(HWND hwnd, LPSTR buf, int bufferMax);
+
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH sent to the window.
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextA(HWND hwnd, LPSTR buf, int bufferMax);
@@ -193,9 +335,14 @@ int GetWindowTextLengthA(HWND hwnd);
 // called, in posting order, and gives how many reached a window; messages posted meanwhile stay for the next call.
 // A procedure that pumps again (a modal loop) continues the same queue in the same order.
 int PumpMessages();
+// What a window's own message loop does (peeking at messages for one window): dispatches, in posting order, the
+// queued messages for hwnd and its descendants that were queued when it was called, and leaves every other
+// message waiting. Gives how many reached a window.
+int PumpWindowMessages(HWND hwnd);
 // Messages waiting in the queue.
 std::size_t NumPostedMessages();
 
+#define GetClassLongPtr GetClassLongPtrA
 #define RegisterClass RegisterClassA
 #define RegisterClassEx RegisterClassExA
 #define UnregisterClass UnregisterClassA

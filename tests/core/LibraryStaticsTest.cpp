@@ -68,6 +68,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block edgeInvisible",
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
+    "line renderer frame-end notification",
     // the stroke texture
     "stroke default store",
     "stroke preset store",

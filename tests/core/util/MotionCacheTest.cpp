@@ -247,17 +247,20 @@ TEST(MotionCacheTest, ARenderAbortedBeforeItsFrameEndLeavesNoStaleFrame) {
 }
 
 TEST(MotionCacheTest, RegistersWhileItLivesAndLeavesTheAccessorEmpty) {
-  const int before = BroadcastNotification(NOTIFY_POST_RENDER);
+  const int codes[] = {NOTIFY_PRE_RENDER, NOTIFY_PRE_RENDERFRAME, NOTIFY_POST_RENDERFRAME, NOTIFY_POST_RENDER};
+  // Other library statics listen to some of these codes too.
+  int before[4];
+  for (int i = 0; i < 4; ++i) before[i] = BroadcastNotification(codes[i]);
+  MotionCache* library = GetMotionCache();
   {
     MotionCache cache;
     SetMotionCache(&cache);
     EXPECT_EQ(GetMotionCache(), &cache);
-    for (int code : {NOTIFY_PRE_RENDER, NOTIFY_PRE_RENDERFRAME, NOTIFY_POST_RENDERFRAME, NOTIFY_POST_RENDER}) {
-      EXPECT_EQ(BroadcastNotification(code), before + 1) << "code " << code;
-    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(BroadcastNotification(codes[i]), before[i] + 1) << "code " << codes[i];
   }
   EXPECT_EQ(GetMotionCache(), nullptr);
-  EXPECT_EQ(BroadcastNotification(NOTIFY_POST_RENDER), before);
+  EXPECT_EQ(BroadcastNotification(NOTIFY_POST_RENDER), before[3]);
+  SetMotionCache(library);  // the library's own cache serves the other tests
 }
 
 // Eight render threads ask about the same instance at the same moment, frame after frame. Each frame examines the
