@@ -54,6 +54,7 @@ void StrokeWelder::AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<
 
     WeldedStroke& stroke = brush.strokes[static_cast<std::size_t>(s++)];
     stroke.closed = closed ? 1 : 0;
+    double length = 0.0;  // summed in double, so the order of the segments hardly shows in the float
     std::uint32_t previous = kNoNextSegment;
     bool previousBackwards = false;
     auto visitPiece = [&](int piece, bool backwards) {
@@ -66,7 +67,7 @@ void StrokeWelder::AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<
           brush.nextSegment[previous] = MakeNextSegment(seg, backwards);
         const LineSegment& segment = *segments.Get(seg);
         const Point2 span = segment.end - segment.start;
-        stroke.length += std::sqrt(span.x * span.x + span.y * span.y);
+        length += std::sqrt(static_cast<double>(span.x) * span.x + static_cast<double>(span.y) * span.y);
         ++stroke.segmentCount;
         previous = seg;
         previousBackwards = backwards;
@@ -77,5 +78,6 @@ void StrokeWelder::AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<
     visitPiece(p, true);
     for (const std::int32_t y : ahead) visitPiece(PieceOf(y), (y & 1) != 0);
     stroke.last = WeldedStroke::MakeLast(previous, previousBackwards);
+    stroke.length = static_cast<float>(length);
   }
 }

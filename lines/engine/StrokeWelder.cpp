@@ -140,10 +140,14 @@ void StrokeWelder::CheckChains() {
   for (int p = 0; p < n; ++p) {
     if (flags_[static_cast<std::size_t>(p)] & kVisited) continue;
     flags_[static_cast<std::size_t>(p)] |= kVisited;
-    const int freeB = walkOut(2 * p + 1);
+    int freeB = walkOut(2 * p + 1);
     if (freeB < 0) continue;
-    const int freeA = walkOut(2 * p);
+    int freeA = walkOut(2 * p);
     if (freeA < 0) continue;
+    // The test starts at the free end further left (then higher up), so that it does not depend on which piece
+    // of the chain came first.
+    const Point2 pb = EndPoint(freeB), pa = EndPoint(freeA);
+    if (pa.x < pb.x || (pa.x == pb.x && pa.y < pb.y)) std::swap(freeA, freeB);
     const int pieceB = PieceOf(freeB), pieceA = PieceOf(freeA);
     if (pieceA == pieceB) continue;
 
@@ -198,20 +202,22 @@ void StrokeWelder::Rebox(int stage) {
 
 void StrokeWelder::AimShortPieces() {
   const int n = PieceCount();
+  // Every walk reads the lengths as they were before this step, so the pieces' order does not matter.
+  lengthBefore_ = length_;
   for (int p = 0; p < n; ++p) {
     const std::size_t pp = static_cast<std::size_t>(p);
-    if (!(length_[pp] < kShortPiece)) continue;
+    if (!(lengthBefore_[pp] < kShortPiece)) continue;
     const bool empty0 = endBox_[2 * pp].Empty(), empty1 = endBox_[2 * pp + 1].Empty();
     if (empty0 == empty1) continue;
     const int freeEnd = empty0 ? 2 * p + 1 : 2 * p;
     // Along the chain from the matched end until kShortPiece pixels are covered.
-    float sum = length_[pp];
+    float sum = lengthBefore_[pp];
     int x = freeEnd ^ 1;  // the far end of the last piece reached
     Point2 reference = EndPoint(x);
     for (int steps = 0; steps < n; ++steps) {
       const int y = MatchedEnd(x);
       if (y < 0 || PieceOf(y) == p) break;
-      sum += length_[static_cast<std::size_t>(PieceOf(y))];
+      sum += lengthBefore_[static_cast<std::size_t>(PieceOf(y))];
       x = y ^ 1;
       reference = EndPoint(x);
       if (sum > kShortPiece) {

@@ -125,6 +125,7 @@ class StrokeWelder {
   std::vector<std::uint32_t> first_, last_;  // segment indices
   std::vector<Point2> dir_;                  // unit, end 0 to end 1 (short pieces: re-aimed)
   std::vector<float> length_;
+  std::vector<float> lengthBefore_;          // scratch of AimShortPieces
   std::vector<std::int32_t> instance_, otherInstance_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::int32_t> link_;
