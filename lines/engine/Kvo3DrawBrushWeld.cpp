@@ -30,12 +30,15 @@ void Kvo3DrawBrush::GetWeldSettings(TimeValue t, float scale, float* settings) {
 bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, int threads) {
   if (NumSegments() == 0) return true;
 
-  auto dropStrokes = [this] {
+  // keepMemory: the strokes are about to be built again, into the same arrays.
+  auto dropStrokes = [this](bool keepMemory = false) {
     strokes.clear();
-    strokes.shrink_to_fit();
     strokeCount = 0;
     nextSegment.clear();
-    nextSegment.shrink_to_fit();
+    if (!keepMemory) {
+      strokes.shrink_to_fit();
+      nextSegment.shrink_to_fit();
+    }
     weldCache[0] = kStaleWeldCache;
   };
 
@@ -46,7 +49,7 @@ bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, in
   if (WeldCacheStale() || settings[kWeldCosLimitAngle] != weldCache[kWeldCosLimitAngle] ||
       settings[kWeldCombineLength] != weldCache[kWeldCombineLength] ||
       settings[kWeldBetweenObjects] != weldCache[kWeldBetweenObjects]) {
-    dropStrokes();
+    dropStrokes(true);
     orientClosed = orientOpen = true;
   } else {
     if (settings[kWeldLoopDirection] != weldCache[kWeldLoopDirection]) orientClosed = true;

@@ -35,8 +35,9 @@ void StrokeWelder::BuildPieces(const PagedRecordArray<LineSegment>& segments) {
     ++i;
     const Point2 span = tail.end - head.start;
     const float length = Length(span);
-    // A piece whose ends coincide has no direction to weld by; its segments are never drawn.
-    if (!(length > 0.0f)) continue;
+    // A piece whose ends coincide has no direction to weld by; its segments are never drawn. Nor are those of a
+    // piece with an end that is not a number or at infinity.
+    if (!(length > 0.0f) || !std::isfinite(length)) continue;
     first_.push_back(begin);
     last_.push_back(i - 1);
     dir_.push_back(Point2(span.x / length, span.y / length));
@@ -52,13 +53,11 @@ void StrokeWelder::BuildPieces(const PagedRecordArray<LineSegment>& segments) {
   const std::size_t n = first_.size();
   flags_.assign(n, 0);
   link_.assign(n, -1);
-  pieceBox_.assign(n, Box());
   score_.assign(2 * n, FLT_MAX);
   partner_.assign(2 * n, -1);
   endBox_.assign(2 * n, Box());
-  groupBox_.assign((n + kGroupSize - 1) / kGroupSize, Box());
-
-  const std::int64_t groups = static_cast<std::int64_t>(groupBox_.size());
+  groupCount_ = static_cast<std::int64_t>((n + kGroupSize - 1) / kGroupSize);
+  const std::int64_t groups = groupCount_;
   progressTotal_ = static_cast<int>(std::min<std::int64_t>(((groups + 1) / 256) * (groups / 256) / 2 * 3, INT32_MAX));
 }
 
@@ -67,7 +66,6 @@ void StrokeWelder::JoinEnds() {
   const float combine = settings_[kWeldCombineLength];
   const float tiny = 0.0001f * scale_;
   for (std::size_t x = 0; x < endBox_.size(); ++x) endBox_[x] = Box::Around(point_[x], tiny);
-  BuildPieceAndGroupBoxes();
 
   const float b = std::max(tiny, combine);
   const float a = 1.0f / std::max(1.0f - settings_[kWeldCosLimitAngle], 1e-10f);
@@ -77,23 +75,8 @@ void StrokeWelder::JoinEnds() {
     CheckChains();
     Rebox(stage);
     AimShortPieces();
-    BuildPieceAndGroupBoxes();
     PairPass(b, a, FLT_MAX);
     if (abort_ && abort_->Check()) throw WeldAborted();
-  }
-}
-
-void StrokeWelder::BuildPieceAndGroupBoxes() {
-  for (std::size_t p = 0; p < pieceBox_.size(); ++p) {
-    Box box = endBox_[2 * p];
-    box.Add(endBox_[2 * p + 1]);
-    pieceBox_[p] = box;
-  }
-  for (std::size_t k = 0; k < groupBox_.size(); ++k) {
-    Box box;
-    const std::size_t end = std::min(pieceBox_.size(), (k + 1) * kGroupSize);
-    for (std::size_t p = k * kGroupSize; p < end; ++p) box.Add(pieceBox_[p]);
-    groupBox_[k] = box;
   }
 }
 

@@ -9,10 +9,15 @@
 // An end is matched to another when each names the other and its score is at most 1. Matches are mutual, so the
 // pieces and their matches form chains and rings; every walk over them is capped at the piece count.
 //
-// Determinism: a pair pass offers every candidate pairing to its two ends in the order (group i, group j, piece g,
-// piece m). The candidates of the overlapping group pairs are found and scored on `threads` threads, each group pair
-// into its own slot, and the offers are then made by one thread in that order, so the matches are the same for any
-// thread count and whatever order the group pairs were found in.
+// A pair pass offers every candidate pairing to its two ends in the order (group i, group j, piece g, piece m),
+// groups being runs of kGroupSize pieces in index order: the order in which a plain loop over the pairs of groups
+// with overlapping boxes, and within them over the pieces with overlapping boxes, would meet them. Only pieces with
+// overlapping end boxes can be offered anything, so the candidates are found through a grid of the end boxes rather
+// than by testing boxes group pair by group pair.
+//
+// Determinism: the candidates of each group are found, sorted into that order and scored on `threads` threads,
+// each group into its own slot, and the offers are then made by one thread group by group, so the matches are the
+// same for any thread count.
 
 #include <cfloat>
 #include <cstdint>
@@ -85,6 +90,14 @@ class StrokeWelder {
     static Box Around(Point2 p, float half) { return Box{p.x - half, p.y - half, p.x + half, p.y + half}; }
   };
 
+  // A pair of pieces g < m with overlapping end boxes, m in group j.
+  struct Candidate {
+    std::uint32_t j, g, m;
+    bool operator<(const Candidate& o) const {
+      return j != o.j ? j < o.j : g != o.g ? g < o.g : m < o.m;
+    }
+    bool operator==(const Candidate& o) const { return j == o.j && g == o.g && m == o.m; }
+  };
   // One offer of a pair pass: end ge of piece g and end me of piece m, with score q.
   struct Offer {
     std::int32_t g;
@@ -97,10 +110,11 @@ class StrokeWelder {
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c.
   void PairPass(float b, float a, float c);
-  // Group pairs (i <= j) whose boxes overlap, sorted by (i, j), into pairs_.
-  void FindGroupPairs();
-  // The offers of one group pair, appended to out in (g, m) order.
-  void ScoreGroupPair(std::uint64_t pair, float b, float a, float c, std::vector<Offer>& out) const;
+  // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box.
+  void BuildEndGrid();
+  // The offers of the pieces of group i, appended to out in (j, g, m) order; candidates is scratch.
+  void ScoreGroup(std::size_t i, float b, float a, float c, std::vector<Candidate>& candidates,
+                  std::vector<Offer>& out) const;
   // The best of the four pairings of pieces g < m; false when none is within the boxes and the depth limit.
   bool ScorePieces(int g, int m, float b, float a, float c, Offer& best) const;
   void TakeOffer(int x, int y, float q);
@@ -110,7 +124,6 @@ class StrokeWelder {
   void CheckChains();
   void Rebox(int stage);
   void AimShortPieces();
-  void BuildPieceAndGroupBoxes();
 
   // Walking helpers: the piece an end belongs to, the position of an end.
   static int PieceOf(int x) { return x >> 1; }
@@ -129,17 +142,28 @@ class StrokeWelder {
   std::vector<std::int32_t> instance_, otherInstance_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::int32_t> link_;
-  std::vector<Box> pieceBox_;
   // Per end (piece * 2 + e).
   std::vector<Point2> point_;
   std::vector<float> depth_;
   std::vector<float> score_;
   std::vector<std::int32_t> partner_;  // the end this end names, -1 none
   std::vector<Box> endBox_;
-  // Per group of kGroupSize pieces.
-  std::vector<Box> groupBox_;
-  // The pair search of the running pass.
-  std::vector<std::uint64_t> pairs_;  // (i << 32) | j
+  std::int64_t groupCount_ = 0;
+  // The grid of end boxes of the running pass: the ends of cell k are cellEnds_[cellStart_[k] .. cellStart_[k+1]).
+  float gridX_ = 0.0f, gridY_ = 0.0f, cellSize_ = 1.0f;
+  float reach_ = 0.0f;  // half the widest end box
+  // The grid column (or row) of coordinate v, clamped to the grid.
+  int CellOf(float v, float origin, int cells) const {
+    const float c = (v - origin) / cellSize_;
+    return c <= 0.0f ? 0 : c >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(c);
+  }
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::uint32_t> cellStart_;
+  std::vector<std::int32_t> cellEnds_;
+  std::vector<Box> cellBoxes_;  // the boxes of cellEnds_
+  std::vector<std::uint32_t> endCell_;
+  // Per task of the running pass.
+  std::vector<std::vector<Candidate>> candidates_;
   std::vector<std::vector<Offer>> offers_;
 
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes

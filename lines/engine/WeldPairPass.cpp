@@ -1,24 +1,18 @@
 // The pair pass of StrokeWelder: which ends of nearby pieces may join, and how well.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "core/util/ParallelFor.h"
 #include "lines/engine/StrokeWelder.h"
 
 namespace {
 
-// Group pairs scored per task: small enough to spread a pass over the threads, large enough that a task is not
-// mostly overhead.
-constexpr std::size_t kPairsPerTask = 128;
+// Groups scored per task: enough to spread a pass over the threads without making a task mostly overhead.
+constexpr std::size_t kGroupsPerTask = 32;
 
-std::uint64_t PairKey(std::uint32_t i, std::uint32_t j) {
-  return (std::uint64_t{i} << 32) | j;
-}
-
-// How far the plain loop over i <= j of G groups has come once it has visited pair (i, j).
-std::int64_t VisitedThrough(std::int64_t i, std::int64_t j, std::int64_t groups) {
-  return i * groups - i * (i - 1) / 2 + (j - i) + 1;
+// How far the plain loop over the group pairs i <= j of G groups has come once it has finished row i.
+std::int64_t VisitedThroughRow(std::int64_t i, std::int64_t groups) {
+  return (i + 1) * groups - (i + 1) * i / 2;
 }
 
 float Cross(Point2 a, Point2 b) {
@@ -27,77 +21,121 @@ float Cross(Point2 a, Point2 b) {
 
 }  // namespace
 
-void StrokeWelder::FindGroupPairs() {
-  pairs_.clear();
-  std::vector<std::uint32_t> order;
-  order.reserve(groupBox_.size());
-  for (std::uint32_t k = 0; k < groupBox_.size(); ++k)
-    if (!groupBox_[k].Empty()) order.push_back(k);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t l, std::uint32_t r) {
-    return groupBox_[l].minX < groupBox_[r].minX || (groupBox_[l].minX == groupBox_[r].minX && l < r);
-  });
-  // Sweep along x: every group whose box starts before this one's ends overlaps it in x.
-  for (std::size_t s = 0; s < order.size(); ++s) {
-    const std::uint32_t k = order[s];
-    const Box& box = groupBox_[k];
-    pairs_.push_back(PairKey(k, k));
-    for (std::size_t t = s + 1; t < order.size() && groupBox_[order[t]].minX <= box.maxX; ++t) {
-      const std::uint32_t l = order[t];
-      if (groupBox_[l].minY <= box.maxY && box.minY <= groupBox_[l].maxY)
-        pairs_.push_back(PairKey(std::min(k, l), std::max(k, l)));
-    }
+void StrokeWelder::BuildEndGrid() {
+  float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX, widest = 0.0f;
+  std::size_t boxed = 0;
+  for (std::size_t x = 0; x < endBox_.size(); ++x) {
+    const Box& box = endBox_[x];
+    if (box.Empty()) continue;
+    ++boxed;
+    minX = std::min(minX, point_[x].x);
+    maxX = std::max(maxX, point_[x].x);
+    minY = std::min(minY, point_[x].y);
+    maxY = std::max(maxY, point_[x].y);
+    widest = std::max({widest, box.maxX - box.minX, box.maxY - box.minY});
   }
-  // The offers' order decides ties, so it must not depend on the order the sweep met the pairs in.
-  std::sort(pairs_.begin(), pairs_.end());
+  columns_ = rows_ = 0;
+  if (boxed == 0) return;
+  reach_ = widest * 0.5f;
+  // A box overlaps only boxes whose centres lie within it grown by half the widest box: with cells at least that
+  // wide, at most two cells across and two down. Cells are made wider still to hold about one end each, and never
+  // more than a few per end.
+  const double spanX = std::max(0.0, double(maxX) - minX), spanY = std::max(0.0, double(maxY) - minY);
+  double cell = std::max({double(widest), std::sqrt(spanX * spanY / double(boxed)), 1e-6});
+  while ((spanX / cell + 1.0) * (spanY / cell + 1.0) > 4.0 * double(boxed) + 16.0) cell *= 2.0;
+  cellSize_ = static_cast<float>(cell);
+  gridX_ = minX;
+  gridY_ = minY;
+  columns_ = static_cast<int>(spanX / cell) + 1;
+  rows_ = static_cast<int>(spanY / cell) + 1;
+
+  const std::size_t cells = std::size_t(columns_) * std::size_t(rows_);
+  cellStart_.assign(cells + 1, 0);
+  endCell_.resize(endBox_.size());
+  for (std::size_t x = 0; x < endBox_.size(); ++x) {
+    if (endBox_[x].Empty()) continue;
+    const int cx = CellOf(point_[x].x, gridX_, columns_), cy = CellOf(point_[x].y, gridY_, rows_);
+    endCell_[x] = static_cast<std::uint32_t>(cy * columns_ + cx);
+    ++cellStart_[endCell_[x] + 1];
+  }
+  for (std::size_t k = 0; k < cells; ++k) cellStart_[k + 1] += cellStart_[k];
+  cellEnds_.resize(boxed);
+  cellBoxes_.resize(boxed);
+  std::vector<std::uint32_t> position(cellStart_.begin(), cellStart_.end() - 1);
+  for (std::size_t x = 0; x < endBox_.size(); ++x) {
+    if (endBox_[x].Empty()) continue;
+    const std::uint32_t k = position[endCell_[x]]++;
+    cellEnds_[k] = static_cast<std::int32_t>(x);
+    cellBoxes_[k] = endBox_[x];  // beside each other, as the searches read them
+  }
 }
 
 void StrokeWelder::PairPass(float b, float a, float c) {
-  FindGroupPairs();
-  const std::size_t tasks = (pairs_.size() + kPairsPerTask - 1) / kPairsPerTask;
+  BuildEndGrid();
+  const std::size_t groups = static_cast<std::size_t>(groupCount_);
+  const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   if (offers_.size() < tasks) offers_.resize(tasks);
+  if (candidates_.size() < tasks) candidates_.resize(tasks);
   ParallelFor(static_cast<int>(tasks), threads_, [&](int task) {
-    std::vector<Offer>& out = offers_[static_cast<std::size_t>(task)];
-    out.clear();
-    const std::size_t end = std::min(pairs_.size(), (static_cast<std::size_t>(task) + 1) * kPairsPerTask);
-    for (std::size_t k = static_cast<std::size_t>(task) * kPairsPerTask; k < end; ++k)
-      ScoreGroupPair(pairs_[k], b, a, c, out);
+    const std::size_t t = static_cast<std::size_t>(task);
+    offers_[t].clear();
+    const std::size_t end = std::min(groups, (t + 1) * kGroupsPerTask);
+    for (std::size_t i = t * kGroupsPerTask; i < end; ++i) ScoreGroup(i, b, a, c, candidates_[t], offers_[t]);
   });
 
-  const std::int64_t groups = static_cast<std::int64_t>(groupBox_.size());
   for (std::size_t task = 0; task < tasks; ++task) {
     for (const Offer& o : offers_[task]) {
       const int xg = 2 * o.g + o.ge, xm = 2 * o.m + o.me;
       TakeOffer(xg, xm, o.q);
       TakeOffer(xm, xg, o.q);
     }
-    const std::uint64_t lastPair = pairs_[std::min(pairs_.size(), (task + 1) * kPairsPerTask) - 1];
-    CountVisited(VisitedThrough(static_cast<std::int64_t>(lastPair >> 32),
-                                static_cast<std::int64_t>(lastPair & 0xFFFFFFFFu), groups));
+    const std::size_t lastRow = std::min(groups, (task + 1) * kGroupsPerTask) - 1;
+    CountVisited(VisitedThroughRow(static_cast<std::int64_t>(lastRow), groupCount_));
   }
-  const std::int64_t all = groups * (groups + 1) / 2;
+  const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
 }
 
-void StrokeWelder::ScoreGroupPair(std::uint64_t pair, float b, float a, float c, std::vector<Offer>& out) const {
-  const std::size_t i = static_cast<std::size_t>(pair >> 32), j = static_cast<std::size_t>(pair & 0xFFFFFFFFu);
-  const std::size_t n = pieceBox_.size();
+void StrokeWelder::ScoreGroup(std::size_t i, float b, float a, float c, std::vector<Candidate>& candidates,
+                              std::vector<Offer>& out) const {
+  candidates.clear();
+  const std::size_t n = length_.size();
   const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
-  const std::size_t mBegin = j * kGroupSize, mEnd = std::min(n, (j + 1) * kGroupSize);
-  const Box& groupJ = groupBox_[j];
-  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
   for (std::size_t g = i * kGroupSize; g < gEnd; ++g) {
-    const Box& boxG = pieceBox_[g];
-    if (!boxG.Overlaps(groupJ)) continue;  // also skips a piece whose ends are all matched
-    for (std::size_t m = std::max(mBegin, g + 1); m < mEnd; ++m) {
-      if (!boxG.Overlaps(pieceBox_[m])) continue;
-      if (link_[g] == static_cast<int>(m) || link_[m] == static_cast<int>(g)) continue;  // the ends of one chain
-      if (!betweenObjects && instance_[g] != instance_[m] && instance_[g] != otherInstance_[m] &&
-          otherInstance_[g] != instance_[m] && otherInstance_[g] != otherInstance_[m])
-        continue;
-      Offer best;
-      if (ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) out.push_back(best);
+    for (std::size_t x = 2 * g; x < 2 * g + 2; ++x) {
+      const Box& box = endBox_[x];
+      if (box.Empty()) continue;
+      const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
+      const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
+      for (int y = cy0; y <= cy1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(columns_);
+        const std::size_t from = cellStart_[row + std::size_t(cx0)];
+        const std::size_t to = cellStart_[row + std::size_t(cx1) + 1];
+        for (std::size_t k = from; k < to; ++k) {
+          if (!box.Overlaps(cellBoxes_[k])) continue;
+          const std::size_t m = static_cast<std::size_t>(cellEnds_[k]) >> 1;
+          if (m <= g) continue;
+          candidates.push_back(Candidate{static_cast<std::uint32_t>(m / kGroupSize), static_cast<std::uint32_t>(g),
+                                         static_cast<std::uint32_t>(m)});
+        }
+      }
     }
+  }
+  // The order of a loop over group j, then piece g of group i, then piece m of group j; two overlapping end
+  // pairings of one piece pair make one candidate.
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  for (const Candidate& cand : candidates) {
+    const std::size_t g = cand.g, m = cand.m;
+    if (link_[g] == static_cast<int>(m) || link_[m] == static_cast<int>(g)) continue;  // the ends of one chain
+    if (!betweenObjects && instance_[g] != instance_[m] && instance_[g] != otherInstance_[m] &&
+        otherInstance_[g] != instance_[m] && otherInstance_[g] != otherInstance_[m])
+      continue;
+    Offer best;
+    if (ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) out.push_back(best);
   }
 }
 
