@@ -12,6 +12,7 @@
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
+#include "lines/engine/LineScene.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -103,12 +104,13 @@ void ConstructLibraryStatics() {
   theKvo3LineRendElemDesc.Construct("CDescKvo3LineRendElem");
   theKvo3HelperLineMergeDesc.Construct("CDescKvo3HelperLineMerge");
 
-  // The line renderer and its brushes.
+  // The line renderer, its brushes and the line scene.
   ConstructKvo3LineStatics();
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The frame-end pass runs every line effect's pipeline once a frame is rendered.
+  ConstructLineSceneStatics();
+  // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();
 
   // The stroke texture.

@@ -19,3 +19,19 @@ Box2& Box2::operator+=(const IPoint2& p) {
   }
   return *this;
 }
+
+FBox2& FBox2::operator+=(const Point2& p) {
+  if (IsEmpty()) {
+    pmin = pmax = p;
+  } else {
+    pmin = Point2(std::min(pmin.x, p.x), std::min(pmin.y, p.y));
+    pmax = Point2(std::max(pmax.x, p.x), std::max(pmax.y, p.y));
+  }
+  return *this;
+}
+
+FBox2& FBox2::operator+=(const FBox2& b) {
+  if (b.IsEmpty()) return *this;
+  *this += b.pmin;
+  return *this += b.pmax;
+}

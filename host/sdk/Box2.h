@@ -1,4 +1,6 @@
 #pragma once
+// Box2: an integer rectangle in window pixels; FBox2: a floating-point rectangle in screen space.
+//
 // An integer rectangle in window pixels, laid out like a Windows RECT (left, top, right, bottom).
 //
 // Unlike a RECT, the box includes its edges: a point with left <= x <= right and top <= y <= bottom is inside, so
@@ -34,4 +36,30 @@ class Box2 {
   Box2& operator+=(const IPoint2& p);
 
   bool operator==(const Box2& b) const = default;
+};
+
+// An axis-aligned rectangle of floats (screen bounds of projected geometry). Empty when pmin exceeds pmax in x or
+// y; the default box is empty. It includes its edges, so two boxes that only touch overlap.
+class FBox2 {
+ public:
+  Point2 pmin{1.0f, 1.0f};
+  Point2 pmax{-1.0f, -1.0f};
+
+  FBox2() = default;  // empty
+  FBox2(const Point2& lo, const Point2& hi) : pmin(lo), pmax(hi) {}
+
+  void Init() { *this = FBox2(); }
+  bool IsEmpty() const { return pmin.x > pmax.x || pmin.y > pmax.y; }
+  bool Contains(const Point2& p) const { return p.x >= pmin.x && p.x <= pmax.x && p.y >= pmin.y && p.y <= pmax.y; }
+  // False when either box is empty.
+  bool Overlaps(const FBox2& b) const {
+    return !IsEmpty() && !b.IsEmpty() && pmin.x <= b.pmax.x && b.pmin.x <= pmax.x && pmin.y <= b.pmax.y &&
+           b.pmin.y <= pmax.y;
+  }
+
+  // Grows the box to hold p (an empty box becomes the point) or b (an empty b changes nothing).
+  FBox2& operator+=(const Point2& p);
+  FBox2& operator+=(const FBox2& b);
+
+  bool operator==(const FBox2& b) const = default;
 };

@@ -22,6 +22,8 @@ class Texmap;
 class ShadeContext;
 
 // Requirement bits of a material (MtlBase::Requirements): what the renderer must do for it.
+constexpr ULONG MTLREQ_2SIDE = 0x0001;    // two sided: its faces count when seen from the back (this renderer shades
+                                          // both sides of every face whatever the bit says)
 constexpr ULONG MTLREQ_TRANSP = 0x0008;   // it may be transparent: the renderer continues rays behind it
 constexpr ULONG MTLREQ_NOATMOS = 0x2000;  // the atmosphere is not applied to it
 

@@ -21,6 +21,7 @@
 //
 // Index arguments are checked: outside the mesh they give a zero vector.
 
+#include <span>
 #include <vector>
 
 #include "host/sdk/Box3.h"
@@ -69,6 +70,8 @@ class RenderInstance {
   int NumFaces() const { return static_cast<int>(faceNormals_.size()); }
   // Vertex i in camera space.
   Point3 GetCamVert(int i) const;
+  // All of them, for loops that read every vertex.
+  std::span<const Point3> CamVerts() const { return camVerts_; }
   // Face f's unit outward normal in object space (zero for a degenerate face).
   Point3 GetFaceNormal(int f) const;
   // Face f's unit outward normal in camera space.

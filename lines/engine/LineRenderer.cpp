@@ -193,12 +193,18 @@ int LineRenderer::Weld(TimeValue t, CheckAbortCallback* abort) {
   const float scale = main && main->GetInt(Kvo3Line::kLineSizeType, t) == 1 ? ResolutionSizeFactor() : 1.0f;
   LineStages& stages = LineStages::Get();
   int running = 0;
-  for (std::vector<DrawEntry>* list : {&hidden, &visible}) {
-    for (DrawEntry& entry : *list) {
-      if (Aborted(abort)) break;
-      SetProgressTitle(abort, IDS_LINE_WELDING, ++running, total);
-      stages.WeldDrawBrush(*entry.brush, t, abort, scale);
+  try {
+    for (std::vector<DrawEntry>* list : {&hidden, &visible}) {
+      for (DrawEntry& entry : *list) {
+        if (Aborted(abort)) break;
+        SetProgressTitle(abort, IDS_LINE_WELDING, ++running, total);
+        stages.WeldDrawBrush(*entry.brush, t, abort, scale);
+      }
     }
+  } catch (int) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
   return 1;
 }
@@ -228,12 +234,18 @@ int LineRenderer::Draw(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const
     opts.sizeScale *= ResolutionSizeFactor();
   setup.options = &opts;
 
-  std::unique_ptr<LineDrawPass> pass;
   try {
-    pass = LineStages::Get().BeginDraw(setup);
-  } catch (...) {
-    pass.reset();
+    return DrawLists(t, bm, abort, setup, opts, visible, hidden);
+  } catch (int) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
+}
+
+int LineRenderer::DrawLists(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const LineDrawSetup& setup,
+                            LineRenderOptions& opts, std::vector<DrawEntry>& visible, std::vector<DrawEntry>& hidden) {
+  const std::unique_ptr<LineDrawPass> pass = LineStages::Get().BeginDraw(setup);
   if (!pass) return 0;
 
   for (int j = 0; j < instanceCount_; ++j) overrides_[static_cast<std::size_t>(j)].Update(t);
@@ -249,6 +261,7 @@ int LineRenderer::Draw(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const
 
   // Seeds by list position, computed once per line set drawn.
   std::vector<int> seeds(static_cast<std::size_t>(effect_->getLinesetNum()), -1);
+  const int total = static_cast<int>(visible.size() + hidden.size());
   int drawn = 0;
   for (int side = 1; side >= 0; --side) {
     std::vector<DrawEntry>& list = side == 1 ? hidden : visible;

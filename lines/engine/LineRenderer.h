@@ -33,6 +33,7 @@ class Bitmap;
 class CheckAbortCallback;
 class Kvo3Line;
 class RenderGlobalContext;
+struct LineDrawSetup;
 struct LineRenderOptions;
 
 class LineRenderer {
@@ -90,6 +91,9 @@ class LineRenderer {
   // Extract's steps 3 to 11 under the lock; a failure throws.
   void BuildAndExtract(Kvo3Line* effect, TimeValue t, RenderGlobalContext* context, CheckAbortCallback* abort,
                        const LineRenderOptions* options);
+  // Draw's steps from the raster work on, under the lock; a failure throws.
+  int DrawLists(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const LineDrawSetup& setup,
+                LineRenderOptions& opts, std::vector<DrawEntry>& visible, std::vector<DrawEntry>& hidden);
   // Whether a record's draw brush may still be welded and drawn: its brush exists and is one of its line set's.
   static bool BrushStillUsed(Kvo3DrawBrush& db, Kvo3Lineset* lineset);
 

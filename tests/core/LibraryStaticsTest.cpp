@@ -48,7 +48,7 @@ const std::vector<std::string> kStartupOrder = {
     "CDescKvo3MtlRendElem",
     "CDescKvo3LineRendElem",
     "CDescKvo3HelperLineMerge",
-    // the line renderer and its brushes
+    // the line renderer, its brushes and the line scene
     "Kvo3Line interface",
     "Kvo3Line block main",
     "Kvo3Brush block basic",
@@ -68,6 +68,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block edgeInvisible",
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
+    "line scene",
     "line renderer frame-end notification",
     // the stroke texture
     "stroke default store",

@@ -22,6 +22,7 @@
 #include "host/sdk/Texmap.h"
 #include "material/GradationFiles.h"
 #include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlLine.h"
 #include "material/Kvo3Zone.h"
 #include "tests/core/TestEnvironment.h"
 
@@ -85,6 +86,19 @@ inline Tab<ReferenceTarget*> TabOf(std::initializer_list<ReferenceTarget*> targe
   Tab<ReferenceTarget*> tab;
   for (ReferenceTarget* t : targets) tab.Append(1, &t);
   return tab;
+}
+
+// A table of items of one type, in order.
+template <class T>
+Tab<T*> TabOfItems(std::initializer_list<T*> items) {
+  Tab<T*> t;
+  for (T* item : items) t.Append(1, &item);
+  return t;
+}
+
+// A new Line Functions material that nothing holds yet.
+inline Kvo3MtlLine* NewMtlLine() {
+  return dynamic_cast<Kvo3MtlLine*>(static_cast<ReferenceTarget*>(theKvo3MtlLineDesc->Create(FALSE)));
 }
 
 inline IParamBlock2* ZoneBlock(Kvo3Zone* z) {

@@ -12,6 +12,7 @@
 #include "host/sdk/MacroRecorder.h"
 #include "host/sdk/MultiMtl.h"
 #include "material/Kvo3MtlLine.h"
+#include "tests/material/Kvo3MtlFixture.h"
 
 namespace {
 
@@ -36,16 +37,8 @@ class Holder : public ReferenceMaker {
   }
 };
 
-Kvo3MtlLine* NewMtlLine() {
-  return dynamic_cast<Kvo3MtlLine*>(static_cast<ReferenceTarget*>(theKvo3MtlLineDesc->Create(FALSE)));
-}
-
-template <class T>
-Tab<T*> TabOf(std::initializer_list<T*> items) {
-  Tab<T*> t;
-  for (T* item : items) t.Append(1, &item);
-  return t;
-}
+using kvo3mtltest::NewMtlLine;
+using kvo3mtltest::TabOfItems;
 
 template <class T>
 std::vector<T*> Vec(const Tab<T*>& t) {
@@ -150,14 +143,15 @@ TEST_F(Kvo3MtlLineTest, EdgeTypesOneToSixReadTheirOwnParametersAndOthersReadOff)
 TEST_F(Kvo3MtlLineTest, ListsKeepTheirOrderAndReadersGetEmptyEntriesAsNull) {
   ExpectFourLists(mtl);
   EXPECT_TRUE(Objects(0).empty());
-  EXPECT_EQ(mtl->AddObjects(TabOf<INode>({a, b, a, nullptr}), 0), 3) << "no test for duplicates; null is no object";
-  EXPECT_EQ(mtl->AddObjects(TabOf<INode>({c}), 1), 1);
+  EXPECT_EQ(mtl->AddObjects(TabOfItems<INode>({a, b, a, nullptr}), 0), 3)
+      << "no test for duplicates; null is no object";
+  EXPECT_EQ(mtl->AddObjects(TabOfItems<INode>({c}), 1), 1);
   EXPECT_EQ(Objects(0), (std::vector<INode*>{a, b, a}));
   EXPECT_EQ(Objects(1), (std::vector<INode*>{c}));
   EXPECT_EQ(Objects(5), Objects(1)) << "any nonzero value is pair 1";
 
   // Each removal takes the first entry of its node; a node that is not listed changes nothing.
-  EXPECT_EQ(mtl->RemoveObjects(TabOf<INode>({a, c}), 0), 1);
+  EXPECT_EQ(mtl->RemoveObjects(TabOfItems<INode>({a, c}), 0), 1);
   EXPECT_EQ(Objects(0), (std::vector<INode*>{b, a}));
 
   // A node deleted from the scene stays an entry, read as null in its place.
@@ -166,17 +160,17 @@ TEST_F(Kvo3MtlLineTest, ListsKeepTheirOrderAndReadersGetEmptyEntriesAsNull) {
 
   auto* m1 = new MultiMtl(1);
   auto* m2 = new MultiMtl(1);
-  EXPECT_EQ(mtl->AddMaterials(TabOf<Mtl>({m2, m1}), 1), 2);
+  EXPECT_EQ(mtl->AddMaterials(TabOfItems<Mtl>({m2, m1}), 1), 2);
   EXPECT_EQ(Materials(1), (std::vector<Mtl*>{m2, m1}));
   EXPECT_TRUE(Materials(0).empty());
-  EXPECT_EQ(mtl->RemoveMaterials(TabOf<Mtl>({m2}), 1), 1);
+  EXPECT_EQ(mtl->RemoveMaterials(TabOfItems<Mtl>({m2}), 1), 1);
   EXPECT_EQ(Materials(1), (std::vector<Mtl*>{m1}));
 }
 
 TEST_F(Kvo3MtlLineTest, ListEditsRunWithTheMacroRecorderOff) {
   ASSERT_TRUE(macroRecorder->Enabled());
-  mtl->AddObjects(TabOf<INode>({a}), 0);
-  mtl->RemoveObjects(TabOf<INode>({a}), 0);
+  mtl->AddObjects(TabOfItems<INode>({a}), 0);
+  mtl->RemoveObjects(TabOfItems<INode>({a}), 0);
   ASSERT_EQ(holder->recorderOnAtChange.size(), 2u);
   EXPECT_FALSE(holder->recorderOnAtChange[0]);
   EXPECT_FALSE(holder->recorderOnAtChange[1]);
@@ -185,8 +179,8 @@ TEST_F(Kvo3MtlLineTest, ListEditsRunWithTheMacroRecorderOff) {
 
 TEST_F(Kvo3MtlLineTest, ANodeMayBeListedByTheMaterialItUses) {
   ASSERT_TRUE(a->SetMtl(mtl));
-  EXPECT_EQ(mtl->AddObjects(TabOf<INode>({a}), 0), 1);
-  EXPECT_EQ(mtl->AddObjects(TabOf<INode>({b}), 1), 1);
+  EXPECT_EQ(mtl->AddObjects(TabOfItems<INode>({a}), 0), 1);
+  EXPECT_EQ(mtl->AddObjects(TabOfItems<INode>({b}), 1), 1);
   EXPECT_TRUE(b->SetMtl(mtl));
   EXPECT_EQ(Objects(0), (std::vector<INode*>{a}));
   EXPECT_EQ(Objects(1), (std::vector<INode*>{b}));
@@ -195,13 +189,13 @@ TEST_F(Kvo3MtlLineTest, ANodeMayBeListedByTheMaterialItUses) {
   auto* outer = new MultiMtl(1);
   outer->SetSubMtl(0, mtl);
   c->SetMtl(outer);
-  EXPECT_EQ(mtl->AddMaterials(TabOf<Mtl>({outer}), 0), 0);
+  EXPECT_EQ(mtl->AddMaterials(TabOfItems<Mtl>({outer}), 0), 0);
   EXPECT_TRUE(Materials(0).empty());
 }
 
 TEST_F(Kvo3MtlLineTest, ResetEmptiesTheListsAndRestoresTheDefaults) {
-  mtl->AddObjects(TabOf<INode>({a}), 0);
-  mtl->AddMaterials(TabOf<Mtl>({new MultiMtl(1)}), 1);
+  mtl->AddObjects(TabOfItems<INode>({a}), 0);
+  mtl->AddMaterials(TabOfItems<Mtl>({new MultiMtl(1)}), 1);
   Block()->SetValue(Kvo3MtlLine::kMaskingDisable, 0, 1);
   Block()->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceAmountOutline), 0, 5.0f);
   mtl->Reset();
@@ -216,8 +210,8 @@ TEST_F(Kvo3MtlLineTest, ResetEmptiesTheListsAndRestoresTheDefaults) {
 
 TEST_F(Kvo3MtlLineTest, CloneListsTheSameTargetsInListsOfItsOwn) {
   auto* listed = new MultiMtl(1);
-  mtl->AddObjects(TabOf<INode>({a, b}), 0);
-  mtl->AddMaterials(TabOf<Mtl>({listed}), 1);
+  mtl->AddObjects(TabOfItems<INode>({a, b}), 0);
+  mtl->AddMaterials(TabOfItems<Mtl>({listed}), 1);
   Block()->SetValue(Kvo3MtlLine::kIsectDisable, 0, 1);
 
   auto* clone = dynamic_cast<Kvo3MtlLine*>(CloneRefHierarchy(mtl));
@@ -233,16 +227,16 @@ TEST_F(Kvo3MtlLineTest, CloneListsTheSameTargetsInListsOfItsOwn) {
   EXPECT_EQ(Vec(mtls), (std::vector<Mtl*>{listed})) << "the same material, not a copy";
   EXPECT_EQ(clone->GetParamBlock(0)->GetInt(Kvo3MtlLine::kIsectDisable), 1);
 
-  clone->RemoveObjects(TabOf<INode>({a}), 0);
+  clone->RemoveObjects(TabOfItems<INode>({a}), 0);
   EXPECT_EQ(Objects(0), (std::vector<INode*>{a, b}));
 }
 
 TEST_F(Kvo3MtlLineTest, AListEditIsUndoneAndRedone) {
   theHold.Begin();
-  mtl->AddObjects(TabOf<INode>({a, b}), 1);
+  mtl->AddObjects(TabOfItems<INode>({a, b}), 1);
   theHold.Accept("Param Change");
   theHold.Begin();
-  mtl->RemoveObjects(TabOf<INode>({a}), 1);
+  mtl->RemoveObjects(TabOfItems<INode>({a}), 1);
   theHold.Accept("Param Change");
   ASSERT_TRUE(theHold.Undo());
   EXPECT_EQ(Objects(1), (std::vector<INode*>{a, b}));

@@ -257,6 +257,23 @@ TEST_F(WindowTest, MessagesToDestroyedWindowsAreDropped) {
   EXPECT_EQ(gEvents.size(), 1u) << "nothing reached the dead window";
 }
 
+TEST_F(WindowTest, AWindowsOwnPumpTakesOnlyItsTreesMessagesInOrder) {
+  HWND a = Create();
+  HWND child = Create(WS_CHILD, a);
+  HWND b = Create();
+  PostMessageA(b, WM_APP + 2, 0, 0);
+  PostMessageA(child, WM_APP + 3, 0, 0);
+  PostMessageA(a, WM_APP + 4, 0, 0);
+  PostMessageA(b, WM_APP + 3, 0, 0);
+  gEvents.clear();
+  EXPECT_EQ(PumpWindowMessages(a), 2);
+  EXPECT_EQ(gEvents, (std::vector<Event>{{child, WM_APP + 3}, {a, WM_APP + 4}}));
+  EXPECT_EQ(NumPostedMessages(), 2u) << "b's messages wait for the host's loop";
+  gEvents.clear();
+  EXPECT_EQ(PumpMessages(), 2);
+  EXPECT_EQ(gEvents, (std::vector<Event>{{b, WM_APP + 2}, {b, WM_APP + 3}}));
+}
+
 // A subclass answers WM_APP + 5 itself and hands everything else to the procedure it replaced.
 WNDPROC gReplaced = nullptr;
 LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 #include "host/sdk/Notify.h"
 #include "host/sdk/RenderElement.h"
 #include "lines/engine/LineBitmaps.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineElementLink.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineRenderOptions.h"
@@ -202,6 +203,47 @@ TEST_F(LinePassesTest, WithMoveDetectionALineSetsSeedHoldsWhileItsObjectsStandSt
   for (const RecordingStages::Drawn& d : stages.drawn)
     if (d.label == "S/0") s.push_back(d.seed);
   EXPECT_EQ(s, (std::vector<int>{10, 11, 12, 13, 14}));
+}
+
+// The map pass runs the whole pipeline for a map view with the map's options and no progress window.
+TEST_F(LinePassesTest, AMapViewGetsItsOwnLinesDrawnIntoItsBitmapWithTheMapsOptions) {
+  Load(SceneText(0, "", R"({"class": "Korvo3_LineSet", "params": {"name": "S", "objects": ["Box"],
+                             "edgeOutlineInvisible": true}})"));
+  HandFrame view(16, 12);
+  view.Add(Core().GetINodeByName("Box"), nullptr);
+  Bitmap map(16, 12);
+  LineRenderOptions options;
+  options.skipHidden = 1;
+  stages.onWeld = [](CheckAbortCallback* abort) {
+    EXPECT_EQ(dynamic_cast<LineCheckAbortCallback*>(abort), nullptr) << "a map build shows no window";
+  };
+  RenderLinesIntoBitmap(&map, &view.context, &options);
+  EXPECT_EQ(stages.events, (std::vector<std::string>{"extract", "isect", "weld S/1", "weld S/0", "begin", "list",
+                                                     "draw S/0", "composite"}));
+  EXPECT_EQ(map.GetPixel(0, 0), (Color64{65535, 0, 0, 65535}));
+  EXPECT_EQ(stages.lastSetup.sceneWidth, 16) << "the scene was set up for the map's view";
+  EXPECT_EQ(Effect()->GetRenderer()->NumInstances(), 1) << "the effect now holds the map's lines";
+
+  struct Case {
+    const char* name;
+    void (*before)(HandFrame&);
+  };
+  const Case nothing[] = {
+      {"a material-editor render", [](HandFrame& f) { f.context.inMtlEditor = true; }},
+      {"an aborted render", [](HandFrame&) { Core().AbortRender(); }},
+      {"render effects off", [](HandFrame&) { Core().SetRendUseEffects(false); }},
+  };
+  for (const Case& c : nothing) {
+    SCOPED_TRACE(c.name);
+    HandFrame f(16, 12);
+    f.Add(Core().GetINodeByName("Box"), nullptr);
+    c.before(f);
+    stages.events.clear();
+    RenderLinesIntoBitmap(&map, &f.context, &options);
+    EXPECT_TRUE(stages.events.empty());
+    Core().ClearRenderAbort();
+    Core().SetRendUseEffects(true);
+  }
 }
 
 // ---- helpers ----

@@ -1,0 +1,127 @@
+#include "bench/BenchScenes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/LibMain.h"
+#include "core/LibraryStatics.h"
+#include "host/app/HostClasses.h"
+#include "host/app/MeshGenerators.h"
+#include "host/app/Renderer.h"
+#include "host/sdk/Bitmap.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/Noise.h"
+#include "host/sdk/Object.h"
+#include "host/win/Module.h"
+
+extern "C" const ModuleResources ModuleResourceTable;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "bench scene: %s\n", what.c_str());
+  std::abort();
+}
+
+// The lumpy sphere as scene geometry: built once, handed out as it is at every time.
+class LumpySphere : public GeomObject {
+ public:
+  LumpySphere() {
+    constexpr float kRadius = 40.0f;
+    BuildSphereMesh(mesh_, 1.0f, 500);
+    // Octaves of noise over the unit sphere, each twice as fine and half as strong as the one before.
+    for (int i = 0; i < mesh_.getNumVerts(); ++i) {
+      const Point3 dir = mesh_.getVert(i);
+      float bump = 0.0f, freq = 3.0f, amp = 0.08f;
+      for (int octave = 0; octave < 4; ++octave) {
+        bump += amp * noise3(dir * freq + Point3(17.0f * octave, 0.5f, 0.25f));
+        freq *= 2.0f;
+        amp *= 0.5f;
+      }
+      mesh_.setVert(i, dir * (kRadius * (1.0f + bump)));
+    }
+  }
+  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
+    mesh = mesh_;
+    valid = FOREVER;
+    return true;
+  }
+
+ private:
+  Mesh mesh_;
+};
+
+constexpr const char* kLumpyScene = R"({
+  "render": {"width": 640, "height": 480, "camera": "Camera"},
+  "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {}}],
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}}, "position": [0, -200, 0],
+     "target": [0, 0, 0]},
+    {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-150, -200, 150]},
+    {"name": "Lumpy", "object": {"class": "Sphere", "params": {"radius": 1, "segments": 3}}, "material": "Toon"}],
+  "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Lumpy"]}}]]}]}]})";
+
+INode* FindNode(INode* root, const char* name) {
+  for (int i = 0; i < root->NumberOfChildren(); ++i) {
+    INode* n = root->GetChildNode(i);
+    if (std::string(n->GetName()) == name) return n;
+    if (INode* below = FindNode(n, name)) return below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BenchHost::BenchHost() {
+  if (!std::getenv("KORVO3_COMMON_DOCUMENTS")) {
+    char pattern[] = "/tmp/korvo3-bench-XXXXXX";
+    if (const char* made = mkdtemp(pattern)) setenv("KORVO3_COMMON_DOCUMENTS", made, 1);
+  }
+  RegisterHostClasses(directory);
+  SetCOREInterface(&core);
+  ConstructLibraryStatics();
+  module_ = RegisterModule("Korvo3.dlt", &ModuleResourceTable);
+  DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
+  LibInitialize();
+  for (int i = 0; i < LibNumberClasses(); ++i) directory.Register(LibClassDesc(i));
+}
+
+BenchHost::~BenchHost() {
+  core.GetScene().Reset();
+  directory.UnregisterModule(module_);
+  directory.Clear();
+  DestroyLibraryStatics();
+  UnregisterModule(module_);
+  SetCOREInterface(nullptr);
+}
+
+void LoadLumpyScene(BenchHost& host, int width, int height) {
+  std::string error;
+  if (!LoadSceneDescriptionText(kLumpyScene, "lumpy-250k", "", host.directory, host.core.GetScene(), host.settings,
+                                &error))
+    Fail(error);
+  host.settings.width = width;
+  host.settings.height = height;
+  INode* node = FindNode(host.core.GetScene().RootNode(), "Lumpy");
+  if (!node || !node->SetObjectRef(new LumpySphere)) Fail("the lumpy sphere cannot be placed");
+}
+
+void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string& name) {
+  FrameSetup setup;
+  setup.width = host.settings.width;
+  setup.height = host.settings.height;
+  setup.camera = host.settings.camera;
+  std::string error;
+  if (!frame.Build(host.core.GetScene().RootNode(), setup, &error)) Fail(error);
+  frame.UpdateMaterials();
+  RenderOptions options;
+  options.threads = 0;  // every core
+  Bitmap bitmap;
+  Renderer::Render(frame, frame.CameraView(), bitmap, options);
+  const std::filesystem::path dir = std::filesystem::path("bench-out");
+  std::filesystem::create_directories(dir);
+  if (!bitmap.WritePngFile((dir / (name + ".png")).string(), 8, &error)) Fail(error);
+}

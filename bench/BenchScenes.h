@@ -1,0 +1,39 @@
+#pragma once
+// The benchmark scenes of the line renderer, built the same way on every run, and the host they live in: the
+// stand-in host's core and class directory with the plug-in's statics built and its classes registered, as the
+// in-process tests set themselves up.
+//
+// "lumpy-250k": a sphere of 249 000 triangles (500 segments) whose radius is displaced by four octaves of the
+// host's noise, so that its outline folds into many silhouettes and creases; seen by one perspective camera so
+// that it fills about 80% of the frame's height; lit by one omni light; the default toon material; one line effect
+// whose one line set, with its default brushes, lists the sphere.
+
+#include <string>
+
+#include "host/app/ClassDirectory.h"
+#include "host/app/HostCore.h"
+#include "host/app/RenderFrame.h"
+#include "host/app/SceneDescription.h"
+#include "host/win/WinTypes.h"
+
+class BenchHost {
+ public:
+  BenchHost();
+  ~BenchHost();
+  BenchHost(const BenchHost&) = delete;
+  BenchHost& operator=(const BenchHost&) = delete;
+
+  ClassDirectory directory;
+  HostCore core{directory};
+  RenderSettings settings;
+
+ private:
+  HINSTANCE module_ = nullptr;
+};
+
+// Loads lumpy-250k into host's scene at width x height pixels; aborts the program when it cannot.
+void LoadLumpyScene(BenchHost& host, int width, int height);
+
+// Builds frame 0 of host's scene and renders it once with every core into bench-out/<name>.png (beside the
+// benchmark program), so that nobody times an empty picture; aborts the program when the frame cannot be built.
+void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string& name);

@@ -1,0 +1,187 @@
+#include "lines/engine/LineScene.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/LibStatic.h"
+
+namespace {
+
+constinit LibStatic<LineScene> theLineScene;
+
+constexpr float kNearest = -0.1f;  // nothing nearer than this in front of the eye counts
+constexpr float kFarthest = -1.0e30f;
+constexpr float kNoLimit = 1.0e30f;
+
+}  // namespace
+
+LineScene& TheLineScene() {
+  return *theLineScene;
+}
+
+void ConstructLineSceneStatics() {
+  theLineScene.Construct("line scene");
+}
+
+LineScene::LineScene() {
+  InitializeCriticalSection(&lock_);
+}
+
+LineScene::~LineScene() {
+  Clear();
+  DeleteCriticalSection(&lock_);
+}
+
+bool LineScene::Setup(RenderGlobalContext* rgc, TimeValue t, int mapRender) {
+  Clear();
+  renderContext_ = rgc;
+  time_ = t;
+  if (!rgc) return false;
+  width_ = rgc->devWidth;
+  height_ = rgc->devHeight;
+  projType_ = rgc->projType;
+  xscale_ = rgc->xscale;
+  yscale_ = rgc->yscale;
+  xc_ = rgc->xc;
+  yc_ = rgc->yc;
+  SetWindow(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_));
+  shadeContext_.PrimeCamera(width_, height_, projType_, rgc->camToWorld, rgc->worldToCam);
+  ComputeDepthLimits(*rgc);
+
+  const int count = rgc->NumRenderInstances();
+  try {
+    objects_ = std::vector<LineSceneObject>(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i)
+    objects_[static_cast<std::size_t>(i)].Init(rgc->GetRenderInstance(i), i, this, mapRender, nearZ_, farZ_);
+  for (LineSceneObject& obj : objects_) {
+    if (obj.skip || !obj.IsBound()) continue;
+    if (!obj.BuildMaterialTargetLists(objects_)) {
+      Clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+void LineScene::ComputeDepthLimits(const RenderGlobalContext& rgc) {
+  nearZ_ = kNearest;
+  farZ_ = kFarthest;
+  const ViewParams* vp = rgc.GetViewParams();
+  hasViewParams_ = vp != nullptr;
+  if (!vp) return;
+  viewParams_ = *vp;
+  if (projType_ == kProjParallel && vp->farClip == kNoLimit) {
+    nearZ_ = kNoLimit;
+    farZ_ = kFarthest;
+    return;
+  }
+  nearZ_ = std::min(kNearest, -vp->nearClip);
+  // A far clip nearer than the near clip leaves the far limit open.
+  if (vp->farClip >= vp->nearClip) farZ_ = std::max(-vp->farClip, kFarthest);
+}
+
+void LineScene::Clear() {
+  bucketIndex_.Clear();
+  std::vector<LineSceneObject>().swap(objects_);
+}
+
+// ---- projection ----
+
+Point3 LineScene::Unproject(const Point2& s, float z) const {
+  if (projType_ == kProjParallel) return Point3((s.x - xc_) / xscale_, (s.y - yc_) / yscale_, z);
+  if (z == 0.0f) z = 1.0e-6f;
+  return Point3((s.x - xc_) / xscale_ * z, (s.y - yc_) / yscale_ * z, z);
+}
+
+float LineScene::DepthFraction(float z0, float z1, float t) const {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  if (projType_ == kProjParallel) return t;
+  const float d = t * z0 + (1.0f - t) * z1;
+  return d == 0.0f ? 0.0f : t * z0 / d;
+}
+
+float LineScene::DepthAt(float z0, float z1, float t) const {
+  if (t <= 0.0f) return z0;
+  if (t >= 1.0f) return z1;
+  if (projType_ == kProjParallel) return (1.0f - t) * z0 + t * z1;
+  const float d = t * z0 + (1.0f - t) * z1;
+  return d == 0.0f ? 0.0f : z0 * z1 / d;
+}
+
+bool LineScene::ClipToWindow(Point2& s0, Point2& s1, Point3& p0, Point3& p1) const {
+  const float xmin = window_[0], ymin = window_[1], xmax = window_[2], ymax = window_[3];
+  if ((s0.x < xmin && s1.x < xmin) || (s0.y < ymin && s1.y < ymin) || (s0.x > xmax && s1.x > xmax) ||
+      (s0.y > ymax && s1.y > ymax))
+    return false;
+
+  float t0 = 0.0f, t1 = 1.0f;
+  if (s0.x < xmin)
+    t0 = (xmin - s0.x) / (s1.x - s0.x);
+  else if (s0.x > xmax)
+    t0 = (xmax - s0.x) / (s1.x - s0.x);
+  if (s1.x < xmin)
+    t1 = (s0.x - xmin) / (s0.x - s1.x);
+  else if (s1.x > xmax)
+    t1 = (s0.x - xmax) / (s0.x - s1.x);
+  if (s0.y < ymin)
+    t0 = std::max(t0, (ymin - s0.y) / (s1.y - s0.y));
+  else if (s0.y > ymax)
+    t0 = std::max(t0, (ymax - s0.y) / (s1.y - s0.y));
+  if (s1.y < ymin)
+    t1 = std::min(t1, (s0.y - ymin) / (s0.y - s1.y));
+  else if (s1.y > ymax)
+    t1 = std::min(t1, (s0.y - ymax) / (s0.y - s1.y));
+
+  if (t0 > t1) return false;
+  if (t0 == 0.0f && t1 == 1.0f) return true;
+  // Both ends move along the segment as it was given, with its original depths.
+  const Point2 sa = s0, sb = s1;
+  const Point3 pa = p0, pb = p1;
+  if (t1 != 1.0f) {
+    s1 = sa + (sb - sa) * t1;
+    p1 = pa + (pb - pa) * DepthFraction(pa.z, pb.z, t1);
+  }
+  if (t0 != 0.0f) {
+    s0 = sa + (sb - sa) * t0;
+    p0 = pa + (pb - pa) * DepthFraction(pa.z, pb.z, t0);
+  }
+  return true;
+}
+
+// ---- passes ----
+
+void LineScene::SetWindow(float xmin, float ymin, float xmax, float ymax) {
+  window_[0] = xmin;
+  window_[1] = ymin;
+  window_[2] = xmax;
+  window_[3] = ymax;
+}
+
+void LineScene::EndPass() {
+  options_ = LineRenderOptions();
+  SetWindow(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_));
+  for (LineSceneObject& obj : objects_) obj.skip = false;
+  bucketIndex_.Clear();
+}
+
+void LineScene::CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {
+  if (!bucketIndex_.IsBuilt() && !bucketIndex_.Build(objects_, width_, height_)) {
+    ScanOverlappingBuckets(query, out);
+    return;
+  }
+  bucketIndex_.Collect(query, out);
+}
+
+void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {
+  out.clear();
+  for (LineSceneObject& obj : objects_) {
+    if (!obj.IsBound() || obj.skip || !ScreenBoxesOverlap(query, obj.ScreenBox())) continue;
+    if (!obj.BuildFaceBuckets()) continue;
+    for (const FaceBucket& b : obj.Buckets())
+      if (ScreenBoxesOverlap(query, b.screenBox)) out.push_back(&b);
+  }
+}

@@ -1,0 +1,139 @@
+#pragma once
+// LineScene: the geometry cache of line extraction. One scene serves the whole process: the line pipeline sets it
+// up from the render context of a frame or of a reflection-map view, the extraction passes read and fill its
+// per-object caches, the pipeline clears it after extraction, and drawing reads what outlives the clearing (image
+// size, view parameters, the shade context).
+//
+// Geometry is in the camera space of the render context: the camera sits at the origin looking down -z, so a
+// point in front of it has negative z and a larger z is nearer. Screen positions are device pixels.
+//
+// Depth limits: a point counts as visible when farZ <= z <= nearZ. Without view parameters the limits are -0.1 and
+// -1e30; with them, nearZ is the nearer of -0.1 and minus the near clip distance, and farZ minus the far clip
+// distance (when that is not nearer than the near clip), so nothing is ever taken nearer than 0.1 in front of
+// the eye. A parallel view whose far clip distance is exactly 1e30 has no limits at all (nearZ 1e30, farZ -1e30).
+//
+// Locking: the extraction passes hold Lock() for their whole run, after their renderer's lock. Setup and Clear
+// take no lock: the pipeline runs set-up, passes and clearing of one frame on one thread, and never two at once.
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "host/sdk/Box2.h"
+#include "host/sdk/Interval.h"
+#include "host/sdk/Point.h"
+#include "host/sdk/RenderGlobalContext.h"
+#include "host/win/Sync.h"
+#include "lines/engine/LineBucketIndex.h"
+#include "lines/engine/LineRenderOptions.h"
+#include "lines/engine/LineSceneObject.h"
+#include "lines/engine/LineWorkers.h"
+#include "lines/engine/SCLine3D.h"
+
+class LineScene {
+ public:
+  LineScene();
+  ~LineScene();
+  LineScene(const LineScene&) = delete;
+  LineScene& operator=(const LineScene&) = delete;
+
+  // Prepares the scene for rgc at time t (mapRender 1 for a reflection or refraction map view, 0 for a frame):
+  // copies the view, primes the shade context, binds one object per render instance and builds their mask-target
+  // lists. False when the object array cannot be made (extraction then finds nothing) or when a target list cannot
+  // be allocated (the scene is then cleared).
+  bool Setup(RenderGlobalContext* rgc, TimeValue t, int mapRender);
+  // Releases every object and empties the object array. The view, limits and shade context stay as they were.
+  void Clear();
+
+  SCLine3D& GetShadeContext() { return shadeContext_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  // The view parameters of the last set-up, or null when its context had none.
+  const ViewParams* GetViewParams() const { return hasViewParams_ ? &viewParams_ : nullptr; }
+  // The render context of the last set-up (null before the first); valid only while that frame lasts.
+  RenderGlobalContext* GetRenderContext() const { return renderContext_; }
+  TimeValue GetTime() const { return time_; }
+  bool IsParallel() const { return projType_ == kProjParallel; }
+  // Whether the screen's axes turn the other way than the camera's x and y (scales of opposite signs), so that a
+  // face turning counter-clockwise in camera space turns clockwise on screen.
+  bool ScreenMirrorsWinding() const { return xscale_ * yscale_ < 0.0f; }
+  float NearZ() const { return nearZ_; }
+  float FarZ() const { return farZ_; }
+
+  // Camera point to screen point. In perspective a point with z exactly 0 is projected with 1 / z taken as 1e6.
+  Point2 Project(const Point3& p) const {
+    if (projType_ == kProjParallel) return Point2(xscale_ * p.x + xc_, yscale_ * p.y + yc_);
+    const float inv = p.z == 0.0f ? 1.0e6f : 1.0f / p.z;
+    return Point2(xscale_ * p.x * inv + xc_, yscale_ * p.y * inv + yc_);
+  }
+  // The camera point at depth z that projects to s. In perspective a z of exactly 0 is taken as 1e-6.
+  Point3 Unproject(const Point2& s, float z) const;
+  // The fraction of the camera-space way from depth z0 to z1 at the fraction t of the screen-space way (t is
+  // clamped to 0..1), and the depth there. Perspective divides by t z0 + (1 - t) z1 and answers 0 when that is 0.
+  float DepthFraction(float z0, float z1, float t) const;
+  float DepthAt(float z0, float z1, float t) const;
+  // Clips screen segment s0-s1 to the window and moves camera points p0, p1 to match (perspective-correctly);
+  // false when nothing of it is left.
+  bool ClipToWindow(Point2& s0, Point2& s1, Point3& p0, Point3& p1) const;
+
+  int NumObjects() const { return static_cast<int>(objects_.size()); }
+  // Object i (one per render instance, same index), or null outside the array.
+  LineSceneObject* GetObject(int i) {
+    return i >= 0 && i < NumObjects() ? &objects_[static_cast<std::size_t>(i)] : nullptr;
+  }
+  std::span<LineSceneObject> Objects() { return objects_; }
+
+  // The threads that share the per-object loops. SetThreads replaces them (0: one per core, at most 8); the
+  // caches come out the same for any count.
+  LineWorkers& Workers() { return *workers_; }
+  void SetThreads(int threads) { workers_ = std::make_unique<LineWorkers>(threads); }
+
+  // ---- during an extraction pass ----
+  CRITICAL_SECTION* Lock() { return &lock_; }
+  const LineRenderOptions& Options() const { return options_; }
+  void SetOptions(const LineRenderOptions& options) { options_ = options; }
+  // xmin, ymin, xmax, ymax; (0, 0, width, height) outside the passes.
+  const float* Window() const { return window_; }
+  void SetWindow(float xmin, float ymin, float xmax, float ymax);
+  // What every pass does when it ends: back to the default options and the whole image as window, and no object
+  // skipped.
+  void EndPass();
+
+  // The face buckets of every bound object whose screen box, and whose bucket's own screen box, overlap query,
+  // skipped objects left out, in object then bucket order. The first call after a set-up builds every bound
+  // object's buckets and a screen index of them (see LineBucketIndex); call it from one thread before any
+  // concurrent queries. Objects whose buckets cannot be built contribute nothing.
+  void CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
+  // The same answer by looking at every object and every bucket (building buckets only for objects whose screen
+  // box overlaps); used when the index cannot be built.
+  void ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
+
+ private:
+  void ComputeDepthLimits(const RenderGlobalContext& rgc);
+
+  RenderGlobalContext* renderContext_ = nullptr;
+  TimeValue time_ = 0;
+  int projType_ = kProjPerspective;
+  float xscale_ = 0.0f;
+  float yscale_ = 0.0f;
+  float xc_ = 0.0f;
+  float yc_ = 0.0f;
+  bool hasViewParams_ = false;
+  ViewParams viewParams_;
+  int width_ = 0;
+  int height_ = 0;
+  float nearZ_ = -0.1f;
+  float farZ_ = -1.0e30f;
+  SCLine3D shadeContext_;
+  std::vector<LineSceneObject> objects_;
+  LineRenderOptions options_;
+  float window_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  CRITICAL_SECTION lock_;
+  LineBucketIndex bucketIndex_;
+  std::unique_ptr<LineWorkers> workers_ = std::make_unique<LineWorkers>();
+};
+
+// The process's line scene, built with the library's statics.
+LineScene& TheLineScene();
+// Builds it (one step of the library's start-up).
+void ConstructLineSceneStatics();

@@ -1,0 +1,545 @@
+#include "lines/engine/LineSceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "core/util/MtlTreeWalk.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Interface.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineSceneMtlWalkers.h"
+
+namespace {
+
+constexpr int kBucketFaces = 32;
+// Elements per chunk of a shared loop: large enough that a chunk costs far more than taking it.
+constexpr std::size_t kChunk = 8192;
+constexpr std::size_t kBucketChunk = 256;
+
+// Line Functions switches are read at the host's current time, not the frame's: that is the time the material's
+// rollout shows.
+TimeValue LineFunctionsTime() {
+  Interface* core = GetCOREInterface();
+  return core ? core->GetTime() : 0;
+}
+
+template <class T>
+void Allocate(CacheArray<T>& cache, std::size_t n) {
+  if (!cache.Allocate(n)) throw std::bad_alloc();
+}
+
+float Cross2(const Point2& a, const Point2& b) {
+  return a.x * b.y - a.y * b.x;
+}
+
+// Bounds grown by plain minimum and maximum, the values a box grown point by point holds, without the box's test
+// for emptiness at every point.
+struct Bounds3 {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  Point3 lo{kInf, kInf, kInf};
+  Point3 hi{-kInf, -kInf, -kInf};
+  void Add(const Point3& p) {
+    lo = Point3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Point3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  }
+  void Add(const Bounds3& b) {
+    Add(b.lo);
+    Add(b.hi);
+  }
+  bool Empty() const { return lo.x > hi.x; }
+  Box3 ToBox() const { return Empty() ? Box3() : Box3(lo, hi); }
+};
+
+struct Bounds2 {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  Point2 lo{kInf, kInf};
+  Point2 hi{-kInf, -kInf};
+  void Add(const Point2& p) {
+    lo = Point2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+    hi = Point2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+  }
+  FBox2 ToBox() const { return lo.x > hi.x ? FBox2() : FBox2(lo, hi); }
+};
+
+}  // namespace
+
+bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+  const float ab = Cross2(a - p, b - p);
+  const float bc = Cross2(b - p, c - p);
+  const float ca = Cross2(c - p, a - p);
+  return (ab > 0.0f && bc > 0.0f && ca > 0.0f) || (ab <= 0.0f && bc <= 0.0f && ca <= 0.0f);
+}
+
+void MaskTargetList::SizeTo(int objectCount) {
+  if (entries_.empty()) entries_.resize(static_cast<std::size_t>(std::max(objectCount, 0)));
+}
+
+bool MaskTargetList::IsTarget(int objectIndex, int mtlId) const {
+  if (objectIndex < 0 || objectIndex >= Size()) return false;
+  const MaskTargetEntry& e = entries_[static_cast<std::size_t>(objectIndex)];
+  if (e.wholeObject) return true;
+  const int bits = e.mtlIds.GetSize();
+  if (bits == 0 || e.mtlIds.IsEmpty()) return false;
+  // Material IDs may be negative in a caller's arithmetic; the remainder is taken into 0..bits-1.
+  return e.mtlIds[((mtlId % bits) + bits) % bits];
+}
+
+// ---- binding ----
+
+bool LineSceneObject::Init(RenderInstance* inst, int index, LineScene* scene, int mapRender, float nearZ, float farZ) {
+  Release();
+  instance_ = inst;
+  scene_ = scene;
+  index_ = index;
+  nearZ_ = nearZ;
+  farZ_ = farZ;
+  bool bound = inst && scene && inst->mesh && inst->mesh->getNumFaces() > 0 && inst->NumVerts() > 0;
+  if (bound && inst->node) {
+    bound = mapRender ? inst->node->GetSecondaryVisibility() != FALSE : inst->node->GetPrimaryVisibility() != FALSE;
+  }
+  bound = bound && !inst->TestFlag(RenderInstance::kHidden) && !inst->TestFlag(RenderInstance::kClipObject);
+  bound = bound && ComputeScreenBox();
+  if (!bound) {
+    Release();
+    return true;
+  }
+  Bounds3 cam;
+  for (const Point3& v : inst->CamVerts()) cam.Add(v);
+  camBox_ = cam.ToBox();
+  const Matrix3& n = inst->normalObjToCam;
+  negParity_ = DotProd(CrossProd(n.GetRow(0), n.GetRow(1)), n.GetRow(2)) < 0.0f;
+  return true;
+}
+
+void LineSceneObject::Release() {
+  screenBox_.Init();
+  camBox_.Init();
+  faceFlags_.Reset();
+  projectedVerts_.Reset();
+  faceNormals_.Reset();
+  buckets_ = {};
+  faceBoxes_.Reset();
+  clippedPolygons_.Reset();
+  noneMask_ = {};
+  hiddenMask_ = {};
+  negParity_ = false;
+  flagsTried_ = projectTried_ = normalsTried_ = bucketsTried_ = false;
+  skip = false;
+  mtlIdCount_ = 0;
+  instance_ = nullptr;
+  scene_ = nullptr;
+}
+
+bool LineSceneObject::ComputeScreenBox() {
+  screenBox_.Init();
+  const Box3 cb = TransformBox(instance_->obBox, instance_->objToCam);
+  if (cb.IsEmpty()) return false;
+  Point3 corner[8];
+  for (int i = 0; i < 8; ++i) corner[i] = cb.Corner(i);
+
+  // The box only serves to cull, so it may be larger than what is seen: corners nearer than the near limit are
+  // projected as they are, and the near-limit crossings of the box's edges keep the part that is seen inside.
+  int notBeyond = 0;
+  for (const Point3& c : corner) {
+    if (c.z < farZ_) continue;
+    screenBox_ += scene_->Project(c);
+    ++notBeyond;
+  }
+  if (notBeyond == 0) return false;
+  int notNearer = 0;
+  for (const Point3& c : corner) {
+    if (c.z > nearZ_) continue;
+    screenBox_ += scene_->Project(c);
+    ++notNearer;
+  }
+  if (notNearer == 0) return false;
+  if (notNearer == 8) return true;
+  for (int a = 0; a < 8; ++a) {
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (a & bit) continue;
+      const Point3& p = corner[a];
+      const Point3& q = corner[a | bit];
+      const bool crosses = (p.z >= nearZ_ && q.z <= nearZ_) || (p.z <= nearZ_ && q.z >= nearZ_);
+      if (!crosses || p.z == q.z) continue;
+      Point3 x = p + (q - p) * ((nearZ_ - p.z) / (q.z - p.z));
+      x.z = nearZ_;
+      screenBox_ += scene_->Project(x);
+    }
+  }
+  return true;
+}
+
+bool LineSceneObject::CanBuild(bool hasCache, bool attempted) const {
+  return !hasCache && !attempted && !skip && instance_;
+}
+
+// ---- caches ----
+
+bool LineSceneObject::ProjectVertices() {
+  if (!projectedVerts_.empty()) return true;
+  if (!CanBuild(false, projectTried_)) return false;
+  projectTried_ = true;
+  try {
+    const std::span<const Point3> verts = instance_->CamVerts();
+    Allocate(projectedVerts_, verts.size());
+    const LineScene& scene = *scene_;
+    Point2* out = projectedVerts_.data();
+    scene_->Workers().ForRange(verts.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) out[i] = scene.Project(verts[i]);
+    });
+  } catch (const std::bad_alloc&) {
+    projectedVerts_.Reset();
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// (B - A) x (C - A) in double precision.
+struct Cross3 {
+  double x, y, z;
+  Cross3(const Point3& a, const Point3& b, const Point3& c) {
+    const double ux = double(b.x) - a.x, uy = double(b.y) - a.y, uz = double(b.z) - a.z;
+    const double vx = double(c.x) - a.x, vy = double(c.y) - a.y, vz = double(c.z) - a.z;
+    x = uy * vz - uz * vy;
+    y = uz * vx - ux * vz;
+    z = ux * vy - uy * vx;
+  }
+  // The unit normal times sign (-1 for a mirroring transform); zero for a face without area.
+  Point3 Unit(double sign) const {
+    const double len = std::sqrt(x * x + y * y + z * z);
+    // Without a branch, so that the divisions of neighbouring faces overlap.
+    const bool usable = len > 0.0 && len <= std::numeric_limits<double>::max();
+    const double k = sign / (usable ? len : 1.0);
+    const Point3 n(static_cast<float>(x * k), static_cast<float>(y * k), static_cast<float>(z * k));
+    return usable ? n : Point3();
+  }
+};
+
+}  // namespace
+
+bool LineSceneObject::ComputeFaceNormals() {
+  if (!faceNormals_.empty()) return true;
+  if (!CanBuild(false, normalsTried_)) return false;
+  normalsTried_ = true;
+  try {
+    const std::span<const Face> faces = instance_->mesh->faces();
+    Allocate(faceNormals_, faces.size());
+    const double sign = instance_->TestFlag(RenderInstance::kNegParity) ? -1.0 : 1.0;
+    const std::span<const Point3> verts = instance_->CamVerts();
+    // A face with an index outside the vertices has no normal.
+    auto vert = [&verts](DWORD i) { return i < verts.size() ? verts[i] : Point3(); };
+    Point3* out = faceNormals_.data();
+    scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f < end; ++f) {
+        const Face& face = faces[f];
+        out[f] = Cross3(vert(face.v[0]), vert(face.v[1]), vert(face.v[2])).Unit(sign);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    faceNormals_.Reset();
+    return false;
+  }
+  return true;
+}
+
+bool LineSceneObject::ClassifyFaces() {
+  if (!faceFlags_.empty()) return true;
+  if (!CanBuild(false, flagsTried_)) return false;
+  flagsTried_ = true;
+  if (!ProjectVertices()) return false;
+  // The back-face test and the face normals share their cross product: when the normals are still to be built,
+  // they are built in the same pass.
+  Point3* normals = nullptr;
+  if (faceNormals_.empty() && !normalsTried_) {
+    try {
+      Allocate(faceNormals_, instance_->mesh->faces().size());
+      normals = faceNormals_.data();
+      normalsTried_ = true;
+    } catch (const std::bad_alloc&) {
+      faceNormals_.Reset();
+    }
+  }
+  try {
+    ComputeFaceFlags(normals);
+  } catch (const std::bad_alloc&) {
+    faceFlags_.Reset();
+    if (normals) {
+      faceNormals_.Reset();
+      normalsTried_ = false;
+    }
+    return false;
+  }
+  return true;
+}
+
+void LineSceneObject::ComputeFaceFlags(Point3* normals) {
+  // One starting byte per material ID: two-sidedness, the Line Functions switches and whether mask targets exist.
+  Mtl* mtl = instance_->mtl;
+  const int ids = CountSubMtlIds(mtl);
+  std::vector<std::uint8_t> idFlags(static_cast<std::size_t>(ids));
+  const TimeValue t = LineFunctionsTime();
+  for (int k = 0; k < ids; ++k) {
+    std::uint8_t b = (mtl->Requirements(k) & MTLREQ_2SIDE) ? FF_TWO_SIDED : 0;
+    CheckMtlLineCallback cb(t);
+    EnumMtlTree(mtl, &cb, k);
+    b |= cb.flags;
+    if (k < static_cast<int>(noneMask_.size()) && !noneMask_[static_cast<std::size_t>(k)].Empty())
+      b |= FF_NONE_MASK_TARGETS;
+    if (k < static_cast<int>(hiddenMask_.size()) && !hiddenMask_[static_cast<std::size_t>(k)].Empty())
+      b |= FF_HIDDEN_MASK_TARGETS;
+    idFlags[static_cast<std::size_t>(k)] = b;
+  }
+
+  const std::span<const Face> faces = instance_->mesh->faces();
+  const std::span<const Point3> verts = instance_->CamVerts();
+  const DWORD numVerts = static_cast<DWORD>(verts.size());
+  const Point3* cv = verts.data();
+  Allocate(faceFlags_, faces.size());
+  const double normalSign = instance_->TestFlag(RenderInstance::kNegParity) ? -1.0 : 1.0;
+  const bool parallel = scene_->IsParallel();
+  // The parallel test reads the winding on screen. Where the screen's y runs against the camera's (the scales
+  // have opposite signs), a face turning counter-clockwise in camera space turns clockwise on screen, so the
+  // comparison flips with it: a parallel view must cull the same faces as a perspective one.
+  const bool screenMirrors = scene_->ScreenMirrorsWinding();
+  const float sliverEps = parallel ? 1e-4f : 1e-6f;
+  const Point2* proj = projectedVerts_.data();
+  const Point3 origin;
+
+  std::uint8_t* flagOut = faceFlags_.data();
+  const std::uint8_t* idFlag = idFlags.data();
+  scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      const Face& face = faces[f];
+      const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
+      // A face whose index lies outside the vertices has no geometry to read.
+      const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
+      const Point3& a = inRange ? cv[i0] : origin;
+      const Point3& b = inRange ? cv[i1] : origin;
+      const Point3& c = inRange ? cv[i2] : origin;
+      const Cross3 n(a, b, c);
+      if (normals) normals[f] = n.Unit(normalSign);
+
+      std::uint8_t& out = flagOut[f];
+      out = FF_CULLED;
+      if (!inRange) continue;
+      if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+      const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
+      if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
+      if (a == b || b == c || a == c) continue;
+      std::uint8_t flags = 0;
+      if (ids == 1)
+        flags = idFlag[0];
+      else if (ids > 1)
+        flags = idFlag[face.matID % static_cast<unsigned>(ids)];
+      const Point2& p0 = proj[i0];
+      const Point2& p1 = proj[i1];
+      const Point2& p2 = proj[i2];
+      bool back;
+      if (parallel) {
+        const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
+        const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
+        back = screenMirrors ? lhs >= rhs : lhs <= rhs;
+      } else {
+        back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
+      }
+      if (negParity_) back = !back;
+      if (back) {
+        if (!(flags & FF_TWO_SIDED)) continue;
+        flags |= FF_BACK;
+      }
+      if (parallel || nearCount == 0) {
+        const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
+        const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
+                              std::sqrt(LengthSquared(e[2]))};
+        bool sliver = false;
+        for (int j = 0; j < 3 && !sliver; ++j) {
+          const int k = (j + 1) % 3;
+          sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+        }
+        if (sliver) continue;
+      }
+      flags |= static_cast<std::uint8_t>(nearCount);
+      if (p0.Equals(p1, 1e-6f) || p1.Equals(p2, 1e-6f) || p0.Equals(p2, 1e-6f)) flags |= FF_NO_MASKING;
+      out = flags;
+    }
+  });
+}
+
+bool LineSceneObject::BuildFaceBuckets() {
+  if (!buckets_.empty()) return true;
+  if (!CanBuild(false, bucketsTried_)) return false;
+  bucketsTried_ = true;
+  if (!ClassifyFaces()) return false;
+  try {
+    EmitBuckets();
+  } catch (const std::bad_alloc&) {
+    buckets_ = {};
+    faceBoxes_.Reset();
+    clippedPolygons_.Reset();
+    return false;
+  }
+  return true;
+}
+
+void LineSceneObject::EmitBuckets() {
+  const std::span<const Face> faces = instance_->mesh->faces();
+  const int numFaces = static_cast<int>(faces.size());
+  const std::uint8_t* flags = faceFlags_.data();
+
+  // Where each bucket starts and where its first point goes depend on every face before it: they are found in one
+  // pass over the flags. Filling the buckets is then independent per bucket.
+  std::size_t points = 0;
+  for (int f = 0; f < numFaces; ++f) points += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+  Allocate(clippedPolygons_, std::max<std::size_t>(points, 1));
+  clippedPolygons_[0] = Point2();  // the one point of an object without live faces
+  Allocate(faceBoxes_, static_cast<std::size_t>(numFaces));
+  buckets_.reserve(static_cast<std::size_t>(std::max((numFaces + kBucketFaces - 1) / kBucketFaces, 1)));
+  int emitted = 0;
+  for (int f = 0; f < numFaces;) {
+    while (f < numFaces && IsCulledFace(flags[f])) ++f;
+    if (f == numFaces) break;
+    FaceBucket bucket;
+    bucket.owner = this;
+    bucket.firstFace = f;
+    bucket.firstPoint = emitted;
+    const int end = std::min(f + kBucketFaces, numFaces);
+    for (int g = f; g < end; ++g) emitted += ClippedPointCount(flags[g]);
+    buckets_.push_back(bucket);
+    f = end;
+  }
+
+  const Point2* proj = projectedVerts_.data();
+  const Point3* cv = instance_->CamVerts().data();
+  Point2* polygons = clippedPolygons_.data();
+  Box3* faceBoxes = faceBoxes_.data();
+  FaceBucket* buckets = buckets_.data();
+  const std::size_t count = buckets_.size();
+  // The point where edge (a, b) meets the near limit, on screen.
+  auto crossing = [this](const Point3& a, const Point3& b) {
+    Point3 x = a + (b - a) * ((nearZ_ - a.z) / (b.z - a.z));
+    x.z = nearZ_;
+    return scene_->Project(x);
+  };
+  scene_->Workers().ForRange(count, kBucketChunk, [&](std::size_t begin, std::size_t endBucket) {
+    for (std::size_t i = begin; i < endBucket; ++i) {
+      FaceBucket& bucket = buckets[i];
+      const int first = bucket.firstFace;
+      const int end = std::min(first + kBucketFaces, numFaces);
+      // The culled faces before the bucket, back to the end of the one before, have no box.
+      const int gapStart = i == 0 ? 0 : std::min(buckets[i - 1].firstFace + kBucketFaces, numFaces);
+      for (int g = gapStart; g < first; ++g) faceBoxes[g] = Box3();
+      Point2* emit = polygons + bucket.firstPoint;
+      Bounds3 camBounds;
+      Bounds2 screenBounds;
+      int lastLive = first;
+      for (int g = first; g < end; ++g) {
+        const std::uint8_t fl = flags[g];
+        bucket.andFlags &= fl;
+        bucket.orFlags |= fl;
+        if (IsCulledFace(fl)) {
+          faceBoxes[g] = Box3();
+          continue;
+        }
+        lastLive = g;
+        const Face& face = faces[static_cast<std::size_t>(g)];
+        const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
+        Bounds3 faceBounds;
+        for (const Point3& p : v) faceBounds.Add(p);
+        faceBoxes[g] = faceBounds.ToBox();
+        camBounds.Add(faceBounds);
+
+        // Every polygon turns the same way on screen: faces that face away are taken in the other order.
+        const bool reversed = ((fl & FF_BACK) != 0) != negParity_;
+        const int order[3] = {0, reversed ? 2 : 1, reversed ? 1 : 2};
+        Point2 pts[4];
+        int n = 0;
+        const int nearCount = fl & FF_NEAR_COUNT;
+        if (nearCount == 0) {
+          for (int k = 0; k < 3; ++k) pts[n++] = proj[face.v[order[k]]];
+        } else {
+          // The vertex that is alone on its side of the near limit, and the other two in winding order after it.
+          int at = 0;
+          for (int k = 0; k < 3; ++k) {
+            const bool nearer = v[order[k]].z > nearZ_;
+            if (nearer == (nearCount == 1)) at = k;
+          }
+          const int k0 = order[at], k1 = order[(at + 1) % 3], k2 = order[(at + 2) % 3];
+          if (nearCount == 1) {
+            pts[n++] = crossing(v[k0], v[k1]);
+            pts[n++] = proj[face.v[k1]];
+            pts[n++] = proj[face.v[k2]];
+            pts[n++] = crossing(v[k0], v[k2]);
+          } else {
+            pts[n++] = proj[face.v[k0]];
+            pts[n++] = crossing(v[k0], v[k1]);
+            pts[n++] = crossing(v[k0], v[k2]);
+          }
+        }
+        for (int k = 0; k < n; ++k) {
+          *emit++ = pts[k];
+          screenBounds.Add(pts[k]);
+        }
+      }
+      bucket.camBox = camBounds.ToBox();
+      bucket.screenBox = screenBounds.ToBox();
+      bucket.faceCount = static_cast<std::uint16_t>(lastLive - first + 1);
+    }
+  });
+  const int tail = buckets_.empty() ? 0 : std::min(buckets_.back().firstFace + kBucketFaces, numFaces);
+  for (int g = tail; g < numFaces; ++g) faceBoxes[g] = Box3();
+}
+
+// ---- mask targets ----
+
+bool LineSceneObject::BuildMaterialTargetLists(std::span<LineSceneObject> objects) {
+  noneMask_ = {};
+  hiddenMask_ = {};
+  mtlIdCount_ = 0;
+  if (!instance_) return true;
+  Mtl* mtl = instance_->mtl;
+  const int ids = CountSubMtlIds(mtl);
+  mtlIdCount_ = ids;
+  if (ids == 0) return true;
+  try {
+    noneMask_.resize(static_cast<std::size_t>(ids));
+    hiddenMask_.resize(static_cast<std::size_t>(ids));
+    const TimeValue t = LineFunctionsTime();
+    for (int k = 0; k < ids; ++k) {
+      CheckMtlLineTargetCallback cb(t, objects, noneMask_[static_cast<std::size_t>(k)],
+                                    hiddenMask_[static_cast<std::size_t>(k)]);
+      EnumMtlTree(mtl, &cb, k);
+    }
+  } catch (const std::bad_alloc&) {
+    noneMask_ = {};
+    hiddenMask_ = {};
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool ListIsTarget(const std::vector<MaskTargetList>& lists, int idCount, int ownMtlId, int otherObject,
+                  int otherMtlId) {
+  if (lists.empty()) return false;
+  const int k = idCount > 0 ? ((ownMtlId % idCount) + idCount) % idCount : 0;
+  if (k >= static_cast<int>(lists.size())) return false;
+  return lists[static_cast<std::size_t>(k)].IsTarget(otherObject, otherMtlId);
+}
+
+}  // namespace
+
+bool LineSceneObject::IsNoneMaskTarget(int ownMtlId, int otherObject, int otherMtlId) const {
+  return ListIsTarget(noneMask_, mtlIdCount_, ownMtlId, otherObject, otherMtlId);
+}
+
+bool LineSceneObject::IsHiddenMaskTarget(int ownMtlId, int otherObject, int otherMtlId) const {
+  return ListIsTarget(hiddenMask_, mtlIdCount_, ownMtlId, otherObject, otherMtlId);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// LineSceneObject: what the line scene knows of one render instance of the frame or map being processed: its
+// screen and camera bounds, and the geometry caches that edge extraction and the visibility tests share: projected
+// vertices, unit face normals, one flag byte per face, faces grouped into buckets with their near-clipped screen
+// polygons, and per material ID the objects whose lines its faces treat specially (mask targets).
+//
+// Init binds the object to its instance or leaves it unbound (no instance): an unbound object gives no edges and
+// hides nothing. The caches are built on first use, once per frame; a cache whose building fails is reported as
+// absent and is not tried again until the object is released. Everything is in the camera space of the scene:
+// the camera looks down -z, so a larger z is nearer. Buckets point at their object, so objects never move.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/sdk/BitArray.h"
+#include "host/sdk/Box2.h"
+#include "host/sdk/Box3.h"
+#include "host/sdk/Point.h"
+#include "lines/engine/CacheArray.h"
+
+class LineScene;
+class LineSceneObject;
+class RenderInstance;
+
+// The face-flag byte.
+inline constexpr std::uint8_t FF_NEAR_COUNT = 0x03;           // how many vertices lie nearer than the near limit
+inline constexpr std::uint8_t FF_BACK = 0x04;                 // back facing (after the flip for a mirroring transform)
+inline constexpr std::uint8_t FF_TWO_SIDED = 0x08;            // its material is two sided
+inline constexpr std::uint8_t FF_NO_ISECT = 0x10;             // gives no intersection edges
+inline constexpr std::uint8_t FF_NO_MASKING = 0x20;           // hides no lines
+inline constexpr std::uint8_t FF_NONE_MASK_TARGETS = 0x40;    // its material ID has none-mask targets
+inline constexpr std::uint8_t FF_HIDDEN_MASK_TARGETS = 0x80;  // its material ID has hidden-mask targets
+// The whole byte of a face that every pass ignores. A near count of 3 never survives, so no live face has it.
+inline constexpr std::uint8_t FF_CULLED = 0x33;
+
+inline bool IsCulledFace(std::uint8_t flags) {
+  return flags == FF_CULLED;
+}
+// The number of points a face contributes to the clipped polygons: 3 for a face in front of the near limit, 4 with
+// one vertex beyond it, 3 with two, none for a culled face.
+inline int ClippedPointCount(std::uint8_t flags) {
+  if (IsCulledFace(flags)) return 0;
+  return (flags & FF_NEAR_COUNT) == 1 ? 4 : 3;
+}
+
+// Whether point p lies inside triangle (a, b, c): the signed areas of (a, b), (b, c) and (c, a) seen from p are
+// all above zero or all at most zero. A point on an edge therefore counts for one winding and not for the other.
+bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b, const Point2& c);
+
+// A run of up to 32 faces of one object, which starts and ends with a live face (culled faces inside it stay in its
+// range). The boxes bound its live faces: camera-space vertices and clipped screen polygons.
+struct FaceBucket {
+  LineSceneObject* owner = nullptr;
+  Box3 camBox;
+  FBox2 screenBox;
+  std::int32_t firstFace = 0;
+  std::int32_t firstPoint = 0;  // index of its first face's first point in the object's clipped polygons
+  std::uint16_t faceCount = 0;
+  std::uint8_t andFlags = 0xFF;  // AND and OR of the flags of every face scanned for it
+  std::uint8_t orFlags = 0;
+};
+
+// One entry per scene object: which of its material IDs are targets, or all of them.
+struct MaskTargetEntry {
+  BitArray mtlIds;  // over the target object's material IDs; empty: none
+  std::int32_t wholeObject = 0;
+};
+
+// The targets of one material ID of an object: empty, or one entry per scene object.
+class MaskTargetList {
+ public:
+  bool Empty() const { return entries_.empty(); }
+  int Size() const { return static_cast<int>(entries_.size()); }
+  // Gives the list one (empty) entry per scene object, unless it has entries already.
+  void SizeTo(int objectCount);
+  MaskTargetEntry& Entry(int i) { return entries_[static_cast<std::size_t>(i)]; }
+  // False outside the list; true for a whole-object entry; false for an empty bit set; else the bit of the
+  // material ID modulo the bit count.
+  bool IsTarget(int objectIndex, int mtlId) const;
+
+ private:
+  std::vector<MaskTargetEntry> entries_;
+};
+
+class LineSceneObject {
+ public:
+  LineSceneObject() = default;
+  LineSceneObject(const LineSceneObject&) = delete;
+  LineSceneObject& operator=(const LineSceneObject&) = delete;
+
+  // Binds the object to inst, or leaves it unbound when the instance takes no part in the frame: it has no mesh
+  // or no face or no vertex; its node is invisible to the camera (mapRender 0) or to reflections and refractions
+  // (mapRender 1); it is hidden or a clipping object; or it lies wholly beyond the far limit or nearer than the
+  // near limit. Always true.
+  bool Init(RenderInstance* inst, int index, LineScene* scene, int mapRender, float nearZ, float farZ);
+  // Frees every cache and both target-list tables and unbinds the object.
+  void Release();
+
+  // Each returns true at once when its cache exists; false for a skipped or unbound object and after a failed
+  // attempt; else builds the cache and answers whether that worked. ClassifyFaces projects the vertices first,
+  // BuildFaceBuckets classifies the faces first.
+  bool ProjectVertices();
+  bool ComputeFaceNormals();
+  bool ClassifyFaces();
+  bool BuildFaceBuckets();
+
+  // Fills the none-mask and hidden-mask lists of every material ID from the Line Functions materials of the
+  // instance's material tree; objects are the scene's (indexed by render instance). False when a list cannot be
+  // allocated.
+  bool BuildMaterialTargetLists(std::span<LineSceneObject> objects);
+  // Whether faces of ownMtlId (modulo the material ID count) leave the lines of otherObject's otherMtlId unhidden
+  // (none-mask), or drop them where they pass behind (hidden-mask).
+  bool IsNoneMaskTarget(int ownMtlId, int otherObject, int otherMtlId) const;
+  bool IsHiddenMaskTarget(int ownMtlId, int otherObject, int otherMtlId) const;
+
+  RenderInstance* Instance() const { return instance_; }
+  LineScene* Scene() const { return scene_; }
+  int Index() const { return index_; }
+  bool IsBound() const { return instance_ != nullptr; }
+  const FBox2& ScreenBox() const { return screenBox_; }
+  const Box3& CamBox() const { return camBox_; }
+  bool NegParity() const { return negParity_; }
+  float NearZ() const { return nearZ_; }
+  float FarZ() const { return farZ_; }
+  int MtlIdCount() const { return mtlIdCount_; }
+
+  // The caches; empty until built (and when building failed).
+  std::span<const std::uint8_t> FaceFlags() const { return faceFlags_.Span(); }
+  std::span<const Point2> ProjectedVerts() const { return projectedVerts_.Span(); }
+  std::span<const Point3> FaceNormals() const { return faceNormals_.Span(); }
+  const std::vector<FaceBucket>& Buckets() const { return buckets_; }
+  int NumBuckets() const { return static_cast<int>(buckets_.size()); }
+  std::span<const Box3> FaceBoxes() const { return faceBoxes_.Span(); }
+  std::span<const Point2> ClippedPolygons() const { return clippedPolygons_.Span(); }
+
+  // Set by an extraction pass for the excluded instance and for objects off its window: the object then neither
+  // gives edges nor hides lines during the pass.
+  bool skip = false;
+
+ private:
+  bool ComputeScreenBox();
+  bool CanBuild(bool hasCache, bool attempted) const;
+  // Fills the face flags, and the face normals too when normals is not null.
+  void ComputeFaceFlags(Point3* normals);
+  void EmitBuckets();
+
+  FBox2 screenBox_;
+  Box3 camBox_;
+  CacheArray<std::uint8_t> faceFlags_;
+  CacheArray<Point2> projectedVerts_;
+  CacheArray<Point3> faceNormals_;
+  std::vector<FaceBucket> buckets_;
+  CacheArray<Box3> faceBoxes_;
+  CacheArray<Point2> clippedPolygons_;
+  bool negParity_ = false;
+  bool flagsTried_ = false;
+  bool projectTried_ = false;
+  bool normalsTried_ = false;
+  bool bucketsTried_ = false;
+  int index_ = -1;
+  RenderInstance* instance_ = nullptr;
+  LineScene* scene_ = nullptr;
+  float nearZ_ = -0.1f;
+  float farZ_ = -1.0e30f;
+  std::vector<MaskTargetList> noneMask_;
+  std::vector<MaskTargetList> hiddenMask_;
+  int mtlIdCount_ = 0;
+};

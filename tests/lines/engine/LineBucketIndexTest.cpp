@@ -1,0 +1,147 @@
+// The screen index of face buckets answers exactly what a scan of every object and every bucket answers: on random
+// scenes (both projections, objects across the near limit, behind the camera, off the image, skipped) and random
+// query boxes (segments, points, boxes larger than the image, outside it, reversed, not numbers).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "host/app/MeshGenerators.h"
+#include "tests/lines/engine/LineSceneFixture.h"
+
+namespace {
+
+using scenetest::Frame;
+using scenetest::Triangles;
+
+class Random {
+ public:
+  explicit Random(unsigned seed) : gen_(seed) {}
+  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen_); }
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen_); }
+  bool Chance(float p) { return Uniform(0.0f, 1.0f) < p; }
+
+ private:
+  std::mt19937 gen_;
+};
+
+Mesh RandomSoup(Random& rnd, float size) {
+  std::vector<Point3> corners;
+  const int faces = rnd.Int(1, 150);
+  for (int f = 0; f < faces; ++f) {
+    const Point3 c(rnd.Uniform(-size, size), rnd.Uniform(-size, size), rnd.Uniform(-size, size));
+    for (int k = 0; k < 3; ++k)
+      corners.push_back(c + Point3(rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f)));
+  }
+  return Triangles(corners);
+}
+
+void BuildRandomScene(Random& rnd, Frame& frame) {
+  const int width = rnd.Int(16, 400), height = rnd.Int(16, 300);
+  if (rnd.Chance(0.5f)) {
+    ASSERT_TRUE(frame.Perspective(width, height, rnd.Uniform(20.0f, 120.0f), rnd.Uniform(0.0f, 2.0f),
+                                  rnd.Chance(0.5f) ? 1.0e30f : rnd.Uniform(50.0f, 400.0f)));
+  } else {
+    ASSERT_TRUE(frame.Parallel(width, height, rnd.Uniform(0.05f, 0.5f), rnd.Uniform(0.0f, 2.0f),
+                               rnd.Chance(0.5f) ? 1.0e30f : rnd.Uniform(50.0f, 400.0f)));
+  }
+  const int objects = rnd.Int(1, 6);
+  for (int i = 0; i < objects; ++i) {
+    Matrix3 tm;
+    tm.RotateX(rnd.Uniform(-3.0f, 3.0f));
+    tm.RotateY(rnd.Uniform(-3.0f, 3.0f));
+    // Mostly in front; some across the camera's plane, some behind it, some far off to the side.
+    tm.Translate(Point3(rnd.Uniform(-60.0f, 60.0f), rnd.Uniform(-60.0f, 60.0f), rnd.Uniform(-250.0f, 20.0f)));
+    Mesh mesh;
+    if (rnd.Chance(0.3f)) {
+      BuildSphereMesh(mesh, rnd.Uniform(2.0f, 30.0f), rnd.Int(6, 40));
+    } else {
+      mesh = RandomSoup(rnd, rnd.Uniform(2.0f, 40.0f));
+    }
+    frame.Add(mesh, tm, nullptr, rnd.Chance(0.8f));
+  }
+}
+
+FBox2 RandomQuery(Random& rnd, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  switch (rnd.Int(0, 9)) {
+    case 0:  // a box larger than the image
+      return FBox2(Point2(-w, -h), Point2(2.0f * w, 2.0f * h));
+    case 1: {  // outside the image
+      const Point2 p(rnd.Uniform(-3.0f * w, -0.1f * w), rnd.Uniform(-h, 2.0f * h));
+      return FBox2(p, p + Point2(rnd.Uniform(0.0f, 30.0f), rnd.Uniform(0.0f, 30.0f)));
+    }
+    case 2: {  // corners reversed
+      const Point2 p(rnd.Uniform(0.0f, w), rnd.Uniform(0.0f, h));
+      return FBox2(p, p - Point2(rnd.Uniform(0.0f, 40.0f), rnd.Uniform(0.0f, 40.0f)));
+    }
+    case 3: {  // not a number in one coordinate
+      FBox2 b(Point2(rnd.Uniform(0.0f, w), rnd.Uniform(0.0f, h)), Point2(w, h));
+      b.pmax.y = std::numeric_limits<float>::quiet_NaN();
+      return b;
+    }
+    case 4: {  // a point
+      const Point2 p(rnd.Uniform(0.0f, w), rnd.Uniform(0.0f, h));
+      return FBox2(p, p);
+    }
+    default: {  // the box of a short screen segment, as the visibility tests ask
+      const Point2 a(rnd.Uniform(-10.0f, w + 10.0f), rnd.Uniform(-10.0f, h + 10.0f));
+      const Point2 b = a + Point2(rnd.Uniform(-25.0f, 25.0f), rnd.Uniform(-25.0f, 25.0f));
+      return FBox2(Point2(std::min(a.x, b.x), std::min(a.y, b.y)), Point2(std::max(a.x, b.x), std::max(a.y, b.y)));
+    }
+  }
+}
+
+TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
+  Random rnd(20240611);
+  long answered = 0;
+  for (int s = 0; s < 100; ++s) {
+    SCOPED_TRACE(s);
+    Frame frame;
+    BuildRandomScene(rnd, frame);
+    LineScene scene;
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, rnd.Int(0, 1)));
+    for (LineSceneObject& obj : scene.Objects()) obj.skip = rnd.Chance(0.2f);
+    std::vector<const FaceBucket*> fast, plain;
+    for (int q = 0; q < 60; ++q) {
+      const FBox2 query = RandomQuery(rnd, scene.GetWidth(), scene.GetHeight());
+      scene.CollectOverlappingBuckets(query, fast);
+      scene.ScanOverlappingBuckets(query, plain);
+      ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - (" << query.pmax.x
+                             << ", " << query.pmax.y << ")";
+      answered += static_cast<long>(plain.size());
+    }
+  }
+  EXPECT_GT(answered, 1000);  // the scenes are not empty
+}
+
+TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
+  Frame frame;
+  ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
+  for (float x : {-10.0f, 10.0f}) {
+    Mesh sphere;
+    BuildSphereMesh(sphere, 8.0f, 16);
+    frame.Add(sphere, scenetest::At(x, 0.0f, -60.0f));
+  }
+  LineScene scene;
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  const FBox2 all(Point2(0.0f, 0.0f), Point2(100.0f, 100.0f));
+  std::vector<const FaceBucket*> found;
+  auto owners = [&found] {
+    std::vector<int> o;
+    for (const FaceBucket* b : found)
+      if (o.empty() || o.back() != b->owner->Index()) o.push_back(b->owner->Index());
+    return o;
+  };
+  scene.GetObject(0)->skip = true;
+  scene.CollectOverlappingBuckets(all, found);
+  EXPECT_EQ(owners(), std::vector<int>{1});
+  scene.EndPass();
+  scene.GetObject(1)->skip = true;
+  scene.CollectOverlappingBuckets(all, found);
+  EXPECT_EQ(owners(), std::vector<int>{0});
+}
+
+}  // namespace
