@@ -517,5 +517,47 @@ TEST_F(WeldTest, TheLineSetDecidesWhetherObjectsJoin) {
   }
 }
 
+// The renderer's own weld stage welds: stages that only fill every draw brush with a square ring.
+TEST_F(WeldTest, TheRenderersWeldStageWeldsEveryDrawBrush) {
+  class RingStages : public LineStages {
+   public:
+    RingStages() { LineStages::Install(this); }
+    ~RingStages() override { LineStages::Install(nullptr); }
+    void ExtractObjectEdges(const LineExtractionPass& pass) override {
+      const Point2 corners[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+      for (int i = 0; i < pass.renderer->NumRecords(); ++i) {
+        LinesetRecord* r = pass.renderer->GetRecord(i);
+        for (int k = 0; k < r->drawBrushCount; ++k) {
+          for (int c = 0; c < 4; ++c) {
+            LineSegment seg;
+            seg.kind = KindBit(r->drawBrushes[k].edgeKind);
+            seg.start = corners[c];
+            seg.end = corners[(c + 1) % 4];
+            seg.instance = seg.otherInstance = 0;
+            r->drawBrushes[k].AppendSegment(seg);
+          }
+        }
+      }
+    }
+  } stages;
+  Kvo3Lineset* set = NamedLineset("rings");
+  SetKind(set, 1, 1, true);  // a hidden side too
+  HandFrame frame;
+  frame.Add(nullptr, nullptr);
+  LineRenderer renderer;
+  ASSERT_EQ(renderer.Extract(NewLine({set}), 0, &frame.context, nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.Weld(0, nullptr), 1);
+  LinesetRecord* record = renderer.GetRecord(0);
+  ASSERT_GE(record->drawBrushCount, 2);
+  for (int k = 0; k < record->drawBrushCount; ++k) {
+    SCOPED_TRACE(k);
+    Kvo3DrawBrush& brush = record->drawBrushes[k];
+    ASSERT_EQ(brush.strokeCount, 1);
+    EXPECT_EQ(brush.strokes[0].closed, 1);
+    EXPECT_EQ(brush.strokes[0].segmentCount, 4);
+    EXPECT_FALSE(brush.WeldCacheStale());
+  }
+}
+
 }  // namespace
 }  // namespace enginetest
