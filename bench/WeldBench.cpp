@@ -3,10 +3,7 @@
 // lumpy object at 640x480 (see tests/lines/engine/SyntheticSegments.h). Arguments: segments, threads.
 #include <benchmark/benchmark.h>
 
-#include "core/LibraryStatics.h"
-#include "host/app/ClassDirectory.h"
-#include "host/app/HostClasses.h"
-#include "host/app/HostCore.h"
+#include "bench/BenchScenes.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/engine/Kvo3DrawBrush.h"
 #include "tests/lines/engine/SyntheticSegments.h"
@@ -41,15 +38,9 @@ BENCHMARK(BM_Weld)
 }  // namespace
 
 int main(int argc, char** argv) {
-  ClassDirectory directory;
-  RegisterHostClasses(directory);
-  HostCore core(directory);
-  SetCOREInterface(&core);
-  ConstructLibraryStatics();
+  BenchHost host;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  DestroyLibraryStatics();
-  SetCOREInterface(nullptr);
   return 0;
 }
