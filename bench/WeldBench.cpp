@@ -11,8 +11,7 @@
 namespace {
 
 void BM_Weld(benchmark::State& state) {
-  auto* detail =
-      static_cast<Kvo3BrushDetail*>(static_cast<ReferenceTarget*>(theKvo3BrushDetailDesc->Create(FALSE)));
+  auto* detail = static_cast<Kvo3BrushDetail*>(static_cast<ReferenceTarget*>(theKvo3BrushDetailDesc->Create(FALSE)));
   Kvo3DrawBrush db;
   db.InitForPreview();
   db.previewDetail = detail;
@@ -30,10 +29,7 @@ void BM_Weld(benchmark::State& state) {
   db.Clear();
   detail->DeleteThis();
 }
-BENCHMARK(BM_Weld)
-    ->ArgsProduct({{50000, 200000}, {1, 8}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Weld)->ArgsProduct({{50000, 200000}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

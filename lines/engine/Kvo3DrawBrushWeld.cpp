@@ -23,8 +23,7 @@ void Kvo3DrawBrush::GetWeldSettings(TimeValue t, float scale, float* settings) {
   settings[kWeldCombineLength] *= scale;
   Kvo3Lineset* lineset = record ? record->LiveLineset() : nullptr;
   IParamBlock2* basic = lineset ? lineset->GetParamBlock(Kvo3Lineset::kBasicBlock) : nullptr;
-  settings[kWeldBetweenObjects] =
-      basic && basic->GetInt(Kvo3Lineset::kCombineBetweemObjects, t) != 0 ? 1.0f : 0.0f;
+  settings[kWeldBetweenObjects] = basic && basic->GetInt(Kvo3Lineset::kCombineBetweemObjects, t) != 0 ? 1.0f : 0.0f;
 }
 
 bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, int threads) {

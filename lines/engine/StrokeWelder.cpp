@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint8_t kVisited = 4;
 
-
 }  // namespace
 
 StrokeWelder::StrokeWelder(const float* settings, float scale, CheckAbortCallback* abort, int threads)

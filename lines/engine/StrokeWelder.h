@@ -37,9 +37,9 @@ enum WeldSetting {
   kWeldBetweenObjects = 2,
   kWeldDirectionCos = 3,
   kWeldDirectionSin = 4,
-  kWeldDirectionSin2 = 5,     // stored, not compared
-  kWeldDirectionNegCos = 6,   // stored, not compared
-  kWeldLoopDirection = 7,     // 0 closed strokes run clockwise on screen, 1 counter-clockwise
+  kWeldDirectionSin2 = 5,    // stored, not compared
+  kWeldDirectionNegCos = 6,  // stored, not compared
+  kWeldLoopDirection = 7,    // 0 closed strokes run clockwise on screen, 1 counter-clockwise
   kWeldSettingCount = 8,
 };
 
@@ -68,19 +68,16 @@ class StrokeWelder {
   // The end (piece * 2 + e) that end x is matched to, or -1.
   int MatchedEnd(int x) const {
     const int y = partner_[static_cast<std::size_t>(x)];
-    return y >= 0 && partner_[static_cast<std::size_t>(y)] == x && score_[static_cast<std::size_t>(x)] <= 1.0f ? y
-                                                                                                                : -1;
+    return y >= 0 && partner_[static_cast<std::size_t>(y)] == x && score_[static_cast<std::size_t>(x)] <= 1.0f ? y : -1;
   }
-  // The piece at the other end of x's chain, or -1 (for tests of the fold-back check).
+  // The piece at the other end of piece's chain after the last chain check, or -1 (for tests of the fold-back check).
   int Link(int piece) const { return link_[static_cast<std::size_t>(piece)]; }
 
   // Axis-aligned boxes; empty when min > max.
   struct Box {
     float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
     bool Empty() const { return minX > maxX; }
-    bool Overlaps(const Box& o) const {
-      return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY;
-    }
+    bool Overlaps(const Box& o) const { return minX <= o.maxX && o.minX <= maxX && minY <= o.maxY && o.minY <= maxY; }
     void Add(const Box& o) {
       minX = o.minX < minX ? o.minX : minX;
       minY = o.minY < minY ? o.minY : minY;
@@ -93,9 +90,7 @@ class StrokeWelder {
   // A pair of pieces g < m with overlapping end boxes, m in group j.
   struct Candidate {
     std::uint32_t j, g, m;
-    bool operator<(const Candidate& o) const {
-      return j != o.j ? j < o.j : g != o.g ? g < o.g : m < o.m;
-    }
+    bool operator<(const Candidate& o) const { return j != o.j ? j < o.j : g != o.g ? g < o.g : m < o.m; }
     bool operator==(const Candidate& o) const { return j == o.j && g == o.g && m == o.m; }
   };
   // One offer of a pair pass: end ge of piece g and end me of piece m, with score q.
@@ -138,7 +133,7 @@ class StrokeWelder {
   std::vector<std::uint32_t> first_, last_;  // segment indices
   std::vector<Point2> dir_;                  // unit, end 0 to end 1 (short pieces: re-aimed)
   std::vector<float> length_;
-  std::vector<float> lengthBefore_;          // scratch of AimShortPieces
+  std::vector<float> lengthBefore_;  // scratch of AimShortPieces
   std::vector<std::int32_t> instance_, otherInstance_;
   std::vector<std::uint8_t> flags_;
   std::vector<std::int32_t> link_;

@@ -335,9 +335,8 @@ TEST_F(WeldTest, OpenStrokesRunAlongTheStrokeDirection) {
     Point2 start;
   };
   const Case cases[] = {
-      {0, {10, 0}, {0, 0}, {0, 0}},       {180, {0, 0}, {10, 0}, {10, 0}},
-      {90, {0, 10}, {0, 0}, {0, 0}},      {-90, {0, 0}, {0, 10}, {0, 10}},
-      {-30, {10, 5}, {0, 5}, {0, 5}},
+      {0, {10, 0}, {0, 0}, {0, 0}},    {180, {0, 0}, {10, 0}, {10, 0}}, {90, {0, 10}, {0, 0}, {0, 0}},
+      {-90, {0, 0}, {0, 10}, {0, 10}}, {-30, {10, 5}, {0, 5}, {0, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.direction);
@@ -383,7 +382,8 @@ TEST_F(WeldTest, OnlyTheLimitAngleTheCombineLengthAndTheObjectsRebuild) {
   EXPECT_EQ(Walk(db, line, false).from[0], Point2(60, 0)) << "the open stroke runs the other way";
   mark();
 
-  for (auto change : std::vector<std::function<void()>>{[&] { Set(60, 2, 180.0f, 1); }, [&] { Set(60, 3, 180.0f, 1); }}) {
+  for (auto change :
+       std::vector<std::function<void()>>{[&] { Set(60, 2, 180.0f, 1); }, [&] { Set(60, 3, 180.0f, 1); }}) {
     change();
     ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
     EXPECT_TRUE(rebuilt());
