@@ -1,6 +1,7 @@
 #include "lines/engine/LineStages.h"
 
 #include "lines/InstalledLink.h"
+#include "lines/engine/Kvo3DrawBrush.h"
 
 namespace {
 constinit InstalledLink<LineStages> gStages;
@@ -17,7 +18,10 @@ LineStages::~LineStages() = default;
 void LineStages::ExtractObjectEdges(const LineExtractionPass&) {}
 void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
 
-void LineStages::WeldDrawBrush(Kvo3DrawBrush&, TimeValue, CheckAbortCallback*, float) {}
+void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
+  // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.
+  brush.Weld(t, abort, scale);
+}
 
 std::unique_ptr<LineDrawPass> LineStages::BeginDraw(const LineDrawSetup&) {
   return std::make_unique<LineDrawPass>();
