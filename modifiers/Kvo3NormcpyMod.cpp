@@ -143,10 +143,12 @@ Kvo3NormcpyMod::Kvo3NormcpyMod(BOOL) {
 }
 
 Kvo3NormcpyMod::~Kvo3NormcpyMod() {
-  // A modifier deleted while it is edited must not stay recorded as the one being edited.
+  // A modifier deleted while it is edited takes its rollout with it and stops being the one being edited.
   if (Kvo3NormcpyModDlgProc* dlg = Editing(); dlg && dlg->editMod == this) {
+    theKvo3NormcpyModDesc->EndEditParams(dlg->ip, this, END_EDIT_REMOVEUI, nullptr);
     dlg->editMod = nullptr;
     dlg->ip = nullptr;
+    dlg->hWnd = nullptr;
   }
 }
 

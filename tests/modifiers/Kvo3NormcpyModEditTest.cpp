@@ -83,11 +83,13 @@ TEST_F(Kvo3NormcpyModEditTest, AnEditSessionMarksTheModifierAndTellsItsDependent
                                                                {REFMSG_MOD_DISPLAY_OFF, PART_ALL}};
   EXPECT_EQ(messages.log, expected);
 
-  // A modifier deleted while edited is no longer the one being edited.
+  // A modifier deleted while edited is no longer the one being edited, and its rollout is gone.
   Core().SetCurEditObject(mod, hull);
+  ASSERT_NE(theKvo3NormcpyModDesc->GetCPParamMap(M::kBasicBlock), nullptr);
   messages.DeleteAllRefs();
   Core().GetScene().Reset();
   EXPECT_EQ(theKvo3NormcpyModDlgProc->editMod, nullptr);
+  EXPECT_EQ(theKvo3NormcpyModDesc->GetCPParamMap(M::kBasicBlock), nullptr);
 }
 
 TEST_F(Kvo3NormcpyModEditTest, TheStatusTextShowsTheCopyStateOfTheSelectedNode) {
