@@ -8,9 +8,13 @@
 
 #include "host/sdk/Mesh.h"
 #include "lines/Kvo3BrushDetail.h"
+#include "lines/engine/BrushCanvas.h"
+#include "lines/engine/Kvo3BrushDrawParams.h"
+#include "lines/engine/LineScene.h"
 #include "lines/engine/SCLine3D.h"
 #include "lines/engine/UVWInstance.h"
 #include "tests/lines/engine/LineEngineFixture.h"
+#include "tests/lines/engine/LineSceneFixture.h"
 
 namespace enginetest {
 namespace {
@@ -312,6 +316,49 @@ TEST_F(UVWInstanceTest, ChannelValuesAreKeptForTheSampleUntilTheNextOne) {
   sc.PrimeCamera(100, 100, 0, Matrix3(), Matrix3());
   EXPECT_FALSE(sc.IsObjectSpace());
   EXPECT_EQ(sc.ObjectBox(), Box3(Point3(0, 0, 0), Point3(1, 1, 1)));
+}
+
+// A brush's colour map along a span drawn on the canvas sees the segment's map coordinates, interpolated by the
+// camera-space fraction of the way: in perspective the screen middle of a span from 2 to 18 units away lies at
+// 3.6 units, a tenth of the way along the segment.
+TEST_F(UVWInstanceTest, ABrushColourMapOnTheCanvasSeesTheSegmentsCoordinatesPerspectiveCorrectly) {
+  ProbeMap* probe = new ProbeMap(1);
+  Brush()->SetSubTexmap(1, probe);
+  UVWInstance* uvw = Extract();
+  ASSERT_NE(uvw, nullptr);
+  const int r = uvw->AddSegmentUVW(Inst(), Cam(Point3(0, 0, 0)), Cam(Point3(2, 0, 0)), 0);
+
+  scenetest::Frame view;
+  ASSERT_TRUE(view.Perspective(100, 100, 60.0f));
+  LineScene scene;
+  ASSERT_TRUE(scene.Setup(view.Finish(), 0, 0));
+  uvw->SetupShadeContext(scene.GetShadeContext(), r, false);
+
+  BrushCanvas canvas;
+  ASSERT_TRUE(canvas.Allocate(100, 100, 1, 1.0f));
+  canvas.SetLineScene(&scene);
+  Kvo3BrushDrawParams rec;
+  rec.tipType = Kvo3BrushDetail::kTipSimple;
+  rec.strokeSize = 4.0f;
+  rec.alpha = 1.0f;
+  rec.colorMap = probe;
+  rec.colorMapOpacity = 1.0f;
+  canvas.BeginStroke(Point2(1.0f, 0.0f));
+  canvas.RasterizeFlatSpan(SpanPoint{10, 50, -2, 0}, SpanPoint{90, 50, -18, 1}, 2, rec);
+  canvas.FinishStroke(1.0f);
+  struct Case {
+    int x;
+    float along;  // of the segment's way
+  };
+  for (const Case& c : {Case{10, 0.0f}, Case{50, 0.1f}, Case{90, 1.0f}}) {
+    SCOPED_TRACE(c.x);
+    const StrokeFragment* f = canvas.CanvasLayer().Get(canvas.CanvasLayer().Head(c.x, 50));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(f->weight, 0.0f);
+    const Point3 want = tri.ta + (tri.tb - tri.ta) * c.along;
+    EXPECT_NEAR(f->colorSum[0] / f->weight, want.x, 0.02f);
+    EXPECT_NEAR(f->colorSum[1] / f->weight, want.y, 0.02f);
+  }
 }
 
 TEST(SCLine3DTest, ViewReflectionRefractionAndRelativeBoxFollowTheQueryTable) {
