@@ -4,17 +4,27 @@
 // sample of the default toon material against the standard material under one light; items are samples.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <vector>
 
+#include "core/LibMain.h"
 #include "core/LibraryStatics.h"
+#include "host/app/ClassDirectory.h"
+#include "host/app/HostClasses.h"
+#include "host/app/HostCore.h"
 #include "host/sdk/IllumParams.h"
 #include "host/sdk/LightDesc.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/StdMat.h"
+#include "host/win/Module.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlSC.h"
 #include "material/Kvo3MtlShader.h"
+
+extern "C" const ModuleResources ModuleResourceTable;
 
 namespace {
 
@@ -142,6 +152,10 @@ void BM_ShadeSample(benchmark::State& state) {
   }
   Interval valid = FOREVER;
   mtl->Update(0, valid);
+  // A material that leaves its sample clear (no zone painted, nothing lit) would time an empty road.
+  scene.context.ResetOutput(0);
+  mtl->Shade(scene.context);
+  if (scene.context.out.t.r >= 1.0f) state.SkipWithError("the material shades nothing");
   float x = -0.9f;
   for (auto _ : state) {
     x = x > 0.9f ? -0.9f : x + 0.001f;
@@ -160,10 +174,31 @@ BENCHMARK(BM_ShadeSample)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  // The toon material needs the library's statics (its descriptors, its zones', its sub-materials').
-  ConstructLibraryStatics();
-  benchmark::RunSpecifiedBenchmarks();
-  DestroyLibraryStatics();
+  // The toon material needs what a host gives a loaded plug-in: a settings folder (a fresh one, so that no "Default"
+  // gradation of the user's changes the material), the core interface, the library's statics and its module with
+  // the resources and registered classes. Without them its blocks keep no values and it shades nothing.
+  char pattern[] = "/tmp/korvo3-bench-XXXXXX";
+  const char* docs = mkdtemp(pattern);
+  if (!docs) return 1;
+  setenv("KORVO3_COMMON_DOCUMENTS", docs, 1);
+  {
+    ClassDirectory directory;
+    RegisterHostClasses(directory);
+    HostCore core(directory);
+    SetCOREInterface(&core);
+    ConstructLibraryStatics();
+    HINSTANCE instance = RegisterModule("Korvo3.dlt", &ModuleResourceTable);
+    DllMain(instance, DLL_PROCESS_ATTACH, nullptr);
+    LibInitialize();
+    for (int i = 0; i < LibNumberClasses(); ++i) directory.Register(LibClassDesc(i));
+    benchmark::RunSpecifiedBenchmarks();
+    directory.UnregisterModule(instance);
+    directory.Clear();
+    DestroyLibraryStatics();
+    UnregisterModule(instance);
+    SetCOREInterface(nullptr);
+  }
+  std::filesystem::remove_all(docs);
   benchmark::Shutdown();
   return 0;
 }

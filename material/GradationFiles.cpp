@@ -43,13 +43,21 @@ void WriteGradationSection(IniHandler* store, Kvo3Mtl* material, const char* sec
   if (!store || !material) return;
   const int n = material->getZoneNum();
   store->WriteInt(section, kZoneNumKey, n);
+  // An empty entry writes a new zone's values: otherwise the keys an older gradation left at its index would be
+  // read back as a zone this material never had.
+  Kvo3Zone* blank = nullptr;
   for (int i = 0; i < n; ++i) {
     Kvo3Zone* zone = material->GetZone(i);
+    if (!zone) {
+      if (!blank) blank = dynamic_cast<Kvo3Zone*>(static_cast<ReferenceTarget*>(theKvo3ZoneDesc->Create(FALSE)));
+      zone = blank;
+    }
     if (!zone) continue;
     char prefix[kIniTextSize];
     ZonePrefix(prefix, i);
     SaveParamBlockToIni(store, section, zone->GetParamBlock(0), GradationParam, prefix);
   }
+  if (blank) blank->DeleteThis();
 }
 
 int ReadGradationSection(IniHandler* store, Kvo3Mtl* material, const char* section, bool withUndo) {

@@ -24,9 +24,9 @@ extern constinit LibStatic<MemIniHandler> gradationPresetIni;
 // Builds the two stores, each reading its file at once (one step of the library's start-up).
 void ConstructGradationStores();
 
-// Writes material's zone table into section of store: "ZoneNum" and the keys of every zone that is not empty (an
-// empty entry counts in "ZoneNum" but writes no keys). Keys already in the section are overwritten in place, new
-// ones appended, and other keys of the section stay.
+// Writes material's zone table into section of store: "ZoneNum" and the keys of every zone (an empty entry writes
+// the values of a new zone). Keys already in the section are overwritten in place, new ones appended, and other
+// keys of the section stay.
 void WriteGradationSection(IniHandler* store, Kvo3Mtl* material, const char* section);
 
 // Replaces material's zone table by new zones built from section (missing or unreadable keys leave a new zone's

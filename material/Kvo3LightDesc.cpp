@@ -1,13 +1,5 @@
 #include "material/Kvo3LightDesc.h"
 
-Kvo3LightDesc::Kvo3LightDesc() {
-  affectDiffuse = TRUE;
-  affectSpecular = TRUE;
-  ambientOnly = FALSE;
-}
-
-Kvo3LightDesc::~Kvo3LightDesc() = default;
-Kvo3LightDesc::ScaledComponents::~ScaledComponents() = default;
 
 void Kvo3LightDesc::Wrap(LightDesc* light, float scale) {
   light_ = light;

@@ -11,11 +11,16 @@
 
 class Kvo3LightDesc : public LightDesc {
  public:
-  // Affects diffuse and specular, not ambient-only, no wrapped light, factor 1.
-  Kvo3LightDesc();
+  // Affects diffuse and specular, not ambient-only, no wrapped light, factor 1. Inline: a sample makes and drops
+  // a few of them on its stack.
+  Kvo3LightDesc() {
+    affectDiffuse = TRUE;
+    affectSpecular = TRUE;
+    ambientOnly = FALSE;
+  }
   Kvo3LightDesc(const Kvo3LightDesc&) = delete;
   Kvo3LightDesc& operator=(const Kvo3LightDesc&) = delete;
-  ~Kvo3LightDesc() override;
+  ~Kvo3LightDesc() override = default;
 
   // Wraps light (may be null) with factor scale, taking over its affectDiffuse, affectSpecular, ambientOnly and
   // extra.
@@ -42,7 +47,7 @@ class Kvo3LightDesc : public LightDesc {
   class ScaledComponents : public IIlluminationComponents {
    public:
     explicit ScaledComponents(Kvo3LightDesc& owner) : owner_(owner) {}
-    ~ScaledComponents() override;
+    ~ScaledComponents() override = default;
     bool Illuminate(ShadeContext& sc, Point3& n, IlluminateComponents& result) override;
 
    private:

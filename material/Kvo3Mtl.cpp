@@ -477,6 +477,14 @@ RefTargetHandle Kvo3Mtl::Clone(RemapDir& remap) {
       table.Append(1, &c);
     }
     copy->setZone(table);
+    // A new table starts at 0 % and ends at 100 %; a copy keeps the outer bounds of its source, or it would
+    // shade intensities that its source leaves uncovered.
+    const int n = zones.Count();
+    if (n > 0) {
+      float v = 0.0f;
+      if (ReadZonePos(zones[0], Kvo3Zone::kPosMin, v)) WriteZonePos(copy->GetZone(0), Kvo3Zone::kPosMin, v);
+      if (ReadZonePos(zones[n - 1], Kvo3Zone::kPosMax, v)) WriteZonePos(copy->GetZone(n - 1), Kvo3Zone::kPosMax, v);
+    }
     copy->SelectZone(selectedZone);
   }
   BaseClone(this, copy, remap);
@@ -539,7 +547,11 @@ void Kvo3Mtl::SetSubTexmap(int i, Texmap* m) {
     return;
   }
   int k = 0;
-  if (Kvo3Zone* z = FindSubTexmapZone(i, k)) z->SetSubTexmap(k, m);
+  Kvo3Zone* z = FindSubTexmapZone(i, k);
+  if (!z) return;
+  z->SetSubTexmap(k, m);
+  // The zone's new map (or stroke) is updated only by this material's next update, which must not be skipped.
+  validity = NEVER;
 }
 
 CStr Kvo3Mtl::GetSubTexmapSlotName(int i) {

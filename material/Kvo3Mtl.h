@@ -279,7 +279,8 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // context's index of refraction at 1.5 and its shadow flag as it was.
   Kvo3MtlIllum ComputeIllum(ShadeContext& sc, const Point3& hiNormal, Kvo3MtlIllumParamsBase& ip) const;
   // Zone weights for ip's intensity into zp, then every item's colour, coverage and alpha accumulated over the
-  // zones. external: an external stroke element takes the strokes, so the material's own item gets none.
+  // zones; item 0 is the material's own. external: an external stroke element takes the strokes, so the material's
+  // own item gets none.
   void ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneIllumParamsBase& zp, bool external);
   // The zone weights alone (soft borders, normalised, S-curve twice, normalised again) for intensity with the
   // record's antialias scale; weights and zoneIds hold one entry per zone.

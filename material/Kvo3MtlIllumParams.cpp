@@ -10,7 +10,6 @@ std::unique_ptr<T[]> ZeroArray(int n) {
 
 }  // namespace
 
-Kvo3MtlIllumParamsBase::~Kvo3MtlIllumParamsBase() = default;
 
 Kvo3MtlIllumParams_Variable::Kvo3MtlIllumParams_Variable(int n)
     : colors_(ZeroArray<Color>(n)),

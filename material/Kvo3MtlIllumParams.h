@@ -20,7 +20,8 @@ class Kvo3MtlIllumParamsBase {
   Kvo3MtlIllumParamsBase() = default;
   Kvo3MtlIllumParamsBase(const Kvo3MtlIllumParamsBase&) = delete;
   Kvo3MtlIllumParamsBase& operator=(const Kvo3MtlIllumParamsBase&) = delete;
-  virtual ~Kvo3MtlIllumParamsBase();
+  // Inline: a sample makes and drops one on its stack.
+  virtual ~Kvo3MtlIllumParamsBase() = default;
 
   Color baseColor;         // the basic material's colour, no longer multiplied by its opacity
   Color baseTransparency;  // the basic material's transparency

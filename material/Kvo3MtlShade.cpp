@@ -230,8 +230,9 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
 
   const std::int32_t hiMode = BlendModeIds[cache.hiBlend];
   const std::int32_t shadowMode = BlendModeIds[exCache.sblendBlend];
-  for (int k = 0; k < count; ++k) {
-    Kvo3MtlShadeUser* user = users[k];
+  // Highlight, shadow blend and write-back of one item. Item 0 is the material itself, whose answers are known
+  // here (its type is final); the render elements answer through the consumer interface.
+  auto finishItem = [&](auto* user, int k) __attribute__((always_inline)) {
     Color c = colors[k];
     float p = coverages[k];
     float a = alphas[k];
@@ -266,19 +267,22 @@ void Kvo3Mtl::ShadeOutputs(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip) {
       }
       sc.out.t = t;
       if (cache.strokeOnly && cache.strokeHiddenFace) ShowHiddenFace(sc);
-      continue;
+      return;
     }
 
     if (user->WantsAlphaHighlight()) a = 1.0f - (1.0f - a) * (1.0f - g);
+    const Kvo3MtlShadeUser* consumer = user;
     for (int j = 0; j < elements; ++j) {
       IRenderElement* element = sc.GetRenderElement(j);
       if (!element) continue;
-      if (MtlRendElemShadeUser(element) == user)
+      if (MtlRendElemShadeUser(element) == consumer)
         sc.out.elementVals[j] = AColor(c.r, c.g, c.b, a);
-      else if (user == &theKvo3MtlShadeUserForXuqStroke && element->ClassID() == kXuqStrokeRendElemClassID)
+      else if (consumer == &theKvo3MtlShadeUserForXuqStroke && element->ClassID() == kXuqStrokeRendElemClassID)
         sc.out.elementVals[j] = AColor(c.r * a, c.g * a, c.b * a, a);
     }
-  }
+  };
+  finishItem(static_cast<Kvo3MtlOwnShadeUser*>(this), 0);
+  for (int k = 1; k < count; ++k) finishItem(users[k], k);
 
   sc.SetNormal(n0);
 }
@@ -332,15 +336,14 @@ Kvo3MtlIllum Kvo3Mtl::ComputeIllum(ShadeContext& sc, const Point3& hiNormal, Kvo
   ip.lightChroma = Color(0.0f, 0.0f, 0.0f);
   if (!shader) return result;
 
+  // A new record's outputs are clear, and the shader's channels carry its standard-parameter bits.
   IllumParams rec;
   shader->GetIllumParams(sc, rec);
-  rec.ClearOutputs();
   rec.pShader = shader;
   rec.pMtl = nullptr;
   rec.channels[Kvo3MtlShader::kChOpacity].r = 1.0f;
   rec.finalOpac = 1.0f;
   rec.hasComponents = 0;
-  rec.stdParams = shader->SupportStdParams();
   rec.stdIDToChannel = Kvo3MtlShader::StdIDToChannelTable();
   sc.SetIOR(1.5f);
   if (sc.doMaps) {
@@ -390,10 +393,13 @@ float ShadowRatio(ShadeContext& sc) {
     if (!light) continue;
     if (auto* components =
             dynamic_cast<IIlluminationComponents*>(light->GetInterface(ILLUMINATION_COMPONENTS_INTERFACE_ID))) {
+      // Direct diffuse light only, as for any other light: a light behind the surface adds nothing, or the
+      // object's own body would count as the shadow on its far side. The direct colours already carry the
+      // light's attenuation.
       IlluminateComponents rec;
-      if (components->Illuminate(sc, n, rec)) {
-        lit += rec.shadowedDirect * rec.attenuation;
-        unshadowed += rec.unshadowedDirect * rec.attenuation;
+      if (components->Illuminate(sc, n, rec) && rec.dc > 0.0f) {
+        lit += rec.shadowedDirect * rec.dc;
+        unshadowed += rec.unshadowedDirect * rec.dc;
       }
       continue;
     }
@@ -425,16 +431,20 @@ void Kvo3Mtl::ZoneWeights(float intensity, float aaWidth, float* weights, int* z
   const int n = zones.Count();
   const bool antialias = exCache.zoneAnti != 0.0f;
   const float halfWidth = std::max(exCache.zoneAnti * aaWidth, 0.0001f);
-  auto zoneAt = [&](int i) -> const Kvo3Zone* { return i >= 0 && i < n ? zones[i] : nullptr; };
-  float sum = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    const Kvo3Zone* z = zones[i];
-    zoneIds[i] = z ? z->ZoneIndex() : 0;
-    weights[i] = z ? z->Weight(intensity, antialias, halfWidth, zoneAt(i - 1), zoneAt(i + 1)) : 0.0f;
-    sum += weights[i];
-  }
+  const float sum = Kvo3Zone::WeighList(zones.Addr(0), n, intensity, antialias, halfWidth, weights, zoneIds);
   if (!(sum > 0.0f)) {
     for (int i = 0; i < n; ++i) weights[i] = 0.0f;
+    return;
+  }
+  // Most samples lie inside one zone: its normalised weight is exactly 1, which the S-curve keeps (f(1) = 1 in
+  // float too), and the others stay 0. The same numbers as the general case, without its divisions.
+  int only = -1;
+  for (int i = 0; i < n; ++i) {
+    if (weights[i] == 0.0f) continue;
+    only = only == -1 && weights[i] == sum ? i : -2;
+  }
+  if (only >= 0) {
+    weights[only] = 1.0f;
     return;
   }
   float curved = 0.0f;
@@ -461,7 +471,7 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
   float* coverages = ip.GetCoverages();
   float* alphas = ip.GetAlphas();
   Kvo3MtlShadeUser** users = ip.GetUsers();
-  const Kvo3MtlShadeUser* own = static_cast<Kvo3MtlOwnShadeUser*>(this);
+  Kvo3MtlOwnShadeUser* own = this;
   const int effects = sc.out.gbufId;
   const int objectId = ObjectIdOf(sc);
   const Color opaque = Color(1.0f, 1.0f, 1.0f) - ip.baseTransparency;
@@ -470,16 +480,18 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
   for (int i = 0; i < n; ++i) {
     const Kvo3Zone* z = zones[i];
     if (!z) continue;
+    // The material alone takes a zone by its weight: a zone of weight 0 adds nothing to it.
+    if (count == 1 && weights[i] == 0.0f) continue;
     ZoneColorAndMap zc;
     bool loaded = false;
-    auto load = [&]() {
+    auto load = [&]() __attribute__((always_inline)) {
       if (!loaded) zc = z->EvalColorAndMap(sc);
       loaded = true;
     };
-    const bool tinted = exCache.lightcolEnable && exCache.lightcolZoneID[zoneIds[i]];
 
-    for (int k = 0; k < count; ++k) {
-      Kvo3MtlShadeUser* user = users[k];
+    // One item's share of zone i. Item 0 is the material itself, whose answers are known here (its type is
+    // final); the render elements answer through the consumer interface.
+    auto shadeItem = [&](auto* user, int k) __attribute__((always_inline)) {
       Color acc(0.0f, 0.0f, 0.0f);
       float u = 0.0f;
       const float w = user->ZoneColorWeight(effects, objectId, i, n, weights, zoneIds);
@@ -494,7 +506,7 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
               zoneColor = zoneColor * (1.0f - zc.mapWeight) + zc.mapColor * zc.mapWeight;
             BlendColorAmount(acc, zoneColor, zc.alpha, BlendModeIds[zc.blend]);
           }
-          if (tinted) {
+          if (exCache.lightcolEnable && exCache.lightcolZoneID[zoneIds[i]]) {
             const Color lc = Clamp01(acc + ip.lightChroma);
             if (exCache.lightcolAlpha != 0.0f) BlendColorAmount(acc, lc, exCache.lightcolAlpha, lightMode);
           }
@@ -517,10 +529,14 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
 
       const bool over = w > 0.0f && user->WantsColorStroke();
       const bool intoAlpha = alphaWeight > 0.0f && user->WantsAlphaStroke() && b < 1.0f;
-      if (!(external && user == own) && (over || intoAlpha)) {
-        const AColor strokes = z->CompositeStrokes(acc, ip.baseOpacity, ip.strokeFrame, cache.strokeScale, sc);
+      const bool isOwn = static_cast<Kvo3MtlShadeUser*>(user) == static_cast<Kvo3MtlShadeUser*>(own);
+      if (!(external && isOwn) && (over || intoAlpha)) {
+        // A zone without strokes composites none: black, coverage 0.
+        const AColor strokes = z->HasStrokeList()
+                                   ? z->CompositeStrokes(acc, ip.baseOpacity, ip.strokeFrame, cache.strokeScale, sc)
+                                   : AColor(0.0f, 0.0f, 0.0f, 0.0f);
         const float cover = strokes.a;
-        if (user == own && cache.strokeOnly) {
+        if (isOwn && cache.strokeOnly) {
           if (cover > 0.0f) {
             acc = Rgb(strokes) * (1.0f / cover);
             b = cover;
@@ -540,9 +556,12 @@ void Kvo3Mtl::ShadeZones(ShadeContext& sc, Kvo3MtlIllumParamsBase& ip, Kvo3ZoneI
       colors[k] += acc * w;
       coverages[k] += w * u;
       alphas[k] += alphaWeight * b;
-    }
+    };
+
+    shadeItem(own, 0);
+    for (int k = 1; k < count; ++k) shadeItem(users[k], k);
   }
 
   for (int i = 0; i < n; ++i)
-    if (const Kvo3Zone* z = zones[i]) z->ReleaseStrokeCache(sc);
+    if (const Kvo3Zone* z = zones[i]; z && z->HasStrokeList()) z->ReleaseStrokeCache(sc);
 }

@@ -46,16 +46,6 @@ Color Kvo3MtlShadeUser::GetBackgroundColor() {
   return Color(0.0f, 0.0f, 0.0f);
 }
 
-int Kvo3MtlOwnShadeUser::HasAlphaZoneIds() {
-  return ownStrokeOnly_ ? 0 : 1;
-}
-int Kvo3MtlOwnShadeUser::WantsAlphaZoneMap() {
-  return ownStrokeOnly_ ? 0 : 1;
-}
-int Kvo3MtlOwnShadeUser::WantsAlphaHighlight() {
-  return ownStrokeOnly_ ? 0 : 1;
-}
-
 constinit Kvo3MtlShadeUserForXuqStroke theKvo3MtlShadeUserForXuqStroke;
 
 int Kvo3MtlShadeUserForXuqStroke::HasAlphaZoneIds() {

@@ -49,15 +49,27 @@ class Kvo3MtlShadeUser {
 
 // The toon material's own output: every part goes into its colour; with strokeOnly on its alpha comes from
 // strokes alone (no zone, zone map or highlight alpha). The toon material derives from it (as its
-// Kvo3MtlShadeUser base) and sets strokeOnly from its update cache.
+// Kvo3MtlShadeUser base) and sets strokeOnly from its update cache. Its answers are final and inline, so that the
+// shading, which knows its item 0 is this consumer, asks them without a call per zone.
 class Kvo3MtlOwnShadeUser : public Kvo3MtlShadeUser {
  public:
   void SetOwnStrokeOnly(int strokeOnly) { ownStrokeOnly_ = strokeOnly; }
   int OwnStrokeOnly() const { return ownStrokeOnly_; }
 
-  int HasAlphaZoneIds() override;
-  int WantsAlphaZoneMap() override;
-  int WantsAlphaHighlight() override;
+  int IsTarget(int, int) final { return 1; }
+  float ZoneColorWeight(int, int, int zone, int, const float* weights, const int*) final { return weights[zone]; }
+  float ZoneAlphaWeight(int, int, int zone, int, const float* weights, const int*) final { return weights[zone]; }
+  int HasColorZoneIds() final { return 1; }
+  int HasAlphaZoneIds() final { return ownStrokeOnly_ ? 0 : 1; }
+  int WantsColorZoneMap() final { return 1; }
+  int WantsAlphaZoneMap() final { return ownStrokeOnly_ ? 0 : 1; }
+  int WantsColorReflection() final { return 1; }
+  int WantsColorStroke() final { return 1; }
+  int WantsAlphaStroke() final { return 1; }
+  int WantsColorHighlight() final { return 1; }
+  int WantsAlphaHighlight() final { return ownStrokeOnly_ ? 0 : 1; }
+  int HasBackgroundColor() final { return 0; }
+  Color GetBackgroundColor() final { return Color(0.0f, 0.0f, 0.0f); }
 
  protected:
   ~Kvo3MtlOwnShadeUser() = default;

@@ -517,9 +517,10 @@ float Kvo3MtlShader::AnisotropicSpecular(float gloss, float aniso, float orient,
   const float degrees = orient * 180.0f;
   if (degrees != 0.0f) tr = RotateAboutAxis(t, n, degrees * kDegToRad);
 
-  // The S-curve is defined on 0..1: a negative range would push s past 1, where the curve swings to -2 and back
-  // up to 18, so s is held in its domain.
-  const float s = Clamp(std::fabs(DotProd(n, v)) - toon_.diffractionRange, 0.00001f, 1.0f);
+  // A negative range pushes s up to 2, past the S-curve's flat top: the tangent then grows instead of shrinking
+  // (by up to 18 at full diffraction), which narrows the lobe sharply where the surface faces the viewer. That is
+  // finite, and the range's negative half exists for it.
+  const float s = std::max(0.00001f, std::fabs(DotProd(n, v)) - toon_.diffractionRange);
   const float q = SCurve(SCurve(s));
   tr = tr * (q * toon_.diffraction + 1.0f - toon_.diffraction);
 

@@ -459,6 +459,7 @@ void Kvo3Zone::Update(TimeValue t, Interval& valid) {
       block_->GetValue(kMapEnable, t, mapEnabled_, validity_);
       block_->GetValue(kBlend, t, blendIndex_, validity_);
       block_->GetValue(kAlpha, t, alphaPct_, validity_);
+      alpha_ = alphaPct_ / 100.0f;
       // A script may write an ID outside 1..8; the shading indexes per-ID tables with it.
       zoneIndex_ = std::clamp(id - 1, 0, kNumZoneIds - 1);
       minPos_ /= 100.0f;
@@ -517,6 +518,18 @@ float Kvo3Zone::Weight(float x, bool box, float h, const Kvo3Zone* previous, con
   return w;
 }
 
+float Kvo3Zone::WeighList(const Kvo3Zone* const* list, int n, float x, bool box, float h, float* weights,
+                          int* zoneIds) {
+  float sum = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    const Kvo3Zone* z = list[i];
+    zoneIds[i] = z ? z->zoneIndex_ : 0;
+    weights[i] = z ? z->Weight(x, box, h, i > 0 ? list[i - 1] : nullptr, i + 1 < n ? list[i + 1] : nullptr) : 0.0f;
+    sum += weights[i];
+  }
+  return sum;
+}
+
 float Kvo3Zone::Area(const Kvo3Zone* previous, const Kvo3Zone* next) const {
   return AreaOnAxis(previous, next, EaseOut);
 }
@@ -532,24 +545,9 @@ float Kvo3Zone::AreaOnAxis(const Kvo3Zone* previous, const Kvo3Zone* next, float
   return ((wl - ws) + (we - wh)) * 0.5f + (wh - wl);
 }
 
-ZoneColorAndMap Kvo3Zone::EvalColorAndMap(ShadeContext& sc) const {
-  ZoneColorAndMap r;
-  r.color = zoneColor_;
-  r.blend = blendIndex_;
-  r.mapColor = zoneColor_;
-  if (!enabled_) return r;
-  r.alpha = alphaPct_ / 100.0f;
-  if (mapEnabled_ && colorMap_) {
-    const AColor m = colorMap_->EvalColor(sc);
-    r.mapColor = Color(m);
-    r.mapWeight = m.a * mapOpacityPct_ / 100.0f;
-  }
-  return r;
-}
-
 Color Kvo3Zone::ApplyColor(const Color& q) const {
   Color r = q;
-  const float a = alphaPct_ / 100.0f;
+  const float a = alpha_;
   if (enabled_ && a != 0.0f) BlendColorAmount(r, zoneColor_, a, BlendModeIds[blendIndex_]);
   return r;
 }

@@ -26,6 +26,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Reference.h"
 #include "host/sdk/Tab.h"
+#include "host/sdk/Texmap.h"
 
 class Kvo3ZoneOwner;
 class ReferenceHolder;
@@ -182,14 +183,33 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   // beyond, down to -10000 (up to 10000). With box, the area under the trapezoid within [x - h, x + h], not
   // divided by the width 2h (the caller normalises all zones' weights together). 0 when the neighbours meet.
   float Weight(float x, bool box, float h, const Kvo3Zone* previous, const Kvo3Zone* next) const;
+  // Weight of each of the n zones of a list (empty entries weigh 0 and have ID index 0), with each zone's
+  // neighbours in the list, into weights[], and their ZoneIndex into zoneIds[]; gives the sum of the weights. One
+  // call per sample, so that the weights of a whole gradation cost no call per zone.
+  static float WeighList(const Kvo3Zone* const* list, int n, float x, bool box, float h, float* weights,
+                         int* zoneIds);
   // The area of the unfiltered trapezoid on the axis warped by w(p) = 1 - (1 - p)^2 (ease-out), which weighs the
   // zone's colour in the viewport; 0 when the neighbours meet.
   float Area(const Kvo3Zone* previous, const Kvo3Zone* next) const;
   // The same area on an axis warped by any rising warp.
   float AreaOnAxis(const Kvo3Zone* previous, const Kvo3Zone* next, float (*warp)(float)) const;
 
-  // The zone's colour, alpha and blend mode, and its colour map's colour and weight, at sc.
-  ZoneColorAndMap EvalColorAndMap(ShadeContext& sc) const;
+  // The zone's colour, alpha and blend mode, and its colour map's colour and weight, at sc. Inline: the shading
+  // asks it per zone and sample.
+  ZoneColorAndMap EvalColorAndMap(ShadeContext& sc) const {
+    ZoneColorAndMap r;
+    r.color = zoneColor_;
+    r.blend = blendIndex_;
+    r.mapColor = zoneColor_;
+    if (!enabled_) return r;
+    r.alpha = alpha_;
+    if (mapEnabled_ && colorMap_) {
+      const AColor m = colorMap_->EvalColor(sc);
+      r.mapColor = Color(m);
+      r.mapWeight = m.a * mapOpacityPct_ / 100.0f;
+    }
+    return r;
+  }
   // q with the zone colour laid over it by the zone's blend mode and alpha; q itself while the zone is disabled
   // or transparent.
   Color ApplyColor(const Color& q) const;
@@ -200,6 +220,9 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   AColor CompositeStrokes(const Color& base, float opacity, int frameStep, float strokeScale, ShadeContext& sc) const;
   // Drops the enabled strokes' colours from sc's map cache, once per sample after all its outputs.
   void ReleaseStrokeCache(ShadeContext& sc) const;
+  // Whether the zone has a stroke list to composite; without one CompositeStrokes gives black with alpha 0 and
+  // ReleaseStrokeCache does nothing, so the shading may skip both.
+  bool HasStrokeList() const { return !strokeList_.empty(); }
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
@@ -233,6 +256,7 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   int mapEnabled_ = 1;
   int blendIndex_ = 0;
   float alphaPct_ = 100.0f;
+  float alpha_ = 1.0f;  // alphaPct_ / 100, as the shading uses it
   std::vector<int> strokeEnabled_;  // `strokeEnable` as of the last update, one entry per stroke
   int firstVisibleStroke_ = 0;
 };

@@ -10,7 +10,6 @@ std::unique_ptr<T[]> ZeroArray(int n) {
 
 }  // namespace
 
-Kvo3ZoneIllumParamsBase::~Kvo3ZoneIllumParamsBase() = default;
 
 Kvo3ZoneIllumParams_Variable::Kvo3ZoneIllumParams_Variable(int n)
     : weights_(ZeroArray<float>(n)), zoneIds_(ZeroArray<int>(n)) {}

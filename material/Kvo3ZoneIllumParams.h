@@ -12,7 +12,8 @@ class Kvo3ZoneIllumParamsBase {
   Kvo3ZoneIllumParamsBase() = default;
   Kvo3ZoneIllumParamsBase(const Kvo3ZoneIllumParamsBase&) = delete;
   Kvo3ZoneIllumParamsBase& operator=(const Kvo3ZoneIllumParamsBase&) = delete;
-  virtual ~Kvo3ZoneIllumParamsBase();
+  // Inline: a sample makes and drops one on its stack.
+  virtual ~Kvo3ZoneIllumParamsBase() = default;
 
   virtual float* GetWeights() = 0;
   virtual int* GetZoneIds() = 0;  // ID - 1, 0..7

@@ -85,6 +85,11 @@ void BlendColor(Color& base, const Color& top, std::int32_t modeId) {
 }
 
 void BlendColorAmount(Color& base, const Color& top, float amount, std::int32_t modeId) {
+  // The common mode on the shading's hot path, without the per-channel mode switch; the same arithmetic.
+  if (modeId == kBlendNormal) {
+    base = base + (top - base) * amount;
+    return;
+  }
   Color blend = base;
   BlendColor(blend, top, modeId);
   base = base + (blend - base) * amount;

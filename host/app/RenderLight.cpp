@@ -113,7 +113,11 @@ bool RenderLight::Illuminate(ShadeContext& sc, Point3& n, IlluminateComponents& 
   }
   r.unshadowedDirect = color_ * r.attenuation;
   r.shadowedDirect = r.unshadowedDirect;
-  if (sc.shadow && state_.castShadows && frame_) r.shadowedDirect = r.unshadowedDirect * Visibility(p);
+  if (sc.shadow && state_.castShadows && frame_) {
+    // The renderer's own samples start their shadow rays off the flat faces; any other context at its point.
+    const auto* sample = dynamic_cast<const SampleContext*>(&sc);
+    r.shadowedDirect = r.unshadowedDirect * Visibility(sample ? sample->ShadowOrigin() : p);
+  }
   return true;
 }
 

@@ -139,6 +139,20 @@ void SampleContext::SetupHit(const RayHit& hit, const Point3& dirView) {
   out.Reset(NumRenderElements());
 }
 
+Point3 SampleContext::ShadowOrigin() const {
+  const Point3 pf = Interpolate(cornerFrame_, bary_);
+  // The normals of the side being shaded: a back face lifts toward the viewer, as its shading normal points.
+  const float side = backFace ? -1.0f : 1.0f;
+  Point3 lift;
+  for (int k = 0; k < 3; ++k) {
+    const Point3 n = Normalize(cornerN_[k]) * side;
+    const float below = DotProd(pf - cornerFrame_[k], n);
+    if (below < 0.0f) lift -= n * (below * bary_[k]);
+  }
+  const Point3 q = pf + lift;
+  return sv_.sameCamera ? q : sv_.frameToView.PointTransform(q);
+}
+
 void SampleContext::Setup(const RayHit& hit, const Point3& dirView, const Point2& pScreen, const IPoint2& pixel) {
   SetupHit(hit, dirView);
   screen_ = pScreen;

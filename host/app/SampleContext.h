@@ -73,6 +73,13 @@ class SampleContext : public ShadeContext {
   // Curve are 0).
   void SetupSecondary(const RayHit& hit, const Point3& dir);
 
+  // Where shadow rays leave the surface (the view's camera space): P lifted off its flat face toward the smooth
+  // surface that the vertex normals describe, by the shortest move that puts it on the lit side of the tangent
+  // plane at each corner (weighted by the barycentric coordinates). From P itself, a point of a coarse mesh whose
+  // smooth normal faces a light while its face does not would be shadowed by the neighbouring faces: jagged dark
+  // triangles along the shadow's edge. On a flat face, or one curving away, this is P.
+  Point3 ShadowOrigin() const;
+
   BOOL InMtlEditor() override;
   int ProjType() override;
   LightDesc* Light(int n) override;

@@ -40,7 +40,7 @@ struct IlluminateComponents {
   float dc = 0.0f;           // diffuse coefficient
   float attenuation = 1.0f;  // distance and cone falloff
   Color rawColor;            // colour times intensity
-  Color unshadowedDirect;    // the light's colour at the point without shadows
+  Color unshadowedDirect;    // the light's colour at the point without shadows, attenuation included
   Color shadowedDirect;      // the same with shadows: shadowedDirect / unshadowedDirect is the visibility
 };
 

@@ -53,13 +53,37 @@ TEST_F(GradationFilesTest, ASectionHoldsTheCountThenNineKeysPerZoneInBlockOrder)
   EXPECT_EQ(Value(store, "Default", "3_blend"), "7");
   EXPECT_EQ(Value(store, "Default", "0_enable"), "1");
 
-  // An empty entry counts but writes nothing.
+}
+
+// An empty entry writes a new zone's keys, also over the keys an older gradation left at its index, so reading the
+// section back gives a new zone there and nothing of the older one.
+TEST_F(GradationFilesTest, AnEmptyEntryWritesANewZonesKeysOverAnOlderSection) {
+  MemIniHandler store;
+  Kvo3Mtl* old = NewMtl();
+  Tab<ReferenceTarget*> two = TabOf({NewZone(0, 40), NewZone(40, 100, Color(1, 0, 0), 7)});
+  old->setZone(two);
+  ZoneBlock(old->GetZone(1))->SetValue(Kvo3Zone::kBlend, 0, 5);
+  WriteGradationSection(&store, old, "G");
+
+  Kvo3Mtl* m = NewMtl();
   Tab<ReferenceTarget*> holey = TabOf({NewZone(0, 50), nullptr});
   m->setZone(holey);
-  MemIniHandler other;
-  WriteGradationSection(&other, m, "G");
-  EXPECT_EQ(Value(other, "G", "ZoneNum"), "2");
-  EXPECT_EQ(Keys(other, "G").size(), 1u + 9u);
+  WriteGradationSection(&store, m, "G");
+  EXPECT_EQ(Value(store, "G", "ZoneNum"), "2");
+  EXPECT_EQ(Keys(store, "G").size(), 1u + 2u * 9u);
+
+  Kvo3Mtl* back = NewMtl();
+  ASSERT_EQ(ReadGradationSection(&store, back, "G", false), 1);
+  ASSERT_EQ(back->getZoneNum(), 2);
+  Kvo3Zone* fresh = static_cast<Kvo3Zone*>(static_cast<ReferenceTarget*>(theKvo3ZoneDesc->Create(FALSE)));
+  Keep(fresh);
+  IParamBlock2* read = ZoneBlock(back->GetZone(1));
+  IParamBlock2* def = ZoneBlock(fresh);
+  EXPECT_EQ(read->GetInt(Kvo3Zone::kId), def->GetInt(Kvo3Zone::kId));
+  EXPECT_EQ(read->GetInt(Kvo3Zone::kBlend), def->GetInt(Kvo3Zone::kBlend));
+  EXPECT_EQ(read->GetColor(Kvo3Zone::kColor), def->GetColor(Kvo3Zone::kColor));
+  EXPECT_EQ(read->GetFloat(Kvo3Zone::kPosMax), 100.0f);
+  EXPECT_EQ(Value(store, "G", "1_ID"), std::to_string(def->GetInt(Kvo3Zone::kId)));
 }
 
 TEST_F(GradationFilesTest, ASmallerGradationOverwritesInPlaceAndReadsBackAtItsOwnSize) {

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "host/sdk/INode.h"
+#include "host/sdk/LightDesc.h"
 #include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdMat.h"
 #include "host/sdk/RenderGlobalContext.h"
@@ -387,6 +391,89 @@ TEST_F(Kvo3MtlShadeTest, MaterialRenderElementAnswersFromItsFrameCache) {
   EXPECT_EQ(element->Cache().exceptMatId, 1);
   EXPECT_EQ(element->Cache().exceptObjId, -1);
   EXPECT_TRUE(element->IsTarget(7, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A light that offers its components: the direct colour is its colour times its attenuation, the shadowed one that
+// times its visibility while the context asks for shadows. Its plain answer is the shadowed colour.
+class ComponentLight : public shadetest::TestDirectionalLight, public IIlluminationComponents {
+ public:
+  ComponentLight(Point3 toLightDir, float attenuationFactor, float visibilityShare)
+      : TestDirectionalLight(toLightDir), attenuation(attenuationFactor) {
+    visibility = visibilityShare;
+  }
+  BaseInterface* GetInterface(Interface_ID id) override {
+    if (id == ILLUMINATION_COMPONENTS_INTERFACE_ID && offersComponents) return static_cast<IIlluminationComponents*>(this);
+    return nullptr;
+  }
+  bool Illuminate(ShadeContext& sc, Point3& n, IlluminateComponents& r) override {
+    r = IlluminateComponents();
+    r.L = Normalize(toLight);
+    r.NL = DotProd(n, r.L);
+    r.dc = r.NL > 0.0f ? r.NL : 0.0f;
+    r.attenuation = attenuation;
+    r.rawColor = color;
+    r.unshadowedDirect = color * attenuation;
+    r.shadowedDirect = r.unshadowedDirect * (sc.shadow ? visibility : 1.0f);
+    return true;
+  }
+  BOOL Illuminate(ShadeContext& sc, Point3& n, Color& col, Point3& l, float& dotNL, float& dc) override {
+    IlluminateComponents r;
+    Illuminate(sc, n, r);
+    col = r.shadowedDirect;
+    l = r.L;
+    dotNL = r.NL;
+    dc = r.dc;
+    return TRUE;
+  }
+
+  float attenuation;
+  bool offersComponents = true;
+};
+
+// The shadow ratio counts direct diffuse light: a light behind the surface is neither lit nor shadowed there (its
+// shadow ray would only meet the object itself), and a light's attenuation counts once. A light that offers its
+// components answers as the same light without them.
+TEST(Kvo3MtlShadowRatioTest, CountsTheDirectDiffuseLightOnceWhateverInterfaceTheLightOffers) {
+  const Point3 front(0.0f, 0.0f, 1.0f);
+  const Point3 behind(0.0f, 0.0f, -1.0f);
+  struct LightCase {
+    Point3 toLight;
+    float attenuation;
+    float visibility;
+  };
+  struct Case {
+    const char* name;
+    std::vector<LightCase> lights;
+    float ratio;
+  };
+  const Case cases[] = {
+      {"one light, half shadowed", {{front, 1.0f, 0.5f}}, 0.5f},
+      {"one light facing away, blocked by the object itself", {{behind, 1.0f, 0.0f}}, 1.0f},
+      {"a lit light and one facing away", {{front, 1.0f, 1.0f}, {behind, 1.0f, 0.0f}}, 1.0f},
+      {"a shadowed light and one facing away", {{front, 1.0f, 0.0f}, {behind, 1.0f, 1.0f}}, 0.0f},
+      // Unshadowed 0.5 + 1, lit 1: two thirds. Attenuation counted twice would give 1 / 1.25.
+      {"two lights attenuated", {{front, 0.5f, 0.0f}, {front, 1.0f, 1.0f}}, 2.0f / 3.0f},
+      {"no light", {}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    for (bool components : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (components ? ", with components" : ", plain"));
+      std::vector<std::unique_ptr<ComponentLight>> lights;
+      TestShadeContext sc;
+      for (const LightCase& l : c.lights) {
+        lights.push_back(std::make_unique<ComponentLight>(l.toLight, l.attenuation, l.visibility));
+        lights.back()->offersComponents = components;
+        sc.AddLight(lights.back().get());
+      }
+      sc.shadow = TRUE;
+      EXPECT_NEAR(ShadowRatio(sc), c.ratio, 1e-6f);
+      EXPECT_EQ(sc.shadow, TRUE);
+    }
+  }
 }
 
 }  // namespace

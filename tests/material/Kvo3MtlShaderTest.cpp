@@ -478,28 +478,47 @@ TEST_F(Kvo3MtlShaderTest, SquashBendsTheLightTowardTheViewer) {
 }
 
 TEST_F(Kvo3MtlShaderTest, DiffractionScalesTheTangentByTheViewAngle) {
-  // With N.V = -0.5 and range 0, s = 0.5 and f(f(0.5)) = 0.5: at full diffraction the tangent (and binormal)
-  // halve, so the exponent is a quarter of the plain one. Head-on (|N.V| = 1) the curve gives 1: no change.
-  // A negative range pushes s past 1, where the curve is not defined; it is held at 1 (no change) instead of
-  // swinging the scale up to 18.
+  // The tangent (and so the binormal) is scaled by q d + 1 - d, with q = f(f(s)), s = |N.V| - range and
+  // f(x) = (0.375 - (x - 0.5)(x - 1.5)(x + 0.5)) x 4/3; the lobe's exponent goes with the square of that scale.
+  // f(0.5) = 0.5 and f(1) = 1; a negative range takes s past 1: f(1.5) = 0.5, and f(2) = -2 with f(-2) = 18.
   const Point3 n(0.0f, 0.0f, 1.0f), t(1.0f, 0.0f, 0.0f);
+  // A light near the normal keeps the largest exponent (324 times the plain one) well inside float range.
+  const Point3 toLight = Normalize(Point3(0.1f, 0.0f, 1.0f));
   auto lobe = [&](Point3 v, float diffraction, float range) {
     Kvo3MtlShaderToon toon;
     toon.diffraction = diffraction;
     toon.diffractionRange = range;
     shader->SetToonValues(toon);
-    Point3 l = Normalize(Point3(0.3f, 0.0f, 1.0f));
+    Point3 l = toLight;
     return shader->AnisotropicSpecular(0.5f, 0.0f, 0.0f, n, v, l, t);
   };
   const Point3 oblique = Normalize(Point3(0.0f, std::sqrt(3.0f), -1.0f));  // N.V = -0.5
   const Point3 headOn(0.0f, 0.0f, -1.0f);
-  // The lobe's value with a zero exponent: g x 1.3262912 with N.L of the light and N.V = 0.5.
-  const float peakOblique = kHeadOnLobe / std::sqrt(DotProd(n, Normalize(Point3(0.3f, 0.0f, 1.0f))) * 0.5f);
-  const double plain = std::log(lobe(oblique, 0.0f, 0.0f) / peakOblique);
-  EXPECT_NEAR(std::log(lobe(oblique, 1.0f, 0.0f) / peakOblique) / plain, 0.25, 1e-4);
-  EXPECT_NEAR(lobe(headOn, 1.0f, 0.0f), lobe(headOn, 0.0f, 0.0f), 1e-6f);
-  EXPECT_NEAR(lobe(headOn, 1.0f, -1.0f), lobe(headOn, 0.0f, 0.0f), 1e-6f);
-  EXPECT_NEAR(lobe(oblique, 1.0f, -1.0f), lobe(oblique, 0.0f, 0.0f), 1e-6f);
+  struct Case {
+    const char* name;
+    Point3 v;
+    float diffraction;
+    float range;
+    double exponentScale;
+  };
+  const Case cases[] = {
+      {"head-on, s = 1", headOn, 1.0f, 0.0f, 1.0},
+      {"oblique, s = 0.5", oblique, 1.0f, 0.0f, 0.25},
+      {"oblique, half diffraction", oblique, 0.5f, 0.0f, 0.5625},
+      {"head-on, range -0.5: s = 1.5", headOn, 1.0f, -0.5f, 0.25},
+      {"oblique, range -1: s = 1.5", oblique, 1.0f, -1.0f, 0.25},
+      {"head-on, range -1: s = 2", headOn, 1.0f, -1.0f, 324.0},
+      {"head-on, range -1, half diffraction", headOn, 0.5f, -1.0f, 9.5 * 9.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The lobe's value with a zero exponent: g x 1.3262912 with N.L of the light and this N.V.
+    const float peak = kHeadOnLobe / std::sqrt(DotProd(n, toLight) * -DotProd(n, c.v));
+    const double plain = std::log(lobe(c.v, 0.0f, 0.0f) / peak);
+    const float value = lobe(c.v, c.diffraction, c.range);
+    ASSERT_GT(value, 0.0f);
+    EXPECT_NEAR(std::log(value / peak) / plain, c.exponentScale, 1e-3 * c.exponentScale);
+  }
 }
 
 TEST(Kvo3MtlShaderGeometry, SurfaceTangentIsTheObjectAxisInTheTangentPlane) {

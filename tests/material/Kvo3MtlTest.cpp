@@ -361,6 +361,39 @@ TEST_F(Kvo3MtlTest, CloneCopiesEverythingAndStaysIndependent) {
   EXPECT_EQ(m->GetZone(0)->GetOwner(), m);
 }
 
+// A gradation narrower than 0 to 100 % keeps its outer bounds in a copy, and the copy shades exactly as its source:
+// the same zone weights at every intensity (outside 0 to 1 no zone covers it, where a gradation from 0 to 100 %
+// would stretch its end zones) and the same viewport colour.
+TEST_F(Kvo3MtlTest, CloneOfAGradationNarrowerThanTheWholeRangeShadesLikeItsSource) {
+  Kvo3Mtl* m = NewMtl();
+  GiveZones(m, {{0, 50}, {50, 100}});
+  ZoneBlock(m->GetZone(0))->SetValue(Kvo3Zone::kPosMin, 0, 20.0f);
+  ZoneBlock(m->GetZone(1))->SetValue(Kvo3Zone::kPosMax, 0, 70.0f);
+  ZoneBlock(m->GetZone(1))->SetValue(Kvo3Zone::kColor, 0, Color(1, 1, 1));
+  ASSERT_EQ(RangesOf(m), (Ranges{{20, 50}, {50, 70}}));
+
+  RemapDir& remap = NewRemapDir();
+  auto* copy = Keep(static_cast<Kvo3Mtl*>(remap.CloneRef(m)));
+  remap.DeleteThis();
+  EXPECT_EQ(RangesOf(copy), RangesOf(m));
+
+  Interval valid = FOREVER;
+  m->Update(0, valid);
+  copy->Update(0, valid);
+  EXPECT_EQ(copy->GetDiffuse(), m->GetDiffuse());
+  for (float intensity : {-0.1f, 0.1f, 0.35f, 0.6f, 0.9f, 1.0f, 1.2f}) {
+    float source[2], copied[2];
+    int ids[2];
+    m->ZoneWeights(intensity, 0.0f, source, ids);
+    copy->ZoneWeights(intensity, 0.0f, copied, ids);
+    EXPECT_EQ(copied[0], source[0]) << intensity;
+    EXPECT_EQ(copied[1], source[1]) << intensity;
+    if (intensity < 0.0f || intensity > 1.0f) {
+      EXPECT_EQ(copied[0] + copied[1], 0.0f) << intensity;
+    }
+  }
+}
+
 TEST_F(Kvo3MtlTest, SceneFileKeepsZoneTableSubMaterialsAndMaps) {
   Kvo3Mtl* m = NewMtl();
   Kvo3Zone* striped = NewZone(30, 60, Color(0.2f, 0.4f, 0.6f), 6);

@@ -158,6 +158,32 @@ TEST_F(Kvo3MtlUpdateTest, UpdateRefreshesOnlyWhenItsValidityHasEnded) {
   EXPECT_FLOAT_EQ(m->GetZone(0)->MaxPos(), 0.2f) << "so does a change of a zone";
 }
 
+// A zone's colour map or stroke set through the material's own sub-map slots empties the material's cache like its
+// own maps do, so the next update reaches the new map.
+TEST_F(Kvo3MtlUpdateTest, ZoneMapsSetThroughTheMaterialAreUpdatedNextTime) {
+  Kvo3Mtl* m = NewMtl();
+  Tab<ReferenceTarget*> strokes = TabOf({new TestConstantMap});
+  m->GetZone(2)->setStroke(strokes);
+  struct Case {
+    const char* name;
+    int zone;
+    int k;  // the zone's own sub-map: 0 the colour map, 1 and up its strokes
+  };
+  const Case cases[] = {{"colour map", 1, 0}, {"stroke", 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateAt(m, 0);
+    ASSERT_TRUE(m->Validity(0) == FOREVER);
+    const int slot = m->FindZoneSubTexmap(m->GetZone(c.zone), c.k);
+    ASSERT_GE(slot, 5);
+    auto* map = new TestConstantMap;
+    m->SetSubTexmap(slot, map);
+    ASSERT_EQ(m->GetSubTexmap(slot), map);
+    UpdateAt(m, 0);
+    EXPECT_EQ(map->updates, 1);
+  }
+}
+
 TEST_F(Kvo3MtlUpdateTest, ViewportColoursSummariseTheGradation) {
   Kvo3Mtl* m = NewMtl();
   // Black over [0, 50] and white over [50, 100], Normal at 100 %: wA is 0.75 and 0.25, wB 0.25 and 0.75, so

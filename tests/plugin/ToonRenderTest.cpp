@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "host/app/ClassDirectory.h"
 #include "host/app/HostClasses.h"
@@ -158,6 +161,37 @@ TEST(ToonRenderDeathTest, ShadowBlendPaintsTheShadowColourOnlyWhereTheSphereShad
     EXPECT_GT(ShadowBlendPixels(lit), 60);
     EXPECT_EQ(ShadowBlendPixels(unshadowed), 0);
     EXPECT_TRUE(RenderToon(core, directory, 8, "toon-shadow.json") == lit) << "1 and 8 threads differ";
+  });
+}
+
+// The ball's shadow-blend colour (red) in a picture.
+int RedPixels(const freshhost::Picture& p) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
+    if (p.rgb[i] > 150 && p.rgb[i + 1] < 100 && p.rgb[i + 2] < 100) ++n;
+  return n;
+}
+
+TEST(ToonRenderDeathTest, ShadowBlendOnASphereShowsOnlyTheShadowOfAnotherObject) {
+  InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    // The ball of toon-shadow.json blends its shadows in red; the bead above it throws a small shadow on its lit
+    // side. Without the bead no red remains: the ball's dark side faces away from the light, which is no shadow,
+    // and the ball's coarse facets do not shadow its lit side.
+    std::ifstream in(KORVO3_SOURCE_DIR "/scenes/toon-shadow.json");
+    nlohmann::json doc = nlohmann::json::parse(in);
+    const auto withBead = freshhost::RenderSceneText(core, directory, doc.dump(), 160, 120);
+    auto& nodes = doc["nodes"];
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+      if ((*it)["name"] == "Blocker") {
+        nodes.erase(it);
+        break;
+      }
+    }
+    const auto withoutBead = freshhost::RenderSceneText(core, directory, doc.dump(), 160, 120);
+    ASSERT_EQ(withBead.size(), 1u);
+    ASSERT_EQ(withoutBead.size(), 1u);
+    EXPECT_GT(RedPixels(withBead[0]), 20);
+    EXPECT_EQ(RedPixels(withoutBead[0]), 0);
   });
 }
 

@@ -245,6 +245,36 @@ TEST_F(LightingTest, IlluminateAnswersWheneverTheLightReachesThePoint) {
   }
 }
 
+// A coarse sphere (8 segments) under a low shadow-casting sun: wherever its smooth normal faces the light, no part of
+// the sphere shadows the point, also where the point's own flat face turns away from the light and its neighbours
+// stand between it and the sun. Past the smooth terminator nothing reaches the point anyway.
+TEST_F(LightingTest, ACoarseSphereCastsNoShadowOnItselfWhereItsSmoothNormalFacesTheLight) {
+  Load(TopView(80, R"({"name": "Sun", "object": {"class": "DirectionalLight", "params": {"castShadows": true}},
+                       "position": [100, 0, 25], "target": [0, 0, 0]},
+                      {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 30, "segments": 8}}})"));
+  ASSERT_EQ(Render().size(), 1u);
+  ComponentsProbeMtl probe;
+  SampleOverrides overrides;
+  overrides.mtl = &probe;
+  int lit = 0, nearTerminator = 0;
+  for (float y = -27.0f; y <= 27.0f; y += 3.0f) {
+    for (float x = -27.0f; x <= 27.0f; x += 1.0f) {
+      if (x * x + y * y > 28.0f * 28.0f) continue;
+      const SampleRecord rec = Probe(80, x, y, overrides);
+      ASSERT_TRUE(rec.hit.Hit()) << x << ", " << y;
+      for (const LightCall& call : rec.lightCalls) {
+        if (!call.components || !(call.dotNL > 0.0f)) continue;
+        SCOPED_TRACE("x = " + std::to_string(x) + ", y = " + std::to_string(y));
+        ++lit;
+        nearTerminator += call.dotNL < 0.3f ? 1 : 0;
+        ExpectColor(call.color, call.unshadowed);
+      }
+    }
+  }
+  EXPECT_GT(lit, 200);
+  EXPECT_GT(nearTerminator, 20);
+}
+
 // Soft shadows: a light with a body of radius 8 at (-20, 0, 60) and a shelf (x < 0) at height 30. The shelf's edge
 // throws its shadow to x = 20 on the floor, with a penumbra from x = 12 to 28 where part of the light gets
 // through, the same part on every run.

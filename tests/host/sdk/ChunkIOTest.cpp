@@ -24,10 +24,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A chunk header with whatever length the case needs, right or wrong, followed by the payload.
 Bytes Raw(USHORT id, ULONG length, const Bytes& payload) {
-  Bytes b = {static_cast<std::uint8_t>(id),           static_cast<std::uint8_t>(id >> 8),
-             static_cast<std::uint8_t>(length),       static_cast<std::uint8_t>(length >> 8),
-             static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-  b.insert(b.end(), payload.begin(), payload.end());
+  Bytes b(6 + payload.size());
+  const std::uint8_t header[6] = {static_cast<std::uint8_t>(id),           static_cast<std::uint8_t>(id >> 8),
+                                  static_cast<std::uint8_t>(length),       static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
+  std::copy(std::begin(header), std::end(header), b.begin());
+  std::copy(payload.begin(), payload.end(), b.begin() + 6);
   return b;
 }
 
@@ -67,7 +69,9 @@ IOResult LoadTree(ILoad& iload, std::string* trace) {
       std::vector<char> payload(iload.CurChunkLength());
       ULONG got = 0;
       if (iload.Read(payload.data(), static_cast<ULONG>(payload.size()), &got) != IO_OK) return IO_ERROR;
-      *trace += "(" + std::to_string(got) + ")";
+      *trace += '(';
+      *trace += std::to_string(got);
+      *trace += ')';
     }
     if (iload.CloseChunk() != IO_OK) return IO_ERROR;
   }
