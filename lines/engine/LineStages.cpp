@@ -1,6 +1,7 @@
 #include "lines/engine/LineStages.h"
 
 #include "lines/InstalledLink.h"
+#include "lines/engine/ObjectEdges.h"
 
 namespace {
 constinit InstalledLink<LineStages> gStages;
@@ -13,8 +14,10 @@ void LineDrawPass::Composite(Bitmap&) {}
 
 LineStages::~LineStages() = default;
 
-// No edges are found yet: every draw brush stays empty.
-void LineStages::ExtractObjectEdges(const LineExtractionPass&) {}
+void LineStages::ExtractObjectEdges(const LineExtractionPass& pass) {
+  ::ExtractObjectEdges(pass);
+}
+// Intersection edges are not found yet.
 void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush&, TimeValue, CheckAbortCallback*, float) {}
