@@ -84,7 +84,10 @@ class ObjectEdgesFixture : public enginetest::LineEngineFixture {
 
   // Extracts line's edges from the frame; the segments of every draw brush, hidden side first.
   std::vector<Seg> Extract(Kvo3Line* line, const LineRenderOptions* options = nullptr) {
-    RenderGlobalContext* rgc = frame.Finish();
+    return Extract(frame, line, options);
+  }
+  std::vector<Seg> Extract(scenetest::Frame& f, Kvo3Line* line, const LineRenderOptions* options = nullptr) {
+    RenderGlobalContext* rgc = f.Finish();
     EXPECT_TRUE(TheLineScene().Setup(rgc, 0, 0));
     EXPECT_EQ(renderer.Extract(line, 0, rgc, nullptr, options), 1);
     return Segments();
@@ -104,8 +107,9 @@ class ObjectEdgesFixture : public enginetest::LineEngineFixture {
     return out;
   }
   // Writes the segment picture of the last extraction for a person to look at.
-  void Picture(const std::string& name) {
-    Bitmap bm(frame.rgc.devWidth, frame.rgc.devHeight);
+  void Picture(const std::string& name) { Picture(frame, name); }
+  void Picture(scenetest::Frame& f, const std::string& name) {
+    Bitmap bm(f.rgc.devWidth, f.rgc.devHeight);
     DrawSegmentPicture(renderer, bm);
     const std::filesystem::path dir = std::filesystem::path(KORVO3_PICTURE_DIR) / "lines";
     std::filesystem::create_directories(dir);
