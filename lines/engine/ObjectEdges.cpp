@@ -41,67 +41,107 @@ constexpr std::int32_t kOpen = -1;    // an entry with one face
 
 }  // namespace
 
+namespace {
+
+// Pairs the half-edges of one group (those whose lower vertex is the same) in creation order. key: the higher vertex
+// times 2, plus 1 when the half-edge runs from the lower vertex to the higher. Each closes the earliest open
+// half-edge of the same pair running the other way, or stays open.
+void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_t k, std::int32_t* partner) {
+  constexpr std::size_t kSmall = 32;
+  if (k <= kSmall) {
+    bool open[kSmall];
+    for (std::size_t i = 0; i < k; ++i) {
+      open[i] = true;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (open[j] && (key[j] ^ key[i]) == 1u) {
+          partner[order[j]] = static_cast<std::int32_t>(order[i] / 3);
+          open[i] = open[j] = false;
+          break;
+        }
+      }
+      // An entry closed later gets its second face then, over this kOpen.
+      partner[order[i]] = open[i] ? kOpen : kClosed;
+    }
+    return;
+  }
+  // A vertex of many edges (a pole): sort by pair, then creation order, and match within each pair.
+  std::vector<std::size_t> idx(k);
+  for (std::size_t i = 0; i < k; ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    return (key[a] >> 1) != (key[b] >> 1) ? (key[a] >> 1) < (key[b] >> 1) : order[a] < order[b];
+  });
+  std::vector<std::size_t> waiting;
+  for (std::size_t r = 0; r < k;) {
+    std::size_t e = r;
+    while (e < k && (key[idx[e]] >> 1) == (key[idx[r]] >> 1)) ++e;
+    waiting.clear();
+    for (std::size_t i = r; i < e; ++i) {
+      const std::size_t h = idx[i];
+      auto match = std::find_if(waiting.begin(), waiting.end(), [&](std::size_t w) { return key[w] != key[h]; });
+      if (match != waiting.end()) {
+        partner[order[*match]] = static_cast<std::int32_t>(order[h] / 3);
+        partner[order[h]] = kClosed;
+        waiting.erase(match);
+      } else {
+        partner[order[h]] = kOpen;
+        waiting.push_back(h);
+      }
+    }
+    r = e;
+  }
+}
+
+}  // namespace
+
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& s) {
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, LineWorkers* workers) {
   table.clear();
   const std::size_t halfEdges = faces.size() * 3;
-  auto vertOf = [&faces](std::size_t h) { return faces[h / 3].v[h % 3]; };
-  auto nextOf = [&faces](std::size_t h) { return faces[h / 3].v[(h % 3 + 1) % 3]; };
 
   // Half-edges grouped by their lower vertex, each group in creation order (a counting sort).
-  s.groupStart.assign(static_cast<std::size_t>(numVerts) + 1, 0);
+  s.groupStart.assign(static_cast<std::size_t>(numVerts) + 2, 0);
   std::size_t live = 0;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     if (IsCulledFace(flags[f])) continue;
-    for (int k = 0; k < 3; ++k) ++s.groupStart[std::min(vertOf(3 * f + k), nextOf(3 * f + k)) + 1];
+    const DWORD* v = faces[f].v;
+    ++s.groupStart[std::min(v[0], v[1]) + 2];
+    ++s.groupStart[std::min(v[1], v[2]) + 2];
+    ++s.groupStart[std::min(v[2], v[0]) + 2];
     live += 3;
   }
-  for (std::size_t v = 1; v < s.groupStart.size(); ++v) s.groupStart[v] += s.groupStart[v - 1];
+  for (std::size_t i = 2; i < s.groupStart.size(); ++i) s.groupStart[i] += s.groupStart[i - 1];
   s.order.resize(live);
+  s.key.resize(live);
   s.partner.assign(halfEdges, kClosed);
-  {
-    std::vector<std::uint32_t>& fill = s.open;  // borrowed as the per-group write position
-    fill.assign(s.groupStart.begin(), s.groupStart.end() - 1);
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-      if (IsCulledFace(flags[f])) continue;
-      for (std::size_t h = 3 * f; h < 3 * f + 3; ++h) s.order[fill[std::min(vertOf(h), nextOf(h))]++] = static_cast<std::uint32_t>(h);
+  // groupStart[v + 1] is group v's write position while scattering, and its end afterwards.
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (IsCulledFace(flags[f])) continue;
+    const DWORD* v = faces[f].v;
+    for (int k = 0; k < 3; ++k) {
+      const DWORD a = v[k], b = v[(k + 1) % 3];
+      const std::uint32_t at = s.groupStart[std::min(a, b) + 1]++;
+      s.order[at] = static_cast<std::uint32_t>(3 * f + static_cast<std::size_t>(k));
+      s.key[at] = (std::max(a, b) << 1) | (a < b ? 1u : 0u);
     }
   }
 
-  // Within a group, the half-edges of one vertex pair, in creation order: each closes the earliest open entry of
-  // the reverse direction, or opens one.
-  s.open.clear();
-  for (std::size_t v = 0; v + 1 < s.groupStart.size(); ++v) {
-    std::uint32_t* first = s.order.data() + s.groupStart[v];
-    std::uint32_t* last = s.order.data() + s.groupStart[v + 1];
-    if (last - first > 2)
-      std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-        const DWORD oa = std::max(vertOf(a), nextOf(a)), ob = std::max(vertOf(b), nextOf(b));
-        return oa != ob ? oa < ob : a < b;
-      });
-    for (std::uint32_t* run = first; run < last;) {
-      const DWORD other = std::max(vertOf(*run), nextOf(*run));
-      std::uint32_t* runEnd = run;
-      while (runEnd < last && std::max(vertOf(*runEnd), nextOf(*runEnd)) == other) ++runEnd;
-      s.open.clear();
-      for (std::uint32_t* h = run; h < runEnd; ++h) {
-        const DWORD a = vertOf(*h);
-        auto match = std::find_if(s.open.begin(), s.open.end(), [&](std::uint32_t o) { return vertOf(o) != a; });
-        if (match != s.open.end()) {
-          s.partner[*match] = static_cast<std::int32_t>(*h / 3);
-          s.open.erase(match);
-        } else {
-          s.partner[*h] = kOpen;
-          s.open.push_back(*h);
-        }
-      }
-      run = runEnd;
+  const std::size_t groups = static_cast<std::size_t>(numVerts);
+  auto match = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const std::uint32_t first = s.groupStart[g], last = s.groupStart[g + 1];
+      if (last > first) MatchGroup(s.order.data() + first, s.key.data() + first, last - first, s.partner.data());
     }
-  }
+  };
+  if (workers)
+    workers->ForRange(groups, 16384, match);
+  else
+    match(0, groups);
 
   for (std::size_t h = 0; h < halfEdges; ++h) {
     if (s.partner[h] == kClosed) continue;
-    table.push_back(MeshEdge{static_cast<std::int32_t>(vertOf(h)), static_cast<std::int32_t>(nextOf(h)),
+    const DWORD* v = faces[h / 3].v;
+    const std::size_t k = h % 3;
+    table.push_back(MeshEdge{static_cast<std::int32_t>(v[k]), static_cast<std::int32_t>(v[(k + 1) % 3]),
                              static_cast<std::int32_t>(h / 3), s.partner[h]});
   }
 }
@@ -123,7 +163,9 @@ struct RecordTables {
     *this = RecordTables();
     record = r;
     for (int kind : {kOutline, kObject, kSmoothing, kMtlId, kNormalAngle}) {
-      for (int side = 0; side < 2; ++side) brush[side][kind] = options.skipExtractKind[kind] ? nullptr : r->BrushFor(side, kind);
+      const bool skipped = options.skipExtractKind[kind] != 0;
+      brush[0][kind] = skipped ? nullptr : r->visibleBrushes[kind];
+      brush[1][kind] = skipped ? nullptr : r->hiddenBrushes[kind];
       available[kind] = brush[0][kind] || brush[1][kind];
     }
     if (!available[kNormalAngle]) return;
@@ -443,7 +485,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
                    std::vector<ChunkWork>& works) {
   if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
   RenderInstance& inst = *obj.Instance();
-  BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch);
+  BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
+                 shareWork ? &scene.Workers() : nullptr);
 
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();

@@ -29,6 +29,7 @@
 #include <vector>
 
 class LineScene;
+class LineWorkers;
 class Face;
 struct LineExtractionPass;
 
@@ -45,8 +46,8 @@ struct MeshEdge {
 struct EdgeTableScratch {
   std::vector<std::uint32_t> groupStart;
   std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> key;
   std::vector<std::int32_t> partner;
-  std::vector<std::uint32_t> open;
 };
 
 // Builds the edge table of the faces that are not culled (flags), in creation order: faces in index order, their
@@ -54,9 +55,9 @@ struct EdgeTableScratch {
 // closes the earliest such entry as its second face, any other edge opens a new entry. Faces of a consistently wound
 // mesh thus pair up; an edge shared by more than two faces, or by two faces of opposite winding, leaves entries open;
 // the neighbours of a culled face keep their edges open. Vertex indices are those of live faces (valid by the
-// culling rules).
+// culling rules). Pairing is shared by workers when given; the table is the same either way.
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch);
+                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch, LineWorkers* workers = nullptr);
 
 // The pass over every object of scene (the process's line scene unless given). False only when the pass has no
 // UVW instances; true otherwise, also after an abort. Appended segments stay when the pass is aborted. The scene's

@@ -1,6 +1,8 @@
 // The object-edge pass on the host's own primitives as they are built: which edges each kind finds, where the
 // segments run, how they split at depth limits and at the window, and how they chain in a draw brush.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "host/sdk/Mesh.h"
@@ -89,6 +91,56 @@ TEST(EdgeTableTest, PairsReversedEdgesInCreationOrderAndLeavesTheRestOpen) {
       EXPECT_EQ(table[i].v1, c.expected[i].v1);
       EXPECT_EQ(table[i].f0, c.expected[i].f0);
       EXPECT_EQ(table[i].f1, c.expected[i].f1);
+    }
+  }
+}
+
+// The table as the plain algorithm builds it: each edge looks through the open entries in order.
+std::vector<MeshEdge> ScanEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags) {
+  std::vector<MeshEdge> table;
+  std::vector<std::size_t> open;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (IsCulledFace(flags[f])) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int a = static_cast<int>(faces[f].v[k]), b = static_cast<int>(faces[f].v[(k + 1) % 3]);
+      auto it = std::find_if(open.begin(), open.end(), [&](std::size_t e) { return table[e].v0 == b && table[e].v1 == a; });
+      if (it != open.end()) {
+        table[*it].f1 = static_cast<int>(f);
+        open.erase(it);
+      } else {
+        open.push_back(table.size());
+        table.push_back(MeshEdge{a, b, static_cast<int>(f), -1});
+      }
+    }
+  }
+  return table;
+}
+
+TEST(EdgeTableTest, EqualsThePlainScanOnMeshesWithManyEdgesAtAVertex) {
+  // A sphere (poles of 60 edges), a fan of 50 faces around one vertex with every fifth face repeated (three faces
+  // on some edges) and every seventh culled.
+  Mesh sphere;
+  BuildSphereMesh(sphere, 1.0f, 60);
+  Mesh fan;
+  std::vector<Face> fanFaces;
+  for (int i = 0; i < 50; ++i) {
+    Face f;
+    f.setVerts(0, static_cast<DWORD>(1 + i), static_cast<DWORD>(1 + (i + 1) % 50));
+    fanFaces.push_back(f);
+    if (i % 5 == 0) fanFaces.push_back(f);
+  }
+  const Mesh& constSphere = sphere;
+  for (std::span<const Face> faces : {constSphere.faces(), std::span<const Face>(fanFaces)}) {
+    std::vector<std::uint8_t> flags(faces.size(), 0);
+    if (faces.data() == fanFaces.data())
+      for (std::size_t f = 0; f < flags.size(); f += 7) flags[f] = FF_CULLED;
+    std::vector<MeshEdge> table;
+    EdgeTableScratch scratch;
+    BuildEdgeTable(faces, flags, 2000, table, scratch);
+    const std::vector<MeshEdge> expected = ScanEdgeTable(faces, flags);
+    ASSERT_EQ(table.size(), expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&table[i], &expected[i], sizeof(MeshEdge)), 0) << "entry " << i;
     }
   }
 }
