@@ -5,7 +5,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
+#include "lines/engine/LineStages.h"
 #include "lines/engine/ObjectEdges.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
 
@@ -275,6 +277,66 @@ TEST_F(ObjectEdgesTest, DepthLimitsWindowExclusionAndSkippedKindsCutOrDropEdges)
   options.skipExtractKind[1] = 1;
   options.skipExtractKind[2] = 1;
   EXPECT_TRUE(Extract(NewLine({SetOf({0})}), &options).empty());
+}
+
+// Aborts once the pass's title names the given object, and keeps the titles.
+class AbortAtObject : public CheckAbortCallback {
+ public:
+  explicit AbortAtObject(std::string at) : at_(std::move(at)) {}
+  BOOL Check() override { return aborted_; }
+  BOOL Progress(int, int) override { return Check(); }
+  void SetTitle(const char* title) override {
+    titles.push_back(title);
+    aborted_ = aborted_ || titles.back().find(at_) != std::string::npos;
+  }
+  std::vector<std::string> titles;
+
+ private:
+  std::string at_;
+  bool aborted_ = false;
+};
+
+TEST_F(ObjectEdgesTest, AnAbortKeepsTheEdgesOfTheObjectsDoneAndTheTitleCountsTheObjects) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 24), At(-15.0f, 0.0f, -60.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 24), At(15.0f, 0.0f, -60.0f));
+  Kvo3Line* line = NewLine({SetOf({0, 1})});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  AbortAtObject abort("(2/2)");
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+  const std::vector<Seg> segs = Segments();
+  ASSERT_FALSE(segs.empty());
+  for (const Seg& s : segs) EXPECT_EQ(s.s.instance, 0);
+  ASSERT_EQ(abort.titles.size(), 2u);
+  EXPECT_EQ(abort.titles[0], "Detection of Object Edges (1/2)");
+
+  // Without UVW instances the pass does nothing and says so.
+  LineExtractionPass pass;
+  pass.renderer = &renderer;
+  EXPECT_FALSE(ExtractObjectEdges(pass));
+}
+
+TEST_F(ObjectEdgesTest, OutlinesRunWithTheObjectOnTheSameSideAlsoForAMirroredInstance) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::Quad(-8.0f, -8.0f, 8.0f, 8.0f), At(-12.0f, 0.0f, -60.0f));
+  Matrix3 mirrored;
+  mirrored.Scale(Point3(-1.0f, 1.0f, 1.0f));
+  mirrored.SetTrans(Point3(12.0f, 0.0f, -60.0f));
+  // Mirrored, the quad still faces the camera, but its vertices turn the other way round on screen.
+  frame.Add(edgetest::Quad(-8.0f, -8.0f, 8.0f, 8.0f), mirrored);
+  const std::vector<Seg> segs = Extract(NewLine({SetOf({0, 1})}));
+  int perObject[2] = {0, 0};
+  for (const Seg& s : segs) {
+    ASSERT_EQ(s.kind, 1);
+    const Point2 centre = TheLineScene().Project(Point3(s.s.instance == 0 ? -12.0f : 12.0f, 0.0f, -60.0f));
+    const Point2 d = s.s.end - s.s.start, c = centre - s.s.start;
+    // y runs down the screen: a positive cross product puts the object to the left of the direction of travel.
+    EXPECT_GT(d.x * c.y - d.y * c.x, 0.0f) << "instance " << s.s.instance;
+    ++perObject[s.s.instance];
+  }
+  EXPECT_EQ(perObject[0], 4);
+  EXPECT_EQ(perObject[1], 4);
 }
 
 TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
