@@ -26,7 +26,7 @@ namespace {
 // are appended.
 constexpr std::size_t kChunkEntries = 1024;
 // Chunks handed to the workers at once: the runs of a batch are held until they are appended.
-constexpr std::size_t kBatchChunks = 32;
+constexpr std::size_t kBatchChunks = 128;
 
 constexpr int kOutline = 1;
 constexpr int kObject = 2;
@@ -211,18 +211,19 @@ class ObjectEdgePass {
       : scene_(scene), obj_(obj), pass_(pass), rays_(rays), inst_(*obj.Instance()), faces_(inst_.mesh->faces()),
         flags_(obj.FaceFlags()), proj_(obj.ProjectedVerts()), normals_(obj.FaceNormals()), verts_(inst_.CamVerts()),
         index_(obj.Index()), overrides_(pass.overrides && index_ < pass.instanceCount ? &pass.overrides[index_] : nullptr),
-        mirrored_(inst_.TestFlag(RenderInstance::kNegParity)) {}
+        mirrored_(inst_.TestFlag(RenderInstance::kNegParity)),
+        info_(pass.infos ? pass.infos->Get(index_) : nullptr),
+        singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
 
   void ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end, ChunkWork& work);
 
  private:
-  LinesetRecord* RecordOfFace(int face) const {
-    const int set = pass_.infos ? pass_.infos->LinesetOfFace(index_, inst_.mesh->getFaceMtlIndex(face)) : -1;
-    return pass_.renderer ? pass_.renderer->GetRecord(set) : nullptr;
-  }
+  static constexpr int kPerFace = -2;
+  // An instance without sub-material line sets puts every face into one line set.
   int LinesetOfFace(int face) const {
-    return pass_.infos ? pass_.infos->LinesetOfFace(index_, inst_.mesh->getFaceMtlIndex(face)) : -1;
+    return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(faces_[static_cast<std::size_t>(face)].matID);
   }
+  LinesetRecord* RecordOfFace(int face) const { return pass_.renderer->GetRecord(LinesetOfFace(face)); }
   bool VisibleEdgeOf(int face, int v0, int v1) const {
     const Face& f = faces_[static_cast<std::size_t>(face)];
     const int k = f.GetEdgeIndex(static_cast<DWORD>(v0), static_cast<DWORD>(v1));
@@ -258,6 +259,8 @@ class ObjectEdgePass {
   int index_;
   const PartialRenderParamInstance* overrides_;
   bool mirrored_;
+  const InstanceLinesetInfo* info_;
+  int singleSet_;
 };
 
 void ObjectEdgePass::ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end,
