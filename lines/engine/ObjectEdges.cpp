@@ -22,11 +22,14 @@
 
 namespace {
 
-// Entries are classified and sampled in chunks of this many; the abort callback is asked before each chunk's runs
-// are appended.
-constexpr std::size_t kChunkEntries = 1024;
+// Entries are classified and sampled in chunks of this many, small enough that the few chunks where edges crowd
+// (folds seen edge-on) do not hold up the rest.
+constexpr std::size_t kChunkEntries = 256;
+// The abort callback is asked, and progress reported, before the runs of every this many entries are appended.
+constexpr std::size_t kAbortEntries = 1024;
+static_assert(kAbortEntries % kChunkEntries == 0);
 // Chunks handed to the workers at once: the runs of a batch are held until they are appended.
-constexpr std::size_t kBatchChunks = 128;
+constexpr std::size_t kBatchChunks = 512;
 
 constexpr int kOutline = 1;
 constexpr int kObject = 2;
@@ -494,7 +497,7 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
-  const int progressTotal = static_cast<int>(count / kChunkEntries * kChunkEntries);
+  const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
   for (std::size_t batch = 0; batch < chunks; batch += kBatchChunks) {
     const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
@@ -508,9 +511,11 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
     else
       body(0, batchChunks);
     for (std::size_t c = 0; c < batchChunks; ++c) {
-      const int e = static_cast<int>((batch + c) * kChunkEntries);
-      if (Aborted(pass.abort)) return true;
-      if (pass.abort) pass.abort->Progress(e, progressTotal);
+      const std::size_t e = (batch + c) * kChunkEntries;
+      if (e % kAbortEntries == 0) {
+        if (Aborted(pass.abort)) return true;
+        if (pass.abort) pass.abort->Progress(static_cast<int>(e), progressTotal);
+      }
       if (works[c].failed) FailLineStage();
       AppendRuns(works[c].runs);
     }
