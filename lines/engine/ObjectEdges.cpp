@@ -140,6 +140,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   else
     match(0, groups);
 
+  table.reserve(live);
   for (std::size_t h = 0; h < halfEdges; ++h) {
     if (s.partner[h] == kClosed) continue;
     const DWORD* v = faces[h / 3].v;
