@@ -157,10 +157,6 @@ std::uint32_t TipNoiseTableB(int k) {
   return theTipNoiseTables->b[static_cast<std::uint32_t>(k) & 0xFFFFu];
 }
 
-float TipShapeCurve(float x) {
-  return (0.375f - (x - 0.5f) * (x - 1.5f) * (x + 0.5f)) * (4.0f / 3.0f);
-}
-
 void BrushTipCache::Derive() {
   cellWidth = 2.0f * size + hSpace;
   cellHeight = 2.0f * size + vSpace;
@@ -493,38 +489,6 @@ Interval Kvo3BrushDetail::Validity(TimeValue t) {
 }
 
 // ---- engine ----
-
-float Kvo3BrushDetail::EvalTipShape(float u, float v, int index) const {
-  const BrushTipCache& c = tip_;
-  // Stamps other than the first turn and stretch by steps of the tip random walk from their table entry.
-  const std::uint32_t s0 = 65535u - TipNoiseTableB(index);
-  std::uint32_t s1 = 0;
-  float angle = c.angle;
-  if (index != 0) {
-    s1 = TipLcg(s0);
-    angle = (static_cast<float>(s1) / 65536.0f - 0.5f) * c.angleRnd + c.angle;
-  }
-  const float a = angle * kDegToRad;
-  const float cs = std::cos(a), sn = std::sin(a);
-  const float x = u - 0.5f, y = v - 0.5f;
-  float m = 2.0f * (cs * x + sn * y);
-  float l = 2.0f * (cs * y - sn * x);
-
-  float stretch = c.stretch;
-  if (index > 0) {
-    const std::uint32_t s2 = TipLcg(s1);
-    stretch = c.stretch * (1.0f - (static_cast<float>(s2) / 65536.0f) * c.stretchRnd / 100.0f);
-  }
-  if (stretch > 0.0f) {
-    m *= 1.0f + 0.05f * stretch;
-  } else if (stretch < 0.0f) {
-    l *= 1.0f - 0.05f * stretch;
-  }
-  const float r2 = m * m + l * l;
-  if (!(r2 < 1.0f)) return 0.0f;
-  // The Simple disc; the Normal and Multiple shapes are drawn as it until they are built.
-  return 1.0f;
-}
 
 ICurve* Kvo3BrushDetail::ReductionCurve(int which, TimeValue t) {
   IParamBlock2* b = blocks_[which == 0 ? kDampSizeBlock : kDampAlphaBlock];

@@ -12,9 +12,9 @@
 // tip preview), the weld settings and the draw settings (Kvo3BrushDrawParams). The tip shape reads only the tip
 // cache, which Update fills for a time; any change of a block, curve or map empties it.
 //
-// Tip types: 0 Normal, 1 Multiple, 2 Simple (the default, a hard disc). Normal and Multiple (rim grooves, radial
-// falloff, hollow tips, the tip map and the dot grid) are not built yet: until they are, every type draws as the
-// Simple disc. The parameter's range admits 3, which shapes as Normal does.
+// Tip types: 0 Normal (a disc with rim grooves, a radial falloff or a hollow ring, and a tip map), 1 Multiple (the
+// Normal tip cut into a jittered grid of soft dots), 2 Simple (the default, a hard disc). The parameter's range
+// admits 3, which shapes as Normal does.
 //
 // User defaults: "korvo3_brush.ini" in the settings folder. Its six block sections are read into the class defaults
 // once at start-up (LoadBrushDetailIniDefaults); its two curve sections each time a detail is made or reset.
@@ -209,6 +209,11 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
   // The tip's coverage (0..1) at (u, v) of the unit tip square, centre (0.5, 0.5), for stamp `index` (0 is the
   // unjittered tip; other stamps turn and stretch by the tip noise tables). Reads only the tip cache: Update first.
   float EvalTipShape(float u, float v, int index) const;
+  // The Multiple tip's dot grid at tip point (m, l) (the unit tip radius is 50 grid units): the summed coverage of
+  // the dots near it, at most 1. Stamps other than 0 shift the grid by their table entry.
+  float MultipleCoverage(float m, float l, int index) const;
+  // Coverage of the jittered dot of grid cell (i, j) at grid point (X, Y).
+  float DotCoverage(float X, float Y, int i, int j, int index) const;
   // Updates for t and writes the detail's fields of the record, then loads the files of the detail's maps that are
   // switched on.
   void GetDrawParams(TimeValue t, Kvo3BrushDrawParams& params);

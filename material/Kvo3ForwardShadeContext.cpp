@@ -112,6 +112,15 @@ Point3 Kvo3ForwardShadeContext::PObj() {
 Point3 Kvo3ForwardShadeContext::DPObj() {
   return sc_->DPObj();
 }
+Box3 Kvo3ForwardShadeContext::ObjectBox() {
+  return sc_->ObjectBox();
+}
+Point3 Kvo3ForwardShadeContext::PObjRelBox() {
+  return sc_->PObjRelBox();
+}
+Point3 Kvo3ForwardShadeContext::DPObjRelBox() {
+  return sc_->DPObjRelBox();
+}
 
 Point3 Kvo3ForwardShadeContext::UVW(int channel) {
   return sc_->UVW(channel);

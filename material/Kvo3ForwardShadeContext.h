@@ -52,6 +52,9 @@ class Kvo3ForwardShadeContext : public ShadeContext {
   Point3 DP() override;
   Point3 PObj() override;
   Point3 DPObj() override;
+  Box3 ObjectBox() override;
+  Point3 PObjRelBox() override;
+  Point3 DPObjRelBox() override;
 
   Point3 UVW(int channel = 1) override;
   Point3 DUVW(int channel = 1) override;

@@ -98,8 +98,10 @@ float SCurve(float x) {
 
 // The shader's Update runs on the user-interface thread; a nested call on that thread (a change message that
 // leads back into an update) returns at once. Per thread, so that updates on different threads never skip
-// each other.
-thread_local bool tUpdating = false;
+// each other. Initial-exec: the flag lives in the static TLS block the loader keeps for modules opened later, so it
+// costs no dynamic TLS block; the address sanitizer of our toolchain misreads such blocks (by where malloc puts
+// them) and then crashes its leak check at exit.
+[[gnu::tls_model("initial-exec")]] thread_local bool tUpdating = false;
 
 }  // namespace
 

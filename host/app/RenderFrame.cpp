@@ -81,6 +81,12 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   const TimeValue t = setup.time;
   SceneNodes nodes;
   Collect(root, nodes);
+  // A node that stands on its target has no direction to look in: a camera would show an arbitrary view.
+  for (const std::vector<INode*>* list : {&nodes.cameras, &nodes.lights, &nodes.geometry}) {
+    for (INode* node : *list) {
+      if (!node->CanAim(t)) return fail(NodeName(node) + ": stands on its target, so it cannot aim at it");
+    }
+  }
 
   // The camera and the view.
   INode* cameraNode = nullptr;

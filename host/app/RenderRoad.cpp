@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/app/HostCore.h"
+#include "host/app/MapFiles.h"
 #include "host/sdk/Atmospheric.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Notify.h"
@@ -128,7 +129,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   };
   if (core_.CheckForRenderAbort()) return aborted();
   std::string why;
-  if (!frame_.Build(core_.GetScene().RootNode(), setup, &why)) {
+  if (!frame_.Build(core_.GetScene().RootNode(), setup, &why) || !LoadSceneMapFiles(core_.GetScene(), setup.time, &why)) {
     if (error) *error = where + why;
     return false;
   }

@@ -2,7 +2,8 @@
 // The render road: frames rendered one after another as the host renders them, with the notifications plug-ins
 // hear, in this order:
 //   the core's abort flag is cleared; render start (NOTIFY_PRE_RENDER) once; then per frame:
-//     the scene is evaluated at the frame's time (RenderFrame::Build); every enabled render element is given a
+//     the scene is evaluated at the frame's time (RenderFrame::Build) and its maps load their files (a file that
+//     cannot be read fails the frame); every enabled render element is given a
 //     bitmap of the frame's size (SetRenderBitmap); the core's render bitmap is set to the frame's;
 //     frame start (NOTIFY_PRE_RENDERFRAME, call parameter: the frame's RenderGlobalContext);
 //     map building (BuildMaps, nothing yet);

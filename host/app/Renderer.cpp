@@ -94,9 +94,22 @@ AColor ShadeSample(const SampleView& sv, const Point2& pScreen, const IPoint2& p
   return AColor(sum.r, sum.g, sum.b, alpha);
 }
 
-// Shades the pixels of tile `tile`, each the average of its n x n samples.
-void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap,
-                const ElementSums& elements) {
+// Asked before every pixel, so that a render stops within a pixel's time of being aborted, however large a tile
+// and however many samples a pixel takes. Once one thread sees the abort, the others stop at their next pixel.
+struct AbortCheck {
+  const std::function<bool()>& ask;
+  std::atomic<bool>& stop;
+  bool operator()() const {
+    if (stop.load(std::memory_order_relaxed)) return true;
+    if (!ask || !ask()) return false;
+    stop.store(true);
+    return true;
+  }
+};
+
+// Shades the pixels of tile `tile`, each the average of its n x n samples, until aborted.
+void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap, const ElementSums& elements,
+                const AbortCheck& aborted) {
   const int x0 = (tile % tiles.across) * Renderer::kTileSize;
   const int y0 = (tile / tiles.across) * Renderer::kTileSize;
   const int x1 = std::min(x0 + Renderer::kTileSize, tiles.width);
@@ -107,6 +120,7 @@ void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitma
   const std::size_t numElements = elements.slots.size();
   for (int y = y0; y < y1; ++y) {
     for (int x = x0; x < x1; ++x) {
+      if (aborted()) return;
       AColor sum(0.0f, 0.0f, 0.0f, 0.0f);
       for (std::size_t k = 0; k < numElements; ++k) sums[k] = AColor(0.0f, 0.0f, 0.0f, 0.0f);
       for (int sy = 0; sy < n; ++sy) {
@@ -151,16 +165,14 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
   std::atomic<int> next{0};
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
+  const AbortCheck aborted{options.checkAbort, stop};
   auto work = [&](bool caller) {
     const unsigned mode = SetRenderFloatMode();
-    while (!stop.load()) {
-      if (options.checkAbort && options.checkAbort()) {
-        stop.store(true);
-        break;
-      }
+    while (!aborted()) {
       const int tile = next++;
       if (tile >= tiles.total) break;
-      RenderTile(sv, tiles, tile, n, bitmap, elements);
+      RenderTile(sv, tiles, tile, n, bitmap, elements, aborted);
+      if (stop.load()) break;
       const int finished = ++done;
       if (caller && options.progress) options.progress(finished, tiles.total);
     }

@@ -33,8 +33,8 @@ struct RenderOptions {
   int threads = 0;  // 0: one per core
   // Called on the calling thread as tiles finish: tiles done, tiles in all. Empty: no progress.
   std::function<void(int done, int total)> progress;
-  // Asked by every shading thread before it takes a tile (so it must be safe to call from any thread); once it
-  // answers true no further tile is shaded and the tiles not shaded keep what the bitmaps held.
+  // Asked by every shading thread before each pixel (so it must be safe to call from any thread, and cheap); once
+  // it answers true no further pixel is shaded and the pixels not shaded keep what the bitmaps held.
   std::function<bool()> checkAbort;
   // The images of the view's render elements: entry j (element j of the view's list) gets, per pixel, the
   // average over the pixel's samples of what the first surface's material wrote into out.elementVals[j] (a

@@ -10,12 +10,17 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "host/app/HostModifiers.h"
+#include "host/app/MapFiles.h"
+#include "host/app/NameSuggest.h"
+#include "host/app/ObjMeshObject.h"
 #include "host/app/Scene.h"
 #include "host/app/SceneCamera.h"
+#include "host/sdk/FileKind.h"
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
@@ -75,8 +80,8 @@ struct ParamRef {
 
 class Reader {
  public:
-  Reader(const std::string& baseDir, const ClassDirectory& directory, Holder& holder)
-      : baseDir_(baseDir), directory_(directory), holder_(holder) {}
+  Reader(const std::string& baseDir, const ClassDirectory& directory, Holder& holder, const LoadProgress& progress)
+      : baseDir_(baseDir), directory_(directory), holder_(holder), progress_(progress) {}
 
   void Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings);
 
@@ -102,6 +107,7 @@ class Reader {
 
   ReferenceTarget* RefValue(const json& value, int type, const std::string& where);
   std::string FileName(const std::string& name) const;
+  void LoadFiles(TimeValue t);
 
   std::string baseDir_;
   const ClassDirectory& directory_;
@@ -109,6 +115,9 @@ class Reader {
   std::map<std::string, ReferenceTarget*> materials_, maps_;
   std::map<std::string, INode*> nodes_;
   std::vector<Pending> pending_;
+  std::vector<std::pair<ReferenceTarget*, std::string>> created_;  // every object made, with where it was made
+  int inlineDepth_ = 0;
+  const LoadProgress& progress_;
   // Each node's modifiers in the order they apply, and whether each is on; they go into the stacks once every
   // object has its parameters.
   struct NodeModifiers {
@@ -209,11 +218,19 @@ ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SCla
   if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
   const std::string cls = Text(Member(spec, "class"), where + ": class");
   ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
-  if (!cd) Fail(where, "unknown class \"" + cls + "\"");
+  if (!cd) {
+    std::vector<std::string> known;
+    for (int i = 0; i < directory_.Count(); ++i) {
+      ClassDesc* c = directory_.Get(i);
+      if (c->IsPublic() && c->InternalName() && (!want || c->SuperClassID() == want)) known.push_back(c->InternalName());
+    }
+    Fail(where, "unknown class \"" + cls + "\"" + DidYouMean(cls, known));
+  }
   if (want && cd->SuperClassID() != want) Fail(where, "class \"" + cls + "\" does not fit here");
   auto* object = static_cast<ReferenceTarget*>(cd->Create(FALSE));
   if (!object) Fail(where, "class \"" + cls + "\" could not be created");
   holder_.Hold(object);
+  created_.push_back({object, where});
   return object;
 }
 
@@ -243,12 +260,13 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   const std::string name = Text(Member(spec, "name"), where + ": name");
   const std::string here = where + " \"" + name + "\"";
   if (nodes_.count(name)) Fail(here, "a second node of that name");
-  static const char* kKeys[] = {"name",      "object",     "material",     "position", "rotation", "scale", "target",
-                                "gbufferId", "renderable", "atmospherics", "keys",     "children", "group",
-                                "cameraVisible", "reflectionVisible", "modifiers"};
+  static const std::vector<std::string> kKeys = {
+      "name",       "object",       "material", "position", "rotation", "scale",         "target",
+      "gbufferId",  "renderable",   "atmospherics", "keys", "children", "group", "cameraVisible", "reflectionVisible",
+      "modifiers"};
   for (auto it = spec.begin(); it != spec.end(); ++it) {
-    if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
-      Fail(here + ": " + it.key(), "unknown node key");
+    if (std::find(kKeys.begin(), kKeys.end(), it.key()) == kKeys.end())
+      Fail(here + ": " + it.key(), "unknown node key" + DidYouMean(it.key(), kKeys));
   }
   auto* node = new INode;
   parent->AttachChild(node);  // owned by the tree from here on
@@ -288,6 +306,8 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   return node;
 }
 
+void TargetDistance(INode* node, const json& spec);
+
 void Reader::ConfigureNode(INode* node, const json& spec, const std::string& where) {
   if (const json& v = Member(spec, "position"); !v.is_null())
     node->PositionTrack().SetValue(Triple(v, where + ": position"));
@@ -295,15 +315,8 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
     node->RotationTrack().SetValue(Triple(v, where + ": rotation") * kDegToRad);
   if (const json& v = Member(spec, "scale"); !v.is_null()) node->ScaleTrack().SetValue(Triple(v, where + ": scale"));
   if (const json& v = Member(spec, "target"); !v.is_null()) {
-    Interval ignored = FOREVER;
-    const Point3 from = node->PositionTrack().Eval(0, ignored);
-    const Point3 to = Triple(v, where + ": target");
-    node->RotationTrack().SetValue(LookAtRotation(from, to));
-    // A camera aimed at a target is that far from it, unless its parameters say otherwise.
-    auto* camera = dynamic_cast<SceneCamera*>(node->FindBaseObject());
-    IParamBlock2* pb = camera ? camera->GetParamBlock(0) : nullptr;
-    if (pb && Member(Member(Member(spec, "object"), "params"), "targetDistance").is_null())
-      pb->SetValue(SceneCamera::kTargetDistance, 0, Length(to - from));
+    node->TargetTrack().SetValue(Triple(v, where + ": target"));
+    node->SetHasTarget(true);
   }
   if (const json& v = Member(spec, "gbufferId"); !v.is_null()) {
     const int id = Integer(v, where + ": gbufferId");
@@ -334,8 +347,12 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
       LinearTrack<Point3>* track = it.key() == "position"   ? &node->PositionTrack()
                                    : it.key() == "rotation" ? &node->RotationTrack()
                                    : it.key() == "scale"    ? &node->ScaleTrack()
+                                   : it.key() == "target"   ? &node->TargetTrack()
                                                             : nullptr;
-      if (!track) Fail(here, "a node has keys for position, rotation and scale");
+      if (!track)
+        Fail(here, "a node has keys for position, rotation, scale and target" +
+                       DidYouMean(it.key(), {"position", "rotation", "scale", "target"}));
+      if (it.key() == "target") node->SetHasTarget(true);
       if (!it->is_array() || it->empty()) Fail(here, "expected [[frame, [x, y, z]], ...]");
       for (const json& key : *it) {
         if (!key.is_array() || key.size() != 2) Fail(here, "expected [frame, [x, y, z]]");
@@ -345,6 +362,7 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
       }
     }
   }
+  if (node->HasTarget()) TargetDistance(node, spec);
   if (const json& children = Member(spec, "children"); children.is_array()) {
     for (size_t i = 0; i < children.size(); ++i) {
       const json& c = children[i];
@@ -352,6 +370,25 @@ void Reader::ConfigureNode(INode* node, const json& spec, const std::string& whe
                     where + ": children[" + std::to_string(i) + "] \"" + c["name"].get<std::string>() + "\"");
     }
   }
+}
+
+// A camera aimed at a target is as far from it as the target is, unless its parameters say otherwise: the
+// distance at each key of the node's position and target, linear between them.
+void TargetDistance(INode* node, const json& spec) {
+  auto* camera = dynamic_cast<SceneCamera*>(node->FindBaseObject());
+  IParamBlock2* pb = camera ? camera->GetParamBlock(0) : nullptr;
+  if (!pb || !Member(Member(Member(spec, "object"), "params"), "targetDistance").is_null()) return;
+  std::vector<TimeValue> times;
+  for (LinearTrack<Point3>* track : {&node->PositionTrack(), &node->TargetTrack()})
+    for (const auto& key : track->Keys()) times.push_back(key.first);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  auto distance = [&](TimeValue t) {
+    Interval ignored = FOREVER;
+    return Length(node->TargetTrack().Eval(t, ignored) - node->GetNodeTM(t).GetTrans());
+  };
+  if (times.empty()) pb->SetValue(SceneCamera::kTargetDistance, 0, distance(0));
+  for (TimeValue t : times) pb->SetKey(SceneCamera::kTargetDistance, t, distance(t));
 }
 
 void Reader::Configure(ReferenceTarget* object, const json& spec, const std::string& where) {
@@ -414,7 +451,15 @@ ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const
         ++matches;
       }
     }
-    if (matches == 0) Fail(where, "no parameter \"" + step.name + "\"");
+    if (matches == 0) {
+      std::vector<std::string> known;
+      for (int b = 0; b < current->NumParamBlocks(); ++b) {
+        IParamBlock2* pb = current->GetParamBlock(b);
+        if (!pb || (onlyBlock && pb != onlyBlock)) continue;
+        for (int i = 0; i < pb->GetDesc()->Count(); ++i) known.push_back(pb->GetDesc()->GetParamDefByIndex(i)->intName.data());
+      }
+      Fail(where, "no parameter \"" + step.name + "\"" + DidYouMean(step.name, known));
+    }
     if (matches > 1)
       Fail(where, "\"" + step.name + "\" is in several blocks: name the block (\"block." + step.name + "\")");
     onlyBlock = nullptr;
@@ -529,8 +574,13 @@ ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string
   if (value.is_null()) return nullptr;
   const SClass_ID want = type == TYPE_MTL ? MATERIAL_CLASS_ID : type == TYPE_TEXMAP ? TEXMAP_CLASS_ID : 0;
   if (value.is_object()) {
+    // Objects inside objects cost stack as nodes inside nodes do, and are bounded alike.
+    constexpr int kMaxInlineDepth = 256;
+    if (inlineDepth_ >= kMaxInlineDepth) Fail(where, "objects nested too deeply (more than 256 levels)");
+    ++inlineDepth_;
     ReferenceTarget* made = Create(value, where, want);
     Configure(made, value, where);
+    --inlineDepth_;
     return made;
   }
   const std::string name = Text(value, where);
@@ -618,6 +668,19 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   if (fpi->Invoke(function.c_str(), 0, result, &params) != FPS_OK) Fail(where, "\"" + function + "\" failed");
 }
 
+// The files of every map made, read now so that one that cannot be read is an error of the scene. Later objects
+// are tried first: an object made inside another is found where it was written.
+void Reader::LoadFiles(TimeValue t) {
+  std::unordered_set<ReferenceTarget*> seen;
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+    Texmap* failed = nullptr;
+    std::string why;
+    if (LoadMapFilesUnder(it->first, t, seen, &failed, &why))
+      continue;
+    Fail(failed == it->first ? it->second : it->second + ": " + MapLabel(failed), why);
+  }
+}
+
 std::string Reader::FileName(const std::string& name) const {
   std::filesystem::path p(name);
   if (p.is_absolute() || name.empty()) return name;
@@ -627,9 +690,9 @@ std::string Reader::FileName(const std::string& name) const {
 void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings) {
   if (!doc.is_object()) Fail("scene", "expected a JSON object");
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    static const char* kKnown[] = {"render", "materials", "maps", "nodes", "effects", "elements"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), it.key()) == std::end(kKnown))
-      Fail(it.key(), "unknown section");
+    static const std::vector<std::string> kKnown = {"render", "materials", "maps", "nodes", "effects", "elements"};
+    if (std::find(kKnown.begin(), kKnown.end(), it.key()) == kKnown.end())
+      Fail(it.key(), "unknown section" + DidYouMean(it.key(), kKnown));
   }
 
   if (const json& r = Member(doc, "render"); !r.is_null()) {
@@ -662,7 +725,9 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
       } else {
-        Fail(where, "unknown render setting");
+        Fail(where, "unknown render setting" +
+                        DidYouMean(it.key(), {"width", "height", "frames", "samples", "camera", "background", "ambient",
+                                              "environment", "shadows", "atmosphere"}));
       }
     }
   }
@@ -704,8 +769,10 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     Mesh mesh;
     Interval valid = FOREVER;
     std::string why;
+    if (auto* obj = dynamic_cast<ObjMeshObject*>(geom); obj && !obj->Load(first, progress_, &why)) Fail(p.where, why);
     if (!geom->EvalMesh(first, mesh, valid, &why)) Fail(p.where, why);
   }
+  LoadFiles(first);
   if (nodes.is_array()) {
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();
@@ -727,33 +794,20 @@ void Reader::BuildStacks(TimeValue t) {
 
 }  // namespace
 
-Point3 LookAtRotation(const Point3& from, const Point3& to) {
-  // The node's axes as rows: z points away from the target (the node looks down -z), x is level, y up.
-  Point3 z = from - to;
-  const float len = std::sqrt(LengthSquared(z));
-  if (len == 0.0f) return Point3(0.0f, 0.0f, 0.0f);
-  z = z * (1.0f / len);
-  Point3 x = CrossProd(Point3(0.0f, 0.0f, 1.0f), z);
-  if (LengthSquared(x) < 1e-12f) x = CrossProd(Point3(0.0f, 1.0f, 0.0f), z);  // looking straight up or down
-  x = x * (1.0f / std::sqrt(LengthSquared(x)));
-  const Point3 y = CrossProd(z, x);
-  // The rotation Rx * Ry * Rz (row vectors, x first) has these rows; its third column is (-sin ry, sx cy, cx cy)
-  // and its first row (cy cz, cy sz, -sy), which give the three angles.
-  const float ry = std::asin(std::clamp(-x.z, -1.0f, 1.0f));
-  const float rx = std::atan2(y.z, z.z);
-  const float rz = std::atan2(x.y, x.x);
-  return Point3(rx, ry, rz);
-}
-
 bool LoadSceneDescriptionText(const std::string& text, const std::string& source, const std::string& baseDir,
                               const ClassDirectory& directory, Scene& scene, RenderSettings& settings,
-                              std::string* error) {
+                              std::string* error, const LoadProgress& progress) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = source + ": " + why;
+    return false;
+  };
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = source + ": not valid JSON: " + e.what();
-    return false;
+  } catch (const json::exception& e) {  // syntax, and numbers beyond what a double holds
+    return fail(std::string("not valid JSON: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory while reading the JSON");
   }
   RenderSettings read;
   Holder holder;
@@ -761,16 +815,19 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   holder.Hold(root);
   std::vector<ReferenceTarget*> objects;
   theHold.Suspend();
+  std::string why;
   try {
-    Reader(baseDir, directory, holder).Read(doc, root, objects, read);
+    Reader(baseDir, directory, holder, progress).Read(doc, root, objects, read);
   } catch (const SceneError& e) {
-    theHold.Resume();
-    if (error) *error = source + ": " + e.what();
-    return false;
+    why = e.what();
   } catch (const json::exception& e) {
+    why = e.what();
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  }
+  if (!why.empty()) {
     theHold.Resume();
-    if (error) *error = source + ": " + e.what();
-    return false;
+    return fail(why);
   }
   std::vector<ReferenceTarget*> contents{root};
   contents.insert(contents.end(), objects.begin(), objects.end());
@@ -780,15 +837,35 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   return true;
 }
 
-bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,
-                          RenderSettings& settings, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be read";
+bool ReadSceneText(const std::string& path, std::string& text, const LoadProgress& progress, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = path + ": " + why;
     return false;
+  };
+  // A pipe is read as a file is ("render <(make-scene)"); other things that are not files are refused before
+  // they are opened, so that a device cannot feed the reader for ever.
+  if (const std::string why = WhyNotAFile(path); !why.empty() && !IsFifo(path)) return fail(why);
+  std::error_code ec;
+  const std::uint64_t size = IsFifo(path) ? 0 : std::filesystem::file_size(path, ec);
+  if (size > kMaxSceneBytes) return fail("the file is larger than a scene file may be (64 MiB)");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot be opened");
+  text.clear();
+  std::vector<char> buffer(1u << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSceneBytes) return fail("the file is larger than a scene file may be (64 MiB)");
+    if (progress) progress(path, text.size(), size);
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  if (in.bad()) return fail("cannot be read to its end");
+  return true;
+}
+
+bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,
+                          RenderSettings& settings, std::string* error, const LoadProgress& progress) {
+  std::string text;
+  if (!ReadSceneText(path, text, progress, error)) return false;
   const std::string baseDir = std::filesystem::path(path).parent_path().string();
-  return LoadSceneDescriptionText(text.str(), path, baseDir, directory, scene, settings, error);
+  return LoadSceneDescriptionText(text, path, baseDir, directory, scene, settings, error, progress);
 }

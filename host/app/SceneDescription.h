@@ -6,11 +6,11 @@
 //                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1], "environment": "Sky", "shadows": true,
 //                   "atmosphere": {"class": "Fog", "params": {"color": [1, 1, 1], "near": 100, "far": 500}}},
 //     "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {...}, "keys": {...}, "calls": [...]}],
-//     "maps":      [{"name": "Checks", "class": "Checker", "params": {...}}],
+//     "maps":      [{"name": "Checks", "class": "CheckerMap", "params": {...}}],
 //     "nodes":     [{"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "material": "Toon",
 //                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1], "target": [0, 0, 0],
 //                    "gbufferId": 1, "renderable": true, "cameraVisible": true, "reflectionVisible": true,
-//                    "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]]},
+//                    "keys": {"position": [[0, [0, 0, 0]], [10, [5, 0, 0]]], "target": [[0, [0, 0, 0]]]},
 //                    "modifiers": [{"class": "Twist", "params": {"angle": 90}, "enabled": true}],
 //                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
@@ -24,7 +24,7 @@
 // booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
-// and for a node's position, rotation (degrees) and scale. "calls" call a published function:
+// and for a node's position, rotation (degrees), scale and target. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
 // to the object that parameter holds. A list argument is a list of references (names or inline objects).
 //
@@ -32,22 +32,29 @@
 // first works on the object itself. Each is made and set like any object; "enabled": false switches it off. Their
 // mod contexts hold the object's bounds at the first frame.
 //
-// A node the camera does not see ("cameraVisible": false) still casts its shadows. A camera node with a "target"
-// takes the target's distance as its "targetDistance" unless its parameters give one.
+// A node the camera does not see ("cameraVisible": false) still casts its shadows. A node with a "target" (a point
+// in world space, which may have keys) looks at it in every frame, whatever its position's keys; its "rotation" is
+// not used. A frame in which such a node stands on its target cannot be rendered. A camera node with a target takes
+// the target's distance as its "targetDistance" (exact at the keys of its position and target, linear between
+// them) unless its parameters give one.
 //
 // "shadows": false keeps every light from casting shadows. "atmosphere" is the scene's atmosphere, an object of an
 // atmospheric class. "effects" and "elements" are the render effect list and the render element list, in order.
 //
-// Every geometry object is evaluated once at the first frame while the scene is read, so a mesh file that cannot be
-// read or a size out of range is an error of the scene file, not of the render. "camera" must name a camera node
-// and "environment" a map.
+// Every geometry object is evaluated once at the first frame while the scene is read, and every map reads its
+// files then, so a mesh or picture file that cannot be read or a size out of range is an error of the scene file,
+// not of the render. "camera" must name a camera node and "environment" a map.
 //
-// A scene that cannot be read says where and why (file, object, key) and changes nothing.
+// A scene that cannot be read says where and why (file, object, key) and changes nothing; a name that is not known
+// (a class, a parameter, a key) comes with the nearest known ones. Limits: the file holds at most 64 MiB (it may be
+// a pipe); nodes nest at most 256 deep, and so do objects given inline inside other objects.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/LoadProgress.h"
 #include "host/sdk/Color.h"
 #include "host/sdk/Point.h"
 
@@ -66,13 +73,14 @@ struct RenderSettings {
   bool shadows = true;      // lights that cast shadows do
 };
 
+constexpr std::uint64_t kMaxSceneBytes = std::uint64_t{64} << 20;
+
+// Reads the scene file at path (progress hears of the file and of the mesh files it names).
 bool LoadSceneDescription(const std::string& path, const ClassDirectory& directory, Scene& scene,
-                          RenderSettings& settings, std::string* error);
+                          RenderSettings& settings, std::string* error, const LoadProgress& progress = nullptr);
 // The same from text; file names in it are taken relative to baseDir, and errors name `source`.
 bool LoadSceneDescriptionText(const std::string& text, const std::string& source, const std::string& baseDir,
                               const ClassDirectory& directory, Scene& scene, RenderSettings& settings,
-                              std::string* error);
-
-// Euler angles (radians, about x then y then z, as nodes apply them) that turn a node at `from` so that its -z axis
-// points at `to`, with its y axis as close to the world's +z as possible.
-Point3 LookAtRotation(const Point3& from, const Point3& to);
+                              std::string* error, const LoadProgress& progress = nullptr);
+// The text of a scene file: false with the file and the reason (no such file, a folder, too large) in *error.
+bool ReadSceneText(const std::string& path, std::string& text, const LoadProgress& progress, std::string* error);

@@ -5,7 +5,11 @@
 #include <csignal>
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/ClassParams.h"
+#include "host/app/ConsoleText.h"
 #include "host/app/HostClasses.h"
+#include "host/app/NameSuggest.h"
+#include "host/app/OutputFolder.h"
 #include "host/app/HostCore.h"
 #include "host/app/PluginLoader.h"
 #include "host/app/RenderRoad.h"
@@ -20,11 +24,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,9 @@ int Usage(std::FILE* out) {
                "  version                  the SDK version this host loads plug-ins for\n"
                "  classes [--plugins DIR]  load every .dlt module of DIR and list their classes\n"
                "                           (default DIR: %s)\n"
+               "  params CLASS [--plugins DIR]\n"
+               "                           list the parameters a scene can set on a class of the host or of\n"
+               "                           the plug-ins: name, block, type, default, range, whether it takes keys\n"
                "  render SCENE --out DIR [--frames A-B] [--threads N] [--size WxH] [--samples N]\n"
                "         [--depth 8|16] [--plugins DIR]\n"
                "                           render the JSON scene's frames into DIR/frame_NNNN.png (and each\n"
@@ -49,7 +58,8 @@ int Usage(std::FILE* out) {
                "                           (keep, the default), left out (skip), put in its place (replace) or\n"
                "                           renamed with a number (rename)\n"
                "  save SCENE --out FILE [--plugins DIR]\n"
-               "                           write the JSON scene as a saved scene file, for --merge\n",
+               "                           write the JSON scene as a saved scene file, for --merge\n"
+               "  help                     this text\n",
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
 }
@@ -146,6 +156,82 @@ int Classes(int argc, char** argv) {
   }
   SetCOREInterface(nullptr);
   return 0;
+}
+
+// The plug-in folder a command uses: the one given, which must exist, else the build's when there is one (without
+// it the host's own classes are all there is). False, with the message printed, for a given folder that is none.
+bool ResolvePluginFolder(bool given, std::string& dir) {
+  std::error_code ec;
+  if (!given) {
+    dir = KORVO3_PLUGIN_DIR;
+    if (!std::filesystem::is_directory(dir, ec)) dir.clear();
+    return true;
+  }
+  if (std::filesystem::is_directory(dir, ec)) return true;
+  std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", Escaped(dir).c_str());
+  return false;
+}
+
+int Params(int argc, char** argv) {
+  std::string className, dir;
+  bool dirGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--plugins") == 0) {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "korvo3-host params: --plugins needs a folder\n");
+        return Usage(stderr);
+      }
+      dir = argv[++i];
+      dirGiven = true;
+    } else if (className.empty() && argv[i][0] != '-') {
+      className = argv[i];
+    } else {
+      std::fprintf(stderr, "korvo3-host params: unexpected argument: %s\n", Escaped(argv[i]).c_str());
+      return Usage(stderr);
+    }
+  }
+  if (className.empty()) {
+    std::fprintf(stderr, "korvo3-host params: name a class (as scenes name it: \"Sphere\", \"StdMat\", ...)\n");
+    return Usage(stderr);
+  }
+  if (!ResolvePluginFolder(dirGiven, dir)) return 1;
+
+  ClassDirectory directory;
+  RegisterHostClasses(directory);
+  HostCore core(directory);
+  core.SetQuietMode(true);
+  SetCOREInterface(&core);
+  int status = 0;
+  {
+    PluginLoader loader(directory);
+    if (!dir.empty()) {
+      std::vector<std::string> errors;
+      loader.LoadFolder(dir, &errors);
+      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    }
+    if (ClassDesc* cd = directory.FindByInternalName(className.c_str())) {
+      std::string origin = "the host";
+      for (int m = 0; m < loader.NumModules(); ++m) {
+        const auto& classes = loader.GetModule(m)->classes;
+        if (std::find(classes.begin(), classes.end(), cd) != classes.end())
+          origin = std::filesystem::path(loader.GetModule(m)->path).filename().string();
+      }
+      std::fputs(DescribeParameters(cd, origin).c_str(), stdout);
+    } else {
+      std::vector<std::string> known;
+      for (int i = 0; i < directory.Count(); ++i) {
+        ClassDesc* c = directory.Get(i);
+        if (c->IsPublic() && c->InternalName()) known.push_back(c->InternalName());
+      }
+      std::fprintf(stderr, "korvo3-host: no class \"%s\"%s\n", Escaped(className).c_str(),
+                   Escaped(DidYouMean(className, known)).c_str());
+      status = 1;
+    }
+    DrainPostedMessages();
+    loader.UnloadAll();
+  }
+  SetCOREInterface(nullptr);
+  return status;
 }
 
 // Set by SIGINT while a render runs: the core's abort flag, which the render reads.
@@ -265,14 +351,23 @@ int RenderCommand(int argc, char** argv) {
   if (scenePath.empty()) return bad("no scene file given");
   if (outDir.empty()) return bad("no output folder given (--out DIR)");
   if (clashGiven && mergePath.empty()) return bad("--clash needs --merge FILE");
-  std::error_code ec;
-  if (!pluginDirGiven) {
-    pluginDir = KORVO3_PLUGIN_DIR;
-    if (!std::filesystem::is_directory(pluginDir, ec)) pluginDir.clear();  // no plug-ins built: host classes only
-  } else if (!std::filesystem::is_directory(pluginDir, ec)) {
-    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", pluginDir.c_str());
-    return 1;
-  }
+  if (!ResolvePluginFolder(pluginDirGiven, pluginDir)) return 1;
+
+  const bool tty = isatty(STDERR_FILENO) != 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastShown{};
+  // A progress line is redrawn at most ten times a second; the line goes before anything else is printed.
+  auto show = [&](const std::string& line, bool always) {
+    if (!tty) return;
+    const Clock::time_point now = Clock::now();
+    if (!always && now - lastShown < std::chrono::milliseconds(100)) return;
+    lastShown = now;
+    std::fprintf(stderr, "\r\033[Kkorvo3-host: %s", line.c_str());
+    std::fflush(stderr);
+  };
+  auto clearLine = [&] {
+    if (tty) std::fprintf(stderr, "\r\033[K");
+  };
 
   ClassDirectory directory;
   RegisterHostClasses(directory);
@@ -292,11 +387,20 @@ int RenderCommand(int argc, char** argv) {
     MergeOptions merge;
     merge.noQuestions = true;  // a command-line render has no one to ask
     merge.onClash = [clash](INode*, INode*) { return clash; };
-    if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", error.c_str());
+    const LoadProgress loading = [&](const std::string& file, std::uint64_t done, std::uint64_t total) {
+      show(LoadProgressText(file, done, total), false);
+    };
+    const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error, loading);
+    clearLine();
+    OutputFolder folder;
+    if (!loaded) {
+      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
       status = 1;
     } else if (!mergePath.empty() && !MergeSceneFile(core, mergePath, merge, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s: %s\n", mergePath.c_str(), error.c_str());
+      std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(mergePath).c_str(), Escaped(error).c_str());
+      status = 1;
+    } else if (!folder.Make(outDir, &error)) {
+      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
       status = 1;
     } else {
       if (framesGiven) {
@@ -308,65 +412,66 @@ int RenderCommand(int argc, char** argv) {
         settings.height = height;
       }
       if (samplesGiven) settings.samples = samples;
-      std::filesystem::create_directories(outDir, ec);
-      if (!std::filesystem::is_directory(outDir, ec)) {
-        std::fprintf(stderr, "korvo3-host: cannot make the output folder %s\n", outDir.c_str());
-        status = 1;
-      } else {
-        const bool tty = isatty(STDERR_FILENO) != 0;
-        const int numFrames = settings.lastFrame - settings.firstFrame + 1;
-        RoadOptions options;
-        options.threads = threads;
-        if (tty) {
-          options.progress = [&](int frame, int done, int total) {
-            std::fprintf(stderr, "\rkorvo3-host: frame %d (%d of %d) %3d%%", frame, frame - settings.firstFrame + 1,
-                         numFrames, total > 0 ? done * 100 / total : 100);
-            std::fflush(stderr);
-          };
+      const int numFrames = settings.lastFrame - settings.firstFrame + 1;
+      const Clock::time_point began = Clock::now();
+      int written = 0;
+      RoadOptions options;
+      options.threads = threads;
+      int shownFrame = INT_MIN;  // every frame shows its progress at least once, however quick
+      options.progress = [&](int frame, int done, int total) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+        show(RenderProgress(frame, frame - settings.firstFrame + 1, numFrames,
+                            total > 0 ? static_cast<double>(done) / total : 1.0, seconds),
+             frame != shownFrame);
+        shownFrame = frame;
+      };
+      auto writePng = [&](const std::string& path, const Bitmap& bitmap, std::string* why) {
+        if (!bitmap.WritePngFile(path, depth, why)) return false;
+        clearLine();  // the progress line gives way to the list of files
+        std::printf("%s\n", Escaped(path).c_str());
+        std::fflush(stdout);
+        ++written;
+        return true;
+      };
+      std::vector<std::string> elementNames;
+      std::set<int> renamedTold;
+      int elementFrame = INT_MIN;
+      options.elementSink = [&](int frame, IRenderElement* element, int index, const Bitmap& bitmap,
+                                std::string* why) {
+        if (frame != elementFrame) elementNames.clear();
+        elementFrame = frame;
+        const char* name = element->ElementName() ? element->ElementName() : "";
+        const std::string fileName = ElementFileName(name, index, elementNames);
+        if (fileName != name && renamedTold.insert(index).second) {
+          clearLine();
+          std::fprintf(stderr, "korvo3-host: render element %d \"%s\" is written as frame_NNNN_%s.png\n", index + 1,
+                       Escaped(name).c_str(), fileName.c_str());
         }
-        std::vector<std::string> elementNames;
-        int elementFrame = INT_MIN;
-        options.elementSink = [&](int frame, IRenderElement* element, int index, const Bitmap& bitmap,
-                                  std::string* why) {
-          if (frame != elementFrame) elementNames.clear();
-          elementFrame = frame;
-          char prefix[32];
-          std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
-          const std::string path = (std::filesystem::path(outDir) /
-                                    (prefix + ElementFileName(element->ElementName(), index, elementNames) + ".png"))
-                                       .string();
-          if (!bitmap.WritePngFile(path, depth, why)) return false;
-          if (tty) std::fprintf(stderr, "\r\033[K");
-          std::printf("%s\n", path.c_str());
-          std::fflush(stdout);
-          return true;
-        };
-        options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
-          char name[32];
-          std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-          const std::string path = (std::filesystem::path(outDir) / name).string();
-          if (!bitmap.WritePngFile(path, depth, why)) return false;
-          if (tty) std::fprintf(stderr, "\r\033[K");  // the progress line gives way to the list of files
-          std::printf("%s\n", path.c_str());
-          std::fflush(stdout);
-          return true;
-        };
-        RenderRoad road(core);
-        gRenderAbort = &core.RenderAbortFlag();
-        struct sigaction action {};
-        struct sigaction previous {};
-        action.sa_handler = &OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
-        const bool ok = road.Run(settings, options, &error);
-        sigaction(SIGINT, &previous, nullptr);
-        gRenderAbort = nullptr;
-        if (tty) std::fprintf(stderr, "\r\033[K");
-        if (!ok) {
-          std::fprintf(stderr, "korvo3-host: %s: %s\n", scenePath.c_str(), error.c_str());
-          status = road.Aborted() ? 130 : 1;
-        }
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
+        return writePng((std::filesystem::path(outDir) / (prefix + fileName + ".png")).string(), bitmap, why);
+      };
+      options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+        return writePng((std::filesystem::path(outDir) / name).string(), bitmap, why);
+      };
+      RenderRoad road(core);
+      gRenderAbort = &core.RenderAbortFlag();
+      struct sigaction action {};
+      struct sigaction previous {};
+      action.sa_handler = &OnInterrupt;
+      sigemptyset(&action.sa_mask);
+      sigaction(SIGINT, &action, &previous);
+      const bool ok = road.Run(settings, options, &error);
+      sigaction(SIGINT, &previous, nullptr);
+      gRenderAbort = nullptr;
+      clearLine();
+      if (!ok) {
+        std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(scenePath).c_str(), Escaped(error).c_str());
+        status = road.Aborted() ? 130 : 1;
       }
+      if (written == 0) folder.RemoveMade();
     }
     // The scene's objects may be of the plug-ins' classes: they go before the plug-ins do.
     core.GetScene().Reset();
@@ -378,7 +483,7 @@ int RenderCommand(int argc, char** argv) {
 }
 
 int SaveCommand(int argc, char** argv) {
-  std::string scenePath, outPath, pluginDir = KORVO3_PLUGIN_DIR;
+  std::string scenePath, outPath, pluginDir;
   bool pluginDirGiven = false;
   auto bad = [](const std::string& why) {
     std::fprintf(stderr, "korvo3-host save: %s\n", why.c_str());
@@ -400,14 +505,7 @@ int SaveCommand(int argc, char** argv) {
   }
   if (scenePath.empty()) return bad("no scene file given");
   if (outPath.empty()) return bad("no file to write given (--out FILE)");
-  std::error_code ec;
-  if (!std::filesystem::is_directory(pluginDir, ec)) {
-    if (pluginDirGiven) {
-      std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", pluginDir.c_str());
-      return 1;
-    }
-    pluginDir.clear();
-  }
+  if (!ResolvePluginFolder(pluginDirGiven, pluginDir)) return 1;
   ClassDirectory directory;
   RegisterHostClasses(directory);
   HostCore core(directory);
@@ -425,7 +523,7 @@ int SaveCommand(int argc, char** argv) {
     std::string error;
     if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error) ||
         !core.GetScene().Save(outPath, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", error.c_str());
+      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
       status = 1;
     } else {
       std::printf("%s\n", outPath.c_str());
@@ -444,9 +542,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
   if (std::strcmp(argv[1], "version") == 0 && argc == 2) return Version();
   if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
+  if (std::strcmp(argv[1], "params") == 0) return Params(argc, argv);
   if (std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
   if (std::strcmp(argv[1], "save") == 0) return SaveCommand(argc, argv);
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
-  std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s\n", argv[1]);
+  std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s%s\n", Escaped(argv[1]).c_str(),
+               DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "help"}).c_str());
   return Usage(stderr);
 }

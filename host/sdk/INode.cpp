@@ -1,7 +1,9 @@
 #include "host/sdk/INode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
@@ -25,6 +27,8 @@ constexpr std::uint32_t kNoSecondaryVisBit = 32;
 // (time, x, y, z).
 constexpr USHORT kNodeTransformChunk = 0x0110;
 constexpr std::uint32_t kMaxTrackKeys = 1u << 20;
+// The target track of a node that has one; absent for the others.
+constexpr USHORT kNodeTargetChunk = 0x0120;
 
 IOResult WritePoint(ISave* isave, const Point3& p) {
   IOResult r = WriteValue(isave, p.x);
@@ -63,6 +67,19 @@ IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
   }
   track = read;
   return IO_OK;
+}
+
+// The axes of a node at `from` looking at `to`, as rows; false (the axes untouched) when the two points coincide.
+bool LookAtAxes(const Point3& from, const Point3& to, Point3& x, Point3& y, Point3& z) {
+  Point3 back = from - to;  // the node looks down -z
+  const float len = std::sqrt(LengthSquared(back));
+  if (!(len > 1e-6f) || !std::isfinite(len)) return false;
+  z = back * (1.0f / len);
+  x = CrossProd(Point3(0.0f, 0.0f, 1.0f), z);
+  if (LengthSquared(x) < 1e-12f) x = CrossProd(Point3(0.0f, 1.0f, 0.0f), z);  // looking straight up or down
+  x = x * (1.0f / std::sqrt(LengthSquared(x)));
+  y = CrossProd(z, x);
+  return true;
 }
 
 }  // namespace
@@ -222,24 +239,65 @@ bool INode::SetMtl(Mtl* m) {
 }
 
 
-Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
-  Interval iv = FOREVER;
-  const Point3 scale = scale_.Eval(t, iv);
-  const Point3 rotation = rotation_.Eval(t, iv);
-  const Point3 position = position_.Eval(t, iv);
+Matrix3 INode::ComposeLocal(TimeValue t, Interval& valid) {
+  const Point3 scale = scale_.Eval(t, valid);
+  const Point3 rotation = rotation_.Eval(t, valid);
+  const Point3 position = position_.Eval(t, valid);
   Matrix3 tm;
   tm.Scale(scale);
   tm.RotateX(rotation.x);
   tm.RotateY(rotation.y);
   tm.RotateZ(rotation.z);
   tm.Translate(position);
+  return tm;
+}
+
+Matrix3 INode::AimedTM(TimeValue t, const Matrix3& parentTM, Interval& valid) {
+  const Point3 scale = scale_.Eval(t, valid);
+  const Point3 at = parentTM.PointTransform(position_.Eval(t, valid));
+  Point3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f);
+  LookAtAxes(at, target_.Eval(t, valid), x, y, z);
+  return Matrix3(x * scale.x, y * scale.y, z * scale.z, at);
+}
+
+bool INode::CanAim(TimeValue t) {
+  if (!hasTarget_) return true;
+  Interval ignored = FOREVER;
+  const Point3 at = GetNodeTM(t).GetTrans();
+  Point3 x, y, z;
+  return LookAtAxes(at, target_.Eval(t, ignored), x, y, z);
+}
+
+Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
+  Interval iv = FOREVER;
+  Matrix3 tm = ComposeLocal(t, iv);
+  if (hasTarget_) {
+    const Matrix3 parentTM = parent_ ? parent_->GetNodeTM(t, &iv) : Matrix3();
+    tm = AimedTM(t, parentTM, iv) * Inverse(parentTM);
+  }
   if (valid) *valid &= iv;
   return tm;
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
-  Matrix3 tm = GetLocalTM(t, valid);
-  for (INode* p = parent_; p; p = p->parent_) tm = tm * p->GetLocalTM(t, valid);
+  Interval iv = FOREVER;
+  // Up the tree as long as no node aims; a node with a target needs its parent's world transform first, so a
+  // chain that holds one is composed from the root down.
+  bool aims = false;
+  for (INode* n = this; n && !aims; n = n->parent_) aims = n->hasTarget_;
+  Matrix3 tm;
+  if (!aims) {
+    tm = ComposeLocal(t, iv);
+    for (INode* p = parent_; p; p = p->parent_) tm = tm * p->ComposeLocal(t, iv);
+  } else {
+    std::vector<INode*> chain;
+    for (INode* n = this; n; n = n->parent_) chain.push_back(n);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      INode* n = *it;
+      tm = n->hasTarget_ ? n->AimedTM(t, tm, iv) : n->ComposeLocal(t, iv) * tm;
+    }
+  }
+  if (valid) *valid &= iv;
   return tm;
 }
 
@@ -281,6 +339,11 @@ IOResult INode::Save(ISave* isave) {
   for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
     if (r == IO_OK) r = WriteTrack(isave, *track);
   isave->EndChunk();
+  if (r == IO_OK && hasTarget_) {
+    isave->BeginChunk(kNodeTargetChunk);
+    r = WriteTrack(isave, target_);
+    isave->EndChunk();
+  }
   return r;
 }
 
@@ -300,6 +363,9 @@ IOResult INode::Load(ILoad* iload) {
     } else if (iload->CurChunkID() == kNodeTransformChunk) {
       for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
         if (ReadTrack(iload, *track) != IO_OK) return IO_ERROR;
+    } else if (iload->CurChunkID() == kNodeTargetChunk) {
+      if (ReadTrack(iload, target_) != IO_OK) return IO_ERROR;
+      hasTarget_ = true;
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

@@ -67,6 +67,16 @@ class INode : public ReferenceTarget {
   LinearTrack<Point3>& PositionTrack() { return position_; }
   LinearTrack<Point3>& RotationTrack() { return rotation_; }
   LinearTrack<Point3>& ScaleTrack() { return scale_; }
+  // A node with a target looks at it at every time: a point in world space, a constant or linear keys. Its -z axis
+  // points at the target, its x axis stays level and its y axis leans up (+z of the world; looking straight up or
+  // down, +y of the world takes its place). Its rotation track is not used, nor do its parents' rotations turn it;
+  // its position (carried by its parents) and scale apply as ever.
+  bool HasTarget() const { return hasTarget_; }
+  void SetHasTarget(bool on) { hasTarget_ = on; }
+  LinearTrack<Point3>& TargetTrack() { return target_; }
+  // False when the node has a target and stands on it at t, so that it has no direction to look in (its
+  // transform then keeps the world's axes).
+  bool CanAim(TimeValue t);
   // The node's transform at t, relative to its parent; and to the world (the parents' transforms applied after
   // it). valid is narrowed to the span over which the transform stays as given.
   Matrix3 GetLocalTM(TimeValue t, Interval* valid = nullptr);
@@ -134,6 +144,12 @@ class INode : public ReferenceTarget {
   bool OwnedOutsideReferences() override { return parent_ != nullptr; }
 
  private:
+  // Scale, rotation and position composed, ignoring the target.
+  Matrix3 ComposeLocal(TimeValue t, Interval& valid);
+  // The world transform of a node with a target whose parent's world transform is parentTM.
+  Matrix3 AimedTM(TimeValue t, const Matrix3& parentTM, Interval& valid);
+
+ private:
   CStr name_;
   ReferenceTarget* mtlRef_ = nullptr;  // as referenced; GetMtl answers it only when it is a material
   ReferenceTarget* objectRef_ = nullptr;
@@ -158,6 +174,8 @@ class INode : public ReferenceTarget {
   LinearTrack<Point3> position_;
   LinearTrack<Point3> rotation_;
   LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};
+  LinearTrack<Point3> target_;
+  bool hasTarget_ = false;
   bool renderable_ = true;
   bool wantsAtmos_ = true;
   bool primaryVis_ = true;

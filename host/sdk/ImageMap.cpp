@@ -1,7 +1,5 @@
 #include "host/sdk/ImageMap.h"
 
-#include <cstdio>
-
 namespace {
 
 struct Statics {
@@ -66,20 +64,12 @@ bool ImageMap::Load(bool retry) {
   error_.clear();
   image_.reset();
   if (fileName_.empty()) return true;
-  auto image = std::make_shared<MapImage>();
   std::string why;
-  if (!image->ReadPng(fileName_.c_str(), &why)) {
+  image_ = MapImage::Shared(fileName_, &why);
+  if (!image_) {
     error_ = "cannot read \"" + fileName_ + "\": " + why;
-    if (reportedName_ != fileName_) {
-      const CStr& name = GetName();
-      std::fprintf(stderr, "Bitmap map%s%s%s: %s\n", name.isNull() ? "" : " \"", name.data(), name.isNull() ? "" : "\"",
-                   error_.c_str());
-      reportedName_ = fileName_;
-    }
     return false;
   }
-  image_ = std::move(image);
-  reportedName_.clear();
   return true;
 }
 
@@ -115,6 +105,5 @@ RefTargetHandle ImageMap::Clone(RemapDir& remap) {
   copy->loadedName_ = loadedName_;
   copy->attempted_ = attempted_;
   copy->error_ = error_;
-  copy->reportedName_ = reportedName_;
   return copy;
 }

@@ -4,9 +4,10 @@
 // each lookup takes the texel it falls in. The colour is premultiplied by the file's alpha.
 //
 // The file is read by Update or LoadMapFiles (on the host's thread, before a render) whenever the file name
-// differs from the one last read; renders only look the picture up. A file that cannot be read — missing, not a
-// PNG, damaged, too large — is reported on stderr once per file name and through LoadError(); the map then
-// evaluates as opaque black. LoadMapFiles tries such a file again (it may have appeared since). An empty file
+// differs from the one last read; renders only look the picture up. Maps that read the same file share one
+// decoded picture (MapImage::Shared). A file that cannot be read — missing, a folder or a FIFO, not a PNG,
+// damaged, too large — makes LoadMapFiles answer 0 with the reason in LoadError(), for the host to report; the map
+// then evaluates as opaque black. LoadMapFiles tries such a file again (it may have appeared since). An empty file
 // name is no error: the map is black.
 
 #include <memory>
@@ -49,7 +50,6 @@ class ImageMap : public HostTexmap {
   std::string loadedName_;                 // the name image_ (or error_) belongs to
   bool attempted_ = false;
   std::string error_;
-  std::string reportedName_;  // the failing name already reported
 };
 
 ClassDesc2* GetImageMapDesc();

@@ -126,7 +126,7 @@ class MNMesh {
   const MNMap* M(int mp) const { return mp >= 0 && mp < MNum() ? &maps_[static_cast<std::size_t>(mp)] : nullptr; }
   void InitMap(int mp);
 
-  // Specified normals; SpecifyNormals makes a specification (faces sized to the mesh's) when there is none.
+  // Specified normals; SpecifyNormals makes a specified-normal set (faces sized to the mesh's) when there is none.
   MNNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
   const MNNormalSpec* GetSpecifiedNormals() const { return normalSpec_.get(); }
   void SpecifyNormals();

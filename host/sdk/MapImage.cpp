@@ -1,6 +1,7 @@
 #include "host/sdk/MapImage.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
+#include <tuple>
+
+#include "host/sdk/FileKind.h"
 
 namespace {
 
@@ -79,6 +85,7 @@ bool MapImage::ReadPng(const char* path, std::string* error) {
     return false;
   };
   if (!path || !*path) return fail("no file name");
+  if (const std::string why = WhyNotAFile(path); !why.empty()) return fail(why);
   PngRead r;
   r.file = std::fopen(path, "rb");
   if (!r.file) return fail(std::strerror(errno));
@@ -216,4 +223,27 @@ AColor MapImage::Filtered(float u, float v, float du, float dv) const {
   AColor c = BilinearAt(u, v, lo);
   if (t > 0.0f && lo + 1 < NumLevels()) c = c * (1.0f - t) + BilinearAt(u, v, lo + 1) * t;
   return c;
+}
+
+std::shared_ptr<const MapImage> MapImage::Shared(const std::string& path, std::string* error) {
+  using Key = std::tuple<dev_t, ino_t, off_t, std::int64_t, long>;  // device, inode, size, modification time
+  static std::mutex lock;
+  static std::map<Key, std::weak_ptr<const MapImage>> cache;
+
+  struct stat st {};
+  if (const std::string why = WhyNotAFile(path); !why.empty() || stat(path.c_str(), &st) != 0) {
+    if (error) *error = why.empty() ? "cannot be read" : why;
+    return nullptr;
+  }
+  const Key key{st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+  const std::lock_guard<std::mutex> hold(lock);
+  if (auto it = cache.find(key); it != cache.end()) {
+    if (auto image = it->second.lock()) return image;
+  }
+  // Decoding under the lock keeps two maps of one new file from decoding it twice.
+  auto image = std::make_shared<MapImage>();
+  if (!image->ReadPng(path.c_str(), error)) return nullptr;
+  for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
+  cache[key] = image;
+  return image;
 }

@@ -10,6 +10,7 @@
 // on any number of threads.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ class MapImage {
 
   // Reads the file; on failure returns false with a message in *error and leaves this image as it was.
   bool ReadPng(const char* path, std::string* error);
+
+  // The picture of a file, decoded once for every map in the process that reads the same file while it stays the
+  // same (its identity on disk, size and modification time): six maps of one picture hold one copy. The copy goes
+  // when the last map lets it go; a file that changed on disk is decoded afresh. Null with the reason in *error
+  // when the file cannot be read. Safe to call from any thread.
+  static std::shared_ptr<const MapImage> Shared(const std::string& path, std::string* error);
 
   int Width() const { return levels_.empty() ? 0 : levels_[0].width; }
   int Height() const { return levels_.empty() ? 0 : levels_[0].height; }

@@ -249,7 +249,7 @@ Point3 Mesh::getFaceNormal(int f) const {
 
 void Mesh::computeCornerNormals(std::vector<Point3>& normals) const {
   MeshNormalSpec spec = normalSpec_ ? *normalSpec_ : MeshNormalSpec();
-  spec.SetParent(const_cast<Mesh*>(this));  // read only: CheckNormals changes the specification, not its parent
+  spec.SetParent(const_cast<Mesh*>(this));  // read only: CheckNormals changes the specified-normal set, not its parent
   spec.CheckNormals();
   normals.assign(faces_.size() * 3, Point3());
   for (std::size_t f = 0; f < faces_.size(); ++f) {

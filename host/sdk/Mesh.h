@@ -165,7 +165,7 @@ class Mesh {
   void setMapFace(int mp, int f, const TVFace& tf);
 
   // ---- specified normals ----
-  // The mesh's normal specification, null while it has none; GetInterface(MESH_NORMAL_SPEC_INTERFACE) gives the
+  // The mesh's specified-normal set, null while it has none; GetInterface(MESH_NORMAL_SPEC_INTERFACE) gives the
   // same. SpecifyNormals makes one (sized to the faces, nothing specified yet) when there is none.
   MeshNormalSpec* GetSpecifiedNormals() { return normalSpec_.get(); }
   const MeshNormalSpec* GetSpecifiedNormals() const { return normalSpec_.get(); }
@@ -176,7 +176,7 @@ class Mesh {
   void setSpecifiedNormals(bool on);
   bool hasSpecifiedNormals() const { return static_cast<bool>(normalSpec_); }
   // Gives the corner a new explicit normal, n normalised; a zero n makes the corner unspecified again. Nothing
-  // happens while the mesh has no specification.
+  // happens while the mesh has no specified-normal set.
   void setSpecifiedNormal(int f, int corner, const Point3& n);
   // The corner's normal when it is specified, else zero.
   Point3 getSpecifiedNormal(int f, int corner) const;
@@ -190,7 +190,7 @@ class Mesh {
   // vertex index out of range, and f out of range.
   Point3 getFaceNormal(int f) const;
   // Fills normals with one unit object-space normal per face corner (index 3 f + k): the normals a copy of the
-  // mesh's specification (an empty one when it has none) holds after CheckNormals. So a specified corner has its
+  // mesh's specified-normal set (an empty one when it has none) holds after CheckNormals. So a specified corner has its
   // normal; a face without smoothing group its face normal; any other corner the average of the normals of the
   // faces around the vertex that share at least one smoothing bit with its face, each weighted by the face's angle
   // at the vertex. Degenerate faces, and faces with an index out of range, get zero normals and take no part in

@@ -3,7 +3,7 @@
 // polygon mesh's MNNormalSpec hold them. Both share this store and its one normal builder, which the renderer's
 // corner normals go through as well, so a mesh shades the same whatever kind it is.
 //
-// A specification has a list of normals (unit vectors, each marked explicit or not) and, per face, one normal id per
+// A specified-normal set has a list of normals (unit vectors, each marked explicit or not) and, per face, one normal id per
 // corner (-1: none) with a "specified" mark. A specified corner keeps the normal its id names; an explicit normal
 // keeps its vector. CheckNormals, given the mesh, builds everything else:
 //  - every unspecified corner gets the normal of its vertex and smoothing group: the faces around the vertex that
@@ -35,7 +35,7 @@ class MNMesh;
 // The interface a triangle mesh answers with its MeshNormalSpec.
 constexpr Interface_ID MESH_NORMAL_SPEC_INTERFACE(0x0A4E770B, 0x47AA3CF9);
 
-// Flags of a specification.
+// Flags of a specified-normal set.
 constexpr DWORD MESH_NORMAL_NORMALS_BUILT = 0x1;     // every corner has a normal
 constexpr DWORD MESH_NORMAL_NORMALS_COMPUTED = 0x2;  // the normals that are not explicit hold their computed values
 constexpr DWORD MESH_NORMAL_DISPLAY_HANDLES = 0x4;   // Display also marks where each normal starts
@@ -136,8 +136,8 @@ class MNNormalSpec : public NormalSpec {
   MNMesh* parent_ = nullptr;
 };
 
-// Owns a mesh's specification: copying the mesh copies it, and the copy starts without a parent (a parent is set
-// only while the specification is checked or drawn).
+// Owns a mesh's specified-normal set: copying the mesh copies it, and the copy starts without a parent (a parent is set
+// only while the specified-normal set is checked or drawn).
 template <class Spec>
 class SpecHolder {
  public:

@@ -1,13 +1,26 @@
 #include "host/sdk/ParamBlockDesc2.h"
 
+#include <climits>
 #include <cstring>
 
 #include "host/sdk/ClassDesc2.h"
 
+namespace {
+
+// The whole-number view of a float default or bound, saturated: 1e30 (a far clip) is no int.
+int SaturatedInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT_MAX;
+  if (v <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
 ParamDef& ParamDef::Default(float v) {
   PB2Value d = def;
   d.f = v;
-  d.i = static_cast<int>(v);
+  d.i = SaturatedInt(v);
   SetDefaults(d);
   return *this;
 }
@@ -39,9 +52,9 @@ ParamDef& ParamDef::Default(const char* v) {
 ParamDef& ParamDef::Range(float low, float high) {
   hasRange = true;
   rangeLow = PB2Value::Float(low);
-  rangeLow.i = static_cast<int>(low);
+  rangeLow.i = SaturatedInt(low);
   rangeHigh = PB2Value::Float(high);
-  rangeHigh.i = static_cast<int>(high);
+  rangeHigh.i = SaturatedInt(high);
   return *this;
 }
 

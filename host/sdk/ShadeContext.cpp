@@ -33,6 +33,17 @@ Point3 ShadeContext::RefractVector(float ior) {
   return v * eta + n * (eta * cosi - std::sqrt(k));
 }
 
+Point3 ShadeContext::PObjRelBox() {
+  const Box3 box = ObjectBox();
+  const Point3 p = PObj();
+  Point3 r;
+  for (int i = 0; i < 3; ++i) {
+    const float w = box.pmax[i] - box.pmin[i];
+    r[i] = w != 0.0f ? (p[i] - box.pmin[i]) * 2.0f / w - 1.0f : 0.0f;
+  }
+  return r;
+}
+
 BOOL ShadeContext::GetCache(Texmap*, AColor&) { return FALSE; }
 BOOL ShadeContext::GetCache(Texmap*, float&) { return FALSE; }
 BOOL ShadeContext::GetCache(Texmap*, Point3&) { return FALSE; }

@@ -7,6 +7,7 @@
 // Spaces: camera space looks down -Z (a visible point has negative z); screen x grows to the right and y
 // downward from the top-left pixel. Normals and view vectors are unit vectors in camera space.
 
+#include "host/sdk/Box3.h"
 #include "host/sdk/ClassId.h"
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
@@ -101,6 +102,11 @@ class ShadeContext {
   virtual Point3 DP() = 0;  // its change across one pixel
   virtual Point3 PObj() = 0;
   virtual Point3 DPObj() = 0;
+  // The object's bounding box in object space (the unit box when the context knows no object), the object point
+  // relative to it (-1..1 per axis; 0 on an axis where the box is flat) and that point's change across one pixel.
+  virtual Box3 ObjectBox() { return Box3(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f)); }
+  virtual Point3 PObjRelBox();
+  virtual Point3 DPObjRelBox() { return Point3(0.0f, 0.0f, 0.0f); }
 
   // Texture coordinates of a map channel (0 is the vertex colour), their change across one pixel, and the
   // change of the point along each coordinate (the bump basis).

@@ -6,12 +6,19 @@
 // filled. Percent parameters arrive as fractions where noted; sizes and offsets in the brush's own units.
 //
 // Maps and curves are plain pointers into objects the scene holds; they are valid for the draw they were filled for.
+//
+// Drawing adds the values of the draw in progress (the last section): its random source, tile cache and detail,
+// and per stroke the size, tip angle and stretch, colour shift and replacement the rasterisers read.
 
 #include "host/sdk/Color.h"
+#include "host/sdk/Interval.h"
 #include "host/sdk/Point.h"
 
 class Texmap;
 class ICurve;
+class BrushTileCache;
+class Kvo3BrushDetail;
+class LatticeNoise;
 
 struct Kvo3BrushDrawParams {
   // ---- the brush ----
@@ -77,7 +84,22 @@ struct Kvo3BrushDrawParams {
   float depthAlphaMax = 0.0f;
   float depthAlphaInvRange = 0.0f;
   int depthSizeByObject = 0;  // measure from depthSizeObjectPos instead of the camera
-  Point3 depthSizeObjectPos;  // world space
+  Point3 depthSizeObjectPos;  // world space as filled; drawing moves it into camera space before rasterising
   int depthAlphaByObject = 0;
   Point3 depthAlphaObjectPos;
+
+  // ---- drawing: the draw in progress ----
+  LatticeNoise* noise = nullptr;
+  BrushTileCache* tileCache = nullptr;
+  const Kvo3BrushDetail* detail = nullptr;  // the source of the tip tiles
+  TimeValue drawTime = 0;                   // curves are read at it
+  // Per stroke.
+  float strokeSize = 0.0f;
+  float colorShift[3] = {0.0f, 0.0f, 0.0f};  // added to the colour through ShiftColor with colorModType
+  int colorReplace = 0;
+  float replaceAmount = 0.0f;  // fraction
+  Color replaceColor;
+  float strokeStretch = 0.0f;  // percent
+  float strokeAngleCos = 1.0f;
+  float strokeAngleSin = 0.0f;
 };

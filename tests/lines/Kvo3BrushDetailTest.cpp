@@ -240,8 +240,8 @@ TEST_F(BrushDetailTest, SimpleTipIsAStretchedTurnedDiscJitteredPerStamp) {
 }
 
 // Decisions on undefined values: every enumerated value the ranges admit, and values written past the ranges, draw
-// without harm — tip type 3 shapes as the disc, stroke type 3 and style 2 reach drawing as they are, and anything
-// past a range reaches it held to the range.
+// without harm — tip type 3 shapes as Normal (whose default falloff leaves the disc), stroke type 3 and style 2
+// reach drawing as they are, and anything past a range reaches it held to the range.
 TEST_F(BrushDetailTest, UndefinedEnumeratedValuesReachDrawingAsDocumented) {
   struct Case {
     const char* what;

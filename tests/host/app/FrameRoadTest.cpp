@@ -17,6 +17,8 @@
 #include "host/sdk/Notify.h"
 #include "host/sdk/RenderElement.h"
 #include "host/sdk/ShadeContext.h"
+#include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Texmap.h"
 
 namespace {
 
@@ -346,6 +348,30 @@ TEST_F(FrameRoadTest, RenderSettingsTakeAnAtmosphereAndTheShadowSwitch) {
   Load(R"({"nodes": [{"name": "Cam", "object": {"class": "OrthographicCamera"}}], "elements": [)" + elements + "]}");
   EXPECT_FALSE(road.Run(settings, RoadOptions(), &error));
   EXPECT_NE(error.find("33 render elements"), std::string::npos) << error;
+}
+
+// A map whose file cannot be read stops the render with an error naming it, even when the file went missing
+// after the scene was read (the host reads map files before each frame, as it builds the frame).
+TEST_F(FrameRoadTest, AMapWhoseFileCannotBeReadFailsTheFrame) {
+  Load(R"({"render": {"width": 8, "height": 8},
+      "maps": [{"name": "Wall", "class": "ImageMap"}],
+      "materials": [{"name": "M", "class": "StdMat", "params": {"diffuseMap": "Wall"}}],
+      "nodes": [{"name": "Cam", "object": {"class": "OrthographicCamera"}, "position": [0, 0, 100]},
+                {"name": "Floor", "object": {"class": "Plane"}, "material": "M"}]})");
+  Texmap* wall = nullptr;
+  for (int i = 0; i < core.GetScene().NumObjects(); ++i) {
+    auto* map = dynamic_cast<Texmap*>(core.GetScene().GetObject(i));
+    if (map && map->GetName() == CStr("Wall")) wall = map;
+  }
+  ASSERT_NE(wall, nullptr);
+  ASSERT_TRUE(wall->GetParamBlock(0)->SetValue(0, 0, "/no/such/folder/wall.png"));
+  RoadOptions options;
+  int delivered = 0;
+  options.sink = [&](int, const Bitmap&, std::string*) { return ++delivered > 0; };
+  std::string error;
+  EXPECT_FALSE(road.Run(settings, options, &error));
+  EXPECT_EQ(error, "frame 0: map \"Wall\": cannot read \"/no/such/folder/wall.png\": no such file");
+  EXPECT_EQ(delivered, 0);
 }
 
 }  // namespace

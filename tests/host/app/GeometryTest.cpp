@@ -1,4 +1,4 @@
-// The host's meshes as modifiers see them: normal specifications of the primitives, conversions between triangle
+// The host's meshes as modifiers see them: specified-normal sets of the primitives, conversions between triangle
 // and polygon meshes, and soft selection.
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ void ExpectNear(const Point3& want, const Point3& got, float eps = 1e-5f) {
   EXPECT_NEAR(want.z, got.z, eps);
 }
 
-// Checks a built specification against its mesh: every corner has a normal, ids run 0..n-1 in the order corners
+// Checks a built specified-normal set against its mesh: every corner has a normal, ids run 0..n-1 in the order corners
 // first use them, nothing is specified or explicit, and corners share an id exactly when they share a vertex and
 // a smoothing group.
 template <class Spec>
@@ -51,7 +51,7 @@ void ExpectBuiltFromSmoothing(const Spec& spec, const NormalSourceMesh& source) 
   for (int i = 0; i < spec.GetNumNormals(); ++i) EXPECT_FALSE(spec.GetNormalExplicit(i));
 }
 
-TEST(GeometryTest, BoxAndCylinderNormalsInBothSpecifications) {
+TEST(GeometryTest, BoxAndCylinderNormalsInBothNormalSets) {
   struct Case {
     const char* name;
     Mesh mesh;

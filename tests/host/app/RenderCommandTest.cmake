@@ -80,7 +80,7 @@ expect("${out}" "frame_0000_beauty.png\n.*frame_0000.png\n$" "stdout with elemen
 run_host(1 render ${WORK_DIR}/broken.json --out ${WORK_DIR}/bad)
 expect("${err}" "broken.json: nodes\\[0\\] \"Ball\": object: unknown class \"NoSuchThing\"" "stderr of a broken scene")
 run_host(1 render ${WORK_DIR}/missing.json --out ${WORK_DIR}/bad)
-expect("${err}" "missing.json: cannot be read" "stderr of a missing scene")
+expect("${err}" "missing.json: no such file" "stderr of a missing scene")
 if(EXISTS ${WORK_DIR}/bad)
   message(FATAL_ERROR "a failed render made its output folder")
 endif()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -441,6 +442,57 @@ TEST_F(RenderFixture, AViewThroughAnotherCameraMatchesThatCamerasFrame) {
   }
   EXPECT_LT(total / (64 * 48), 1e-3) << "worst pixel " << worst;
   EXPECT_NEAR(Measure(throughTwo).area, Measure(direct[0]).area, 0.5);
+}
+
+// The abort is asked before every pixel, so an abort stops a render within one pixel's time whatever the tile
+// size and the samples: never a whole tile more.
+TEST_F(RenderFixture, AnAbortStopsTheRenderWithinAPixel) {
+  Load(OrthoScene(64, R"({"name": "Ground", "object": {"class": "Plane", "params": {"width": 200, "length": 200}}})"));
+  ASSERT_EQ(Render().size(), 1u);
+  auto written = [](const Bitmap& bm) {
+    int n = 0;
+    for (int y = 0; y < bm.Height(); ++y)
+      for (int x = 0; x < bm.Width(); ++x) n += bm.GetPixel(x, y).a != 0;
+    return n;
+  };
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    // Without an abort, every pixel is asked about.
+    std::atomic<int> asked{0};
+    RenderOptions options;
+    options.threads = threads;
+    options.samples = 4;
+    options.checkAbort = [&] { return ++asked > 1000000; };
+    Bitmap whole;
+    ASSERT_TRUE(Renderer::Render(road.Frame(), road.Frame().CameraView(), whole, options));
+    EXPECT_EQ(written(whole), 64 * 64);
+    EXPECT_GE(asked.load(), 64 * 64);
+    // Aborted after 100 answers: no pixel is shaded after that.
+    asked = 0;
+    options.checkAbort = [&] { return ++asked > 100; };
+    Bitmap cut;
+    ASSERT_TRUE(Renderer::Render(road.Frame(), road.Frame().CameraView(), cut, options));
+    EXPECT_GT(written(cut), 0);
+    EXPECT_LE(written(cut), 100);
+  }
+}
+
+// A camera that moves keeps its target in the middle of every frame (it used to aim once, from where it stood
+// before its keys, and render empty frames).
+TEST_F(RenderFixture, AMovingCameraKeepsItsTargetInTheMiddle) {
+  Load(R"({"render": {"width": 32, "height": 24, "frames": [0, 10]},
+      "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}}, "target": [0, 0, 0],
+                 "keys": {"position": [[0, [0, -100, 0]], [10, [100, 0, 40]]]}},
+                {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 10}}}]})");
+  const std::vector<Bitmap> frames = Render();
+  ASSERT_EQ(frames.size(), 11u);
+  for (int f : {0, 5, 10}) {
+    SCOPED_TRACE(f);
+    const Coverage c = Measure(frames[static_cast<std::size_t>(f)]);
+    EXPECT_GT(c.area, 20.0);
+    EXPECT_NEAR(c.x, 16.0, 0.5);
+    EXPECT_NEAR(c.y, 12.0, 0.5);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "host/app/HostClasses.h"
 #include "host/app/Scene.h"
+#include "host/app/SceneCamera.h"
 #include "host/app/SceneDescription.h"
 #include "host/sdk/ClassDesc2.h"
 #include "host/sdk/INode.h"
@@ -195,31 +196,32 @@ TEST_F(SceneDescriptionTest, NodesCarryTransformsHierarchyAndKeys) {
   EXPECT_NEAR(p.z, 0.0f, 1e-4f);
 }
 
-TEST_F(SceneDescriptionTest, TargetTurnsTheNodesMinusZTowardsItWithYUp) {
-  struct Case {
-    Point3 from, to;
-  };
-  const Case cases[] = {{Point3(0, -10, 0), Point3(0, 0, 0)},
-                        {Point3(5, 5, 5), Point3(0, 0, 0)},
-                        {Point3(-3, 7, -2), Point3(1, 1, 1)},
-                        {Point3(0, 0, 10), Point3(0, 0, 0)}};  // straight down
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
-    const Point3 r = LookAtRotation(c.from, c.to);
-    Matrix3 tm;
-    tm.RotateX(r.x);
-    tm.RotateY(r.y);
-    tm.RotateZ(r.z);
-    Point3 want = c.to - c.from;
-    want = want * (1.0f / std::sqrt(LengthSquared(want)));
-    const Point3 look = tm.VectorTransform(Point3(0, 0, -1));
-    EXPECT_NEAR(look.x, want.x, 1e-5f);
-    EXPECT_NEAR(look.y, want.y, 1e-5f);
-    EXPECT_NEAR(look.z, want.z, 1e-5f);
-    EXPECT_NEAR(tm.VectorTransform(Point3(1, 0, 0)).z, 0.0f, 1e-5f);  // x stays level
-    if (std::fabs(want.z) < 0.99f) {
-      EXPECT_GT(tm.VectorTransform(Point3(0, 1, 0)).z, 0.0f);  // y leans up
-    }
+TEST_F(SceneDescriptionTest, TargetsAreTrackedInEveryFrameAndGiveTheCameraItsDistance) {
+  ASSERT_TRUE(Load(R"({"nodes": [
+    {"name": "Cam", "object": {"class": "PerspectiveCamera"}, "target": [0, 0, 0],
+     "keys": {"position": [[0, [0, -100, 0]], [10, [0, -50, 0]]]}},
+    {"name": "Chase", "object": {"class": "PerspectiveCamera", "params": {"targetDistance": 7}},
+     "position": [0, 0, 30], "keys": {"target": [[0, [0, 10, 0]], [10, [10, 0, 0]]]}}]})"))
+      << error;
+  INode* cam = Node("Cam");
+  INode* chase = Node("Chase");
+  ASSERT_TRUE(cam && chase);
+  ASSERT_TRUE(cam->HasTarget() && chase->HasTarget());
+  IParamBlock2* camBlock = cam->GetObjectRef()->GetParamBlock(0);
+  for (int frame : {0, 5, 10}) {
+    SCOPED_TRACE(frame);
+    const TimeValue t = frame * GetTicksPerFrame();
+    // The camera moves and still looks at the origin, from as far as it stands.
+    const Matrix3 tm = cam->GetNodeTM(t);
+    const Point3 look = Normalize(tm.VectorTransform(Point3(0, 0, -1)));
+    EXPECT_TRUE(look.Equals(Point3(0, 1, 0), 1e-5f));
+    EXPECT_NEAR(camBlock->GetFloat(SceneCamera::kTargetDistance, t), 100.0f - 5.0f * static_cast<float>(frame), 1e-3f);
+    // The other follows a moving target and keeps the distance its parameters give.
+    Interval ignored = FOREVER;
+    const Point3 target = chase->TargetTrack().Eval(t, ignored);
+    const Point3 chaseLook = Normalize(chase->GetNodeTM(t).VectorTransform(Point3(0, 0, -1)));
+    EXPECT_TRUE(chaseLook.Equals(Normalize(target - Point3(0, 0, 30)), 1e-5f));
+    EXPECT_FLOAT_EQ(chase->GetObjectRef()->GetParamBlock(0)->GetFloat(SceneCamera::kTargetDistance, t), 7.0f);
   }
 }
 
@@ -261,6 +263,28 @@ TEST_F(SceneDescriptionTest, WrongScenesSayWhereAndWhyAndChangeNothing) {
        "expected a finite number"},
       {"keys on an integer", R"({"materials": [{"name": "M", "class": "SceneTestMtl", "keys": {"count": [[0, 1]]}}]})",
        "take keys"},
+      {"number beyond double", R"({"render": {"width": 1e309}})", "test.json: not valid JSON"},
+      {"a picture that cannot be read", R"({"maps": [{"name": "Wall", "class": "ImageMap", "params": {"fileName": "no.png"}}]})",
+       "maps[0] \"Wall\": cannot read \"/scenes/no.png\": no such file"},
+      {"a picture inside a material",
+       R"({"materials": [{"name": "M", "class": "StdMat", "params": {"diffuseMap": {"class": "CheckerMap",
+           "params": {"map2": {"class": "ImageMap", "params": {"fileName": "no.png"}}}}}}]})",
+       "materials[0] \"M\": params: \"diffuseMap\": params: \"map2\": cannot read"},
+      // A name that is not known comes with the nearest known ones.
+      {"misspelt class", R"({"materials": [{"name": "M", "class": "scenetestmtl"}]})",
+       "unknown class \"scenetestmtl\"; did you mean \"SceneTestMtl\"?"},
+      {"misspelt map class", R"({"maps": [{"name": "M", "class": "Checker"}]})",
+       "unknown class \"Checker\"; did you mean \"CheckerMap\"?"},
+      {"misspelt parameter", R"({"materials": [{"name": "M", "class": "SceneTestMtl", "params": {"amout": 1}}]})",
+       "no parameter \"amout\"; did you mean \"amount\"?"},
+      {"misspelt node key", R"({"nodes": [{"name": "N", "postion": [0, 0, 0]}]})",
+       "postion: unknown node key; did you mean \"position\"?"},
+      {"misspelt section", R"({"node": []})", "node: unknown section; did you mean \"nodes\"?"},
+      {"misspelt render setting", R"({"render": {"widht": 3}})", "did you mean \"width\"?"},
+      {"misspelt node keys", R"({"nodes": [{"name": "N", "keys": {"targte": [[0, [0, 0, 0]]]}}]})",
+       "did you mean \"target\"?"},
+      {"nothing near", R"({"materials": [{"name": "M", "class": "SceneTestMtl", "params": {"zzzzzzzz": 1}}]})",
+       "no parameter \"zzzzzzzz\""},
   };
   // Nodes nested deeper than any scene needs are refused before they cost the stack.
   std::string deep;
@@ -268,10 +292,16 @@ TEST_F(SceneDescriptionTest, WrongScenesSayWhereAndWhyAndChangeNothing) {
   deep += "{\"name\": \"leaf\"}";
   for (int i = 0; i < 300; ++i) deep += "]}";
   const std::string deepScene = "{\"nodes\": [" + deep + "]}";
+  // And so are objects inside objects (maps inside maps), however many of them the file holds.
+  std::string maps;
+  for (int i = 0; i < 10000; ++i) maps += R"({"class": "CheckerMap", "params": {"map1": )";
+  maps += "null";
+  for (int i = 0; i < 10000; ++i) maps += "}}";
+  const std::string deepMaps = R"({"maps": [{"name": "M", "class": "CheckerMap", "params": {"map1": )" + maps + "}}]}";
   const int liveBefore = Animatable::LiveCount();
-  {
-    EXPECT_FALSE(Load(deepScene));
-    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+  for (const std::string* text : {&deepScene, &deepMaps}) {
+    EXPECT_FALSE(Load(*text));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error.substr(0, 200);
     EXPECT_EQ(Animatable::LiveCount(), liveBefore);
   }
   for (const Case& c : cases) {

@@ -105,7 +105,7 @@ TEST_F(SceneObjectsTest, ScenesThatCannotRenderSayWhereAndWhy) {
        "empty.obj\": the file holds no faces"},
       {"mesh file with a missing vertex",
        R"({"nodes": [{"name": "M", "object": {"class": "ObjMesh", "params": {"file": "holey.obj"}}}]})",
-       "holey.obj\": a face refers to a missing vertex"},
+       "holey.obj\": line 4: a face refers to a missing vertex"},
       {"camera that is not a camera", R"({"render": {"camera": "Ball"}, "nodes": [{"name": "Ball", "object": {"class": "Sphere"}}]})",
        "render: camera: node \"Ball\" is not a camera"},
       {"unknown environment map", R"({"render": {"environment": "Sky"}})", "render: environment: no map \"Sky\""},

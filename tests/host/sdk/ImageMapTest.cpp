@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,7 +177,7 @@ TEST_F(ImageMapTest, WideFootprintsAverageAndNearestLookupsDoNot) {
   EXPECT_EQ(m.EvalColor(off).r, 40.0f / 255.0f);
 }
 
-TEST_F(ImageMapTest, MissingFileIsReportedOnceEvaluatesBlackAndIsRetriedBeforeARender) {
+TEST_F(ImageMapTest, MissingFileFailsToLoadEvaluatesBlackAndIsRetriedBeforeARender) {
   const std::string path = Path("appears_later.png");
   ImageMap m;
   m.SetName("Wall");
@@ -183,10 +186,9 @@ TEST_F(ImageMapTest, MissingFileIsReportedOnceEvaluatesBlackAndIsRetriedBeforeAR
   Interval iv = FOREVER;
   m.Update(0, iv);
   EXPECT_EQ(m.LoadMapFiles(0), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Bitmap map \"Wall\": cannot read \"" + path + "\""), std::string::npos) << err;
-  EXPECT_EQ(err.find(path), err.rfind(path)) << "reported once: " << err;
-  EXPECT_NE(m.LoadError().find(path), std::string::npos);
+  // The host reports it (as an error of the scene or the frame); the map itself prints nothing.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(m.LoadError(), "cannot read \"" + path + "\": no such file");
 
   MapTestContext sc;
   sc.uvw[1] = Point3(0.5f, 0.5f, 0.0f);
@@ -223,12 +225,10 @@ TEST_F(ImageMapTest, DamagedFilesGiveAnErrorNotACrash) {
     const std::string path = Path(c.name);
     std::ofstream(path, std::ios::binary) << c.content;
     ImageMap m;
-    testing::internal::CaptureStderr();
     Name(m, path);
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(m.GetImage(), nullptr);
     EXPECT_NE(m.LoadError().find(c.reason), std::string::npos) << m.LoadError();
-    EXPECT_NE(err.find(path), std::string::npos);
+    EXPECT_NE(m.LoadError().find(path), std::string::npos);
     MapTestContext sc;
     EXPECT_EQ(m.EvalColor(sc), AColor(0.0f, 0.0f, 0.0f, 1.0f));
   }
@@ -249,6 +249,43 @@ TEST_F(ImageMapTest, ClonesShareThePictureTheyName) {
   EXPECT_EQ(copy->EvalColor(sc), AColor(0.0f, 1.0f, 0.0f, 1.0f));
   copy->DeleteMe();
   m->DeleteMe();
+}
+
+// Six maps of one file hold one decoded picture, whatever path spelling names it; a file changed on disk is
+// decoded afresh, and a picture goes when no map holds it.
+TEST_F(ImageMapTest, MapsOfOneFileShareOneDecodedPicture) {
+  const std::string path = Path("one.png");
+  ASSERT_TRUE(WritePng(path, 2, 2, PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint16_t>(12, 10)));
+  const std::string spelledOtherwise = std::filesystem::path(path).parent_path().string() + "/./" +
+                                       std::filesystem::path(path).filename().string();
+  std::vector<std::unique_ptr<ImageMap>> maps;
+  for (int i = 0; i < 6; ++i) {
+    maps.push_back(std::make_unique<ImageMap>());
+    Name(*maps.back(), i % 2 ? spelledOtherwise : path);
+    ASSERT_NE(maps.back()->GetImage(), nullptr) << maps.back()->LoadError();
+    EXPECT_EQ(maps.back()->GetImage(), maps.front()->GetImage()) << i;
+  }
+  std::weak_ptr<const MapImage> first = MapImage::Shared(path, nullptr);
+  EXPECT_EQ(first.lock().get(), maps.front()->GetImage());
+
+  // The file changes: a map that reads it now gets the new picture, the others keep theirs until they read again.
+  ASSERT_TRUE(WritePng(path, 3, 1, PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint16_t>(9, 200)));
+  ImageMap fresh;
+  Name(fresh, path);
+  ASSERT_NE(fresh.GetImage(), nullptr);
+  EXPECT_NE(fresh.GetImage(), maps.front()->GetImage());
+  EXPECT_EQ(fresh.GetImage()->Width(), 3);
+  EXPECT_EQ(maps.front()->GetImage()->Width(), 2);
+  maps.clear();
+  EXPECT_TRUE(first.expired());
+
+  std::string error;
+  EXPECT_EQ(MapImage::Shared(Path("none.png"), &error), nullptr);
+  EXPECT_EQ(error, "no such file");
+  const std::string fifo = Path("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(MapImage::Shared(fifo, &error), nullptr);  // refused, not waited on
+  EXPECT_EQ(error, "is a FIFO, not a file");
 }
 
 }  // namespace

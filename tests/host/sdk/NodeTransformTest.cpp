@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "host/sdk/ChunkIO.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Object.h"
 
@@ -68,6 +69,105 @@ TEST(NodeTransform, ObjectIsAReference) {
   EXPECT_TRUE(helper->DependsOn(&node));
   node.SetObjectRef(nullptr);  // its last reference: the object goes
   EXPECT_EQ(node.GetObjectRef(), nullptr);
+}
+
+// Where a node looks (its -z axis in the world) and whether it stays upright: x level, y leaning up.
+void ExpectLooksAt(INode& node, TimeValue t, const Point3& target) {
+  const Matrix3 tm = node.GetNodeTM(t);
+  const Point3 want = Normalize(target - tm.GetTrans());
+  const Point3 look = Normalize(tm.VectorTransform(Point3(0, 0, -1)));
+  ExpectPoint(look, want);
+  EXPECT_NEAR(tm.VectorTransform(Point3(1, 0, 0)).z, 0.0f, 1e-5f);
+  if (std::fabs(want.z) < 0.99f) {
+    EXPECT_GT(tm.VectorTransform(Point3(0, 1, 0)).z, 0.0f);
+  }
+}
+
+TEST(NodeTransform, ATargetTurnsTheNodesMinusZTowardsItWithYUp) {
+  struct Case {
+    Point3 from, to;
+  };
+  const Case cases[] = {{Point3(0, -10, 0), Point3(0, 0, 0)},
+                        {Point3(5, 5, 5), Point3(0, 0, 0)},
+                        {Point3(-3, 7, -2), Point3(1, 1, 1)},
+                        {Point3(0, 0, 10), Point3(0, 0, 0)}};  // straight down
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
+    INode node;
+    node.PositionTrack().SetValue(c.from);
+    node.RotationTrack().SetValue(Point3(1, 2, 3));  // not used while the node has a target
+    node.TargetTrack().SetValue(c.to);
+    node.SetHasTarget(true);
+    ExpectLooksAt(node, 0, c.to);
+    ExpectPoint(node.GetNodeTM(0).GetTrans(), c.from);
+  }
+}
+
+TEST(NodeTransform, ATargetIsTrackedInEveryFrameWhateverMovesAndWhereverTheParentTurns) {
+  INode root;
+  auto* rig = new INode;  // a turning, moving parent
+  auto* camera = new INode;
+  root.AttachChild(rig);
+  rig->AttachChild(camera);
+  rig->RotationTrack().SetKey(0, Point3(0, 0, 0));
+  rig->RotationTrack().SetKey(10 * kFrame, Point3(0, 0, kHalfPi));
+  rig->PositionTrack().SetValue(Point3(0, 0, 5));
+  camera->PositionTrack().SetKey(0, Point3(0, -100, 0));  // only position keys: it moves and keeps aiming
+  camera->PositionTrack().SetKey(10 * kFrame, Point3(50, -50, 20));
+  camera->TargetTrack().SetKey(0, Point3(0, 0, 0));
+  camera->TargetTrack().SetKey(10 * kFrame, Point3(10, 0, 0));
+  camera->SetHasTarget(true);
+  for (int frame : {0, 3, 7, 10}) {
+    SCOPED_TRACE(frame);
+    const TimeValue t = frame * kFrame;
+    const float f = static_cast<float>(frame) / 10.0f;
+    ExpectLooksAt(*camera, t, Point3(10 * f, 0, 0));
+    // The camera stands where its parent carries it.
+    ExpectPoint(camera->GetNodeTM(t).GetTrans(),
+                rig->GetNodeTM(t).PointTransform(Point3(50 * f, -100 + 50 * f, 20 * f)));
+    EXPECT_TRUE(camera->CanAim(t));
+    // Its local transform composes with the parent's into the same world transform.
+    const Matrix3 composed = camera->GetLocalTM(t) * rig->GetNodeTM(t);
+    ExpectPoint(composed.VectorTransform(Point3(0, 0, -1)), camera->GetNodeTM(t).VectorTransform(Point3(0, 0, -1)));
+  }
+  Interval valid = FOREVER;
+  camera->GetNodeTM(5 * kFrame, &valid);
+  EXPECT_TRUE(valid == Interval(5 * kFrame, 5 * kFrame));
+}
+
+TEST(NodeTransform, ANodeOnItsTargetCannotAim) {
+  INode node;
+  node.PositionTrack().SetKey(0, Point3(0, -10, 0));
+  node.PositionTrack().SetKey(10 * kFrame, Point3(0, 10, 0));
+  node.SetHasTarget(true);  // the target stays at the origin: the node passes through it at frame 5
+  EXPECT_TRUE(node.CanAim(4 * kFrame));
+  EXPECT_FALSE(node.CanAim(5 * kFrame));
+  ExpectPoint(node.GetNodeTM(5 * kFrame).VectorTransform(Point3(0, 0, 1)), Point3(0, 0, 1));  // the world's axes
+  node.SetHasTarget(false);
+  EXPECT_TRUE(node.CanAim(5 * kFrame));
+}
+
+TEST(NodeTransform, TheTargetIsSavedWithTheNodeAndOnlyWhenThereIsOne) {
+  auto save = [](INode& node) {
+    ChunkWriter writer;
+    EXPECT_EQ(node.Save(&writer), IO_OK);
+    return writer.Bytes();
+  };
+  INode plain;
+  INode aimed;
+  aimed.TargetTrack().SetKey(0, Point3(1, 2, 3));
+  aimed.TargetTrack().SetKey(kFrame, Point3(4, 5, 6));
+  aimed.SetHasTarget(true);
+  const std::vector<std::uint8_t> plainBytes = save(plain), aimedBytes = save(aimed);
+  EXPECT_GT(aimedBytes.size(), plainBytes.size());
+  for (const auto* bytes : {&plainBytes, &aimedBytes}) {
+    MemorySource source(bytes->data(), bytes->size());
+    ChunkReader reader(source);
+    INode loaded;
+    ASSERT_EQ(loaded.Load(&reader), IO_OK);
+    EXPECT_EQ(loaded.HasTarget(), bytes == &aimedBytes);
+    EXPECT_EQ(save(loaded), *bytes);  // the same bytes again
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "host/sdk/Animate.h"
 #include "host/sdk/ClassDesc2.h"
 #include "host/sdk/Hold.h"
@@ -477,6 +479,20 @@ TEST_F(ParamBlockTest, SharedBlockOutlivingItsOwnerFindsNoDeletedOwner) {
   owner = other;  // TearDown deletes this one
   EXPECT_EQ(pb->GetOwner(), other) << "the first remaining dependent";
   EXPECT_EQ(pb->GetTexmap(pOwnerMap), nullptr) << "reads the new owner's slot";
+}
+
+// A float default or bound beyond int (a far clip of 1e30) has a whole-number view saturated at int's ends, not a
+// conversion the language leaves undefined.
+TEST(ParamDefTest, FloatDefaultsAndRangesBeyondIntSaturateTheirWholeNumberView) {
+  ParamDef d;
+  d.Default(1.0e30f).Range(-1.0e30f, 1.0e30f);
+  EXPECT_EQ(d.def.i, std::numeric_limits<int>::max());
+  EXPECT_EQ(d.rangeLow.i, std::numeric_limits<int>::min());
+  EXPECT_EQ(d.rangeHigh.i, std::numeric_limits<int>::max());
+  d.Default(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(d.def.i, 0);
+  d.Default(-7.9f);
+  EXPECT_EQ(d.def.i, -7);
 }
 
 }  // namespace

@@ -1,0 +1,248 @@
+#include "lines/engine/BrushCanvas.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// The largest sample grid a canvas takes: beyond it a frame's line raster would not fit in memory anyway.
+constexpr std::int64_t kMaxSamples = std::int64_t{1} << 31;
+
+// Adds a contribution to a fragment of the same key: largest coverage, its depth (the smaller on a tie).
+void TakeCoverage(StrokeFragment& f, float coverage, float depth) {
+  if (coverage > f.coverage) {
+    f.coverage = coverage;
+    f.depth = depth;
+  } else if (coverage == f.coverage && depth < f.depth) {
+    f.depth = depth;
+  }
+}
+
+}  // namespace
+
+BrushCanvas::~BrushCanvas() {
+  Free();
+}
+
+bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAliasSize) {
+  Free();
+  const int n = std::max(overSampling, 1);
+  const std::int64_t sw = std::int64_t{width} * n, sh = std::int64_t{height} * n;
+  if (width < 1 || height < 1 || n > 64 || sw * sh > kMaxSamples) return false;
+  if (!stroke_.Allocate(static_cast<int>(sw), static_cast<int>(sh)) ||
+      !canvas_.Allocate(static_cast<int>(sw), static_cast<int>(sh))) {
+    Free();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  n_ = n;
+  invN_ = 1.0f / static_cast<float>(n);
+  sampleWidth_ = static_cast<int>(sw);
+  sampleHeight_ = static_cast<int>(sh);
+  rowXMin_.assign(static_cast<std::size_t>(sh), 0);
+  rowXMax_.assign(static_cast<std::size_t>(sh), 0);
+  ResetRowRanges();
+
+  const float aa = std::isfinite(antiAliasSize) ? std::max(antiAliasSize, 0.0f) : 0.0f;
+  edge_ = std::min(aa, 1.0f);
+  k_ = edge_ > 0.0f ? 1.0f / (static_cast<float>(n) * edge_) : FLT_MAX;
+
+  // Sub-sample weights: a Gaussian over the pixel, centre heaviest.
+  subWeights_.resize(static_cast<std::size_t>(n * n));
+  float sum = 0.0f;
+  for (int sy = 0; sy < n; ++sy) {
+    for (int sx = 0; sx < n; ++sx) {
+      const float dy = (static_cast<float>(sy) + 0.5f) / static_cast<float>(n) - 0.5f;
+      const float dx = (static_cast<float>(sx) + 0.5f) / static_cast<float>(n) - 0.5f;
+      sum += subWeights_[static_cast<std::size_t>(sy * n + sx)] = std::exp(-(dy * dy + dx * dx));
+    }
+  }
+  for (float& w : subWeights_) w /= sum;
+
+  blurRadius_ = static_cast<float>(n) * std::max(aa - 1.0f, 0.0f);
+  blurHalf_ = static_cast<int>(blurRadius_ + 0.9999f);
+  blurWeights_.clear();
+  if (blurHalf_ > 0) {
+    const int side = 2 * blurHalf_ + 1;
+    blurWeights_.resize(static_cast<std::size_t>(side * side));
+    const float r2 = blurRadius_ * blurRadius_;
+    float total = 0.0f;
+    for (int dy = -blurHalf_; dy <= blurHalf_; ++dy)
+      for (int dx = -blurHalf_; dx <= blurHalf_; ++dx)
+        total += blurWeights_[static_cast<std::size_t>((dy + blurHalf_) * side + dx + blurHalf_)] =
+            std::exp(-static_cast<float>(dy * dy + dx * dx) / r2);
+    for (float& w : blurWeights_) w /= total;
+  }
+  return true;
+}
+
+void BrushCanvas::Free() {
+  stroke_.Free();
+  canvas_.Free();
+  width_ = height_ = sampleWidth_ = sampleHeight_ = 0;
+  rowXMin_.clear();
+  rowXMax_.clear();
+  rowsMin_ = rowsMax_ = 0;
+  hasLastStamp_ = false;
+}
+
+void BrushCanvas::ResetRowRanges() {
+  std::fill(rowXMin_.begin(), rowXMin_.end(), sampleWidth_);
+  std::fill(rowXMax_.begin(), rowXMax_.end(), -sampleWidth_);
+  rowsMin_ = sampleHeight_;
+  rowsMax_ = -sampleHeight_;
+}
+
+void BrushCanvas::ResetSpans() {
+  // Rows the last stroke touched are already empty; only an unfinished stroke leaves any.
+  for (int y = std::max(rowsMin_, 0); y <= rowsMax_; ++y) {
+    rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
+    rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
+  }
+  rowsMin_ = sampleHeight_;
+  rowsMax_ = -sampleHeight_;
+  stroke_.Reset();
+  canvas_.Reset();
+}
+
+void BrushCanvas::BeginStroke(Point2 direction) {
+  hasLastStamp_ = false;
+  startDir_ = direction;
+  prevDir_ = direction;
+}
+
+void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float depth, int key) {
+  int& xMin = rowXMin_[static_cast<std::size_t>(y)];
+  int& xMax = rowXMax_[static_cast<std::size_t>(y)];
+  xMin = std::min(xMin, x);
+  xMax = std::max(xMax, x);
+  rowsMin_ = std::min(rowsMin_, y);
+  rowsMax_ = std::max(rowsMax_, y);
+  for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
+    StrokeFragment* f = stroke_.Get(i);
+    if (f->key == key) {
+      f->colorSum[0] += value * color.r;
+      f->colorSum[1] += value * color.g;
+      f->colorSum[2] += value * color.b;
+      f->weight += value;
+      TakeCoverage(*f, value, depth);
+      return;
+    }
+    i = f->next;
+  }
+  StrokeFragment f;
+  f.coverage = value;
+  f.depth = depth;
+  f.key = key;
+  f.colorSum[0] = value * color.r;
+  f.colorSum[1] = value * color.g;
+  f.colorSum[2] = value * color.b;
+  f.weight = value;
+  stroke_.Append(x, y, f);
+}
+
+void BrushCanvas::FinishStroke(float alpha) {
+  for (int y = std::max(rowsMin_, 0); y <= rowsMax_; ++y) {
+    const int x1 = rowXMax_[static_cast<std::size_t>(y)];
+    for (int x = std::max(rowXMin_[static_cast<std::size_t>(y)], 0); x <= x1; ++x) {
+      for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
+        const StrokeFragment& s = *stroke_.Get(i);
+        i = s.next;
+        const float c = alpha * s.coverage;
+        if (!(c > 0.0f) || !(s.weight > 0.0f)) continue;
+        const float scale = c / s.weight;
+        StrokeFragment* f = nullptr;
+        for (std::int32_t j = canvas_.Head(x, y); j >= 0;) {
+          StrokeFragment* g = canvas_.Get(j);
+          if (g->key == s.key) {
+            f = g;
+            break;
+          }
+          j = g->next;
+        }
+        if (f) {
+          TakeCoverage(*f, c, s.depth);
+          for (int ch = 0; ch < 3; ++ch) f->colorSum[ch] += scale * s.colorSum[ch];
+          f->weight += c;
+        } else {
+          StrokeFragment n;
+          n.coverage = c;
+          n.depth = s.depth;
+          n.key = s.key;
+          for (int ch = 0; ch < 3; ++ch) n.colorSum[ch] = scale * s.colorSum[ch];
+          n.weight = c;
+          canvas_.Append(x, y, n);
+        }
+      }
+    }
+    rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
+    rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
+  }
+  rowsMin_ = sampleHeight_;
+  rowsMax_ = -sampleHeight_;
+  stroke_.Reset();
+}
+
+float BrushCanvas::CoverageAt(int x, int y) const {
+  float c = 0.0f;
+  for (std::int32_t i = canvas_.Head(x, y); i >= 0;) {
+    const StrokeFragment* f = canvas_.Get(i);
+    c = std::max(c, f->coverage);
+    i = f->next;
+  }
+  return c;
+}
+
+void BrushCanvas::ExportAlpha8(std::uint8_t* bytes, int width, int height) const {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float v = CoverageAt(x, y) * 255.0f + 0.5f;
+      bytes[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(v >= 255.0f ? 255 : (v > 0.0f ? static_cast<int>(v) : 0));
+    }
+  }
+}
+
+// ---- shared ----
+
+float EllipseCoverage(float u, float v, float r, float k, float sx, float sy) {
+  float d;
+  if (v == 0.0f && sx == 1.0f) {
+    d = r - std::fabs(u);
+    if (d <= 0.0f) return 0.0f;
+  } else {
+    const float a = sx == 1.0f ? u : u / sx;
+    const float b = sy == 1.0f ? v : v / sy;
+    const float q = a * a + b * b;
+    if (!(q < r * r)) return 0.0f;
+    d = r - std::sqrt(q);
+    // Measured on screen, not in the stretched frame, so the ramp keeps its width all around the rim.
+    if ((sx != 1.0f || sy != 1.0f) && q > 0.0f) d *= std::sqrt((u * u + v * v) / q);
+  }
+  if (k != 1.0f) d *= k;
+  return d < 1.0f ? d : 1.0f;
+}
+
+void ShiftColor(Color& color, const float shift[3], int mode) {
+  if (shift[0] == 0.0f && shift[1] == 0.0f && shift[2] == 0.0f) return;
+  if (mode == 1) {
+    Color hsv = RGBtoHSV(color);
+    hsv.r += 0.75f * shift[0];
+    hsv.g += shift[1];
+    hsv.b += shift[2];
+    if (std::isfinite(hsv.r)) {
+      if (std::fabs(hsv.r) > 8.0f) hsv.r -= std::floor(hsv.r);  // no long walk for a wild shift
+      while (hsv.r > 1.0f) hsv.r -= 1.0f;
+      while (hsv.r < 0.0f) hsv.r += 1.0f;
+    }
+    hsv.ClampMinMax();
+    color = HSVtoRGB(hsv);
+    return;
+  }
+  color.r += shift[0];
+  color.g += shift[1];
+  color.b += shift[2];
+  color.ClampMinMax();
+}

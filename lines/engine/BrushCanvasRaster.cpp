@@ -1,0 +1,342 @@
+// The tip rasterisers of the brush canvas: stamps of the tip tile along a span (Normal and Multiple tips), the
+// Simple tip's ellipse swept along a span, and the per-point size, alpha and colour that depth damping, the
+// along-stroke curves and the brush maps give.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "host/sdk/ICurve.h"
+#include "host/sdk/Texmap.h"
+#include "lines/engine/BrushCanvas.h"
+#include "lines/engine/BrushTileCache.h"
+#include "lines/engine/Kvo3BrushDrawParams.h"
+#include "lines/engine/LatticeNoise.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/SCLine3D.h"
+
+namespace {
+
+constexpr float kCornerStep = 8.0f * 0.017453292f;  // corner fill of Rake strokes, radians
+// Positions are held inside this many samples around the grid before they become integers.
+constexpr float kFar = 1.0e8f;
+
+// The tip's stretch as scales of its tip-frame axes: a positive stretch narrows u, a negative one v.
+void StretchScales(float strokeStretch, float& sx, float& sy) {
+  const float s = strokeStretch * 0.01f;
+  sx = sy = 1.0f;
+  if (s > 0.0f) {
+    sx = 1.0f / (5.0f * s + 1.0f);
+  } else if (s < 0.0f) {
+    sy = 1.0f / (1.0f - 5.0f * s);
+  }
+}
+
+// The tip's diameter in pixels. Below 2 pixels the rim scales with the size, so tiny lines thin out instead of
+// keeping a fixed ramp; the diameter jumps at 2 unless the edge is 1, which is how brushes have always drawn.
+float TipDiameter(float size, float edge) {
+  return size >= 2.0f ? size + edge + 1.0f : (edge + 1.0f) * size;
+}
+
+int ToCell(float v) {
+  if (!(v > -kFar)) return -1000000;
+  if (v > kFar) return 100000000;
+  return static_cast<int>(v);
+}
+
+float Clamp01(float x) {
+  return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+}
+
+float CurveAt(const ICurve* curve, TimeValue t, float x) {
+  return curve->GetValue(t, x, TRUE);
+}
+
+// The range of the span parameter t (0..1) over which a + t * delta lies within margin of the grid; false when
+// it never does.
+bool ClipToGrid(Point2 a, Point2 delta, float w, float h, float margin, double& t0, double& t1) {
+  t0 = 0.0;
+  t1 = 1.0;
+  const double lo[2] = {-margin, -margin}, hi[2] = {w + margin, h + margin};
+  const double p[2] = {a.x, a.y}, d[2] = {delta.x, delta.y};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0.0) {
+      if (p[k] < lo[k] || p[k] > hi[k]) return false;
+      continue;
+    }
+    double e0 = (lo[k] - p[k]) / d[k], e1 = (hi[k] - p[k]) / d[k];
+    if (e0 > e1) std::swap(e0, e1);
+    t0 = std::max(t0, e0);
+    t1 = std::min(t1, e1);
+  }
+  return t0 <= t1;
+}
+
+}  // namespace
+
+// ---- per point ----
+
+void BrushCanvas::SetLineScene(LineScene* scene) {
+  scene_ = scene;
+  mapContext_ = scene ? &scene->GetShadeContext() : nullptr;
+}
+
+float BrushCanvas::DepthAt(float z0, float z1, float t) const {
+  if (scene_) return scene_->DepthAt(z0, z1, t);
+  if (t <= 0.0f) return z0;
+  if (t >= 1.0f) return z1;
+  return z0 + (z1 - z0) * t;
+}
+
+Point3 BrushCanvas::CameraPoint(Point2 sample, float z) const {
+  const Point2 px(sample.x * invN_, sample.y * invN_);
+  if (scene_) return scene_->Unproject(px, z);
+  return Point3(px.x, px.y, z);
+}
+
+bool BrushCanvas::UsesCameraPoint(const Kvo3BrushDrawParams& rec) {
+  return (rec.depthSizeCurve && rec.depthSizeByObject) || (rec.depthAlphaCurve && rec.depthAlphaByObject);
+}
+
+bool BrushCanvas::UsesMaps(const Kvo3BrushDrawParams& rec) const {
+  return mapContext_ && (rec.sizeMap || rec.colorMap);
+}
+
+void BrushCanvas::Factors(const Kvo3BrushDrawParams& rec, float dist, const Point3& cam, float u, float& fs,
+                          float& fa) const {
+  fs = fa = 1.0f;
+  if (rec.depthSizeCurve) {
+    const float d = rec.depthSizeByObject ? Length(cam - rec.depthSizeObjectPos) : dist;
+    fs = CurveAt(rec.depthSizeCurve, rec.drawTime, Clamp01((d - rec.depthSizeMin) * rec.depthSizeInvRange));
+  }
+  if (rec.depthAlphaCurve) {
+    const float d = rec.depthAlphaByObject ? Length(cam - rec.depthAlphaObjectPos) : dist;
+    fa = CurveAt(rec.depthAlphaCurve, rec.drawTime, Clamp01((d - rec.depthAlphaMin) * rec.depthAlphaInvRange));
+  }
+  const float along = Clamp01(u);
+  if (rec.sizeDampCurve) fs *= CurveAt(rec.sizeDampCurve, rec.drawTime, along);
+  if (rec.alphaDampCurve) fa *= CurveAt(rec.alphaDampCurve, rec.drawTime, along);
+}
+
+void BrushCanvas::SetMapSample(Point2 sample) const {
+  // The screen UV of the sample; maps read it for every channel.
+  const Point2 px(sample.x * invN_, sample.y * invN_);
+  const Point3 uvw(px.x * mapContext_->PixelSizeX(), 1.0f - px.y * mapContext_->PixelSizeY(), 0.0f);
+  mapContext_->SetScreenSample(uvw, uvw);
+}
+
+float BrushCanvas::SizeMapFactor(const Kvo3BrushDrawParams& rec) const {
+  if (!rec.sizeMap || !mapContext_) return 1.0f;
+  return Clamp01((rec.sizeMap->EvalMono(*mapContext_) - 1.0f) * rec.sizeMapAmount + 1.0f);
+}
+
+Color BrushCanvas::StampColor(const Kvo3BrushDrawParams& rec) const {
+  Color c = rec.color;
+  if (rec.colorMap && mapContext_) {
+    c += (Color(rec.colorMap->EvalColor(*mapContext_)) - c) * rec.colorMapOpacity;
+    c.ClampMinMax();
+  }
+  if (rec.colorReplace) c += (rec.replaceColor - c) * rec.replaceAmount;
+  ShiftColor(c, rec.colorShift, rec.colorModType);
+  return c;
+}
+
+// ---- stamps ----
+
+void BrushCanvas::RasterizeStampSpan(const SpanPoint& p0, const SpanPoint& p1, int key,
+                                     const Kvo3BrushDrawParams& rec) {
+  if (sampleWidth_ == 0) return;
+  const float n = static_cast<float>(n_);
+  const Point2 a(p0.x * n, p0.y * n), b(p1.x * n, p1.y * n);
+  const Point2 delta = b - a;
+  const float len = Length(delta);
+  if (!(len > 0.0f) || !std::isfinite(len)) return;
+  const float r0 = TipDiameter(rec.strokeSize, edge_) * 0.5f * n;
+  float sx, sy;
+  StretchScales(rec.strokeStretch, sx, sy);
+  const TipFrame frame{rec.strokeAngleCos, rec.strokeAngleSin};
+  const Point2 d = delta / len;
+  const bool joint = hasLastStamp_ && a == lastStamp_;
+
+  // Rake strokes turn the tip with the stroke, and fill the outside of their corners with turned stamps.
+  Point2 rotation(1.0f, 0.0f);
+  if (rec.strokeType == kStrokeRake) {
+    rotation = Point2(DotProd(d, startDir_), d.x * startDir_.y - d.y * startDir_.x);
+    if (hasLastStamp_ && DotProd(d, prevDir_) < 0.99f && Length(a - lastStamp_) <= 1.0f)
+      FillCorner(a, d, r0, p0, key, rec, frame, sx, sy);
+  }
+  prevDir_ = d;
+
+  // A stamp about every half pixel; only those whose tip can reach the grid are drawn.
+  const double steps = 1.0 + std::floor(2.0 * static_cast<double>(len) / n);
+  double t0, t1;
+  if (ClipToGrid(a, delta, static_cast<float>(sampleWidth_), static_cast<float>(sampleHeight_), r0 + 1.0f, t0, t1)) {
+    const bool needCamera = UsesCameraPoint(rec);
+    const bool maps = UsesMaps(rec);
+    std::int64_t i0 = static_cast<std::int64_t>(std::ceil(t0 * steps));
+    const std::int64_t i1 = static_cast<std::int64_t>(std::floor(t1 * steps));
+    if (i0 == 0 && joint) i0 = 1;
+    for (std::int64_t i = i0; i <= i1; ++i) {
+      const float t = static_cast<float>(static_cast<double>(i) / steps);
+      const Point2 c = a + delta * t;
+      const float z = DepthAt(p0.z, p1.z, t);
+      const Point3 cam = needCamera ? CameraPoint(c, z) : Point3();
+      float fs, fa;
+      Factors(rec, -z, cam, p0.u + (p1.u - p0.u) * t, fs, fa);
+      if (!(fs > 0.0f) || !(fa > 0.0f)) continue;
+      if (maps) SetMapSample(c);
+      Stamp(c, r0 * fs, fa, -z, key, rec, frame, sx, sy, rotation);
+    }
+  }
+  lastStamp_ = b;
+  hasLastStamp_ = true;
+}
+
+void BrushCanvas::FillCorner(Point2 p0, Point2 d, float r0, const SpanPoint& at, int key,
+                             const Kvo3BrushDrawParams& rec, const TipFrame& frame, float sx, float sy) {
+  const float turn = std::acos(std::clamp(DotProd(d, prevDir_), -1.0f, 1.0f));
+  const float sign = d.x * prevDir_.y - d.y * prevDir_.x >= 0.0f ? 1.0f : -1.0f;
+  const Point3 cam = UsesCameraPoint(rec) ? CameraPoint(p0, at.z) : Point3();
+  float fs, fa;
+  Factors(rec, -at.z, cam, at.u, fs, fa);
+  if (!(fs > 0.0f) || !(fa > 0.0f)) return;
+  if (UsesMaps(rec)) SetMapSample(p0);
+  for (float angle = kCornerStep; angle < turn; angle += kCornerStep) {
+    const float c = std::cos(sign * angle), s = std::sin(sign * angle);
+    const Point2 dir(d.x * c - d.y * s, d.x * s + d.y * c);
+    const Point2 rotation(DotProd(dir, startDir_), dir.x * startDir_.y - dir.y * startDir_.x);
+    Stamp(p0, r0 * fs, fa, -at.z, key, rec, frame, sx, sy, rotation);
+  }
+}
+
+void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, int key, const Kvo3BrushDrawParams& rec,
+                        const TipFrame& frame, float sx, float sy, Point2 rotation) {
+  radius *= SizeMapFactor(rec);
+  if (!(radius > 0.0f) || !(alpha != 0.0f)) return;
+  const Color color = StampColor(rec);
+  const int x0 = std::max(ToCell(centre.x - radius), 0), x1 = std::min(ToCell(centre.x + radius), sampleWidth_ - 1);
+  const int y0 = std::max(ToCell(centre.y - radius), 0), y1 = std::min(ToCell(centre.y + radius), sampleHeight_ - 1);
+  if (x0 > x1 || y0 > y1) return;
+
+  BrushTileCache* tiles = rec.tileCache;
+  if (!tiles) return;
+  if (rec.strokeType == kStrokeRandom && rec.noise && rec.noise->HasTables())
+    tiles->Select(rec.detail, static_cast<int>(rec.noise->PixelRandom(x0 / n_, y0 / n_) *
+                                               static_cast<float>(BrushTileCache::kTileCount)));
+  // A tip type that picks no tile per stroke (the undefined type 3) draws the detail's unjittered tip, never a
+  // tile another brush left current.
+  if (!tiles->HasCurrentTile() || tiles->SlotDetail(tiles->CurrentSlot()) != rec.detail) tiles->Select(rec.detail, 0);
+
+  // The tile covers the square of side 2 radius around the centre, turned with the stroke: offsets are turned
+  // back by the rotation, then read as tile fractions (columns right, rows down).
+  const float inv = 0.5f / radius;
+  const float c = rotation.x, s = rotation.y;
+  for (int y = y0; y <= y1; ++y) {
+    const float dy = static_cast<float>(y) + 0.5f - centre.y;
+    const float dx0 = static_cast<float>(x0) + 0.5f - centre.x;
+    tiles->SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
+    tiles->SetStep(c * inv, s * inv);
+    for (int x = x0; x <= x1; ++x) {
+      const float tile = tiles->Sample();
+      if (tile * alpha == 0.0f) continue;
+      const float dx = static_cast<float>(x) + 0.5f - centre.x;
+      const Point2 tip = frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+      const float value = tile * alpha * EllipseCoverage(tip.x, tip.y, radius, k_, sx, sy);
+      if (value > 0.0f) AddSample(x, y, color, value, depth, key);
+    }
+  }
+}
+
+// ---- the flat tip ----
+
+void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, int key, const Kvo3BrushDrawParams& rec) {
+  if (sampleWidth_ == 0) return;
+  const float n = static_cast<float>(n_);
+  const Point2 a(p0.x * n, p0.y * n), b(p1.x * n, p1.y * n);
+  const Point2 delta = b - a;
+  const float len = Length(delta);
+  if (!(len > 0.0f) || !std::isfinite(len)) return;
+  const float r0 = TipDiameter(rec.strokeSize, edge_) * 0.5f * n;
+  if (!(r0 > 0.0f)) return;
+  float sx, sy;
+  StretchScales(rec.strokeStretch, sx, sy);
+  const TipFrame frame{rec.strokeAngleCos, rec.strokeAngleSin};
+  const bool joint = hasLastStamp_ && a == lastStamp_;
+  lastStamp_ = b;
+  hasLastStamp_ = true;
+
+  // T: the point of the ellipse whose tangent runs along the span (the frame is its own inverse).
+  const Point2 dt = frame.ToTip(delta.x / len, delta.y / len);
+  const float ea = r0 * sx, eb = r0 * sy;
+  const Point2 nrm(-dt.y, dt.x);
+  const float den = std::sqrt(ea * ea * nrm.x * nrm.x + eb * eb * nrm.y * nrm.y);
+  const Point2 tt(ea * ea * nrm.x / den, eb * eb * nrm.y / den);
+  const Point2 T = frame.ToTip(tt.x, tt.y);
+  const float tLen = Length(T);
+  const float det = delta.x * T.y - delta.y * T.x;
+  if (!(std::fabs(det) > 0.0f)) return;
+
+  // f: the widest the along-stroke size curve makes the tip on this span.
+  float f = 1.0f;
+  if (rec.sizeDampCurve) {
+    const int points = std::max(2, 2 * static_cast<int>(std::min(len / n, 1.0e6f)));
+    f = 0.0f;
+    for (int i = 0; i < points; ++i) {
+      const float u = p0.u + (p1.u - p0.u) * static_cast<float>(i) / static_cast<float>(points - 1);
+      f = std::max(f, CurveAt(rec.sizeDampCurve, rec.drawTime, Clamp01(u)));
+    }
+    if (!(f > 0.0f)) return;
+  }
+
+  const float grow = f * r0 + 1.0f;
+  const int x0 = std::max(ToCell(std::min(a.x, b.x) - grow), 0);
+  const int x1 = std::min(ToCell(std::max(a.x, b.x) + grow), sampleWidth_ - 1);
+  const int y0 = std::max(ToCell(std::min(a.y, b.y) - grow), 0);
+  const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
+  if (x0 > x1 || y0 > y1) return;
+
+  const bool needCamera = UsesCameraPoint(rec);
+  const bool maps = UsesMaps(rec);
+  const Color spanColor = maps ? Color() : StampColor(rec);
+  const float invDet = 1.0f / det;
+  // Along a row b changes linearly with x: only the columns where |b| <= f (and a sample either side, for
+  // rounding) can be covered, which keeps a diagonal span from walking its whole bounding box.
+  const float dbdx = -delta.y * invDet;
+  for (int y = y0; y <= y1; ++y) {
+    int xa = x0, xb = x1;
+    if (dbdx != 0.0f) {
+      const float qy = static_cast<float>(y) + 0.5f - a.y;
+      const float b0 = (delta.x * qy - delta.y * (static_cast<float>(x0) + 0.5f - a.x)) * invDet;
+      float e0 = (-f - b0) / dbdx, e1 = (f - b0) / dbdx;
+      if (e0 > e1) std::swap(e0, e1);
+      xa = std::max(x0, x0 + ToCell(std::floor(e0)) - 1);
+      xb = std::min(x1, x0 + ToCell(std::ceil(e1)) + 1);
+    }
+    for (int x = xa; x <= xb; ++x) {
+      const Point2 q(static_cast<float>(x) + 0.5f - a.x, static_cast<float>(y) + 0.5f - a.y);
+      const float al = (q.x * T.y - q.y * T.x) * invDet;
+      const float be = (delta.x * q.y - delta.y * q.x) * invDet;
+      if (std::fabs(be) > f || (al <= 0.0f && joint)) continue;
+      const float tc = Clamp01(al);
+      const float z = DepthAt(p0.z, p1.z, tc);
+      const Point2 sample(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      const Point3 cam = needCamera ? CameraPoint(sample, z) : Point3();
+      float fs, fa;
+      Factors(rec, -z, cam, p0.u + (p1.u - p0.u) * tc, fs, fa);
+      if (maps) {
+        SetMapSample(sample);
+        fs *= SizeMapFactor(rec);
+      }
+      if (!(fs > 0.0f) || !(fa > 0.0f)) continue;
+      float cover;
+      if (al >= 0.0f && al <= 1.0f) {
+        cover = EllipseCoverage(be * tLen, 0.0f, fs * tLen, k_, 1.0f, 1.0f);
+      } else {
+        const Point2 end = al < 0.0f ? a : b;
+        const Point2 tip = frame.ToTip(sample.x - end.x, sample.y - end.y);
+        cover = EllipseCoverage(tip.x, tip.y, fs * r0, k_, sx, sy);
+      }
+      if (cover > 0.0f) AddSample(x, y, maps ? StampColor(rec) : spanColor, fa * cover, -z, key);
+    }
+  }
+}

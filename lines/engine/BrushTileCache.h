@@ -1,0 +1,88 @@
+#pragma once
+// BrushTileCache: up to 32 rasterised variants of brush tips, 64 x 64 coverage bytes each, kept in most recently
+// used order. A tile is made once from a brush detail's tip shape for one stamp index and then sampled bilinearly
+// in 8.8 fixed point by the stamp rasteriser, integer arithmetic only.
+//
+// Tile layout: row 0 is the top of the tip (tip v near 1), column 0 its left (tip u near 0); texel (k, j) holds the
+// tip at u = (k - 31.5) / 63.5 + 0.5, v = 1 - ((j - 31.5) / 63.5 + 0.5). Sampling positions are in texels x 256;
+// a position outside [0, 63) on either axis samples 0, so stamps fade out at the tile's border.
+//
+// Tiles stay valid while the details that made them do not change: a draw call (or a preview pane) owns its cache
+// and makes a new one for its next draw. One thread at a time.
+
+#include <cstdint>
+#include <memory>
+
+class Kvo3BrushDetail;
+
+class BrushTileCache {
+ public:
+  static constexpr int kTileSize = 64;
+  static constexpr int kTileCount = 32;
+  static constexpr int kTileBytes = kTileSize * kTileSize;
+  static constexpr std::int32_t kLimit = (kTileSize - 1) << 8;
+
+  BrushTileCache() = default;
+  ~BrushTileCache();
+  BrushTileCache(const BrushTileCache&) = delete;
+  BrushTileCache& operator=(const BrushTileCache&) = delete;
+
+  // Sizes the cache for 32 tiles (once) and forgets every tile; no tile is current. False when the memory cannot
+  // be had (everything freed).
+  bool Init();
+  void Free();
+  int TileSize() const { return tileSize_; }  // -1 before Init
+  int TileCount() const { return count_; }
+
+  // Makes the tile of (detail, index mod 32) current, filling it from the detail's tip shape when it is not
+  // cached; a miss takes a free slot, else the least recently used one. The detail must be updated for the draw's
+  // time. Does nothing before Init or without a detail.
+  void Select(const Kvo3BrushDetail* detail, int index);
+  bool HasCurrentTile() const { return current_ != nullptr; }
+  // The current tile's 4096 bytes, row by row; null when none is current.
+  const std::uint8_t* CurrentTile() const { return current_; }
+  // Slot of the current tile, and which (detail, index) a slot holds (null detail: free).
+  int CurrentSlot() const { return current_ ? static_cast<int>((current_ - store_.get()) / kTileBytes) : -1; }
+  const Kvo3BrushDetail* SlotDetail(int slot) const { return entries_[slot].detail; }
+  int SlotIndex(int slot) const { return entries_[slot].index; }
+  // Slot at position i of the use order (0: most recently used).
+  int SlotInUseOrder(int i) const { return order_[i]; }
+
+  // Sampling position and per-sample step, from fractions of the tile (1 is 63 texels).
+  void SetStart(float u, float v);
+  void SetStep(float du, float dv);
+  // The bilinear sample (0..1) of the current tile at the position (0 outside the tile or without a current
+  // tile); then the position moves by one step.
+  float Sample();
+  void Advance() {
+    u_ = Step(u_, du_);
+    v_ = Step(v_, dv_);
+  }
+
+ private:
+  struct Entry {
+    const Kvo3BrushDetail* detail = nullptr;
+    int index = 0;
+    int offset = 0;
+  };
+
+  // Positions stay within +-2^30: far outside the tile, never overflowing however long a stamp's row is.
+  static std::int32_t Step(std::int32_t x, std::int32_t d) {
+    const std::int64_t s = static_cast<std::int64_t>(x) + d;
+    return static_cast<std::int32_t>(s < -kFar ? -kFar : (s > kFar ? kFar : s));
+  }
+  static constexpr std::int64_t kFar = std::int64_t{1} << 30;
+
+  void Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, int index) const;
+
+  int tileSize_ = -1;
+  int count_ = 0;
+  std::unique_ptr<std::uint8_t[]> store_;
+  std::int32_t u_ = 0, v_ = 0, du_ = 0, dv_ = 0;
+  std::uint8_t* current_ = nullptr;
+  Entry entries_[kTileCount];
+  int order_[kTileCount] = {};  // slots, most recently used first
+};
+
+// A tip value as a tile byte: 0 below 0 (and for NaN), 255 above 1, else value x 255 truncated.
+std::uint8_t TipValueToByte(float value);

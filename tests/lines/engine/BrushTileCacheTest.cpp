@@ -1,0 +1,131 @@
+// The brush tile cache: which slot a selection takes and what it evicts, the bytes of a tile, and bilinear
+// sampling in fixed point.
+
+#include "lines/engine/BrushTileCache.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/lines/LinesFixture.h"
+
+namespace linestest {
+namespace {
+
+using Cache = BrushTileCache;
+
+class BrushTileCacheTest : public LinesFixture {
+ protected:
+  Kvo3BrushDetail* Updated() {
+    Kvo3BrushDetail* d = NewDetail();
+    Interval valid = FOREVER;
+    d->Update(0, valid);
+    return d;
+  }
+};
+
+TEST_F(BrushTileCacheTest, SelectionsMoveToFrontAndTheLeastRecentlyUsedIsEvicted) {
+  Kvo3BrushDetail* a = Updated();
+  Kvo3BrushDetail* b = Updated();
+  Cache cache;
+  EXPECT_EQ(cache.TileSize(), -1);
+  ASSERT_TRUE(cache.Init());
+  EXPECT_EQ(cache.TileSize(), 64);
+  EXPECT_EQ(cache.TileCount(), 32);
+  EXPECT_FALSE(cache.HasCurrentTile());
+
+  // 32 indices of one detail fill the slots in order.
+  for (int i = 0; i < 32; ++i) {
+    cache.Select(a, i);
+    EXPECT_EQ(cache.CurrentSlot(), i);
+  }
+  // Index 33 is index 1: a hit, which moves slot 1 to the front without filling anything.
+  cache.Select(a, 33);
+  EXPECT_EQ(cache.CurrentSlot(), 1);
+  EXPECT_EQ(cache.SlotInUseOrder(0), 1);
+  EXPECT_EQ(cache.SlotInUseOrder(1), 31);
+  // A 33rd distinct pair takes the least recently used slot: index 0's.
+  cache.Select(b, 0);
+  EXPECT_EQ(cache.CurrentSlot(), 0);
+  EXPECT_EQ(cache.SlotDetail(0), b);
+  EXPECT_EQ(cache.SlotIndex(0), 0);
+  // (a, 0) is gone: selecting it again evicts the next oldest, index 2's slot.
+  cache.Select(a, 0);
+  EXPECT_EQ(cache.CurrentSlot(), 2);
+  EXPECT_EQ(cache.SlotIndex(2), 0);
+  EXPECT_EQ(cache.SlotDetail(2), a);
+  const int order[] = {2, 0, 1, 31, 30};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cache.SlotInUseOrder(i), order[i]) << i;
+
+  // Negative indices count from the end; Init forgets every tile.
+  cache.Select(b, -1);
+  EXPECT_EQ(cache.SlotIndex(cache.CurrentSlot()), 31);
+  ASSERT_TRUE(cache.Init());
+  EXPECT_FALSE(cache.HasCurrentTile());
+  cache.Select(a, 5);
+  EXPECT_EQ(cache.CurrentSlot(), 0);
+  cache.Select(nullptr, 5);
+  EXPECT_EQ(cache.CurrentSlot(), 0);
+}
+
+TEST_F(BrushTileCacheTest, TipValuesBecomeTileBytes) {
+  struct Case {
+    float value;
+    std::uint8_t byte;
+  } cases[] = {{1.2f, 255}, {-0.1f, 0}, {0.5f, 127},
+               {1.0f, 255}, {0.0f, 0},  {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) EXPECT_EQ(TipValueToByte(c.value), c.byte) << c.value;
+
+  // The default (Simple) tip: a disc of radius 1 over the unit tip square, row 0 at the top.
+  Cache cache;
+  ASSERT_TRUE(cache.Init());
+  cache.Select(Updated(), 0);
+  const std::uint8_t* t = cache.CurrentTile();
+  EXPECT_EQ(t[32 * 64 + 32], 255);
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[63 * 64 + 63], 0);
+  EXPECT_EQ(t[32 * 64 + 0], 255);  // the rim reaches the middle of each edge
+  int covered = 0;
+  for (int i = 0; i < Cache::kTileBytes; ++i) covered += t[i] == 255;
+  EXPECT_NEAR(covered, 3.14159 * 32 * 32, 3.14159 * 64 * 0.6);
+}
+
+TEST_F(BrushTileCacheTest, SamplingIsBilinearInFixedPointAndZeroOutsideTheTile) {
+  Kvo3BrushDetail* d = NewDetail();
+  // A Normal tip whose falloff runs from the centre to the rim: no two neighbouring texels alike.
+  IParamBlock2* basic = d->GetParamBlock(Kvo3BrushDetail::kBasicBlock);
+  ASSERT_TRUE(basic->SetValue(Kvo3BrushDetail::kType, 0, 0));
+  ASSERT_TRUE(basic->SetValue(Kvo3BrushDetail::kDampStart, 0, 0.0f));
+  Cache cache;
+  ASSERT_TRUE(cache.Init());
+  Interval valid = FOREVER;
+  d->Update(0, valid);
+  cache.Select(d, 0);
+  const std::uint8_t* t = cache.CurrentTile();
+
+  // Half a texel right and down of texel (30, 30): the mean of the four.
+  cache.SetStart(30.5f / 63.0f, 30.5f / 63.0f);
+  cache.SetStep(1.0f / 63.0f, 0.0f);
+  const int p00 = t[30 * 64 + 30], p01 = t[30 * 64 + 31], p10 = t[31 * 64 + 30], p11 = t[31 * 64 + 31];
+  const int top = p00 + (((p01 - p00) * 128) >> 8), bottom = p10 + (((p11 - p10) * 128) >> 8);
+  EXPECT_FLOAT_EQ(cache.Sample(), static_cast<float>(top + (((bottom - top) * 128) >> 8)) / 255.0f);
+  // The position moved one texel right.
+  const int q00 = t[30 * 64 + 31], q01 = t[30 * 64 + 32], q10 = t[31 * 64 + 31], q11 = t[31 * 64 + 32];
+  const int qtop = q00 + (((q01 - q00) * 128) >> 8), qbottom = q10 + (((q11 - q10) * 128) >> 8);
+  EXPECT_FLOAT_EQ(cache.Sample(), static_cast<float>(qtop + (((qbottom - qtop) * 128) >> 8)) / 255.0f);
+
+  // Outside [0, 63) texels on either axis: 0, and the position still advances into the tile.
+  cache.SetStart(-1.0f / 63.0f, 32.0f / 63.0f);
+  EXPECT_EQ(cache.Sample(), 0.0f);
+  EXPECT_GT(cache.Sample(), 0.0f);  // now at texel 0 of row 32, inside the disc's rim
+  cache.SetStart(1.0f, 0.5f);
+  EXPECT_EQ(cache.Sample(), 0.0f);
+  // Without a current tile nothing is sampled.
+  Cache empty;
+  ASSERT_TRUE(empty.Init());
+  empty.SetStart(0.5f, 0.5f);
+  EXPECT_EQ(empty.Sample(), 0.0f);
+}
+
+}  // namespace
+}  // namespace linestest
