@@ -1,33 +1,11 @@
 #include "material/Kvo3ForwardShadeContext.h"
 
-#include <algorithm>
-
 void CopyShadeOutput(const ShadeOutput& from, ShadeOutput& to) {
-  to.flags = from.flags;
-  to.c = from.c;
-  to.t = from.t;
-  to.ior = from.ior;
-  to.gbufId = from.gbufId;
-  to.nElements = from.nElements;
-  const int n = std::clamp(from.nElements, 0, N_MAX_RENDER_ELEMENTS);
-  std::copy(from.elementVals, from.elementVals + n, to.elementVals);
+  to = from;
 }
 
-Kvo3ForwardShadeContext::Kvo3ForwardShadeContext(ShadeContext& wrapped) : sc_(&wrapped) {
-  mode = wrapped.mode;
-  doMaps = wrapped.doMaps;
-  filterMaps = wrapped.filterMaps;
-  shadow = wrapped.shadow;
-  backFace = wrapped.backFace;
-  mtlNum = wrapped.mtlNum;
-  ambientLight = wrapped.ambientLight;
-  nLights = wrapped.nLights;
-  rayLevel = wrapped.rayLevel;
-  xshadeID = wrapped.xshadeID;
-  atmosSkipLight = wrapped.atmosSkipLight;
-  globContext = wrapped.globContext;
-  CopyShadeOutput(wrapped.out, out);
-}
+// The base copy takes the wrapped context's public fields and output in one pass.
+Kvo3ForwardShadeContext::Kvo3ForwardShadeContext(ShadeContext& wrapped) : ShadeContext(wrapped), sc_(&wrapped) {}
 
 Kvo3ForwardShadeContext::~Kvo3ForwardShadeContext() = default;
 

@@ -583,9 +583,12 @@ void Kvo3MtlShader::IllumToon(ShadeContext& sc, IllumParams& ip, IllumToonResult
   ip.diffIllumOut *= ip.channels[kChDiffuse];
   ip.specIllumOut *= ip.channels[kChSpecular];
 
-  // The shader has no reflection or refraction channel of its own.
-  ShadeTransmission(sc, ip, Color(0.0f, 0.0f, 0.0f), ip.refractAmt);
-  ShadeReflection(sc, ip, Color(0.0f, 0.0f, 0.0f));
+  // The shader has no reflection or refraction channel of its own: black is passed through, which changes the
+  // record only for a share of refraction above 0 (the attenuation), a share of reflection that is not finite, or
+  // an opacity that is not a number. Most samples have none of them and skip both calls.
+  if (!(ip.refractAmt <= 0.0f) || std::isnan(ip.finalOpac))
+    ShadeTransmission(sc, ip, Color(0.0f, 0.0f, 0.0f), ip.refractAmt);
+  if (!std::isfinite(ip.reflectAmt)) ShadeReflection(sc, ip, Color(0.0f, 0.0f, 0.0f));
 
   const Color lit = ip.ambIllumOut + ip.diffIllumOut;
   r.intensity = (lit.r + lit.g + lit.b) * ip.finalAttenuation * kThird;

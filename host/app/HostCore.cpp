@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/app/HostModifiers.h"
+#include "host/app/HostPanels.h"
 #include "host/sdk/DerivedObject.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Hold.h"
@@ -63,6 +64,8 @@ HostCore::HostCore(ClassDirectory& directory)
     : directory_(directory), mainWindow_(CreateMainWindow()), scene_(directory) {}
 
 HostCore::~HostCore() {
+  ClearPickMode();
+  modifyPanel_.reset();
   if (IsWindow(mainWindow_)) DestroyWindow(mainWindow_);
 }
 
@@ -166,6 +169,7 @@ void HostCore::DeleteNode(INode* node, BOOL redraw) {
   parent->DetachChild(node);
   node->DeleteMe();
   if (redraw) ++redraws_;
+  BroadcastNotification(NOTIFY_SCENE_POST_DELETED_NODE);
 }
 
 int HostCore::GetSelNodeCount() {
@@ -184,14 +188,31 @@ INode* HostCore::GetSelNode(int i) {
 }
 
 void HostCore::SelectNode(INode* node, int clearSel) {
-  if (clearSel) ClearSelection();
-  if (node) node->SetSelected(true);
+  bool changed = false;
+  if (clearSel) {
+    std::vector<INode*> nodes;
+    CollectTree(scene_.RootNode(), nodes);
+    for (INode* n : nodes) {
+      changed = changed || (n != node && n->Selected());
+      if (n != node) n->SetSelected(false);
+    }
+  }
+  if (node && !node->Selected()) {
+    node->SetSelected(true);
+    changed = true;
+  }
+  if (changed) BroadcastNotification(NOTIFY_SELECTIONSET_CHANGED);
 }
 
 void HostCore::ClearSelection() {
   std::vector<INode*> nodes;
   CollectTree(scene_.RootNode(), nodes);
-  for (INode* n : nodes) n->SetSelected(false);
+  bool changed = false;
+  for (INode* n : nodes) {
+    changed = changed || n->Selected();
+    n->SetSelected(false);
+  }
+  if (changed) BroadcastNotification(NOTIFY_SELECTIONSET_CHANGED);
 }
 
 void HostCore::SetRenderSize(int width, int height) {

@@ -3,11 +3,16 @@
 // renderer and the tests, which set it through the setters below.
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/HostUsers.h"
 #include "host/app/Scene.h"
 #include "host/sdk/Interface.h"
+#include "host/sdk/PickMode.h"
+
+class ModifyPanel;
 
 // Appends every node below node, depth first, each before its children.
 void CollectTree(INode* node, std::vector<INode*>& out);
@@ -56,6 +61,14 @@ class HostCore : public Interface7 {
   BOOL DeleteModifier(INode& node, Modifier& mod) override;
   INode* FindNodeWithModifier(Modifier* mod, ModContext** mc = nullptr) override;
   Bitmap* GetRenderBitmap() override { return renderBitmap_; }
+  IRollupHost* GetModifyPanel() override;
+  // The host's dialogs and viewports as the user answers them (HostCoreUi.cpp).
+  BOOL DoHitByNameDialog(HitByNameDlgCallback* hbncb = nullptr) override;
+  MtlBase* DoMaterialBrowseDlg(HWND hParent, DWORD flags, BOOL& newMat, BOOL& cancel) override;
+  void SetPickMode(PickModeCallback* pc) override;
+  void ClearPickMode() override;
+  PickModeCallback* GetCurPickMode() override { return pickMode_; }
+  INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr) override;
 
   // The host's own side.
   void SetQuietMode(bool quiet) { quiet_ = quiet; }
@@ -75,6 +88,25 @@ class HostCore : public Interface7 {
   INode* GetEditNode();
   ClassDirectory& Directory() { return directory_; }
   Scene& GetScene() { return scene_; }
+
+  // Who answers the select-by-name dialog and the browser (none: they are cancelled).
+  void SetHitByNameUser(HitByNameUser user) { hitByNameUser_ = std::move(user); }
+  void SetBrowseUser(BrowseUser user) { browseUser_ = std::move(user); }
+  // The user clicks a viewport while a pick mode runs: on node (null: on nothing), or with the right button.
+  // False when no pick mode runs.
+  bool UserPick(INode* node);
+  bool UserPickRightClick();
+
+  // The user's edits of the scene, each told to the plug-ins by its notification: a new node under the root with
+  // the object (59), a new name (97), hiding or showing (98), grouping nodes of the scene under a new head node
+  // (69; null when fewer than one node is given or a node is not in the scene), dissolving a group (71; false for a
+  // node that is no group head), and a change of the host's display (85).
+  INode* AddNode(const char* name, Object* obj);
+  void RenameNode(INode* node, const char* name);
+  void HideNode(INode* node, bool hide);
+  INode* GroupNodes(const std::vector<INode*>& nodes, const char* name);
+  bool UngroupNode(INode* head);
+  void DisplayChanged();
 
  private:
   ClassDirectory& directory_;
@@ -99,4 +131,9 @@ class HostCore : public Interface7 {
   int renderWidth_ = 320;
   int renderHeight_ = 240;
   int redraws_ = 0;
+  HitByNameUser hitByNameUser_;
+  BrowseUser browseUser_;
+  PickModeCallback* pickMode_ = nullptr;
+  INode* pointedNode_ = nullptr;  // the node under the cursor while a scripted pick runs
+  std::unique_ptr<ModifyPanel> modifyPanel_;
 };

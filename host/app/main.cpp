@@ -15,6 +15,7 @@
 #include "host/app/RenderRoad.h"
 #include "host/app/SceneDescription.h"
 #include "host/app/SceneMerge.h"
+#include "host/app/UiCommand.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/RenderElement.h"
@@ -59,6 +60,11 @@ int Usage(std::FILE* out) {
                "                           renamed with a number (rename)\n"
                "  save SCENE --out FILE [--plugins DIR]\n"
                "                           write the JSON scene as a saved scene file, for --merge\n"
+               "  ui CLASS|OBJECT [--scene S] [--script ACTIONS.json] --out DIR [--plugins DIR]\n"
+               "                           open the rollouts of a new object of CLASS (or of the scene's OBJECT:\n"
+               "                           material:NAME, map:NAME, node:NAME, modifier:NODE[:N], effect:N,\n"
+               "                           element:N), run the script's user actions on them, and write\n"
+               "                           DIR/rollout_NN_TITLE.png for each rollout and DIR/values.json\n"
                "  help                     this text\n",
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
@@ -545,6 +551,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "params") == 0) return Params(argc, argv);
   if (std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
   if (std::strcmp(argv[1], "save") == 0) return SaveCommand(argc, argv);
+  if (std::strcmp(argv[1], "ui") == 0) return UiCommand(argc, argv, KORVO3_PLUGIN_DIR);
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s%s\n", Escaped(argv[1]).c_str(),
                DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "help"}).c_str());

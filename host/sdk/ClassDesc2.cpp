@@ -6,6 +6,8 @@
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Object.h"
+#include "host/sdk/ParamDlg.h"
 
 ClassDesc::~ClassDesc() = default;
 
@@ -77,16 +79,96 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
 void ClassDesc2::Reset(ReferenceMaker* owner, BOOL updateUI, BOOL callSetHandlers) {
   if (!owner) return;
   for (ParamBlockDesc2* d : pbDescs_) {
-    IParamBlock2* block = owner->GetParamBlockByID(d->ID);
-    if (!block) {
-      // Owners that do not list their blocks still hold them at the descriptor's reference index.
-      RefTargetHandle r = owner->GetReference(d->refNo);
-      if (r && r->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID && static_cast<IParamBlock2*>(r)->GetDesc() == d)
-        block = static_cast<IParamBlock2*>(r);
-    }
-    if (block) block->ResetAll(updateUI, callSetHandlers);
+    if (IParamBlock2* block = FindBlock(owner, d)) block->ResetAll(updateUI, callSetHandlers);
   }
 }
 
-IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND, IMtlParams*, ReferenceTarget*) { return nullptr; }
-void ClassDesc2::RestoreRolloutState() {}
+IParamBlock2* ClassDesc2::FindBlock(ReferenceMaker* owner, ParamBlockDesc2* d) {
+  if (!owner || !d) return nullptr;
+  if (IParamBlock2* block = owner->GetParamBlockByID(d->ID)) return block;
+  // Owners that do not list their blocks still hold them at the descriptor's reference index.
+  RefTargetHandle r = d->refNo >= 0 && d->refNo < owner->NumRefs() ? owner->GetReference(d->refNo) : nullptr;
+  if (r && r->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID && static_cast<IParamBlock2*>(r)->GetDesc() == d)
+    return static_cast<IParamBlock2*>(r);
+  return nullptr;
+}
+
+namespace {
+
+std::string BlockTitle(ClassDesc2& cd, const ParamBlockDesc2& d) {
+  char text[256] = "";
+  if (d.title && LoadStringA(cd.HInstance(), static_cast<UINT>(d.title), text, sizeof text) > 0) return text;
+  const char* name = cd.ClassName();
+  return name ? name : "";
+}
+
+// One map per block of obj that asks for an automatic user interface, made by make, added to dlg.
+template <class Dlg, class Make>
+Dlg* AddAutoMaps(ClassDesc2& cd, const std::vector<ParamBlockDesc2*>& descs, ReferenceTarget* obj, Dlg* dlg,
+                 Make make) {
+  for (ParamBlockDesc2* d : descs) {
+    IParamBlock2* pb = (d->flags & P_AUTO_UI) ? ClassDesc2::FindBlock(obj, d) : nullptr;
+    if (!pb) continue;
+    if (IParamMap2* map = make(pb, *d, BlockTitle(cd, *d))) dlg->Parts().AddMap(map);
+  }
+  return dlg;
+}
+
+}  // namespace
+
+IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND, IMtlParams* imp, ReferenceTarget* obj) {
+  if (!imp || !obj) return nullptr;
+  return AddAutoMaps(*this, pbDescs_, obj, new IAutoMParamDlg(this, obj),
+                     [&](IParamBlock2* pb, ParamBlockDesc2& d, const std::string& title) {
+                       return CreateMParamMap2(pb, imp, HInstance(), d.dlgTemplate, title.c_str(), d.rollupFlags,
+                                               d.dlgProc);
+                     });
+}
+
+IAutoEParamDlg* ClassDesc2::CreateParamDialogs(IRendParams* ip, ReferenceTarget* obj) {
+  if (!ip || !obj) return nullptr;
+  return AddAutoMaps(*this, pbDescs_, obj, new IAutoEParamDlg(this, obj),
+                     [&](IParamBlock2* pb, ParamBlockDesc2& d, const std::string& title) {
+                       return CreateRParamMap2(pb, ip, HInstance(), d.dlgTemplate, title.c_str(), d.rollupFlags,
+                                               d.dlgProc);
+                     });
+}
+
+void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG, Animatable*) {
+  if (!ip || !obj) return;
+  if (!cpMaps_.empty()) {
+    // Still open from the previous object of the class: they show this one now.
+    for (auto& [id, map] : cpMaps_) {
+      if (IParamBlock2* pb = FindBlock(obj, GetParamBlockDescByID(id))) {
+        map->SetParamBlock(pb);
+        map->SetThing(static_cast<ReferenceTarget*>(obj));
+      }
+    }
+    return;
+  }
+  for (ParamBlockDesc2* d : pbDescs_) {
+    IParamBlock2* pb = (d->flags & P_AUTO_UI) ? FindBlock(obj, d) : nullptr;
+    if (!pb) continue;
+    if (IParamMap2* map = CreateCPParamMap2(pb, ip, HInstance(), d->dlgTemplate, BlockTitle(*this, *d).c_str(),
+                                            d->rollupFlags, d->dlgProc)) {
+      cpMaps_.emplace_back(d->ID, map);
+    }
+  }
+}
+
+void ClassDesc2::EndEditParams(IObjParam*, ReferenceMaker*, ULONG flags, Animatable* next) {
+  const bool nextOfClass = next && next->ClassID() == ClassID() && next->SuperClassID() == SuperClassID();
+  if (nextOfClass && !(flags & END_EDIT_REMOVEUI)) return;
+  std::vector<std::pair<BlockID, IParamMap2*>> maps;
+  maps.swap(cpMaps_);
+  for (auto& [id, map] : maps) DestroyParamMap2(map);
+}
+
+void ClassDesc2::RestoreRolloutState() { RestoreRolloutStates(ClassID()); }
+
+IParamMap2* ClassDesc2::GetCPParamMap(BlockID id) const {
+  for (const auto& [bid, map] : cpMaps_) {
+    if (bid == id) return map;
+  }
+  return nullptr;
+}

@@ -14,7 +14,12 @@ class ReferenceMaker;
 class ReferenceTarget;
 class FPInterface;
 class IMtlParams;
+class IRendParams;
 class IAutoMParamDlg;
+class IAutoEParamDlg;
+class IParamMap2;
+class Interface7;
+using IObjParam = Interface7;
 
 class ClassDesc {
  public:
@@ -60,11 +65,27 @@ class ClassDesc2 : public ClassDesc {
   // Resets each of the owner's blocks to the descriptors' defaults.
   void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
 
-  // Rollouts. The host builds them from the auto-UI descriptors when a user interface exists to show them in;
-  // the headless host has none, so these create nothing and report so.
+  // Rollouts: one parameter map per block whose descriptor asks for an automatic user interface (P_AUTO_UI), in
+  // descriptor order, each from the descriptor's dialog template and title string (of the class's module) with
+  // its rollup flags and user procedure. CreateParamDlgs puts them in the material editor and gives the dialog
+  // that holds them (the material's or map's parameter dialog); CreateParamDialogs does the same in the
+  // render-effects panel. Null without a rollup host or object.
   virtual IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* obj);
+  virtual IAutoEParamDlg* CreateParamDialogs(IRendParams* ip, ReferenceTarget* obj);
+  // The modify panel: BeginEditParams opens the automatic rollouts of obj's blocks there (or, when they are open
+  // for another object of the class, shows obj in them); EndEditParams closes them, unless the next object edited
+  // is of this class too and END_EDIT_REMOVEUI is not set.
+  virtual void BeginEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* prev);
+  virtual void EndEditParams(IObjParam* ip, ReferenceMaker* obj, ULONG flags, Animatable* next);
+  // Gives the class's open rollouts the open or closed state their user last gave them.
   virtual void RestoreRolloutState();
+  // The modify-panel map of a block descriptor of the class, or null.
+  IParamMap2* GetCPParamMap(BlockID id) const;
+
+  // The owner's block of a descriptor: listed by the owner, or held at the descriptor's reference index.
+  static IParamBlock2* FindBlock(ReferenceMaker* owner, ParamBlockDesc2* d);
 
  private:
   std::vector<ParamBlockDesc2*> pbDescs_;
+  std::vector<std::pair<BlockID, IParamMap2*>> cpMaps_;  // the modify panel's maps of the edited object
 };

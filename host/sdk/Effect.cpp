@@ -1,6 +1,7 @@
 #include "host/sdk/Effect.h"
 
 SpecialFX::~SpecialFX() = default;
+EffectParamDlg* SpecialFX::CreateParamDialog(IRendParams*) { return nullptr; }
 BOOL SpecialFX::Active(TimeValue) {
   return active_;
 }

@@ -6,6 +6,8 @@
 #include "host/sdk/Reference.h"
 
 class Bitmap;
+class EffectParamDlg;
+class IRendParams;
 class RenderGlobalContext;
 
 // What render effects, atmospherics and render elements share: a name and an on/off state.
@@ -15,6 +17,8 @@ class SpecialFX : public ReferenceTarget {
   virtual CStr GetName() { return ""; }
   virtual BOOL Active(TimeValue t);
   virtual void SetActive(BOOL on) { active_ = on; }
+  // The rollouts of the object in the render-effects panel (ParamDlg.h); null when the class has none of its own.
+  virtual EffectParamDlg* CreateParamDialog(IRendParams* ip);
 
  private:
   BOOL active_ = TRUE;

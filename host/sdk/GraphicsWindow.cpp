@@ -1,7 +1,13 @@
 #include "host/sdk/GraphicsWindow.h"
 
+#include <algorithm>
+
 GraphicsWindow::~GraphicsWindow() = default;
 ViewExp::~ViewExp() = default;
+
+void ViewExp::LogHit(INode* node) {
+  if (node && std::find(hits_.begin(), hits_.end(), node) == hits_.end()) hits_.push_back(node);
+}
 
 void GraphicsWindow::setColor(ColorType t, const Point3& c) {
   if (t >= LINE_COLOR && t <= TEXT_COLOR) colors_[t] = c;

@@ -16,6 +16,8 @@ constexpr DWORD GW_PICK = 0x1000;    // drawing to find what is under the cursor
 // The most points one polyline call takes; a longer one draws nothing.
 constexpr int GW_MAX_VERTS = 32;
 
+class INode;
+
 enum ColorType { LINE_COLOR = 0, FILL_COLOR = 1, TEXT_COLOR = 2 };
 
 // What the viewport was asked to draw.
@@ -59,14 +61,21 @@ class GraphicsWindow {
   std::vector<DisplayItem> items_;
 };
 
-// A viewport of the host: its graphics window.
+// A viewport of the host: its graphics window, and the nodes a hit test found under the cursor (the closest
+// first).
 class ViewExp {
  public:
   virtual ~ViewExp();
   GraphicsWindow* getGW() { return &gw_; }
 
+  void ClearHitList() { hits_.clear(); }
+  void LogHit(INode* node);
+  int HitCount() const { return static_cast<int>(hits_.size()); }
+  INode* GetClosestHit() const { return hits_.empty() ? nullptr : hits_.front(); }
+
  private:
   GraphicsWindow gw_;
+  std::vector<INode*> hits_;
 };
 
 // The host's user-interface colours by index (which colour an index stands for is the host's). Indices without a

@@ -51,6 +51,7 @@ ICurveCtl::ICurveCtl() : displayMode_(kMaxCurves) {
 }
 
 ICurveCtl::~ICurveCtl() {
+  CloseWindow();
   // An owner may ask the control about itself when it loses it (its resource maker): it must still be whole.
   ReleaseDependents();
 }
@@ -173,6 +174,7 @@ void ICurveCtl::CurveChanged(int index, const std::vector<CurvePoint>& before, B
 }
 
 void ICurveCtl::NotifyChanged() {
+  Redraw();
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 

@@ -13,13 +13,16 @@
 #include "host/sdk/BitArray.h"
 #include "host/sdk/ICurve.h"
 #include "host/sdk/Reference.h"
+#include "host/win/Window.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 constexpr Class_ID CURVE_CONTROL_CLASS_ID(0x14585773, 0x483a7dcf);
 
 class ICurveCtl;
+LRESULT CurveWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The owner's say in how its control makes curves. A registered maker is asked to shape every curve the control
 // creates (SetNumCurves) and decides what the editor's reset of a curve does (ResetCurve). The defaults do nothing.
@@ -67,7 +70,26 @@ class ICurveCtl : public ReferenceTarget {
   void Update(TimeValue t, Interval& valid);
 
   BOOL IsActive() const { return active_; }
-  void SetActive(BOOL on) { active_ = on ? TRUE : FALSE; }
+  // Activating opens the control's window: inside the custom parent window when one is set (filling its client
+  // area), else a window of its own, owned by the host's main window and captioned with the title. Deactivating
+  // closes it. A control loaded active from a file has no window until it is activated again.
+  void SetActive(BOOL on);
+  // The window while it is open; null otherwise.
+  HWND GetHWND() const { return window_; }
+  void SetTitle(const char* title);
+  const char* GetTitle() const { return title_.c_str(); }
+  // Where the window sits (null: a window of its own), and the window told of edits (kept for the owner).
+  void SetCustomParentWnd(HWND parent);
+  HWND GetCustomParentWnd() const { return customParent_; }
+  void SetMessageSink(HWND sink) { messageSink_ = sink; }
+  HWND GetMessageSink() const { return messageSink_; }
+  // The view in pixels: the X range spans zoomH pixels starting scrollH pixels left of the window's left edge;
+  // the view's Y span covers zoomV pixels around its middle, which lies scrollV pixels above the window's top.
+  // Until they are set the view fits the window.
+  void SetZoomValues(float h, float v);
+  void GetZoomValues(float* h, float* v) const;
+  void SetScrollValues(int h, int v);
+  void GetScrollValues(int* h, int* v) const;
 
   // Refused (no change) unless min < max and both are finite. With rescaleKeys, every point's x and handle x keep
   // their place relative to the range.
@@ -115,4 +137,18 @@ class ICurveCtl : public ReferenceTarget {
   ResourceMakerCallback* maker_ = nullptr;
   float viewYMin_ = 0.0f;
   float viewYMax_ = 1.0f;
+  HWND window_ = nullptr;
+  HWND customParent_ = nullptr;
+  HWND messageSink_ = nullptr;
+  std::string title_;
+  bool viewSet_ = false;
+  float zoomH_ = 0.0f;
+  float zoomV_ = 0.0f;
+  int scrollH_ = 0;
+  int scrollV_ = 0;
+
+  friend LRESULT CurveWindowProc(HWND, UINT, WPARAM, LPARAM);
+  void OpenWindow();
+  void CloseWindow();
+  void Redraw();
 };

@@ -115,6 +115,9 @@ class INode : public ReferenceTarget {
   // Whether the node is selected in the host.
   int Selected() const { return selected_ ? 1 : 0; }
   void SetSelected(bool on) { selected_ = on; }
+  // Whether the user hid the node (the host's lists leave hidden nodes out unless asked). Not saved.
+  int IsHidden() const { return hidden_ ? 1 : 0; }
+  void Hide(BOOL on) { hidden_ = on != FALSE; }
 
   // Whether the node's object is rendered, and whether it takes the scene's atmosphere.
   BOOL Renderable() const { return renderable_; }
@@ -171,6 +174,7 @@ class INode : public ReferenceTarget {
   Stage wsStage_;
   bool evaluating_ = false;
   bool selected_ = false;
+  bool hidden_ = false;
   LinearTrack<Point3> position_;
   LinearTrack<Point3> rotation_;
   LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};

@@ -6,6 +6,7 @@
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
 
@@ -158,6 +159,18 @@ void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) 
   lastNotifyTab_ = tabIndex;
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   if (structure) NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+  // Open rollouts show the new value; a map may go while another one updates, so each is looked up again.
+  std::vector<MapID> ids;
+  for (const auto& entry : maps_) ids.push_back(entry.first);
+  for (MapID mapId : ids) {
+    if (IParamMap2* map = GetMap(mapId)) {
+      if (structure) {
+        map->SetParamBlock(this);  // the table's entries and their controls are bound again
+      } else {
+        map->Invalidate(id, tabIndex);
+      }
+    }
+  }
 }
 
 // ---- values ----

@@ -4,6 +4,7 @@
 
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
+#include "host/sdk/Point.h"
 #include "host/sdk/Reference.h"
 #include "host/sdk/Tab.h"
 #include "host/win/WinTypes.h"
@@ -16,6 +17,11 @@ class ModContext;
 class Mtl;
 class Texmap;
 class Bitmap;
+class HitByNameDlgCallback;
+class IRollupHost;
+class MtlBase;
+class PickModeCallback;
+class PickNodeCallback;
 
 // Told whenever the host's current (user-interface) time changes.
 class TimeChangeCallback {
@@ -85,6 +91,20 @@ class Interface {
   // The command panel's task (1 = create).
   virtual void SetCommandPanelTaskMode(int mode) = 0;
   virtual int GetCommandPanelTaskMode() = 0;
+
+  // The select-by-name dialog with the callback's title, filter and procedure (PickMode.h); TRUE when the user
+  // chose (and the choice went to the procedure, or became the selection), FALSE when they cancelled.
+  virtual BOOL DoHitByNameDialog(HitByNameDlgCallback* hbncb = nullptr) = 0;
+  // The material and map browser (BROWSE_* flags): a new instance of the class the user chose (newMat TRUE), or
+  // null for "None" or a cancel (cancel TRUE).
+  virtual MtlBase* DoMaterialBrowseDlg(HWND hParent, DWORD flags, BOOL& newMat, BOOL& cancel) = 0;
+  // Pick modes: setting one ends the current one first (ExitMode), then enters it.
+  virtual void SetPickMode(PickModeCallback* pc) = 0;
+  virtual void ClearPickMode() = 0;
+  virtual PickModeCallback* GetCurPickMode() = 0;
+  // The node under point pt of the viewport window hWnd that the filter accepts (null filter: any node); it is also
+  // logged as a hit of the viewport of the pick in progress. Null when there is none.
+  virtual INode* PickNode(HWND hWnd, IPoint2 pt, PickNodeCallback* filter = nullptr) = 0;
 };
 
 // The extended interface: editing state and the frame being rendered.
@@ -113,6 +133,8 @@ class Interface7 : public Interface {
   // The bitmap the frame being rendered renders into, from frame start until its effects are applied; null
   // otherwise.
   virtual Bitmap* GetRenderBitmap() = 0;
+  // The modify panel: the rollup host of the rollouts of the object being edited (BeginEditParams).
+  virtual IRollupHost* GetModifyPanel() = 0;
 };
 
 Interface* GetCOREInterface();

@@ -39,6 +39,7 @@ void MtlBase::MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpRe
 
 void MtlBase::Update(TimeValue, Interval&) {}
 void MtlBase::Reset() {}
+ParamDlg* MtlBase::CreateParamDlg(HWND, IMtlParams*) { return nullptr; }
 
 Interval MtlBase::Validity(TimeValue t) {
   Interval valid = FOREVER;

@@ -17,7 +17,9 @@
 #include "host/sdk/Interval.h"
 #include "host/sdk/Reference.h"
 
+class IMtlParams;
 class Mtl;
+class ParamDlg;
 class Texmap;
 class ShadeContext;
 
@@ -66,6 +68,8 @@ class MtlBase : public ReferenceTarget {
   virtual void Update(TimeValue t, Interval& valid);
   // Back to the class's defaults.
   virtual void Reset();
+  // The rollouts of the object in the material editor (ParamDlg.h); null when the class has none of its own.
+  virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
   // The span around t over which the object stays as prepared for t (runs Update).
   virtual Interval Validity(TimeValue t);
 

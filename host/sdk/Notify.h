@@ -24,6 +24,15 @@ constexpr int NOTIFY_PRE_RENDER = 20;
 constexpr int NOTIFY_POST_RENDER = 21;
 constexpr int NOTIFY_PRE_RENDERFRAME = 22;
 constexpr int NOTIFY_POST_RENDERFRAME = 23;
+constexpr int NOTIFY_SELECTIONSET_CHANGED = 30;     // the selected nodes changed
+constexpr int NOTIFY_SCENE_ADDED_NODE = 59;         // call parameter: a node that joined the scene
+constexpr int NOTIFY_SCENE_POST_DELETED_NODE = 60;  // a node left the scene (after 68; no call parameter)
+constexpr int NOTIFY_SCENE_POST_GROUP = 69;         // call parameter: the head of a new group
+constexpr int NOTIFY_SCENE_POST_UNGROUP = 71;       // a group was dissolved, its members now plain nodes
+// The host's display changed (interface colours, the viewports' layout): whatever draws with it repaints.
+constexpr int NOTIFY_DISPLAY_CHANGED = 85;
+constexpr int NOTIFY_NODE_RENAMED = 97;       // call parameter: the node
+constexpr int NOTIFY_NODE_HIDE_CHANGED = 98;  // call parameter: the node hidden or shown
 constexpr int NOTIFY_SCENE_PRE_DELETED_NODE = 68;  // call parameter: the node about to be deleted
 // Sent before a merge that no one will answer questions about (a batch merge): plug-ins ask nothing during it.
 constexpr int NOTIFY_MERGE_NO_QUESTIONS = 101;

@@ -115,6 +115,26 @@ ParamDef& ParamDef::Button(ParamControl kind, int buttonId) {
   return *this;
 }
 
+ParamDef& ParamDef::EditBox(int editId) {
+  control = ParamControl::Edit;
+  controlIds = {editId};
+  return *this;
+}
+
+ParamDef& ParamDef::ComboBox(int comboId, std::vector<int> itemStringIds_) {
+  control = ParamControl::ComboBox;
+  controlIds = {comboId};
+  itemStringIds = std::move(itemStringIds_);
+  return *this;
+}
+
+ParamDef& ParamDef::ListBox(int listId, std::vector<int> itemStringIds_) {
+  control = ParamControl::ListBox;
+  controlIds = {listId};
+  itemStringIds = std::move(itemStringIds_);
+  return *this;
+}
+
 ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int localNameId, ClassDesc2* cd,
                                  DWORD flags, int refNo)
     : ID(id), intName(internalName), localNameId(localNameId), cd(nullptr), flags(flags), refNo(refNo) {

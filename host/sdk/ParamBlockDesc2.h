@@ -70,6 +70,7 @@ class ParamDef {
   SpinnerKind spinnerKind = SpinnerKind::Float;
   std::vector<int> controlIds;
   float spinnerScale = 0.1f;
+  std::vector<int> itemStringIds;  // entries of a combo box or list box
 
   // Builder steps. Default sets all three defaults.
   ParamDef& Default(float v);
@@ -88,6 +89,11 @@ class ParamDef {
   ParamDef& RadioButtons(std::vector<int> buttonIds);
   ParamDef& ColorSwatch(int swatchId);
   ParamDef& Button(ParamControl kind, int buttonId);  // map, material or node button
+  ParamDef& EditBox(int editId);                      // a text (or number) typed into an edit field
+  // A combo box or list box whose entries are the strings itemStringIds of the class's module (an empty list leaves
+  // the filling to the rollout's procedure).
+  ParamDef& ComboBox(int comboId, std::vector<int> itemStringIds = {});
+  ParamDef& ListBox(int listId, std::vector<int> itemStringIds = {});
 
   void SetDefaults(const PB2Value& v) { def = msDefault = curDefault = v; }
 };

@@ -75,5 +75,17 @@ constexpr DWORD P_AUTO_UI = 0x0002;         // the host builds the block's rollo
 constexpr DWORD P_VERSION = 0x0004;         // the block carries a version number
 
 // User-interface controls a parameter is bound to.
-enum class ParamControl { None, Spinner, CheckBox, RadioButtons, ColorSwatch, MapButton, MtlButton, NodeButton, Edit };
+enum class ParamControl {
+  None,
+  Spinner,
+  CheckBox,
+  RadioButtons,
+  ColorSwatch,
+  MapButton,
+  MtlButton,
+  NodeButton,
+  Edit,
+  ComboBox,  // the chosen entry is the value
+  ListBox,   // the chosen row is the value
+};
 enum class SpinnerKind { Float, Int, Universe };

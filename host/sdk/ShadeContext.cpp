@@ -1,5 +1,6 @@
 #include "host/sdk/ShadeContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/sdk/Texmap.h"
@@ -11,7 +12,21 @@ void ShadeOutput::Reset(int n) {
   ior = 1.0f;
   gbufId = 0;
   if (n >= 0) nElements = n < N_MAX_RENDER_ELEMENTS ? n : N_MAX_RENDER_ELEMENTS;
-  for (AColor& v : elementVals) v = AColor(0.0f, 0.0f, 0.0f, 0.0f);
+  const int used = std::clamp(nElements, 0, N_MAX_RENDER_ELEMENTS);
+  for (int j = 0; j < used; ++j) elementVals[j] = AColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+ShadeOutput& ShadeOutput::operator=(const ShadeOutput& from) {
+  if (this == &from) return *this;
+  flags = from.flags;
+  c = from.c;
+  t = from.t;
+  ior = from.ior;
+  gbufId = from.gbufId;
+  nElements = from.nElements;
+  const int used = std::clamp(from.nElements, 0, N_MAX_RENDER_ELEMENTS);
+  for (int j = 0; j < used; ++j) elementVals[j] = from.elementVals[j];
+  return *this;
 }
 
 ShadeContext::~ShadeContext() = default;

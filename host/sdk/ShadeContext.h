@@ -27,15 +27,26 @@ constexpr int N_MAX_RENDER_ELEMENTS = 32;
 // What a material answers for one sample.
 class ShadeOutput {
  public:
+  // No element values: a frame has a few render elements at most, while a sample builds and copies outputs for
+  // every proxy context it passes through, so only the slots below nElements are ever cleared or copied.
+  ShadeOutput() {}  // NOLINT: the element slots are left as they are on purpose
+  ShadeOutput(const ShadeOutput& from) { *this = from; }
+  ShadeOutput& operator=(const ShadeOutput& from);
+
   ULONG flags = 0;
   Color c;          // colour, premultiplied by opacity
   Color t;          // transparency per channel (0 opaque, 1 clear)
   float ior = 1.0f;
   int gbufId = 0;   // the effects channel (material id) written to the G-buffer
   int nElements = 0;
-  AColor elementVals[N_MAX_RENDER_ELEMENTS];  // entry j belongs to render element j of the frame
+  // Entry j < nElements belongs to render element j of the frame; entries from nElements on hold nothing and
+  // must not be read.
+  union {
+    AColor elementVals[N_MAX_RENDER_ELEMENTS];
+  };
 
-  // Clears colour, transparency, ior, G-buffer id and element values; n >= 0 also sets nElements.
+  // Clears colour, transparency, ior and G-buffer id; n >= 0 also sets nElements (held to 0..the slot count).
+  // The element values below nElements become transparent black.
   void Reset(int n = -1);
 };
 

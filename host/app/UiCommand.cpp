@@ -1,0 +1,393 @@
+#include "host/app/UiCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/app/ClassDirectory.h"
+#include "host/app/HostClasses.h"
+#include "host/app/HostCore.h"
+#include "host/app/PluginLoader.h"
+#include "host/app/SceneDescription.h"
+#include "host/app/UiScript.h"
+#include "host/app/UiSession.h"
+#include "host/sdk/DerivedObject.h"
+#include "host/sdk/Hold.h"
+#include "host/sdk/IParamBlock2.h"
+#include "host/sdk/INode.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Object.h"
+#include "host/sdk/PixelImagePng.h"
+#include "host/sdk/RenderElement.h"
+#include "host/sdk/Texmap.h"
+#include "host/win/Window.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29577951f;
+
+int Bad(const std::string& why) {
+  std::fprintf(stderr,
+               "korvo3-host ui: %s\n"
+               "usage: korvo3-host ui CLASS|OBJECT [--scene S] [--script ACTIONS.json] --out DIR [--plugins DIR]\n",
+               why.c_str());
+  return 2;
+}
+
+std::string NameOf(ReferenceTarget* obj) {
+  if (!obj) return "";
+  const SClass_ID sc = obj->SuperClassID();
+  if (sc == MATERIAL_CLASS_ID || sc == TEXMAP_CLASS_ID) return static_cast<MtlBase*>(obj)->GetFullName().data();
+  if (sc == BASENODE_CLASS_ID) return static_cast<INode*>(obj)->GetName();
+  CStr s;
+  obj->GetClassName(s);
+  return s.data() ? s.data() : "";
+}
+
+json ValueOf(IParamBlock2* pb, const ParamDef& d, TimeValue t, int tab) {
+  const int type = BaseType(d.type);
+  if (IsFloatType(type)) {
+    const float v = pb->GetFloat(d.id, t, tab);
+    return type == TYPE_ANGLE ? v * kDegreesPerRadian : v;
+  }
+  if (type == TYPE_BOOL) return pb->GetInt(d.id, t, tab) != 0;
+  if (type == TYPE_INT) return pb->GetInt(d.id, t, tab);
+  if (IsPoint3Type(type)) {
+    const Point3 p = pb->GetPoint3(d.id, t, tab);
+    return json::array({p.x, p.y, p.z});
+  }
+  if (IsStringType(type)) {
+    const char* s = pb->GetStr(d.id, t, tab);
+    return s ? s : "";
+  }
+  if (IsRefType(type)) {
+    ReferenceTarget* r = pb->GetReferenceTarget(d.id, t, tab);
+    return r ? json(NameOf(r)) : json(nullptr);
+  }
+  return nullptr;
+}
+
+// Files take their names from titles: letters, digits, '-' and '_' kept, anything else '_'.
+std::string FilePart(const std::string& title) {
+  std::string out;
+  for (char c : title) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    out += keep ? c : '_';
+  }
+  return out.empty() ? "untitled" : out.substr(0, 48);
+}
+
+std::string RolloutFile(const std::string& prefix, int index, const std::string& title) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%02d", index);
+  return prefix + "rollout_" + num + "_" + FilePart(title) + ".png";
+}
+
+void CollectMtls(MtlBase* m, std::vector<MtlBase*>& out) {
+  if (!m || std::find(out.begin(), out.end(), m) != out.end()) return;
+  out.push_back(m);
+  for (int i = 0; i < m->NumSubTexmaps(); ++i) CollectMtls(m->GetSubTexmap(i), out);
+  if (m->SuperClassID() == MATERIAL_CLASS_ID) {
+    auto* mtl = static_cast<Mtl*>(m);
+    for (int i = 0; i < mtl->NumSubMtls(); ++i) CollectMtls(mtl->GetSubMtl(i), out);
+  }
+}
+
+// The object a scene path names; null (with the reason) when there is none.
+ReferenceTarget* FindSceneObject(HostCore& core, const std::string& path, std::string* why) {
+  const size_t colon = path.find(':');
+  const std::string kind = path.substr(0, colon);
+  const std::string rest = path.substr(colon + 1);
+  std::vector<INode*> nodes;
+  CollectTree(core.GetRootNode(), nodes);
+  if (kind == "material" || kind == "map") {
+    std::vector<MtlBase*> all;
+    for (INode* n : nodes) CollectMtls(n->GetMtl(), all);
+    Scene& scene = core.GetScene();
+    for (int i = 0; i < scene.NumObjects(); ++i) {
+      if (auto* m = dynamic_cast<MtlBase*>(scene.GetObject(i))) CollectMtls(m, all);
+    }
+    const SClass_ID want = kind == "material" ? MATERIAL_CLASS_ID : TEXMAP_CLASS_ID;
+    for (MtlBase* m : all) {
+      if (m->SuperClassID() == want && rest == m->GetName().data()) return m;
+    }
+    *why = "the scene has no " + kind + " \"" + rest + "\"";
+    return nullptr;
+  }
+  if (kind == "node") {
+    INode* node = core.GetINodeByName(rest.c_str());
+    if (node && node->GetMtl()) return node->GetMtl();
+    *why = node ? "node \"" + rest + "\" has no material" : "the scene has no node \"" + rest + "\"";
+    return nullptr;
+  }
+  if (kind == "modifier") {
+    const size_t second = rest.find(':');
+    const std::string nodeName = rest.substr(0, second);
+    int index = 0;
+    if (second != std::string::npos) {
+      try {
+        index = std::stoi(rest.substr(second + 1));
+      } catch (...) {
+        index = -1;
+      }
+    }
+    INode* node = core.GetINodeByName(nodeName.c_str());
+    if (!node) {
+      *why = "the scene has no node \"" + nodeName + "\"";
+      return nullptr;
+    }
+    int k = 0;
+    for (IDerivedObject* stack : NodeStacks(node)) {
+      for (int i = stack->NumModifiers() - 1; i >= 0; --i, ++k) {
+        if (k == index) return stack->GetModifier(i);
+      }
+    }
+    *why = "node \"" + nodeName + "\" has no modifier " + std::to_string(index);
+    return nullptr;
+  }
+  if (kind == "effect" || kind == "element") {
+    const SClass_ID want = kind == "effect" ? RENDER_EFFECT_CLASS_ID : RENDER_ELEMENT_CLASS_ID;
+    int index = -1;
+    try {
+      index = std::stoi(rest);
+    } catch (...) {
+    }
+    Scene& scene = core.GetScene();
+    int k = 0;
+    for (int i = 0; i < scene.NumObjects(); ++i) {
+      ReferenceTarget* o = scene.GetObject(i);
+      if (o && o->SuperClassID() == want && k++ == index) return o;
+    }
+    *why = "the scene has no " + kind + " " + rest;
+    return nullptr;
+  }
+  *why = "unknown kind of object \"" + kind + "\" (material, map, node, modifier, effect or element)";
+  return nullptr;
+}
+
+ClassDesc* FindClass(const ClassDirectory& directory, const std::string& name) {
+  for (int i = 0; i < directory.Count(); ++i) {
+    ClassDesc* cd = directory.Get(i);
+    if ((cd->InternalName() && name == cd->InternalName()) || (cd->ClassName() && name == cd->ClassName())) return cd;
+  }
+  return nullptr;
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* why) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << text;
+    if (!out.good()) {
+      *why = "cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) *why = "cannot write " + path + ": " + ec.message();
+  return !ec;
+}
+
+// Runs the session: opens the object, runs the script, writes the outputs.
+int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir) {
+  UiSession session(core);
+  std::string why;
+  if (!session.Open(obj, &why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+    return 1;
+  }
+  std::vector<UiScript::Snapshot> snapshots;
+  if (script && !script->Run(core, session, &snapshots, &why)) {
+    std::fprintf(stderr, "korvo3-host ui: script: %s\n", why.c_str());
+    return 1;
+  }
+  ReferenceTarget* shown = session.Object();
+  if (!shown) {
+    std::fprintf(stderr, "korvo3-host ui: the object was deleted by the script\n");
+    return 1;
+  }
+  const std::vector<UiSession::Rollout> rollouts = session.Rollouts();
+  const std::vector<PixelImage> pictures = session.Pictures();
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (!std::filesystem::is_directory(outDir, ec)) {
+    std::fprintf(stderr, "korvo3-host ui: cannot make the output folder %s\n", outDir.c_str());
+    return 1;
+  }
+  json listed = json::array();
+  auto write = [&](const std::string& file, const PixelImage& image) {
+    const std::string path = (std::filesystem::path(outDir) / file).string();
+    if (!WritePixelImagePng(image, path, &why)) return false;
+    std::printf("%s\n", path.c_str());
+    return true;
+  };
+  for (std::size_t i = 0; i < rollouts.size() && i < pictures.size(); ++i) {
+    const std::string file = RolloutFile("", static_cast<int>(i), rollouts[i].title);
+    if (!write(file, pictures[i])) {
+      std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+      return 1;
+    }
+    listed.push_back({{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}});
+  }
+  for (const UiScript::Snapshot& s : snapshots) {
+    for (std::size_t i = 0; i < s.pictures.size(); ++i) {
+      const std::string title = i < s.titles.size() ? s.titles[i] : "";
+      if (!write(RolloutFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.pictures[i])) {
+        std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+        return 1;
+      }
+    }
+  }
+  json values;
+  values["object"] = json::parse(ParameterValuesJson(shown, core.Directory(), core.GetTime()));
+  values["rollouts"] = listed;
+  const std::string path = (std::filesystem::path(outDir) / "values.json").string();
+  if (!WriteText(path, values.dump(2) + "\n", &why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+}  // namespace
+
+std::string ParameterValuesJson(ReferenceTarget* obj, const ClassDirectory& directory, TimeValue t) {
+  json out;
+  if (!obj) return "null";
+  ClassDesc* cd = directory.Find(obj->SuperClassID(), obj->ClassID());
+  out["class"] = cd && cd->ClassName() ? cd->ClassName() : "";
+  out["name"] = NameOf(obj);
+  json blocks = json::object();
+  if (auto* cd2 = dynamic_cast<ClassDesc2*>(cd)) {
+    for (int b = 0; b < cd2->NumParamBlockDescs(); ++b) {
+      ParamBlockDesc2* d = cd2->GetParamBlockDesc(b);
+      IParamBlock2* pb = ClassDesc2::FindBlock(obj, d);
+      if (!pb) continue;
+      json params = json::object();
+      for (int i = 0; i < d->Count(); ++i) {
+        const ParamDef& def = *d->GetParamDefByIndex(i);
+        if (IsTabType(def.type)) {
+          json entries = json::array();
+          for (int e = 0; e < pb->Count(def.id); ++e) entries.push_back(ValueOf(pb, def, t, e));
+          params[def.intName.data()] = entries;
+        } else {
+          params[def.intName.data()] = ValueOf(pb, def, t, 0);
+        }
+      }
+      blocks[d->intName.data()] = params;
+    }
+  }
+  out["blocks"] = blocks;
+  return out.dump();
+}
+
+int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
+  std::string target, scenePath, scriptPath, outDir, pluginDir;
+  bool pluginDirGiven = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--scene" || arg == "--script" || arg == "--out" || arg == "--plugins") {
+      if (i + 1 == argc) return Bad(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--scene") scenePath = value;
+      if (arg == "--script") scriptPath = value;
+      if (arg == "--out") outDir = value;
+      if (arg == "--plugins") {
+        pluginDir = value;
+        pluginDirGiven = true;
+      }
+    } else if (arg.compare(0, 2, "--") == 0) {
+      return Bad("unknown option: " + arg);
+    } else if (target.empty()) {
+      target = arg;
+    } else {
+      return Bad("unexpected argument: " + arg);
+    }
+  }
+  if (target.empty()) return Bad("no class or object given");
+  if (outDir.empty()) return Bad("no output folder given (--out DIR)");
+  const bool isPath = target.find(':') != std::string::npos;
+  if (isPath && scenePath.empty()) return Bad("an object of a scene needs --scene: " + target);
+  std::error_code ec;
+  if (!pluginDirGiven) {
+    pluginDir = defaultPluginDir ? defaultPluginDir : "";
+    if (!std::filesystem::is_directory(pluginDir, ec)) pluginDir.clear();
+  } else if (!std::filesystem::is_directory(pluginDir, ec)) {
+    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", pluginDir.c_str());
+    return 1;
+  }
+  // The script is read and checked before anything is loaded.
+  std::unique_ptr<UiScript> script;
+  if (!scriptPath.empty()) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "korvo3-host ui: cannot read the script %s\n", scriptPath.c_str());
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string why;
+    script = UiScript::Parse(text.str(), &why);
+    if (!script) {
+      std::fprintf(stderr, "korvo3-host ui: %s: %s\n", scriptPath.c_str(), why.c_str());
+      return 1;
+    }
+  }
+
+  ClassDirectory directory;
+  RegisterHostClasses(directory);
+  HostCore core(directory);
+  SetCOREInterface(&core);
+  int status = 1;
+  {
+    PluginLoader loader(directory);
+    if (!pluginDir.empty()) {
+      std::vector<std::string> errors;
+      loader.LoadFolder(pluginDir, &errors);
+      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    }
+    std::string why;
+    RenderSettings settings;
+    ReferenceTarget* obj = nullptr;
+    bool made = false;
+    if (!scenePath.empty() && !LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why)) {
+      std::fprintf(stderr, "korvo3-host: %s\n", why.c_str());
+    } else if (isPath) {
+      obj = FindSceneObject(core, target, &why);
+      if (!obj) std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+    } else if (ClassDesc* cd = FindClass(directory, target)) {
+      obj = static_cast<ReferenceTarget*>(cd->Create(FALSE));
+      made = obj != nullptr;
+      if (!obj) std::fprintf(stderr, "korvo3-host ui: class \"%s\" made no object\n", target.c_str());
+      // The material editor names the materials and maps it makes.
+      if (obj && obj->SuperClassID() == MATERIAL_CLASS_ID) core.AssignNewName(static_cast<Mtl*>(obj));
+      if (obj && obj->SuperClassID() == TEXMAP_CLASS_ID) core.AssignNewName(static_cast<Texmap*>(obj));
+    } else {
+      std::fprintf(stderr, "korvo3-host ui: no class \"%s\" (korvo3-host classes lists them)\n", target.c_str());
+    }
+    if (obj) {
+      // A new object is held while it is shown, so that a script's edits cannot take it away.
+      AnimHandle handle = obj->GetHandle();
+      if (made) obj->LockAutoDelete();
+      status = RunUi(core, obj, script.get(), outDir);
+      if (made && Animatable::GetAnimByHandle(handle)) {
+        obj->UnlockAutoDelete(false);
+        if (!obj->HasDependents()) obj->DeleteMe();
+      }
+    }
+    theHold.Reset();
+    core.GetScene().Reset();
+    for (int pass = 0; pass < 64 && NumPostedMessages() > 0; ++pass) PumpMessages();
+    loader.UnloadAll();
+  }
+  SetCOREInterface(nullptr);
+  return status;
+}

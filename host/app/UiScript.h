@@ -1,0 +1,68 @@
+#pragma once
+// Scripts of user actions for `korvo3-host ui`: a JSON array of actions, each an object with an "action" and its
+// fields, run in order against the open rollouts as a user would act (UserInput.h), the host's pump running after
+// each. A script is read and checked whole before anything runs; an action that cannot be done when its turn comes
+// (a control that is not there, hidden or disabled; a node that is not in the scene) stops the script with an
+// error that names it.
+//
+// Actions on controls ("control": the control id; "rollout": the title of the rollout to look in, else the first
+// rollout that has the id):
+//   {"action": "click" | "doubleclick" | "rightclick", "control": 1037}
+//   {"action": "type", "control": 1044, "text": "Set2", "enter": true}   typed over the field's text, then Enter
+//   {"action": "spinner", "control": 1045, "value": 12.5}               the spinner or its edit field
+//   {"action": "combo", "control": 1018, "item": 3}                     an entry by index or by its text
+//   {"action": "list", "control": 1041, "item": "Set1", "keys": ["ctrl", "shift"]}
+//   {"action": "tab", "control": 1030, "item": 1}
+//   {"action": "drag", "control": 1079, "to": 1074}                     e.g. a custom button onto another
+//   {"action": "rollout", "title": "Version", "open": true}             opens or closes a rollout
+// Answers for what an action will open (each is used once, in order; without one the host cancels):
+//   {"action": "menu", "choose": "Copy"}           the next pop-up menu, by item text or command id
+//   {"action": "dialog", "click": 1}                the next modal dialog: a click on its control (1 OK, 2 Cancel)
+//   {"action": "color", "rgb": [255, 128, 0]}       the next colour picker
+//   {"action": "browse", "class": "Checker"}        the next material or map browser ("none", "cancel" too)
+//   {"action": "choose", "nodes": ["Box01"]}        the next select-by-name dialog ([] cancels)
+//   {"action": "file", "path": "presets.txt"}       the next file dialog (null cancels)
+//   {"action": "message", "answer": "yes"}          the next message box (ok, cancel, yes, no)
+// The viewport, the time, undo:
+//   {"action": "pick", "node": "Box01"}             a click on a node (null: on nothing) while a pick mode runs
+//   {"action": "pickright"}                         a right click, which ends most pick modes
+//   {"action": "time", "frame": 10}
+//   {"action": "undo"}, {"action": "redo"}
+// Edits of the scene (each sends the notification rollouts listen for):
+//   {"action": "select", "nodes": [...]}, {"action": "rename", "node": "A", "name": "B"},
+//   {"action": "hide" | "unhide" | "delete" | "ungroup", "node": "A"}, {"action": "group", "nodes": [...], "name": "G"},
+//   {"action": "create", "name": "Box02", "class": "Box"}, {"action": "display"}
+// Pictures on the way:
+//   {"action": "picture", "name": "after-paste"}    the rollouts as they are now, written with that prefix
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/win/Gdi.h"
+
+class HostCore;
+class UiSession;
+
+class UiScript {
+ public:
+  ~UiScript();
+  // The script's actions, checked; null (with the reason) for a script that is no array of known, well-formed
+  // actions.
+  static std::unique_ptr<UiScript> Parse(const std::string& text, std::string* error);
+  int NumActions() const;
+
+  // Pictures an action asked for: the rollouts at that moment.
+  struct Snapshot {
+    std::string name;
+    std::vector<std::string> titles;  // of the rollouts, in panel order
+    std::vector<PixelImage> pictures;
+  };
+  // Runs the actions; false (with the reason) at the first that cannot be done.
+  bool Run(HostCore& core, UiSession& session, std::vector<Snapshot>* snapshots, std::string* error);
+
+ private:
+  struct Impl;
+  explicit UiScript(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,115 @@
+#include "host/app/UiSession.h"
+
+#include "host/app/HostCore.h"
+#include "host/app/HostPanels.h"
+#include "host/sdk/CustCtrl.h"
+#include "host/sdk/Effect.h"
+#include "host/sdk/Mtl.h"
+#include "host/sdk/Object.h"
+#include "host/win/Dialog.h"
+#include "host/win/Paint.h"
+
+UiSession::UiSession(HostCore& core) : core_(core) {}
+
+UiSession::~UiSession() { Close(); }
+
+ReferenceTarget* UiSession::Object() const {
+  return object_ ? static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(object_)) : nullptr;
+}
+
+bool UiSession::Open(ReferenceTarget* obj, std::string* error) {
+  Close();
+  if (!obj) {
+    if (error) *error = "no object to show";
+    return false;
+  }
+  object_ = obj->GetHandle();
+  const SClass_ID sc = obj->SuperClassID();
+  if (sc == MATERIAL_CLASS_ID || sc == TEXMAP_CLASS_ID) {
+    mtlEditor_ = std::make_unique<MtlEditor>(core_, core_.Directory(), core_.GetMAXHWnd());
+    mtlEditor_->Open(static_cast<MtlBase*>(obj));
+    rollup_ = mtlEditor_->GetRollupWindow();
+  } else if (sc == RENDER_EFFECT_CLASS_ID || sc == RENDER_ELEMENT_CLASS_ID) {
+    effects_ = std::make_unique<EffectsPanel>(core_, core_.Directory(), core_.GetMAXHWnd());
+    effects_->Open(static_cast<SpecialFX*>(obj));
+    rollup_ = effects_->GetRollupWindow();
+  } else {
+    IRollupHost* panel = core_.GetModifyPanel();
+    rollup_ = panel->GetRollupWindow();
+    if (dynamic_cast<Modifier*>(obj)) {
+      core_.SetCurEditObject(obj);
+      editing_ = true;
+    }
+    IRollupWindow* r = GetIRollup(rollup_);
+    const bool empty = !r || r->GetNumPanels() == 0;
+    if (r) ReleaseIRollup(r);
+    if (empty) {
+      // The class opens nothing of its own here: the host shows its blocks' rollouts.
+      fallback_ = dynamic_cast<ClassDesc2*>(core_.Directory().Find(sc, obj->ClassID()));
+      if (fallback_) fallback_->BeginEditParams(&core_, obj, BEGIN_EDIT_CREATE, nullptr);
+    }
+  }
+  PumpMessages();
+  return true;
+}
+
+void UiSession::Close() {
+  if (mtlEditor_) mtlEditor_->Close();
+  if (effects_) effects_->Close();
+  ReferenceTarget* obj = Object();
+  if (fallback_) {
+    fallback_->EndEditParams(&core_, obj, END_EDIT_REMOVEUI, nullptr);
+    fallback_ = nullptr;
+  }
+  if (editing_) {
+    core_.SetCurEditObject(nullptr);
+    editing_ = false;
+  }
+  mtlEditor_.reset();
+  effects_.reset();
+  rollup_ = nullptr;
+  object_ = 0;
+  PumpMessages();
+}
+
+std::vector<UiSession::Rollout> UiSession::Rollouts() const {
+  std::vector<Rollout> out;
+  IRollupWindow* r = GetIRollup(rollup_);
+  if (!r) return out;
+  for (int i = 0; i < r->GetNumPanels(); ++i) {
+    out.push_back({r->GetPanelTitle(i), r->GetPanelWindow(i), r->GetPanelDlg(i), r->IsPanelOpen(i) != FALSE});
+  }
+  ReleaseIRollup(r);
+  return out;
+}
+
+namespace {
+
+// The first window below parent (depth first) with the control id; child dialogs are searched too.
+HWND FindBelow(HWND parent, int id) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (GetDlgCtrlID(c) == id) return c;
+  }
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (HWND found = FindBelow(c, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND UiSession::FindControl(int id, const std::string& rollout) const {
+  for (const Rollout& r : Rollouts()) {
+    if (!rollout.empty() && r.title != rollout) continue;
+    if (HWND found = FindBelow(r.dialog, id)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<PixelImage> UiSession::Pictures() {
+  for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+  PumpMessages();  // the paints
+  std::vector<PixelImage> out;
+  for (const Rollout& r : Rollouts()) out.push_back(CaptureWindow(r.panel));
+  return out;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A headless editing session: one object's rollouts open in the host panel its kind belongs to — materials and
+// maps in the material editor, render effects and render elements in the render-effects panel, modifiers in the
+// modify panel (as the object being edited) — and what `korvo3-host ui` takes from it: the rollouts with their
+// pictures, the controls by id, and the object's parameter values.
+//
+// Classes of another kind (helpers, line sets, curve owners...) show the rollouts their class descriptor builds
+// from their blocks in the modify panel.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdk/Animatable.h"
+#include "host/win/Gdi.h"
+#include "host/win/WinTypes.h"
+
+class EffectsPanel;
+class HostCore;
+class MtlEditor;
+class ReferenceTarget;
+class ClassDesc2;
+
+class UiSession {
+ public:
+  explicit UiSession(HostCore& core);
+  ~UiSession();
+  UiSession(const UiSession&) = delete;
+  UiSession& operator=(const UiSession&) = delete;
+
+  // Opens the object's rollouts; false (with the reason) when there is no object.
+  bool Open(ReferenceTarget* obj, std::string* error);
+  // Closes them (the object's edit ends).
+  void Close();
+  ReferenceTarget* Object() const;
+
+  struct Rollout {
+    std::string title;
+    HWND panel;   // the panel with its title bar
+    HWND dialog;  // its dialog
+    bool open;
+  };
+  std::vector<Rollout> Rollouts() const;
+  // The rollup window the rollouts are in.
+  HWND RollupWindow() const { return rollup_; }
+  // The first control with the id in a rollout whose title is rollout (any rollout when empty), searching each
+  // dialog and the dialogs inside it; null when none.
+  HWND FindControl(int id, const std::string& rollout) const;
+  // A picture of each rollout as the user sees it (after the posted messages and paints ran).
+  std::vector<PixelImage> Pictures();
+
+ private:
+  HostCore& core_;
+  std::unique_ptr<MtlEditor> mtlEditor_;
+  std::unique_ptr<EffectsPanel> effects_;
+  ClassDesc2* fallback_ = nullptr;  // the class whose automatic rollouts the modify panel shows for it
+  bool editing_ = false;            // the object is the modify panel's edit object
+  HWND rollup_ = nullptr;
+  AnimHandle object_ = 0;
+};

@@ -1,0 +1,68 @@
+# `korvo3-host ui` with the real plug-in: the toon material's rollouts as pictures and its values; a script's
+# actions reach the parameters; a scene's object by its path; a wrong command line, an unknown class, a bad
+# script and an action that cannot be done fail with their own exit codes, say why, and write nothing.
+# Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
+
+include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# A new toon material: one picture per rollout, in panel order, and its values.
+run_host(0 ui Korvo3_Material --out ${WORK_DIR}/toon --plugins ${PLUGIN_DIR})
+expect("${out}" "rollout_00_Basic_Parameters.png\n[^\n]*rollout_01_Gradations.png\n[^\n]*values.json\n$"
+       "stdout of the toon material")
+file(READ ${WORK_DIR}/toon/values.json values)
+expect("${values}" "\"class\": \"Korvo 3 Material\"" "values.json")
+expect("${values}" "\"shade\": 0.0" "values.json")
+expect("${values}" "\"title\": \"Basic Parameters\"" "values.json")
+
+# A script: the shade spinner, the bump check box, a picture on the way, an undo of the check box.
+file(WRITE ${WORK_DIR}/edit.json [=[
+[{"action": "spinner", "control": 1045, "value": 40},
+ {"action": "click", "control": 1037},
+ {"action": "picture", "name": "bump on"},
+ {"action": "click", "control": 1049},
+ {"action": "undo"}]
+]=])
+run_host(0 ui Korvo3_Material --script ${WORK_DIR}/edit.json --out ${WORK_DIR}/edited --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/edited/values.json values)
+expect("${values}" "\"shade\": 40.0" "values after the script")
+expect("${values}" "\"bumpEnable\": true" "values after the script")
+expect("${values}" "\"hiMapchEnable\": false" "values after the undo")
+if(NOT EXISTS ${WORK_DIR}/edited/bump_on_rollout_00_Basic_Parameters.png)
+  message(FATAL_ERROR "the picture the script asked for is missing")
+endif()
+
+# An object of a scene, by its path.
+file(WRITE ${WORK_DIR}/scene.json [=[
+{"materials": [{"name": "Red", "class": "StdMat", "params": {"diffuse": [1, 0, 0]}},
+               {"name": "Ink", "class": "Korvo3_Material"}],
+ "nodes": [{"name": "Ball", "object": {"class": "Sphere"}, "material": "Ink"}]}
+]=])
+run_host(0 ui node:Ball --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/ball --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/ball/values.json values)
+expect("${values}" "\"name\": \"Ink \\(Korvo 3\\)\"" "the node's material")
+run_host(0 ui material:Red --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/red --plugins ${PLUGIN_DIR})
+expect("${out}" "rollout_00_Standard.png" "a class without rollouts of its own gets a titled panel")
+
+# What fails writes nothing.
+file(WRITE ${WORK_DIR}/unknown.json [=[[{"action": "tickle", "control": 1}]]=])
+run_host(1 ui Korvo3_Material --script ${WORK_DIR}/unknown.json --out ${WORK_DIR}/bad1 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 1: unknown action \"tickle\"" "stderr of an unknown action")
+file(WRITE ${WORK_DIR}/missing.json [=[[{"action": "click", "control": 1037}, {"action": "click", "control": 9999}]]=])
+run_host(1 ui Korvo3_Material --script ${WORK_DIR}/missing.json --out ${WORK_DIR}/bad2 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 2 \\(click\\): no control 9999" "stderr of a missing control")
+run_host(1 ui NoSuchClass --out ${WORK_DIR}/bad3 --plugins ${PLUGIN_DIR})
+expect("${err}" "no class \"NoSuchClass\"" "stderr of an unknown class")
+run_host(1 ui material:Blue --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/bad4 --plugins ${PLUGIN_DIR})
+expect("${err}" "no material \"Blue\"" "stderr of an unknown object")
+run_host(2 ui Korvo3_Material --plugins ${PLUGIN_DIR})
+expect("${err}" "no output folder" "stderr without --out")
+run_host(2 ui node:Ball --out ${WORK_DIR}/bad5)
+expect("${err}" "needs --scene" "stderr of an object without a scene")
+foreach(dir bad1 bad2 bad3 bad4 bad5)
+  if(EXISTS ${WORK_DIR}/${dir})
+    message(FATAL_ERROR "a failed command wrote ${dir}")
+  endif()
+endforeach()
