@@ -20,6 +20,7 @@
 #include "lines/engine/LineSegment.h"
 #include "lines/engine/PagedRecordArray.h"
 
+class CheckAbortCallback;
 class Kvo3Brush;
 class Kvo3BrushDetail;
 struct LinesetRecord;
@@ -51,6 +52,19 @@ class Kvo3DrawBrush {
   // The segment at i, null at or beyond the count.
   LineSegment* GetSegment(std::uint32_t i) { return segments.Get(i); }
   std::uint32_t NumSegments() const { return segments.Count(); }
+
+  // Joins the segments into strokes (StrokeWelder) and orders them (OrientStrokes), filling `strokes`,
+  // `strokeCount` and `nextSegment`. scale multiplies the combine length and the coincidence tolerance (the
+  // resolution factor when line sizes are relative, else 1). Welding again with unchanged settings keeps the strokes;
+  // when only the stroke direction or the loop direction changed, the strokes are re-oriented, not rebuilt.
+  // False, with no strokes and the cache stale, when a table cannot be had or abort asked to stop before the strokes
+  // were built; an abort while orienting answers true and leaves the cache as it was. threads: for the pair search
+  // (<= 0 every core); the strokes are the same for any count.
+  bool Weld(TimeValue t, CheckAbortCallback* abort, float scale, int threads = 0);
+  // The eight weld settings at t (StrokeWelder.h names them): the brush's detail (or the preview detail) gives all
+  // but value 2, the line set gives value 2; value 1 is multiplied by scale. Zeros where there is no detail or
+  // line set.
+  void GetWeldSettings(TimeValue t, float scale, float* settings);
 
   // The brush, or null once it has been destroyed (or when there is none).
   Kvo3Brush* LiveBrush() const;

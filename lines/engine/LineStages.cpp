@@ -1,6 +1,8 @@
 #include "lines/engine/LineStages.h"
 
 #include "lines/InstalledLink.h"
+#include "lines/engine/Kvo3DrawBrush.h"
+#include "lines/engine/ObjectEdges.h"
 
 namespace {
 constinit InstalledLink<LineStages> gStages;
@@ -13,11 +15,16 @@ void LineDrawPass::Composite(Bitmap&) {}
 
 LineStages::~LineStages() = default;
 
-// No edges are found yet: every draw brush stays empty.
-void LineStages::ExtractObjectEdges(const LineExtractionPass&) {}
+void LineStages::ExtractObjectEdges(const LineExtractionPass& pass) {
+  ::ExtractObjectEdges(pass);
+}
+// Intersection edges are not found yet.
 void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
 
-void LineStages::WeldDrawBrush(Kvo3DrawBrush&, TimeValue, CheckAbortCallback*, float) {}
+void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
+  // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.
+  brush.Weld(t, abort, scale);
+}
 
 std::unique_ptr<LineDrawPass> LineStages::BeginDraw(const LineDrawSetup&) {
   return std::make_unique<LineDrawPass>();
