@@ -18,6 +18,7 @@
 #include "lines/engine/LineVisibility.h"
 #include "lines/engine/LinesetRecord.h"
 #include "lines/engine/PartialRenderParamInstance.h"
+#include "lines/engine/UVWInstance.h"
 #include "resources/resource.h"
 
 namespace {
@@ -463,8 +464,9 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
 }
 
 // Appends a chunk's runs in order. A run continues the segment appended just before it when it follows a run of
-// the same entry that went into the same draw brush.
-void AppendRuns(const std::vector<PendingRun>& runs) {
+// the same entry that went into the same draw brush. With uvw (an instance whose brushes have maps), each run
+// records the map coordinates of its two ends on its face.
+void AppendRuns(const std::vector<PendingRun>& runs, const LineScene& scene, RenderInstance& inst, UVWInstance* uvw) {
   const PendingRun* previous = nullptr;
   bool previousAppended = false;
   for (const PendingRun& run : runs) {
@@ -472,8 +474,9 @@ void AppendRuns(const std::vector<PendingRun>& runs) {
     const bool continues = previous && previousAppended && run.followsRun && previous->entry == run.entry &&
                            previous->brush == run.brush;
     if (continues) seg.kind |= kContinuesPrevious;
-    // Map coordinates along lines come with the instances' map data (UVWInstance); no instance records them yet,
-    // so uvwIndex stays -1.
+    if (uvw)
+      seg.uvwIndex = uvw->AddSegmentUVW(&inst, scene.Unproject(seg.start, seg.startDepth),
+                                        scene.Unproject(seg.end, seg.endDepth), run.face);
     previousAppended = run.brush->segments.Append(seg);
     if (previousAppended && continues) {
       LineSegment* before = run.brush->segments.Get(run.brush->segments.Count() - 2);
@@ -492,6 +495,9 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
                    std::vector<ChunkWork>& works) {
   if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
   RenderInstance& inst = *obj.Instance();
+  // The instance's map-coordinate records: none when its line sets' brushes have no maps.
+  UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
+  if (uvw && !uvw->HasStore()) uvw = nullptr;
   BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
                  shareWork ? &scene.Workers() : nullptr);
 
@@ -518,7 +524,7 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         if (pass.abort) pass.abort->Progress(static_cast<int>(e), progressTotal);
       }
       if (works[c].failed) FailLineStage();
-      AppendRuns(works[c].runs);
+      AppendRuns(works[c].runs, scene, inst, uvw);
     }
   }
   return true;
