@@ -16,4 +16,14 @@ for scene in scenes/*.json; do
   echo "demo: rendering $scene"
   "$host" render "$scene" --out "out/$name" "${pluginArgs[@]}"
 done
+# What line extraction found, drawn plainly over the frame, for the scenes that show lines.
+segments="$build/tools/korvo3-segments"
+if [ -x "$segments" ]; then
+  for scene in scenes/lines-*.json; do
+    [ -e "$scene" ] || continue
+    name=$(basename "$scene" .json)
+    echo "demo: line segments of $scene"
+    "$segments" "$scene" --out "out/$name/segments"
+  done
+fi
 echo "demo: the pictures are in $(pwd)/out/<scene>/frame_NNNN.png"

@@ -120,8 +120,10 @@ class BrushCanvas {
   // Depth and along-stroke size and alpha factors at a point of a span (dist = -z; cam only read when a depth
   // curve measures from an object).
   void Factors(const Kvo3BrushDrawParams& rec, float dist, const Point3& cam, float u, float& fs, float& fa) const;
-  // Points the map context at a sample.
-  void SetMapSample(Point2 sample) const;
+  // Points the map context at a sample at the fraction t of the span from p0 to p1, depth z: its screen UV, its
+  // camera point and its place along the segment, which is the camera-space fraction of the way (the span's ends
+  // are its segment's, whose map coordinates the drawing set up).
+  void SetMapSample(Point2 sample, const SpanPoint& p0, const SpanPoint& p1, float t, float z) const;
   // The size map's factor at the map context's sample (1 without one).
   float SizeMapFactor(const Kvo3BrushDrawParams& rec) const;
   // The brush colour of one sample or stamp: colour map, replacement and shift applied.

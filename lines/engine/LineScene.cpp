@@ -169,11 +169,15 @@ void LineScene::EndPass() {
 }
 
 void LineScene::CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {
-  if (!bucketIndex_.IsBuilt() && !bucketIndex_.Build(objects_, width_, height_)) {
+  if (!BuildBucketIndex()) {
     ScanOverlappingBuckets(query, out);
     return;
   }
   bucketIndex_.Collect(query, out);
+}
+
+bool LineScene::BuildBucketIndex() {
+  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_);
 }
 
 void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {

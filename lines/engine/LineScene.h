@@ -59,6 +59,9 @@ class LineScene {
   bool ScreenMirrorsWinding() const { return xscale_ * yscale_ < 0.0f; }
   float NearZ() const { return nearZ_; }
   float FarZ() const { return farZ_; }
+  // Pixels per camera unit (perspective: at unit depth) across and down the screen.
+  float XScale() const { return xscale_; }
+  float YScale() const { return yscale_; }
 
   // Camera point to screen point. In perspective a point with z exactly 0 is projected with 1 / z taken as 1e6.
   Point2 Project(const Point3& p) const {
@@ -104,6 +107,10 @@ class LineScene {
   // object's buckets and a screen index of them (see LineBucketIndex); call it from one thread before any
   // concurrent queries. Objects whose buckets cannot be built contribute nothing.
   void CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
+  // Builds the screen index of the pass now (the buckets of every bound, unskipped object with it), so that
+  // queries from any number of threads only read. False when it cannot be built: queries then scan, building
+  // buckets as they go, and must come from one thread.
+  bool BuildBucketIndex();
   // The same answer by looking at every object and every bucket (building buckets only for objects whose screen
   // box overlaps); used when the index cannot be built.
   void ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);

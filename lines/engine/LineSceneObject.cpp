@@ -68,13 +68,6 @@ struct Bounds2 {
 
 }  // namespace
 
-bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
-  const float ab = Cross2(a - p, b - p);
-  const float bc = Cross2(b - p, c - p);
-  const float ca = Cross2(c - p, a - p);
-  return (ab > 0.0f && bc > 0.0f && ca > 0.0f) || (ab <= 0.0f && bc <= 0.0f && ca <= 0.0f);
-}
-
 void MaskTargetList::SizeTo(int objectCount) {
   if (entries_.empty()) entries_.resize(static_cast<std::size_t>(std::max(objectCount, 0)));
 }

@@ -46,7 +46,15 @@ inline int ClippedPointCount(std::uint8_t flags) {
 
 // Whether point p lies inside triangle (a, b, c): the signed areas of (a, b), (b, c) and (c, a) seen from p are
 // all above zero or all at most zero. A point on an edge therefore counts for one winding and not for the other.
-bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b, const Point2& c);
+// Inline: the visibility tests call it for every face under every sample.
+inline bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b, const Point2& c) {
+  const float ab = (a.x - p.x) * (b.y - p.y) - (a.y - p.y) * (b.x - p.x);
+  const float bc = (b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x);
+  const bool positive = ab > 0.0f;
+  if (positive ? !(bc > 0.0f) : !(ab <= 0.0f && bc <= 0.0f)) return false;
+  const float ca = (c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x);
+  return positive ? ca > 0.0f : ca <= 0.0f;
+}
 
 // A run of up to 32 faces of one object, which starts and ends with a live face (culled faces inside it stay in its
 // range). The boxes bound its live faces: camera-space vertices and clipped screen polygons.

@@ -2,6 +2,7 @@
 
 #include "lines/InstalledLink.h"
 #include "lines/engine/Kvo3DrawBrush.h"
+#include "lines/engine/ObjectEdges.h"
 
 namespace {
 constinit InstalledLink<LineStages> gStages;
@@ -14,8 +15,10 @@ void LineDrawPass::Composite(Bitmap&) {}
 
 LineStages::~LineStages() = default;
 
-// No edges are found yet: every draw brush stays empty.
-void LineStages::ExtractObjectEdges(const LineExtractionPass&) {}
+void LineStages::ExtractObjectEdges(const LineExtractionPass& pass) {
+  ::ExtractObjectEdges(pass);
+}
+// Intersection edges are not found yet.
 void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {

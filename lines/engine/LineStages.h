@@ -11,9 +11,9 @@
 // sub-step) calls FailLineStage, which throws the value the calling stage catches; the stage then drops all line
 // data it built.
 //
-// The engine's own stages are the defaults. They weld (Kvo3DrawBrush::Weld) but do not find or paint anything
-// yet: extraction leaves every draw brush empty, so Weld and Draw find no work. Tests install stages of their own
-// to drive and watch the renderer.
+// The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges) and welding joins them
+// into strokes (Kvo3DrawBrush::Weld); intersection edges are not found yet, and painting does nothing yet. Tests
+// install stages of their own to drive and watch the renderer.
 
 #include <cstdint>
 #include <memory>

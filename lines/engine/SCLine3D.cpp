@@ -21,6 +21,65 @@ void SCLine3D::PrimeCamera(int width, int height, int projType, const Matrix3& c
   camToWorld_ = camToWorld;
   worldToCam_ = worldToCam;
   out.Reset();
+  SetScreenSpace();
+}
+
+void SCLine3D::SetScreenSpace() {
+  SetObject(nullptr, nullptr, nullptr);
+  SetChannels(nullptr, nullptr, nullptr, nullptr);
+}
+
+void SCLine3D::SetObject(const Box3* box, const Matrix3* camToObj, const Matrix3* objToCam) {
+  objBox_ = box;
+  camToObj_ = camToObj;
+  objToCam_ = objToCam;
+}
+
+void SCLine3D::SetChannels(const Point3* start, const Point3* end, const BitArray* channels,
+                           const std::int32_t* channelToSlot) {
+  const bool any = channels && start && end && channelToSlot;
+  uvwStart_ = any ? start : nullptr;
+  uvwEnd_ = any ? end : nullptr;
+  channelSet_ = any ? channels : nullptr;
+  channelToSlot_ = any ? channelToSlot : nullptr;
+  dirty_.SetAll();
+}
+
+void SCLine3D::SetSegmentParameter(float s) {
+  segmentParameter_ = s;
+  dirty_.SetAll();
+  ior_ = 1.0f;
+}
+
+const Point3& SCLine3D::Channel(int channel) {
+  Point3& value = cache_[channel];
+  if (dirty_[channel]) {
+    const std::int32_t slot = channelToSlot_[channel];
+    value = uvwStart_[slot] + (uvwEnd_[slot] - uvwStart_[slot]) * segmentParameter_;
+    dirty_.Clear(channel);
+  }
+  return value;
+}
+
+Point3 SCLine3D::Normal() {
+  if (!Provides(kNormalChannel)) return normal_;
+  return Normalize(Channel(kNormalChannel));
+}
+
+void SCLine3D::SetNormal(Point3 n) {
+  normal_ = n;
+  if (!Provides(kNormalChannel)) return;
+  cache_[kNormalChannel] = n;
+  dirty_.Clear(kNormalChannel);
+}
+
+Point3 SCLine3D::UVW(int channel) {
+  return Provides(channel) ? Channel(channel) : uvw_;
+}
+
+Box3 SCLine3D::ObjectBox() {
+  if (camToObj_ && objBox_) return *objBox_;
+  return Box3(Point3(0.0f, 0.0f, 0.0f), Point3(1.0f, 1.0f, 1.0f));
 }
 
 void SCLine3D::SetScreenSample(const Point3& uvw, const Point3& point) {
@@ -55,17 +114,25 @@ void SCLine3D::ScreenUV(Point2& uv, Point2& duv) {
 }
 
 Point3 SCLine3D::PointTo(const Point3& p, RefFrame ito) {
-  return ito == REF_WORLD ? camToWorld_.PointTransform(p) : p;
+  if (ito == REF_WORLD) return camToWorld_.PointTransform(p);
+  if (ito == REF_OBJECT && camToObj_) return camToObj_->PointTransform(p);
+  return p;
 }
 
 Point3 SCLine3D::PointFrom(const Point3& p, RefFrame ifrom) {
-  return ifrom == REF_WORLD ? worldToCam_.PointTransform(p) : p;
+  if (ifrom == REF_WORLD) return worldToCam_.PointTransform(p);
+  if (ifrom == REF_OBJECT && camToObj_ && objToCam_) return objToCam_->PointTransform(p);
+  return p;
 }
 
 Point3 SCLine3D::VectorTo(const Point3& p, RefFrame ito) {
-  return ito == REF_WORLD ? camToWorld_.VectorTransform(p) : p;
+  if (ito == REF_WORLD) return camToWorld_.VectorTransform(p);
+  if (ito == REF_OBJECT && camToObj_) return camToObj_->VectorTransform(p);
+  return p;
 }
 
 Point3 SCLine3D::VectorFrom(const Point3& p, RefFrame ifrom) {
-  return ifrom == REF_WORLD ? worldToCam_.VectorTransform(p) : p;
+  if (ifrom == REF_WORLD) return worldToCam_.VectorTransform(p);
+  if (ifrom == REF_OBJECT && camToObj_ && objToCam_) return objToCam_->VectorTransform(p);
+  return p;
 }

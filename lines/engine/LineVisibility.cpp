@@ -1,0 +1,317 @@
+#include "lines/engine/LineVisibility.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "host/sdk/Box2.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/RenderGlobalContext.h"
+#include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineSceneObject.h"
+
+namespace {
+
+constexpr float kNoLimit = 1.0e30f;
+// Where parallel sight rays start by default: this far in front of the camera's target.
+constexpr float kParallelOriginDistance = 400.0f;
+// Parallel rays start at least this far in front of the nearest face of the scene.
+constexpr float kParallelOriginMargin = 1.0f;
+
+bool OutsideClipPlanes(const LineScene& scene, const Point3& p) {
+  const LineRenderOptions& o = scene.Options();
+  if (o.clipPlaneCount <= 0 || !o.clipPlanes) return false;
+  for (int i = 0; i < o.clipPlaneCount; ++i) {
+    const Point4& c = o.clipPlanes[i];
+    if (c.x * p.x + c.y * p.y + c.z * p.z + c.w < 0.0f) return true;
+  }
+  return false;
+}
+
+bool HasClipPlanes(const LineScene& scene) {
+  return scene.Options().clipPlaneCount > 0 && scene.Options().clipPlanes;
+}
+
+int FaceMtlId(const LineSceneObject* obj, int face) {
+  return obj->Instance()->mesh->getFaceMtlIndex(face);
+}
+
+// Whether the faces of obj with material ID mtlId leave the edge's lines unhidden (none-mask targets).
+bool NoneMaskExempt(const LineSceneObject* obj, int mtlId, const EdgeOwners& e) {
+  if (e.o1 && obj->IsNoneMaskTarget(mtlId, e.o1->Index(), FaceMtlId(e.o1, e.f1))) return true;
+  return e.o2 && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) &&
+         obj->IsNoneMaskTarget(mtlId, e.o2->Index(), FaceMtlId(e.o2, e.f2));
+}
+
+bool HiddenMaskHit(const LineSceneObject* obj, int mtlId, const EdgeOwners& e) {
+  if (e.o1 && obj->IsHiddenMaskTarget(mtlId, e.o1->Index(), FaceMtlId(e.o1, e.f1))) return true;
+  return e.o2 && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) &&
+         obj->IsHiddenMaskTarget(mtlId, e.o2->Index(), FaceMtlId(e.o2, e.f2));
+}
+
+// One face of a bucket that the tests look at: its index, flags, unit normal and plane value.
+struct BucketFace {
+  int face;
+  std::uint8_t flags;
+  Point3 normal;
+  float plane;  // normal . (first vertex)
+  Point3 first;
+};
+
+// Calls visit(face) for every face of bucket that may mask and whose clipped polygon holds m, in face order, until
+// visit answers true; answers whether it did. A bucket whose object lacks its caches has no faces to give.
+template <class Visit>
+bool ForFacesAt(const FaceBucket& bucket, const Point2& m, Visit&& visit) {
+  const LineSceneObject* obj = bucket.owner;
+  const std::span<const std::uint8_t> flags = obj->FaceFlags();
+  const std::span<const Point3> normals = obj->FaceNormals();
+  const std::span<const Point2> polygons = obj->ClippedPolygons();
+  if (flags.empty() || normals.empty() || polygons.empty()) return false;
+  const Face* faces = obj->Instance()->mesh->faces().data();
+  const Point3* verts = obj->Instance()->CamVerts().data();
+  const Point2* pt = polygons.data() + bucket.firstPoint;
+  const int end = bucket.firstFace + bucket.faceCount;
+  for (int f = bucket.firstFace; f < end; ++f) {
+    const std::uint8_t fl = flags[static_cast<std::size_t>(f)];
+    const int points = ClippedPointCount(fl);
+    const Point2* p = pt;
+    pt += points;
+    if (fl & FF_NO_MASKING) continue;
+    if (!PointInTriangle2D(m, p[0], p[1], p[2]) && !(points == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
+      continue;
+    const Point3& n = normals[static_cast<std::size_t>(f)];
+    const Point3& v0 = verts[faces[f].v[0]];
+    if (visit(BucketFace{f, fl, n, DotProd(n, v0), v0})) return true;
+  }
+  return false;
+}
+
+// Whether the bucket's camera z range misses [min(za, zb), max(za, zb)].
+bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
+  return bucket.camBox.pmin.z > std::max(za, zb) || bucket.camBox.pmax.z < std::min(za, zb);
+}
+
+// The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
+bool StrictCrossing(const BucketFace& f, const Point3& pa, const Point3& pb, Point3& x) {
+  const float ka = DotProd(f.normal, pa);
+  const float kb = DotProd(f.normal, pb);
+  if (!((ka > f.plane && kb < f.plane) || (ka < f.plane && kb > f.plane))) return false;
+  const float r = std::fabs((kb - f.plane) / (kb - ka));
+  x = pb * (1.0f - r) + pa * r;
+  return true;
+}
+
+}  // namespace
+
+int SampleCount(float length) {
+  return 1 + static_cast<int>(1.5f * length);
+}
+
+SightRaySetup MakeSightRaySetup(LineScene& scene) {
+  SightRaySetup setup;
+  const ViewParams* vp = scene.GetViewParams();
+  setup.originDepth = vp ? kParallelOriginDistance - vp->distance : 0.0f;
+  setup.lowerParameter = scene.NearZ() == kNoLimit ? -kNoLimit : 0.0f;
+  if (scene.IsParallel() && setup.lowerParameter == 0.0f) {
+    // A camera far from its target would otherwise start its rays behind faces that lie between it and the
+    // lines, and those faces would hide nothing.
+    float nearest = -kNoLimit;
+    for (const LineSceneObject& obj : scene.Objects())
+      if (obj.IsBound() && !obj.CamBox().IsEmpty()) nearest = std::max(nearest, obj.CamBox().pmax.z);
+    if (nearest > -kNoLimit) setup.originDepth = std::max(setup.originDepth, nearest + kParallelOriginMargin);
+  }
+  return setup;
+}
+
+void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, BucketList& main, BucketList* own,
+                             const LineSceneObject* ownObject, const Point2* offset) {
+  main.clear();
+  if (own) own->clear();
+  FBox2 query;
+  query += s;
+  query += e;
+  if (offset) {
+    query += s + *offset;
+    query += e + *offset;
+  }
+  scene.CollectOverlappingBuckets(query, main);
+  if (!own) return;
+  for (const FaceBucket* b : main)
+    if (b->owner == ownObject) own->push_back(b);
+}
+
+bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
+                          const Point2& m, const EdgeOwners& owners) {
+  if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b)) return false;
+  const Point3 pa = ray.At(a);
+  const Point3 pb = ray.At(b);
+  const LineSceneObject* obj = bucket.owner;
+  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+    Point3 x;
+    if (!StrictCrossing(f, pa, pb, x)) return false;
+    if (OutsideClipPlanes(scene, x)) return false;
+    if (owners.IsOwnFace(obj, f.face)) return false;
+    if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
+    return true;
+  });
+}
+
+bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float& nearest,
+                       float lower, const Point2& m, const EdgeOwners& owners) {
+  if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest))
+    return false;
+  const LineSceneObject* obj = bucket.owner;
+  bool hit = false;
+  ForFacesAt(bucket, m, [&](const BucketFace& f) {
+    const float w = DotProd(ray.direction, f.normal);
+    if (w == 0.0f) return false;
+    const float h = DotProd(f.normal, f.first - ray.origin) / w;
+    if (h < lower || h > nearest) return false;
+    if (OutsideClipPlanes(scene, ray.At(h))) return false;
+    if (owners.IsOwnFace(obj, f.face)) return false;
+    if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
+    nearest = h;
+    hit = true;
+    return false;
+  });
+  return hit;
+}
+
+bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, const Point2& m,
+                       const EdgeOwners& owners) {
+  const bool clips = HasClipPlanes(scene);
+  const LineSceneObject* obj = bucket.owner;
+  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+    if (clips) {
+      const float w = DotProd(ray.direction, f.normal);
+      if (w == 0.0f) return false;
+      if (OutsideClipPlanes(scene, ray.At(DotProd(f.normal, f.first - ray.origin) / w))) return false;
+    }
+    return !owners.IsOwnFace(obj, f.face);
+  });
+}
+
+bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
+                       const Point2& m, const EdgeOwners& owners) {
+  const Point3 pa = ray.At(a);
+  const Point3 pb = ray.At(b);
+  const LineSceneObject* obj = bucket.owner;
+  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+    if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
+    Point3 x;
+    if (!StrictCrossing(f, pa, pb, x)) return false;
+    if (OutsideClipPlanes(scene, x)) return false;
+    return HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners);
+  });
+}
+
+int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
+                     const Point3& q, const BucketList& main, BitArray& occluded, BitArray& kept,
+                     const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline) {
+  const int n = SampleCount(Length(e - s));
+  occluded.SetSize(n);
+  kept.SetSize(n);
+  kept.SetAll();
+  int sideFlags[2] = {0, 0};
+  if (outline) {
+    outline->SetSize(n);
+    outline->SetAll();
+  }
+  if (outlineTest && outlineTest->own && outline) {
+    sideFlags[0] = outlineTest->sideFlags[0];
+    sideFlags[1] = outlineTest->sideFlags[1];
+  }
+  bool mayMeetHiddenMask = false;
+  for (const FaceBucket* b : main) mayMeetHiddenMask = mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
+
+  const bool parallel = scene.IsParallel();
+  const float pixelArea = std::fabs(scene.XScale() * scene.YScale());
+  const float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
+  const float lower = rays.lowerParameter;
+  const std::size_t count = main.size();
+  std::size_t start = 0;
+
+  for (int i = 0; i < n; ++i) {
+    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+    const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
+    const Point2 m = s + (e - s) * t;
+
+    SightRay ray;
+    float param;
+    if (parallel) {
+      ray.origin = Point3(c.x, c.y, rays.originDepth);
+      ray.direction = Point3(0.0f, 0.0f, -1.0f);
+      param = rays.originDepth - c.z - parallelBias;
+    } else {
+      const float len = Length(c);
+      if (len == 0.0f) {
+        kept.Clear(i);
+        continue;
+      }
+      ray.direction = c / len;
+      const float bias = c.z < 0.0f ? std::sqrt(std::fabs(c.z * c.z * 1.0e-4f / pixelArea)) : 0.0f;
+      param = len - bias;
+    }
+    if (OutsideClipPlanes(scene, c)) {
+      kept.Clear(i);
+      continue;
+    }
+
+    // Neighbouring samples are mostly hidden by the same faces: the search starts where the last one ended.
+    bool hidden = false;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t idx = (start + k) % count;
+      const FaceBucket& b = *main[idx];
+      if (!b.screenBox.Contains(m)) continue;
+      if (BucketOccludesSample(scene, b, ray, param, lower, m, owners)) {
+        hidden = true;
+        start = idx;
+        break;
+      }
+    }
+    if (hidden)
+      occluded.Set(i);
+    else
+      start = 0;
+
+    if (sideFlags[hidden ? 1 : 0]) {
+      const Point2 m2 = m + outlineTest->offset;
+      if (hidden) {
+        for (const FaceBucket* b : *outlineTest->own) {
+          if (b->screenBox.Contains(m2) && BucketCoversPoint(scene, *b, ray, m2, owners)) {
+            outline->Clear(i);
+            break;
+          }
+        }
+      } else {
+        float nearest = FLT_MAX;
+        bool found = false;
+        for (const FaceBucket* b : *outlineTest->own)
+          if (b->screenBox.Contains(m2) && BucketNearestFace(scene, *b, ray, nearest, lower, m2, owners)) found = true;
+        if (found) {
+          outline->Clear(i);
+          for (const FaceBucket* b : main) {
+            if (b->owner == owners.o1 || !b->screenBox.Contains(m2)) continue;
+            float h = nearest;
+            if (BucketNearestFace(scene, *b, ray, h, lower, m2, owners)) {
+              outline->Set(i);
+              break;
+            }
+          }
+        }
+      }
+    }
+
+    if (mayMeetHiddenMask && hidden) {
+      for (const FaceBucket* b : main) {
+        if (!(b->orFlags & FF_HIDDEN_MASK_TARGETS) || !b->screenBox.Contains(m)) continue;
+        if (BucketHidesMasked(scene, *b, ray, param, lower, m, owners)) {
+          kept.Clear(i);
+          break;
+        }
+      }
+    }
+  }
+  return n;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Hidden-line visibility: whether the faces of the line scene hide the points of a screen segment that an
+// extraction pass found, and, for silhouette and open edges, whether the other side of the edge shows the object
+// itself (an object line) or something else (an outline).
+//
+// A segment is sampled at n = 1 + floor(1.5 L) points (L its screen length), at (i + 0.5) / n of its length. Each
+// sample is looked at along its sight ray, from the eye (perspective) or from in front of the scene (parallel) to
+// the sample pulled towards the viewer by a hundredth of a pixel, so that the surface it lies on does not hide it.
+// A sample is hidden when a face of a candidate bucket strictly crosses that stretch of the ray, except:
+//  - the edge's own faces (an edge never hides itself);
+//  - faces flagged FF_NO_MASKING (culled faces, and faces of a Line Functions material with masking off);
+//  - faces outside a clip plane of the pass's options;
+//  - faces whose Line Functions material names the edge's object (with the material ID of its face) in its
+//    none-mask list.
+// A hidden sample is dropped (drawn on neither side) when a face whose hidden-mask list names the edge lies in
+// front of it; a sample outside a clip plane, or at the eye, is dropped too.
+//
+// Everything reads the line scene's caches only; it runs under the scene's lock inside an extraction pass. The
+// functions write only the caller's lists and bit sets, so any number of threads may sample at once once the
+// scene's buckets and bucket index are built (LineScene::CollectOverlappingBuckets from one thread first).
+
+#include <cstdint>
+#include <vector>
+
+#include "host/sdk/BitArray.h"
+#include "host/sdk/Point.h"
+
+class LineScene;
+class LineSceneObject;
+struct FaceBucket;
+
+using BucketList = std::vector<const FaceBucket*>;
+
+// A sight ray: origin + direction * parameter.
+struct SightRay {
+  Point3 origin;
+  Point3 direction;
+  Point3 At(float h) const { return origin + direction * h; }
+};
+
+// The edge whose samples are tested: its own faces (f2 -1 for an edge with one face) and the objects they belong
+// to (o1 owns f1, o2 owns f2; the same object for the edges of one object).
+struct EdgeOwners {
+  int f1 = -1;
+  int f2 = -1;
+  const LineSceneObject* o1 = nullptr;
+  const LineSceneObject* o2 = nullptr;
+
+  bool IsOwnFace(const LineSceneObject* obj, int face) const {
+    return (face == f1 && obj == o1) || (face == f2 && obj == o2);
+  }
+};
+
+// The sight-ray set-up of one pass: where parallel rays start and the lowest ray parameter that counts.
+struct SightRaySetup {
+  float originDepth = 0.0f;    // parallel views: the camera z the rays start from
+  float lowerParameter = 0.0f;  // 0, or -1e30 for a view without depth limits
+};
+
+// Fills main with the buckets of every bound, unskipped object that overlap the box of the screen ends (and of
+// the ends moved by offset, when given), in object then bucket order; own, when given, with those of them that
+// belong to ownObject.
+void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, BucketList& main, BucketList* own,
+                             const LineSceneObject* ownObject, const Point2* offset);
+
+// The outline test of one segment: which sides run it, the edge object's own buckets, and the step across the
+// segment at which the other side of the edge is looked at.
+struct OutlineTest {
+  int sideFlags[2] = {0, 0};  // visible side, hidden side
+  const BucketList* own = nullptr;
+  Point2 offset;
+};
+
+// The number of samples of a segment of screen length `length`.
+int SampleCount(float length);
+
+// Where the sight rays of scene start for the pass in progress (see the header comment; parallel rays never start
+// behind a face of the scene).
+SightRaySetup MakeSightRaySetup(LineScene& scene);
+
+// Samples screen segment s-e (camera ends p-q) against the candidates in main. occluded, kept and outline (when
+// given) get one bit per sample: occluded set = hidden; kept clear = dropped; outline set = outline, clear =
+// object line (only where the outline test ran for the sample's side). Returns the sample count.
+int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
+                     const Point3& q, const BucketList& main, BitArray& occluded, BitArray& kept,
+                     const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline);
+
+// The bucket tests. Each goes through the bucket's faces in order, passing over faces with FF_NO_MASKING and faces
+// whose clipped screen polygon does not hold m; clip planes come from the scene's pass options.
+//
+// A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
+// clipped away.
+bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
+                          const Point2& m, const EdgeOwners& owners);
+// The nearest face whose ray parameter lies in [lower, nearest], not exempt and not clipped away; nearest is
+// lowered to it. Whether one was found.
+bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float& nearest,
+                       float lower, const Point2& m, const EdgeOwners& owners);
+// A face (other than the edge's own) covers m on screen, at any depth (inside the clip planes).
+bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, const Point2& m,
+                       const EdgeOwners& owners);
+// A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
+bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
+                       const Point2& m, const EdgeOwners& owners);

@@ -1,0 +1,594 @@
+#include "lines/engine/ObjectEdges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "core/Settings.h"
+#include "core/util/CritSectLock.h"
+#include "host/sdk/Effect.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/RenderInstance.h"
+#include "lines/engine/InstanceLinesetInfo.h"
+#include "lines/engine/LineRenderOptions.h"
+#include "lines/engine/LineRenderer.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineStages.h"
+#include "lines/engine/LineVisibility.h"
+#include "lines/engine/LinesetRecord.h"
+#include "lines/engine/PartialRenderParamInstance.h"
+#include "lines/engine/UVWInstance.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Entries are classified and sampled in chunks of this many, small enough that the few chunks where edges crowd
+// (folds seen edge-on) do not hold up the rest.
+constexpr std::size_t kChunkEntries = 256;
+// The abort callback is asked, and progress reported, before the runs of every this many entries are appended.
+constexpr std::size_t kAbortEntries = 1024;
+static_assert(kAbortEntries % kChunkEntries == 0);
+// Chunks handed to the workers at once: the runs of a batch are held until they are appended.
+constexpr std::size_t kBatchChunks = 512;
+
+constexpr int kOutline = 1;
+constexpr int kObject = 2;
+constexpr int kSmoothing = 4;
+constexpr int kMtlId = 5;
+constexpr int kNormalAngle = 6;
+
+// ---- edge table ----
+
+constexpr std::int32_t kClosed = -3;  // a half-edge that closed an entry (or of a culled face): no entry
+constexpr std::int32_t kOpen = -1;    // an entry with one face
+
+}  // namespace
+
+namespace {
+
+// Pairs the half-edges of one group (those whose lower vertex is the same) in creation order. key: the higher vertex
+// times 2, plus 1 when the half-edge runs from the lower vertex to the higher. Each closes the earliest open
+// half-edge of the same pair running the other way, or stays open.
+void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_t k, std::int32_t* partner) {
+  constexpr std::size_t kSmall = 32;
+  if (k <= kSmall) {
+    bool open[kSmall];
+    for (std::size_t i = 0; i < k; ++i) {
+      open[i] = true;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (open[j] && (key[j] ^ key[i]) == 1u) {
+          partner[order[j]] = static_cast<std::int32_t>(order[i] / 3);
+          open[i] = open[j] = false;
+          break;
+        }
+      }
+      // An entry closed later gets its second face then, over this kOpen.
+      partner[order[i]] = open[i] ? kOpen : kClosed;
+    }
+    return;
+  }
+  // A vertex of many edges (a pole): sort by pair, then creation order, and match within each pair.
+  std::vector<std::size_t> idx(k);
+  for (std::size_t i = 0; i < k; ++i) idx[i] = i;
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    return (key[a] >> 1) != (key[b] >> 1) ? (key[a] >> 1) < (key[b] >> 1) : order[a] < order[b];
+  });
+  std::vector<std::size_t> waiting;
+  for (std::size_t r = 0; r < k;) {
+    std::size_t e = r;
+    while (e < k && (key[idx[e]] >> 1) == (key[idx[r]] >> 1)) ++e;
+    waiting.clear();
+    for (std::size_t i = r; i < e; ++i) {
+      const std::size_t h = idx[i];
+      auto match = std::find_if(waiting.begin(), waiting.end(), [&](std::size_t w) { return key[w] != key[h]; });
+      if (match != waiting.end()) {
+        partner[order[*match]] = static_cast<std::int32_t>(order[h] / 3);
+        partner[order[h]] = kClosed;
+        waiting.erase(match);
+      } else {
+        partner[order[h]] = kOpen;
+        waiting.push_back(h);
+      }
+    }
+    r = e;
+  }
+}
+
+}  // namespace
+
+void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, LineWorkers* workers) {
+  table.clear();
+  const std::size_t halfEdges = faces.size() * 3;
+
+  // Half-edges grouped by their lower vertex, each group in creation order (a counting sort).
+  s.groupStart.assign(static_cast<std::size_t>(numVerts) + 2, 0);
+  std::size_t live = 0;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (IsCulledFace(flags[f])) continue;
+    const DWORD* v = faces[f].v;
+    ++s.groupStart[std::min(v[0], v[1]) + 2];
+    ++s.groupStart[std::min(v[1], v[2]) + 2];
+    ++s.groupStart[std::min(v[2], v[0]) + 2];
+    live += 3;
+  }
+  for (std::size_t i = 2; i < s.groupStart.size(); ++i) s.groupStart[i] += s.groupStart[i - 1];
+  s.order.resize(live);
+  s.key.resize(live);
+  s.partner.assign(halfEdges, kClosed);
+  // groupStart[v + 1] is group v's write position while scattering, and its end afterwards.
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (IsCulledFace(flags[f])) continue;
+    const DWORD* v = faces[f].v;
+    for (int k = 0; k < 3; ++k) {
+      const DWORD a = v[k], b = v[(k + 1) % 3];
+      const std::uint32_t at = s.groupStart[std::min(a, b) + 1]++;
+      s.order[at] = static_cast<std::uint32_t>(3 * f + static_cast<std::size_t>(k));
+      s.key[at] = (std::max(a, b) << 1) | (a < b ? 1u : 0u);
+    }
+  }
+
+  const std::size_t groups = static_cast<std::size_t>(numVerts);
+  auto match = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const std::uint32_t first = s.groupStart[g], last = s.groupStart[g + 1];
+      if (last > first) MatchGroup(s.order.data() + first, s.key.data() + first, last - first, s.partner.data());
+    }
+  };
+  if (workers)
+    workers->ForRange(groups, 16384, match);
+  else
+    match(0, groups);
+
+  table.reserve(live);
+  for (std::size_t h = 0; h < halfEdges; ++h) {
+    if (s.partner[h] == kClosed) continue;
+    const DWORD* v = faces[h / 3].v;
+    const std::size_t k = h % 3;
+    table.push_back(MeshEdge{static_cast<std::int32_t>(v[k]), static_cast<std::int32_t>(v[(k + 1) % 3]),
+                             static_cast<std::int32_t>(h / 3), s.partner[h]});
+  }
+}
+
+namespace {
+
+// The brushes, availability and normal limits of one line-set record, for the edges that belong to it.
+struct RecordTables {
+  const LinesetRecord* record = nullptr;
+  Kvo3DrawBrush* brush[2][LinesetRecord::kKindCount] = {};
+  bool available[LinesetRecord::kKindCount] = {};
+  bool wire[2] = {false, false};
+  float lower[2] = {1.0f, 1.0f};
+  float upper[2] = {-1.0f, -1.0f};
+  float overallLower = 1.0f;
+  float overallUpper = -1.0f;
+
+  void Derive(LinesetRecord* r, const LineRenderOptions& options) {
+    *this = RecordTables();
+    record = r;
+    for (int kind : {kOutline, kObject, kSmoothing, kMtlId, kNormalAngle}) {
+      const bool skipped = options.skipExtractKind[kind] != 0;
+      brush[0][kind] = skipped ? nullptr : r->visibleBrushes[kind];
+      brush[1][kind] = skipped ? nullptr : r->hiddenBrushes[kind];
+      available[kind] = brush[0][kind] || brush[1][kind];
+    }
+    if (!available[kNormalAngle]) return;
+    for (int side = 0; side < 2; ++side) {
+      if (!brush[side][kNormalAngle]) continue;
+      if (r->normalWire[side]) {
+        wire[side] = true;
+      } else {
+        lower[side] = r->cosNormalMax[side];
+        upper[side] = r->cosNormalMin[side];
+      }
+    }
+    overallLower = std::min(lower[0], lower[1]);
+    overallUpper = std::max(upper[0], upper[1]);
+  }
+};
+
+// A run ready to be appended: its segment without continuation bits or map coordinates.
+struct PendingRun {
+  Kvo3DrawBrush* brush;
+  LineSegment segment;
+  std::int32_t face;      // the chosen face, for the map coordinates
+  std::uint32_t entry;
+  bool followsRun;        // the run before it, of the same entry, was emitted too
+};
+
+// What one chunk of entries works with and gives.
+struct ChunkWork {
+  BucketList main;
+  BucketList own;
+  BitArray occluded;
+  BitArray kept;
+  BitArray outline;
+  std::vector<PendingRun> runs;
+  RecordTables tables;
+  bool failed = false;
+};
+
+// One object's pass: what every entry reads.
+class ObjectEdgePass {
+ public:
+  ObjectEdgePass(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays)
+      : scene_(scene), obj_(obj), pass_(pass), rays_(rays), inst_(*obj.Instance()), faces_(inst_.mesh->faces()),
+        flags_(obj.FaceFlags()), proj_(obj.ProjectedVerts()), normals_(obj.FaceNormals()), verts_(inst_.CamVerts()),
+        index_(obj.Index()), overrides_(pass.overrides && index_ < pass.instanceCount ? &pass.overrides[index_] : nullptr),
+        mirrored_(inst_.TestFlag(RenderInstance::kNegParity)),
+        info_(pass.infos ? pass.infos->Get(index_) : nullptr),
+        singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
+
+  void ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end, ChunkWork& work);
+
+ private:
+  static constexpr int kPerFace = -2;
+  // An instance without sub-material line sets puts every face into one line set.
+  int LinesetOfFace(int face) const {
+    return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(faces_[static_cast<std::size_t>(face)].matID);
+  }
+  LinesetRecord* RecordOfFace(int face) const { return pass_.renderer->GetRecord(LinesetOfFace(face)); }
+  bool VisibleEdgeOf(int face, int v0, int v1) const {
+    const Face& f = faces_[static_cast<std::size_t>(face)];
+    const int k = f.GetEdgeIndex(static_cast<DWORD>(v0), static_cast<DWORD>(v1));
+    return k >= 0 && f.getEdgeVis(k);
+  }
+  // An end beyond a depth limit moved along the edge onto it; false when it lies within both.
+  bool CutEnd(Point3& end, const Point3& other, Point2& screen) const {
+    float limit;
+    if (end.z > scene_.NearZ())
+      limit = scene_.NearZ();
+    else if (end.z < scene_.FarZ())
+      limit = scene_.FarZ();
+    else
+      return false;
+    Point3 x = end + (other - end) * ((limit - end.z) / (other.z - end.z));
+    x.z = limit;
+    screen = scene_.Project(x);
+    end = scene_.Unproject(screen, limit);
+    return true;
+  }
+  void ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work);
+
+  LineScene& scene_;
+  LineSceneObject& obj_;
+  const LineExtractionPass& pass_;
+  const SightRaySetup& rays_;
+  const RenderInstance& inst_;
+  std::span<const Face> faces_;
+  std::span<const std::uint8_t> flags_;
+  std::span<const Point2> proj_;
+  std::span<const Point3> normals_;
+  std::span<const Point3> verts_;
+  int index_;
+  const PartialRenderParamInstance* overrides_;
+  bool mirrored_;
+  const InstanceLinesetInfo* info_;
+  int singleSet_;
+};
+
+void ObjectEdgePass::ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end,
+                                    ChunkWork& work) {
+  work.runs.clear();
+  work.failed = false;
+  work.tables = RecordTables();
+  try {
+    for (std::size_t e = begin; e < end; ++e) ProcessEntry(table[e], static_cast<std::uint32_t>(e), work);
+  } catch (const std::bad_alloc&) {
+    work.failed = true;
+  }
+}
+
+void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work) {
+  const int fa = edge.f0, fb = edge.f1;
+  const std::uint8_t flA = flags_[static_cast<std::size_t>(fa)];
+  const std::uint8_t flB = fb >= 0 ? flags_[static_cast<std::size_t>(fb)] : 0;
+
+  // Classification and the chosen face.
+  bool outline = true;
+  bool sameSetCrease = false;
+  int chosen = fa;
+  LinesetRecord* record = nullptr;
+  if (fb < 0) {
+    chosen = fa;
+  } else if ((flA & FF_BACK) != (flB & FF_BACK)) {
+    chosen = (flA & FF_BACK) ? fb : fa;
+  } else if ((flA & FF_BACK) && (flA & FF_TWO_SIDED) != (flB & FF_TWO_SIDED)) {
+    chosen = (flA & FF_TWO_SIDED) ? fa : fb;
+  } else {
+    outline = false;
+    const int la = LinesetOfFace(fa), lb = LinesetOfFace(fb);
+    LinesetRecord* ra = pass_.renderer->GetRecord(la);
+    LinesetRecord* rb = pass_.renderer->GetRecord(lb);
+    if (ra && rb) {
+      chosen = la < lb ? fa : fb;
+      sameSetCrease = la == lb;
+    } else {
+      chosen = ra ? fa : rb ? fb : fa;
+    }
+  }
+  record = RecordOfFace(chosen);
+  if (!record) return;
+  RecordTables& tb = work.tables;
+  if (tb.record != record) tb.Derive(record, scene_.Options());
+
+  const std::uint8_t chosenFlags = flags_[static_cast<std::size_t>(chosen)];
+  if ((chosenFlags & FF_BACK) && !(chosenFlags & FF_TWO_SIDED)) return;
+
+  // Candidate kinds.
+  bool candidate[LinesetRecord::kKindCount] = {};
+  bool wirePassed = false;
+  float dot = 0.0f;
+  if (outline) {
+    candidate[kOutline] = tb.available[kOutline];
+    candidate[kObject] = tb.available[kObject];
+  } else {
+    const Face& A = faces_[static_cast<std::size_t>(fa)];
+    const Face& B = faces_[static_cast<std::size_t>(fb)];
+    candidate[kSmoothing] = tb.available[kSmoothing] && (A.smGroup | B.smGroup) != 0 && (A.smGroup & B.smGroup) == 0;
+    candidate[kMtlId] = tb.available[kMtlId] && A.matID != B.matID;
+    if (tb.available[kNormalAngle]) {
+      if (tb.wire[0] || tb.wire[1])
+        wirePassed = VisibleEdgeOf(fb, edge.v0, edge.v1) || VisibleEdgeOf(fa, edge.v0, edge.v1);
+      dot = std::min(DotProd(inst_.GetFaceNormal(fa), inst_.GetFaceNormal(fb)), 1.0f);
+      candidate[kNormalAngle] =
+          wirePassed || (tb.overallLower < tb.overallUpper && dot >= tb.overallLower && dot <= tb.overallUpper);
+    }
+  }
+  bool any = false;
+  for (bool c : candidate) any = any || c;
+  if (!any) return;
+
+  // Depth limits.
+  Point3 p0 = verts_[static_cast<std::size_t>(edge.v0)];
+  Point3 p1 = verts_[static_cast<std::size_t>(edge.v1)];
+  const float nearZ = scene_.NearZ(), farZ = scene_.FarZ();
+  if ((p0.z > nearZ && p1.z > nearZ) || (p0.z < farZ && p1.z < farZ)) return;
+  Point2 s0 = proj_[static_cast<std::size_t>(edge.v0)];
+  Point2 s1 = proj_[static_cast<std::size_t>(edge.v1)];
+  const Point3 q0 = p0, q1 = p1;
+  CutEnd(p0, q1, s0);
+  CutEnd(p1, q0, s1);
+
+  // Direction: against the vertex order of the chosen face as the camera sees it.
+  bool swap;
+  if (sameSetCrease) {
+    const Point3& na = normals_[static_cast<std::size_t>(fa)];
+    const Point3& nb = normals_[static_cast<std::size_t>(fb)];
+    if (scene_.IsParallel())
+      chosen = nb.z > na.z ? fb : fa;
+    else
+      chosen = DotProd(p0, na) >= DotProd(p0, nb) ? fb : fa;
+    swap = false;
+  } else {
+    swap = (flags_[static_cast<std::size_t>(chosen)] & FF_BACK) != 0;
+  }
+  if (chosen == fa) swap = !swap;
+  if (mirrored_) swap = !swap;
+  if (swap) {
+    std::swap(s0, s1);
+    std::swap(p0, p1);
+  }
+
+  if (!scene_.ClipToWindow(s0, s1, p0, p1)) return;
+  const Point2 along = s1 - s0;
+  const float length = Length(along);
+  if (length == 0.0f) return;
+
+  bool drawable[2] = {false, false};
+  for (int kind = 0; kind < LinesetRecord::kKindCount; ++kind) {
+    if (!candidate[kind]) continue;
+    drawable[0] = drawable[0] || tb.brush[0][kind];
+    drawable[1] = drawable[1] || tb.brush[1][kind];
+  }
+
+  // Visibility.
+  const EdgeOwners owners{fa, fb, &obj_, &obj_};
+  OutlineTest test;
+  const bool testOutline = outline && (tb.available[kOutline] || tb.available[kObject]);
+  if (testOutline) {
+    test.offset = Point2(along.y, -along.x) * (0.01f / length);
+    test.own = &work.own;
+    for (int side = 0; side < 2; ++side) test.sideFlags[side] = tb.brush[side][kOutline] || tb.brush[side][kObject];
+    CollectCandidateBuckets(scene_, s0, s1, work.main, &work.own, &obj_, &test.offset);
+  } else {
+    CollectCandidateBuckets(scene_, s0, s1, work.main, nullptr, nullptr, nullptr);
+  }
+  const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.main, work.occluded, work.kept, owners,
+                                 testOutline ? &test : nullptr, testOutline ? &work.outline : nullptr);
+
+  // Runs of equal state: (occluded, drawable, outline bit).
+  auto stateOf = [&](int i) {
+    const bool occ = work.occluded[i];
+    const bool draw = work.kept[i] && drawable[occ ? 1 : 0];
+    const bool out = testOutline && work.outline[i];
+    return (occ ? 1 : 0) | (draw ? 2 : 0) | (out ? 4 : 0);
+  };
+  const std::uint16_t mtlLine = overrides_ ? overrides_->GetMtlLineIndex(inst_.mesh->getFaceMtlIndex(chosen))
+                                           : kNoMtlLineIndex;
+  Point2 runStart = s0;
+  float runDepth = p0.z;
+  int state = stateOf(0);
+  bool previousEmitted = false;
+  for (int i = 1; i <= n; ++i) {
+    int next = 0;
+    if (i < n) {
+      next = stateOf(i);
+      if (next == state) continue;
+    }
+    const float t = static_cast<float>(i) / static_cast<float>(n);
+    const Point2 runEnd = i == n ? s1 : s0 + along * t;
+    const float endDepth = i == n ? p1.z : scene_.DepthAt(p0.z, p1.z, t);
+
+    bool emitted = false;
+    if (state & 2) {
+      const int side = state & 1;
+      int kind = 0;
+      if (outline) {
+        if (state & 4)
+          kind = tb.brush[side][kOutline] ? kOutline : 0;
+        else
+          kind = tb.brush[side][kObject] ? kObject : 0;
+      } else if (candidate[kSmoothing] && tb.brush[side][kSmoothing]) {
+        kind = kSmoothing;
+      } else if (candidate[kMtlId] && tb.brush[side][kMtlId]) {
+        kind = kMtlId;
+      } else if (candidate[kNormalAngle] && tb.brush[side][kNormalAngle] &&
+                 (tb.wire[side] ? wirePassed : dot >= tb.lower[side] && dot <= tb.upper[side])) {
+        kind = kNormalAngle;
+      }
+      if (kind != 0) {
+        PendingRun run;
+        run.brush = tb.brush[side][kind];
+        run.segment.kind = KindBit(kind);
+        run.segment.mtlLineIndex = mtlLine;
+        run.segment.start = runStart;
+        run.segment.end = runEnd;
+        run.segment.startDepth = runDepth;
+        run.segment.endDepth = endDepth;
+        run.segment.uvwIndex = -1;
+        run.segment.instance = run.segment.otherInstance = index_;
+        run.face = chosen;
+        run.entry = entry;
+        run.followsRun = previousEmitted;
+        work.runs.push_back(run);
+        emitted = true;
+      }
+    }
+    previousEmitted = emitted;
+    runStart = runEnd;
+    runDepth = endDepth;
+    state = next;
+  }
+}
+
+// Appends a chunk's runs in order. A run continues the segment appended just before it when it follows a run of
+// the same entry that went into the same draw brush. With uvw (an instance whose brushes have maps), each run
+// records the map coordinates of its two ends on its face.
+void AppendRuns(const std::vector<PendingRun>& runs, const LineScene& scene, RenderInstance& inst, UVWInstance* uvw) {
+  const PendingRun* previous = nullptr;
+  bool previousAppended = false;
+  for (const PendingRun& run : runs) {
+    LineSegment seg = run.segment;
+    const bool continues = previous && previousAppended && run.followsRun && previous->entry == run.entry &&
+                           previous->brush == run.brush;
+    if (continues) seg.kind |= kContinuesPrevious;
+    if (uvw)
+      seg.uvwIndex = uvw->AddSegmentUVW(&inst, scene.Unproject(seg.start, seg.startDepth),
+                                        scene.Unproject(seg.end, seg.endDepth), run.face);
+    previousAppended = run.brush->segments.Append(seg);
+    if (previousAppended && continues) {
+      LineSegment* before = run.brush->segments.Get(run.brush->segments.Count() - 2);
+      if (before) before->kind |= kContinuedByNext;
+    }
+    previous = &run;
+  }
+}
+
+bool Aborted(CheckAbortCallback* abort) {
+  return abort && abort->Check();
+}
+
+bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
+                   bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
+                   std::vector<ChunkWork>& works) {
+  if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
+  RenderInstance& inst = *obj.Instance();
+  // The instance's map-coordinate records: none when its line sets' brushes have no maps.
+  UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
+  if (uvw && !uvw->HasStore()) uvw = nullptr;
+  BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
+                 shareWork ? &scene.Workers() : nullptr);
+
+  ObjectEdgePass edges(scene, obj, pass, rays);
+  const std::size_t count = table.size();
+  const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
+  const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
+  for (std::size_t batch = 0; batch < chunks; batch += kBatchChunks) {
+    const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
+    auto body = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::size_t first = (batch + c) * kChunkEntries;
+        edges.ProcessEntries(table, first, std::min(first + kChunkEntries, count), works[c]);
+      }
+    };
+    if (shareWork)
+      scene.Workers().ForRange(batchChunks, 1, body);
+    else
+      body(0, batchChunks);
+    for (std::size_t c = 0; c < batchChunks; ++c) {
+      const std::size_t e = (batch + c) * kChunkEntries;
+      if (e % kAbortEntries == 0) {
+        if (Aborted(pass.abort)) return true;
+        if (pass.abort) pass.abort->Progress(static_cast<int>(e), progressTotal);
+      }
+      if (works[c].failed) FailLineStage();
+      AppendRuns(works[c].runs, scene, inst, uvw);
+    }
+  }
+  return true;
+}
+
+// "<what> (<n>/<total>)" as the progress window's title.
+void SetTitle(CheckAbortCallback* abort, int n, int total) {
+  if (!abort) return;
+  const CStr text = LoadResText(IDS_LINE_DETECT_OBJECT_EDGES);
+  char title[320];
+  std::snprintf(title, sizeof(title), "%s (%d/%d)", text.data(), n, total);
+  abort->SetTitle(title);
+}
+
+}  // namespace
+
+bool ExtractObjectEdges(const LineExtractionPass& pass) {
+  return ExtractObjectEdges(pass, TheLineScene());
+}
+
+bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
+  CritSectLock guard(scene.Lock());
+  if (!pass.uvwInstances) return false;
+  if (scene.NumObjects() == 0 || !pass.renderer) return true;
+
+  // Whatever happens below, the scene leaves the pass as it came.
+  struct EndPassGuard {
+    LineScene& scene;
+    ~EndPassGuard() { scene.EndPass(); }
+  } endPass{scene};
+
+  const float margin = pass.outsideLength;
+  scene.SetWindow(-margin, -margin, static_cast<float>(scene.GetWidth()) + margin,
+                  static_cast<float>(scene.GetHeight()) + margin);
+  scene.SetOptions(pass.options ? *pass.options : LineRenderOptions());
+  const float* w = scene.Window();
+  const int excluded = scene.Options().excludedInstance;
+  for (LineSceneObject& obj : scene.Objects()) {
+    if (!obj.IsBound()) continue;
+    const FBox2& box = obj.ScreenBox();
+    obj.skip = obj.Index() == excluded || box.pmax.x < w[0] || box.pmax.y < w[1] || box.pmin.x > w[2] ||
+               box.pmin.y > w[3];
+  }
+
+  std::vector<int> todo;
+  for (LineSceneObject& obj : scene.Objects())
+    if (obj.IsBound() && !obj.skip && pass.infos && pass.infos->AnyNonIsect(obj.Index())) todo.push_back(obj.Index());
+  if (todo.empty()) return true;
+
+  // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
+  const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  for (LineSceneObject& obj : scene.Objects())
+    if (obj.IsBound() && !obj.skip) obj.ComputeFaceNormals();
+  const SightRaySetup rays = MakeSightRaySetup(scene);
+
+  std::vector<MeshEdge> table;
+  EdgeTableScratch tableScratch;
+  std::vector<ChunkWork> works(kBatchChunks);
+  const int total = static_cast<int>(todo.size());
+  for (int c = 0; c < total; ++c) {
+    if (Aborted(pass.abort)) break;
+    SetTitle(pass.abort, c + 1, total);
+    EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, table,
+                  tableScratch, works);
+  }
+  return true;
+}

@@ -1,0 +1,364 @@
+// The object-edge pass on the host's own primitives as they are built: which edges each kind finds, where the
+// segments run, how they split at depth limits and at the window, and how they chain in a draw brush.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "host/sdk/Effect.h"
+#include "host/sdk/Mesh.h"
+#include "lines/engine/LineStages.h"
+#include "lines/engine/ObjectEdges.h"
+#include "tests/lines/engine/ObjectEdgesFixture.h"
+
+namespace {
+
+using edgetest::Seg;
+using scenetest::At;
+using scenetest::Radians;
+
+class ObjectEdgesTest : public edgetest::ObjectEdgesFixture {};
+
+// Box turned so that one corner points at the camera: three sides seen, six silhouette edges.
+Matrix3 CornerOn(float z) {
+  Matrix3 m;
+  m.RotateZ(Radians(45.0f));
+  m.RotateX(Radians(54.7356f));
+  m.SetTrans(Point3(0.0f, 0.0f, z));
+  return m;
+}
+
+// Checks that consecutive runs of one edge in one draw brush chain up (outline to object line and back) and that
+// nothing else does; answers how many chain links there are.
+int CheckChains(LineRenderer& renderer) {
+  int chained = 0;
+  for (int r = 0; r < renderer.NumRecords(); ++r) {
+    LinesetRecord* rec = renderer.GetRecord(r);
+    for (int k = 0; k < rec->drawBrushCount; ++k) {
+      Kvo3DrawBrush& db = rec->drawBrushes[static_cast<std::size_t>(k)];
+      EXPECT_FALSE(db.NumSegments() > 0 && db.GetSegment(0)->ContinuesPrevious());
+      for (std::uint32_t i = 1; i < db.NumSegments(); ++i) {
+        const LineSegment& a = *db.GetSegment(i - 1);
+        const LineSegment& b = *db.GetSegment(i);
+        EXPECT_EQ(a.ContinuedByNext(), b.ContinuesPrevious());
+        if (!b.ContinuesPrevious()) continue;
+        ++chained;
+        EXPECT_EQ(a.end, b.start);
+        EXPECT_NE(a.LowestKind(), b.LowestKind());
+      }
+    }
+  }
+  return chained;
+}
+
+TEST(EdgeTableTest, PairsReversedEdgesInCreationOrderAndLeavesTheRestOpen) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<DWORD, 3>> faces;
+    std::vector<std::uint8_t> flags;  // 0: live
+    std::vector<MeshEdge> expected;
+  };
+  const std::uint8_t culled = FF_CULLED;
+  const Case cases[] = {
+      {"two faces sharing an edge", {{0, 1, 2}, {2, 1, 3}}, {0, 0},
+       {{0, 1, 0, -1}, {1, 2, 0, 1}, {2, 0, 0, -1}, {1, 3, 1, -1}, {3, 2, 1, -1}}},
+      {"opposite winding pairs nothing", {{0, 1, 2}, {1, 2, 3}}, {0, 0},
+       {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}, {1, 2, 1, -1}, {2, 3, 1, -1}, {3, 1, 1, -1}}},
+      {"a culled neighbour leaves the edge open", {{0, 1, 2}, {2, 1, 3}}, {0, culled},
+       {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}}},
+      // Three faces on edge 1-2: the second closes the first's entry, the third opens its own.
+      {"an edge of three faces", {{0, 1, 2}, {2, 1, 3}, {2, 1, 4}}, {0, 0, 0},
+       {{0, 1, 0, -1}, {1, 2, 0, 1}, {2, 0, 0, -1}, {1, 3, 1, -1}, {3, 2, 1, -1}, {2, 1, 2, -1}, {1, 4, 2, -1},
+        {4, 2, 2, -1}}},
+      // Two open entries 1-2 wait; the reverse edge closes the earlier one.
+      {"the earliest open entry is closed first", {{0, 1, 2}, {1, 2, 3}, {2, 1, 4}}, {0, 0, 0},
+       {{0, 1, 0, -1}, {1, 2, 0, 2}, {2, 0, 0, -1}, {1, 2, 1, -1}, {2, 3, 1, -1}, {3, 1, 1, -1}, {1, 4, 2, -1},
+        {4, 2, 2, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Face> faces;
+    for (const auto& v : c.faces) {
+      Face f;
+      f.setVerts(v[0], v[1], v[2]);
+      faces.push_back(f);
+    }
+    std::vector<MeshEdge> table;
+    EdgeTableScratch scratch;
+    BuildEdgeTable(faces, c.flags, 5, table, scratch);
+    ASSERT_EQ(table.size(), c.expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(table[i].v0, c.expected[i].v0);
+      EXPECT_EQ(table[i].v1, c.expected[i].v1);
+      EXPECT_EQ(table[i].f0, c.expected[i].f0);
+      EXPECT_EQ(table[i].f1, c.expected[i].f1);
+    }
+  }
+}
+
+// The table as the plain algorithm builds it: each edge looks through the open entries in order.
+std::vector<MeshEdge> ScanEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags) {
+  std::vector<MeshEdge> table;
+  std::vector<std::size_t> open;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    if (IsCulledFace(flags[f])) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int a = static_cast<int>(faces[f].v[k]), b = static_cast<int>(faces[f].v[(k + 1) % 3]);
+      auto it = std::find_if(open.begin(), open.end(), [&](std::size_t e) { return table[e].v0 == b && table[e].v1 == a; });
+      if (it != open.end()) {
+        table[*it].f1 = static_cast<int>(f);
+        open.erase(it);
+      } else {
+        open.push_back(table.size());
+        table.push_back(MeshEdge{a, b, static_cast<int>(f), -1});
+      }
+    }
+  }
+  return table;
+}
+
+TEST(EdgeTableTest, EqualsThePlainScanOnMeshesWithManyEdgesAtAVertex) {
+  // A sphere (poles of 60 edges), a fan of 50 faces around one vertex with every fifth face repeated (three faces
+  // on some edges) and every seventh culled.
+  Mesh sphere;
+  BuildSphereMesh(sphere, 1.0f, 60);
+  Mesh fan;
+  std::vector<Face> fanFaces;
+  for (int i = 0; i < 50; ++i) {
+    Face f;
+    f.setVerts(0, static_cast<DWORD>(1 + i), static_cast<DWORD>(1 + (i + 1) % 50));
+    fanFaces.push_back(f);
+    if (i % 5 == 0) fanFaces.push_back(f);
+  }
+  const Mesh& constSphere = sphere;
+  for (std::span<const Face> faces : {constSphere.faces(), std::span<const Face>(fanFaces)}) {
+    std::vector<std::uint8_t> flags(faces.size(), 0);
+    if (faces.data() == fanFaces.data())
+      for (std::size_t f = 0; f < flags.size(); f += 7) flags[f] = FF_CULLED;
+    std::vector<MeshEdge> table;
+    EdgeTableScratch scratch;
+    BuildEdgeTable(faces, flags, 2000, table, scratch);
+    const std::vector<MeshEdge> expected = ScanEdgeTable(faces, flags);
+    ASSERT_EQ(table.size(), expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      ASSERT_EQ(std::memcmp(&table[i], &expected[i], sizeof(MeshEdge)), 0) << "entry " << i;
+    }
+  }
+}
+
+TEST_F(ObjectEdgesTest, ASmoothSphereGivesOutlinesAlongItsSilhouetteOnly) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::SphereMesh(10.0f, 48), At(0.0f, 0.0f, -60.0f));
+  Kvo3Lineset* set = SetOf({0});
+  SetKind(set, 1, 1, true);  // hidden outlines too: the back of the sphere is culled, so none may appear
+  const std::vector<Seg> segs = Extract(NewLine({set}));
+  Picture("sphere");
+  ASSERT_FALSE(segs.empty());
+  const Point2 centre = TheLineScene().Project(Point3(0.0f, 0.0f, -60.0f));
+  const float f = std::fabs(TheLineScene().XScale());
+  const float radius = f * 10.0f / std::sqrt(60.0f * 60.0f - 100.0f);
+  for (const Seg& s : segs) {
+    EXPECT_EQ(s.side, 0);
+    EXPECT_EQ(s.kind, 1);
+    EXPECT_NEAR(Length(s.Mid() - centre), radius, radius * 0.03f);
+  }
+  EXPECT_NEAR(LengthOf(segs, 0), 2.0f * std::numbers::pi_v<float> * radius, radius * 0.3f);
+}
+
+TEST_F(ObjectEdgesTest, ABoxSeenFromACornerGivesItsOutlineAndVisibleCreasesByKind) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::BoxMesh(10.0f), CornerOn(-50.0f));
+  struct Case {
+    const char* name;
+    bool smoothing, mtlId, normal;
+    int creaseKind;  // of the three creases between the seen sides; 0: none
+  };
+  const Case cases[] = {
+      {"smoothing before material ID", true, true, false, 4},
+      {"material ID", false, true, false, 5},
+      {"normal angle 90 degrees inside 45..180", false, false, true, 6},
+      {"no crease kind", false, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kvo3Lineset* set = SetOf({0});
+    SetKind(set, 0, 4, c.smoothing);
+    SetKind(set, 0, 5, c.mtlId);
+    SetKind(set, 0, 6, c.normal);
+    SetKind(set, 1, 4, c.smoothing);  // hidden creases would be the back faces' edges: culled, so none
+    const std::vector<Seg> segs = Extract(NewLine({set}));
+    if (c.creaseKind == 4) Picture("box-corner");
+    for (const Seg& s : segs) EXPECT_EQ(s.side, 0);
+    // Six silhouette edges of 10 units, three creases of 10 units meeting at the corner in the middle.
+    const float outline = LengthOf(segs, 0, 1);
+    const float crease = LengthOf(segs, 0, c.creaseKind == 0 ? 7 : c.creaseKind);
+    const float edge = Length(TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(5, 5, 5))) -
+                              TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(-5, 5, 5))));
+    EXPECT_GT(outline, 5.0f * edge);
+    EXPECT_EQ(LengthOf(segs, 0), outline + crease);
+    if (c.creaseKind) {
+      EXPECT_GT(crease, 2.0f * edge);
+      const Point2 corner = TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(5, -5, 5)));
+      bool touchesCorner = false;
+      for (const Seg& s : segs)
+        if (s.kind == c.creaseKind) touchesCorner = touchesCorner || Length(s.s.start - corner) < 1.0f ||
+                                                    Length(s.s.end - corner) < 1.0f;
+      EXPECT_TRUE(touchesCorner);
+    }
+    renderer.Clear();
+  }
+}
+
+TEST_F(ObjectEdgesTest, ATorusGivesObjectLinesOnItsInnerRimAndOutlinesOutside) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  Matrix3 tm;
+  tm.RotateX(Radians(-75.0f));
+  tm.SetTrans(Point3(0.0f, 0.0f, -70.0f));
+  frame.Add(edgetest::TorusMesh(12.0f, 4.0f, 64, 24), tm);
+  const std::vector<Seg> segs = Extract(NewLine({SetOf({0})}));
+  Picture("torus");
+  const Point2 centre = TheLineScene().Project(Point3(0.0f, 0.0f, -70.0f));
+  const float f = std::fabs(TheLineScene().XScale());
+  const float outer = f * 16.0f / 70.0f;
+  EXPECT_GT(CountOf(segs, 0, 1), 0);
+  EXPECT_GT(CountOf(segs, 0, 2), 0);
+  CheckChains(renderer);
+  for (const Seg& s : segs) {
+    // Object lines lie inside the ring's outer edge, where the near side passes in front of the far side.
+    if (s.kind == 2) {
+      EXPECT_LT(Length(s.Mid() - centre), outer * 0.85f);
+    }
+  }
+}
+
+TEST_F(ObjectEdgesTest, DepthLimitsWindowExclusionAndSkippedKindsCutOrDropEdges) {
+  // A strip 10 units wide tilted so that it runs from about 8 to 42 units in front of the camera, whose near clip
+  // is at 10; and a plane far behind it, wider than the image.
+  ASSERT_TRUE(frame.Perspective(640, 480, 90.0f, 10.0f));
+  Matrix3 tm;
+  tm.RotateX(Radians(-60.0f));
+  tm.SetTrans(Point3(0.0f, 5.0f, -25.0f));
+  frame.Add(edgetest::Quad(-5.0f, -20.0f, 5.0f, 20.0f), tm);
+  frame.Add(edgetest::Quad(-300.0f, -20.0f, 300.0f, 20.0f), At(0.0f, 0.0f, -100.0f));
+  const std::vector<Seg> segs = Extract(NewLine({SetOf({0})}));
+  Picture("near-cut");
+  ASSERT_FALSE(segs.empty());
+  int atLimit = 0;
+  for (const Seg& s : segs) {
+    EXPECT_LE(s.s.startDepth, -10.0f + 1e-3f);
+    EXPECT_LE(s.s.endDepth, -10.0f + 1e-3f);
+    atLimit += std::fabs(s.s.startDepth + 10.0f) < 1e-3f || std::fabs(s.s.endDepth + 10.0f) < 1e-3f;
+  }
+  EXPECT_EQ(atLimit, 2);  // the two long sides; the near side lies wholly nearer than the limit
+  renderer.Clear();
+
+  // The wide plane leaves the image: its edges are cut at the window of OutsideLength around it.
+  Kvo3Line* line = NewLine({SetOf({1})});
+  Main(line)->SetValue(Kvo3Line::kOutsideLength, 0, 7.0f);
+  const std::vector<Seg> wide = Extract(line);
+  ASSERT_FALSE(wide.empty());
+  bool reachesWindow = false;
+  for (const Seg& s : wide) {
+    for (const Point2& p : {s.s.start, s.s.end}) {
+      EXPECT_GE(p.x, -7.0f - 1e-3f);
+      EXPECT_LE(p.x, 647.0f + 1e-3f);
+      reachesWindow = reachesWindow || std::fabs(p.x + 7.0f) < 1e-3f || std::fabs(p.x - 647.0f) < 1e-3f;
+    }
+  }
+  EXPECT_TRUE(reachesWindow);
+  renderer.Clear();
+
+  LineRenderOptions options;
+  options.excludedInstance = 0;
+  EXPECT_TRUE(Extract(NewLine({SetOf({0})}), &options).empty());
+  renderer.Clear();
+  options = LineRenderOptions();
+  options.skipExtractKind[1] = 1;
+  options.skipExtractKind[2] = 1;
+  EXPECT_TRUE(Extract(NewLine({SetOf({0})}), &options).empty());
+}
+
+// Aborts once the pass's title names the given object, and keeps the titles.
+class AbortAtObject : public CheckAbortCallback {
+ public:
+  explicit AbortAtObject(std::string at) : at_(std::move(at)) {}
+  BOOL Check() override { return aborted_; }
+  BOOL Progress(int, int) override { return Check(); }
+  void SetTitle(const char* title) override {
+    titles.push_back(title);
+    aborted_ = aborted_ || titles.back().find(at_) != std::string::npos;
+  }
+  std::vector<std::string> titles;
+
+ private:
+  std::string at_;
+  bool aborted_ = false;
+};
+
+TEST_F(ObjectEdgesTest, AnAbortKeepsTheEdgesOfTheObjectsDoneAndTheTitleCountsTheObjects) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 24), At(-15.0f, 0.0f, -60.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 24), At(15.0f, 0.0f, -60.0f));
+  Kvo3Line* line = NewLine({SetOf({0, 1})});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  AbortAtObject abort("(2/2)");
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+  const std::vector<Seg> segs = Segments();
+  ASSERT_FALSE(segs.empty());
+  for (const Seg& s : segs) EXPECT_EQ(s.s.instance, 0);
+  ASSERT_EQ(abort.titles.size(), 2u);
+  EXPECT_EQ(abort.titles[0], "Detection of Object Edges (1/2)");
+
+  // Without UVW instances the pass does nothing and says so.
+  LineExtractionPass pass;
+  pass.renderer = &renderer;
+  EXPECT_FALSE(ExtractObjectEdges(pass));
+}
+
+TEST_F(ObjectEdgesTest, OutlinesRunWithTheObjectOnTheSameSideAlsoForAMirroredInstance) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::Quad(-8.0f, -8.0f, 8.0f, 8.0f), At(-12.0f, 0.0f, -60.0f));
+  Matrix3 mirrored;
+  mirrored.Scale(Point3(-1.0f, 1.0f, 1.0f));
+  mirrored.SetTrans(Point3(12.0f, 0.0f, -60.0f));
+  // Mirrored, the quad still faces the camera, but its vertices turn the other way round on screen.
+  frame.Add(edgetest::Quad(-8.0f, -8.0f, 8.0f, 8.0f), mirrored);
+  const std::vector<Seg> segs = Extract(NewLine({SetOf({0, 1})}));
+  int perObject[2] = {0, 0};
+  for (const Seg& s : segs) {
+    ASSERT_EQ(s.kind, 1);
+    const Point2 centre = TheLineScene().Project(Point3(s.s.instance == 0 ? -12.0f : 12.0f, 0.0f, -60.0f));
+    const Point2 d = s.s.end - s.s.start, c = centre - s.s.start;
+    // y runs down the screen: a positive cross product puts the object to the left of the direction of travel.
+    EXPECT_GT(d.x * c.y - d.y * c.x, 0.0f) << "instance " << s.s.instance;
+    ++perObject[s.s.instance];
+  }
+  EXPECT_EQ(perObject[0], 4);
+  EXPECT_EQ(perObject[1], 4);
+}
+
+TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::TorusMesh(12.0f, 4.0f, 160, 80), CornerOn(-60.0f));
+  frame.Add(edgetest::BoxMesh(14.0f), CornerOn(-55.0f));
+  Kvo3Lineset* set = SetOf({0, 1});
+  for (int kind : {1, 2, 4, 5}) SetKind(set, 1, kind, true);
+  Kvo3Line* line = NewLine({set});
+  TheLineScene().SetThreads(1);
+  const std::vector<Seg> one = Extract(line);
+  renderer.Clear();
+  TheLineScene().SetThreads(8);
+  const std::vector<Seg> eight = Extract(line);
+  Picture("torus-and-box");
+  EXPECT_GT(CheckChains(renderer), 0);
+  ASSERT_GT(one.size(), 300u);
+  ASSERT_EQ(one.size(), eight.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+    ASSERT_EQ(one[i].side, eight[i].side);
+  }
+}
+
+}  // namespace
