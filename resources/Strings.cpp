@@ -256,6 +256,21 @@ const ResString kStringTable[] = {
     {IDS_POLY_HANDLE1, "HANDLE1"},
     {IDS_POLY_NODE_RESET_NUM, "NODE RESET NUM"},
 
+    {IDS_NORMCPY_BASIC_TITLE, "Basic Parameters"},
+    {IDS_NORMCPY_NODE, "NODE"},
+    {IDS_NORMCPY_GEOM_ENABLE, "GEOM ENABLE"},
+    {IDS_NORMCPY_GEOM_BLEND, "GEOM BLEND"},
+    {IDS_NORMCPY_MAPCH_ENABLE, "MAPCH ENABLE"},
+    {IDS_NORMCPY_MAPCH_BLEND, "MAPCH BLEND"},
+    {IDS_NORMCPY_MAPCH_CHANNEL, "MAPCH CHANNEL"},
+    {IDS_NORMCPY_DISP_GEOM_ENABLE, "DISP GEOM ENABLE"},
+    {IDS_NORMCPY_DISP_MAPCH_ENABLE, "DISP MAPCH ENABLE"},
+    {IDS_NORMCPY_DISP_LENGTH, "DISP LENGTH"},
+    {IDS_NORMCPY_STATUS_NO_NODE, "Please select an object."},
+    {IDS_NORMCPY_STATUS_NO_MATCH, "Geometric structure does not match."},
+    {IDS_NORMCPY_STATUS_COPY, "Copy is possible."},
+    {IDS_NORMCPY_STATUS_COUNT, "Available for copy : %d / Selected : %d"},
+
     {IDS_ZONE_CHANGE, "Zone Change"},
     {IDS_PARAM_CHANGE, "Param Change"},
 };

@@ -596,8 +596,34 @@ void IParamBlock2::ResetAll(BOOL, BOOL) {
   NotifyParamChanged(-1, -1, true);
 }
 
+bool IParamBlock2::FindRefEntry(ReferenceTarget* target, ParamID& id, int& tabIndex) const {
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    if (!OwnsRefs(d)) continue;
+    const auto& entries = slots_[static_cast<size_t>(i)].entries;
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (entries[e].ref != target) continue;
+      id = d.id;
+      tabIndex = static_cast<int>(e);
+      return true;
+    }
+  }
+  return false;
+}
+
 RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
-  if (message != REFMSG_TARGET_DELETED || !hTarget) return REF_SUCCEED;
+  if (!hTarget) return REF_SUCCEED;
+  if (message == REFMSG_CHANGE) {
+    // The change travels on to the owner as a change of the parameter that holds the target.
+    ParamID id = -1;
+    int tab = 0;
+    if (FindRefEntry(hTarget, id, tab)) {
+      lastNotifyId_ = id;
+      lastNotifyTab_ = tab;
+    }
+    return REF_SUCCEED;
+  }
+  if (message != REFMSG_TARGET_DELETED) return REF_SUCCEED;
   // The owner may edit the table while it is told (delete the empty entry): the search starts afresh each time.
   for (bool emptied = true; emptied;) {
     emptied = false;
@@ -616,6 +642,12 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
         break;
       }
     }
+  }
+  // A plain parameter reads as none once the deletion is done: its owner hears that as a change of the parameter.
+  for (int i = 0; i < desc_->Count(); ++i) {
+    const ParamDef& d = *desc_->GetParamDefByIndex(i);
+    if (OwnsRefs(d) && !IsTabType(d.type) && slots_[static_cast<size_t>(i)].entries[0].ref == hTarget)
+      NotifyParamChanged(d.id, 0, false);
   }
   return REF_SUCCEED;
 }
@@ -647,7 +679,16 @@ RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
   }
   theHold.Suspend();
   for (int i = 0; i < NumRefs(); ++i) {
-    if (RefTargetHandle r = GetReference(i)) copy->ReplaceReference(i, remap.CloneRef(r));
+    RefTargetHandle r = GetReference(i);
+    if (!r) continue;
+    // A node is not copied with the parameters that name it: the copy names the same node, or the node's own
+    // copy when the node is being copied too.
+    if (r->SuperClassID() == BASENODE_CLASS_ID) {
+      RefTargetHandle mapped = remap.FindMapping(r);
+      copy->ReplaceReference(i, mapped ? mapped : r);
+    } else {
+      copy->ReplaceReference(i, remap.CloneRef(r));
+    }
   }
   theHold.Resume();
   BaseClone(this, copy, remap);

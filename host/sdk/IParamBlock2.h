@@ -121,10 +121,14 @@ class IParamBlock2 : public ReferenceTarget {
   void GetClassName(CStr& s) override;
   int NumRefs() override;
   RefTargetHandle GetReference(int i) override;
+  // A copy with the same values and keys; its references are the remap's clones of this block's, except nodes,
+  // which are named, not copied (the copy names the node's own copy only when the remap holds one).
   RefTargetHandle Clone(RemapDir& remap) override;
   // A target of one of the block's own tables is being deleted: each entry holding it becomes empty (recorded while
   // the hold is open) and the owner hears REFMSG_TAB_ELEMENT_EMPTIED for it, with LastNotifyParamID and
-  // LastNotifyTabIndex naming the entry.
+  // LastNotifyTabIndex naming the entry. The target of a single reference being deleted reaches the owner as
+  // REFMSG_CHANGE of its parameter; a target that changes (REFMSG_CHANGE) passes on with LastNotifyParamID and
+  // LastNotifyTabIndex naming the parameter that holds it.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
 
@@ -160,6 +164,8 @@ class IParamBlock2 : public ReferenceTarget {
   const Slot* SlotOf(ParamID id) const;
   bool OwnsRefs(const ParamDef& d) const { return IsRefType(d.type) && !(d.flags & P_OWNERS_REF); }
   int RefIndexOf(ParamID id, int tabIndex);  // the block's own reference index of an entry, or -1
+  // The first entry of the block's own references that holds target; false when none does.
+  bool FindRefEntry(ReferenceTarget* target, ParamID& id, int& tabIndex) const;
   PB2Value ValueAt(const Entry& e, int type, TimeValue t, Interval& ivalid) const;
   BOOL GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ivalid, int tabIndex, bool (*kind)(int));
   BOOL SetPlain(ParamID id, TimeValue t, const PB2Value& v, int tabIndex, bool (*kind)(int), bool asKey);

@@ -1,5 +1,8 @@
 #include "host/sdk/Object.h"
 
+#include <cstdint>
+
+#include "host/sdk/ChunkIO.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/TriObject.h"
 
@@ -115,6 +118,29 @@ void Modifier::DisableMod() {
   if (!IsEnabled()) return;
   SetAFlag(A_MOD_DISABLED);
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+IOResult Modifier::Save(ISave* isave) {
+  isave->BeginChunk(MODIFIER_BASE_CHUNK);
+  const IOResult r = WriteValue(isave, static_cast<std::uint32_t>(IsEnabled() ? 0 : 1));
+  isave->EndChunk();
+  return r;
+}
+
+IOResult Modifier::Load(ILoad* iload) {
+  IOResult r;
+  while ((r = iload->OpenChunk()) == IO_OK) {
+    if (iload->CurChunkID() == MODIFIER_BASE_CHUNK) {
+      std::uint32_t disabled = 0;
+      if (ReadValue(iload, &disabled) != IO_OK) return IO_ERROR;
+      if (disabled)
+        SetAFlag(A_MOD_DISABLED);
+      else
+        ClearAFlag(A_MOD_DISABLED);
+    }
+    if (iload->CloseChunk() != IO_OK) return IO_ERROR;
+  }
+  return r == IO_END ? IO_OK : IO_ERROR;
 }
 
 OSModifier::~OSModifier() = default;

@@ -235,7 +235,14 @@ class Modifier : public BaseObject {
   // Switching a modifier on or off in its stack changes what the nodes carrying it evaluate to.
   void EnableMod();
   void DisableMod();
+
+  // The modifier's base data: whether it is switched off in its stack (one chunk, MODIFIER_BASE_CHUNK). Load
+  // skips chunks it does not know; a short chunk is damage (IO_ERROR) and changes nothing.
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
 };
+
+constexpr USHORT MODIFIER_BASE_CHUNK = 0x2600;
 
 // Object-space modifiers deform an object in its own space; world-space modifiers after its transform, with the
 // object's vertices in world space.

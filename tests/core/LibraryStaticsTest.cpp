@@ -89,6 +89,7 @@ const std::vector<std::string> kStartupOrder = {
     "motion cache",
     // modifiers, render elements, the line-merge helper
     "Kvo3NormcpyMod block basic",
+    "Kvo3NormcpyModDlgProc",
     "Kvo3MtlRendElem block Korvo3 Material render element parameters",
     "Kvo3LineRendElem block Korvo3 Line render element parameters",
     "Kvo3PerspectiveCamMod block basic",

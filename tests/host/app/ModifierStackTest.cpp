@@ -280,7 +280,7 @@ TEST_F(ModifierStackTest, ScenesRefuseWhatIsNoModifier) {
 TEST_F(ModifierStackTest, ScenesFilesKeepStacksAndTheirContexts) {
   Load(R"({"nodes": [{"name": "A", "object": {"class": "Box", "params": {"width": 2, "length": 2, "height": 4}},
                       "modifiers": [{"class": "TestPushX"}, {"class": "Twist", "params": {"angle": 30}},
-                                    {"class": "TestRecorder"}]}]})");
+                                    {"class": "TestRecorder", "enabled": false}]}]})");
   const Mesh before = dynamic_cast<TriObject*>(Node("A")->EvalWorldState(0).obj)->GetMesh();
   MemorySink sink;
   std::string error;
@@ -297,6 +297,8 @@ TEST_F(ModifierStackTest, ScenesFilesKeepStacksAndTheirContexts) {
   EXPECT_EQ(stack->GetModContext(0)->box, Box3(Point3(0, -1, -2), Point3(2, 1, 2))) << "the twist's box, pushed";
   ASSERT_NE(a->GetWSMDerivedObject(), nullptr);
   EXPECT_EQ(a->GetWSMDerivedObject()->NumModifiers(), 1);
+  EXPECT_FALSE(a->GetWSMDerivedObject()->GetModifier(0)->IsEnabled()) << "a switched-off modifier stays off";
+  EXPECT_TRUE(stack->GetModifier(0)->IsEnabled());
   const Mesh& after = dynamic_cast<TriObject*>(a->EvalWorldState(0).obj)->GetMesh();
   ASSERT_EQ(after.getNumVerts(), before.getNumVerts());
   for (int i = 0; i < after.getNumVerts(); ++i) EXPECT_EQ(after.getVert(i), before.getVert(i));

@@ -321,6 +321,24 @@ TEST_F(ParamBlockTest, ADeletedTargetEmptiesItsTableEntriesAndTellsTheOwnerWhich
   EXPECT_EQ(pb->GetINode(pNode), nullptr);
 }
 
+// What happens to a target a parameter names reaches the owner as a change of that parameter: the target's own
+// changes, and its deletion (after which the parameter reads as none).
+TEST_F(ParamBlockTest, ChangesOfANamedTargetReachTheOwnerAsChangesOfItsParameter) {
+  auto* node = new INode;
+  auto* map = new TestTexmap;
+  ASSERT_TRUE(pb->SetValue(pNode, 0, node));
+  ASSERT_TRUE(pb->SetValue(pTexmap, 0, map));
+  ASSERT_TRUE(pb->SetValue(pInt, 0, 4));
+  owner->heard.clear();
+  node->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  map->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  node->DeleteMe();
+  const std::vector<std::pair<RefMessage, ParamID>> expected = {
+      {REFMSG_CHANGE, pNode}, {REFMSG_CHANGE, pTexmap}, {REFMSG_CHANGE, pNode}};
+  EXPECT_EQ(owner->heard, expected);
+  EXPECT_EQ(pb->GetINode(pNode), nullptr);
+}
+
 TEST_F(ParamBlockTest, NodeOfTheSceneOutlivesTheParameterThatNamedIt) {
   // A node belongs to its parent in the scene; a parameter that stops naming it must not delete it.
   auto* root = new INode;
@@ -436,6 +454,21 @@ TEST_F(ParamBlockTest, CloneCopiesValuesTablesAndClonesOwnReferences) {
   copy->SetValue(pInt, 0, 1);
   EXPECT_EQ(pb->GetInt(pInt), 6) << "the copy is independent";
   other->DeleteThis();
+
+  // A node is named, not copied: the copy names the same one, unless the node is copied with it.
+  auto* node = new INode;
+  ASSERT_TRUE(pb->SetValue(pNode, 0, node));
+  DefaultRemapDir remap;
+  auto* named = static_cast<IParamBlock2*>(remap.CloneRef(pb));
+  EXPECT_EQ(named->GetINode(pNode), node);
+  auto* nodeCopy = new INode;
+  DefaultRemapDir withNode;
+  withNode.AddEntry(node, nodeCopy);
+  auto* renamed = static_cast<IParamBlock2*>(withNode.CloneRef(pb));
+  EXPECT_EQ(renamed->GetINode(pNode), nodeCopy);
+  named->DeleteThis();
+  renamed->DeleteThis();
+  pb->SetValue(pNode, 0, static_cast<INode*>(nullptr));
 }
 
 TEST_F(ParamBlockTest, DescriptorLookupsAndRenaming) {
