@@ -64,7 +64,7 @@ void ForEachMapVector(Object* obj, int channel, float length, Visit&& visit) {
   }
 }
 
-// Runs use(spec) with the specification drawn as the host draws specified normals: the mesh as its parent and
+// Runs use(spec) with the specified-normal set drawn as the host draws specified normals: the mesh as its parent and
 // without start handles, both restored afterwards.
 template <class Spec, class MeshT, class Use>
 void WithDrawableNormals(Spec* spec, MeshT& mesh, Use&& use) {
@@ -86,7 +86,7 @@ void WithObjectNormals(Object* obj, Use&& use) {
     WithDrawableNormals(poly->GetMesh().GetSpecifiedNormals(), poly->GetMesh(), use);
 }
 
-// Makes the specification hold every normal of its mesh (the host builds those not specified).
+// Makes the specified-normal set hold every normal of its mesh (the host builds those not specified).
 template <class Spec, class MeshT>
 void CheckNormals(Spec& spec, MeshT& mesh) {
   spec.SetParent(&mesh);

@@ -1,7 +1,7 @@
 #pragma once
-// Copying the normals of one normal specification onto another of the same structure, face corner by face corner,
+// Copying the normals of one specified-normal set onto another of the same structure, face corner by face corner,
 // and preparing a map channel to hold one vector per normal. The same rules serve triangle and polygon meshes in
-// any pairing: a specification is read through what both kinds share (faces with a degree, a normal id per corner).
+// any pairing: a specified-normal set is read through what both kinds share (faces with a degree, a normal id per corner).
 //
 // The mapping is one entry per target normal: the source normal it takes, or -1. MatchNormals fills it;
 // ApplyNormals uses it up (each entry is reset once written), so a second application needs a new match.
@@ -24,7 +24,7 @@ bool MatchNormals(const NormalSpec& target, const NormalSpec& source, std::vecto
 
 // Walks the target's corners in order, marking each specified, and for the first corner of each mapped normal t
 // writes n + (s - n) * blend, n being the target's normal and s the source normal mapped to it; then marks every
-// target normal explicit. This one writes the target's own normals (stored unit length, as a specification keeps
+// target normal explicit. This one writes the target's own normals (stored unit length, as a specified-normal set keeps
 // them).
 void ApplyNormals(NormalSpec& target, const NormalSpec& source, float blend, std::vector<int>& mapping);
 // The same, writing into dest[t] instead (a map channel's vertices, indexed by the target's normal ids); the

@@ -1,7 +1,7 @@
 #pragma once
 // NormcpySourceCache: the normals of the normal copy modifier's source object, as a full set: the normals the
 // source specifies plus the ones the host builds for the rest from its smoothing. A triangle source is held as a
-// triangle mesh's specification, a polygon source as a polygon mesh's; anything else that converts to a triangle
+// triangle mesh's specified-normal set, a polygon source as a polygon mesh's; anything else that converts to a triangle
 // mesh is converted first. The cache holds for as long as the source object stays valid and is refreshed lazily.
 
 #include "host/sdk/Interval.h"

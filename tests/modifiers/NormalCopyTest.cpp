@@ -1,4 +1,4 @@
-// Matching, applying and map-channel preparation of the normal copy on small specifications whose answers are known
+// Matching, applying and map-channel preparation of the normal copy on small specified-normal sets whose answers are known
 // by hand: the match table, each target normal written once with its blend, and channels that keep nothing of what
 // they held.
 
@@ -15,7 +15,7 @@ namespace {
 
 using Ids = std::vector<std::vector<int>>;
 
-// A polygon specification with the faces' normal ids (any degree) and numNormals normals (zero until set).
+// A polygon specified-normal set with the faces' normal ids (any degree) and numNormals normals (zero until set).
 MNNormalSpec PolySpec(const Ids& faces, int numNormals) {
   MNNormalSpec spec;
   spec.SetNumFaces(static_cast<int>(faces.size()));

@@ -59,7 +59,7 @@ inline Object* MakeObject(const Mesh& mesh, Kind kind) {
   return poly;
 }
 
-// The normals of every face corner, in flat order, as the object's specification holds them (empty without one).
+// The normals of every face corner, in flat order, as the object's specified-normal set holds them (empty without one).
 inline std::vector<Point3> CornerNormals(Object* obj) {
   std::vector<Point3> normals;
   const NormalSpec* spec = nullptr;
