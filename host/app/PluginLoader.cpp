@@ -160,3 +160,10 @@ void PluginLoader::Unload(Loaded& m) {
   UnregisterModule(m.info.handle);
   dlclose(m.library);
 }
+
+void LoadPluginFolderReportingErrors(PluginLoader& loader, const std::string& dir) {
+  if (dir.empty()) return;
+  std::vector<std::string> errors;
+  loader.LoadFolder(dir, &errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+}

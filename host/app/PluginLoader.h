@@ -58,3 +58,8 @@ class PluginLoader {
   ClassDirectory& directory_;
   std::vector<Loaded> modules_;
 };
+
+// The command line's way of loading a plug-in folder: nothing when dir is empty, else every module of it, each
+// failure reported on stderr as "korvo3-host: <error>" while the rest still load.
+void LoadPluginFolderReportingErrors(PluginLoader& loader, const std::string& dir);
+

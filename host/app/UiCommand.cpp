@@ -349,11 +349,7 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
   int status = 1;
   {
     PluginLoader loader(directory);
-    if (!pluginDir.empty()) {
-      std::vector<std::string> errors;
-      loader.LoadFolder(pluginDir, &errors);
-      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
-    }
+    LoadPluginFolderReportingErrors(loader, pluginDir);
     std::string why;
     RenderSettings settings;
     ReferenceTarget* obj = nullptr;

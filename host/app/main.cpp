@@ -210,11 +210,7 @@ int Params(int argc, char** argv) {
   int status = 0;
   {
     PluginLoader loader(directory);
-    if (!dir.empty()) {
-      std::vector<std::string> errors;
-      loader.LoadFolder(dir, &errors);
-      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
-    }
+    LoadPluginFolderReportingErrors(loader, dir);
     if (ClassDesc* cd = directory.FindByInternalName(className.c_str())) {
       std::string origin = "the host";
       for (int m = 0; m < loader.NumModules(); ++m) {
@@ -383,11 +379,7 @@ int RenderCommand(int argc, char** argv) {
   int status = 0;
   {
     PluginLoader loader(directory);
-    if (!pluginDir.empty()) {
-      std::vector<std::string> errors;
-      loader.LoadFolder(pluginDir, &errors);
-      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
-    }
+    LoadPluginFolderReportingErrors(loader, pluginDir);
     RenderSettings settings;
     std::string error;
     MergeOptions merge;
@@ -520,11 +512,7 @@ int SaveCommand(int argc, char** argv) {
   int status = 0;
   {
     PluginLoader loader(directory);
-    if (!pluginDir.empty()) {
-      std::vector<std::string> errors;
-      loader.LoadFolder(pluginDir, &errors);
-      for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
-    }
+    LoadPluginFolderReportingErrors(loader, pluginDir);
     RenderSettings settings;
     std::string error;
     if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error) ||
