@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ClassIdentities.h"
+#include "core/ini/IniSerializers.h"
 #include "core/ini/MemIniHandler.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3BrushDetail.h"

@@ -53,6 +53,23 @@ class RecordingEditors : public BrushEditorLink {
   bool recording = true;
 };
 
+// Empty when the two texts are equal, else their first line that differs (the texts run to thousands of lines).
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  auto lines = [](const std::string& t) {
+    std::vector<std::string> l;
+    size_t at = 0;
+    for (size_t end; (end = t.find('\n', at)) != std::string::npos; at = end + 1) l.push_back(t.substr(at, end - at));
+    l.push_back(t.substr(at));
+    return l;
+  };
+  const std::vector<std::string> la = lines(a), lb = lines(b);
+  size_t i = 0;
+  while (i < la.size() && i < lb.size() && la[i] == lb[i]) ++i;
+  return "line " + std::to_string(i + 1) + ": \"" + (i < la.size() ? la[i] : "(end)") + "\" vs \"" +
+         (i < lb.size() ? lb[i] : "(end)") + "\"";
+}
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << "the file has no " << from;
@@ -212,7 +229,6 @@ TEST_F(LineSettingsTest, ARoundTripCarriesEveryStoredValueAndKeepsWhatTheFileDoe
   auto* mtl = new NamedMtl("Ground");
   target->AppendObjects(kvo3mtltest::TabOfItems<INode>({node}));
   target->AppendMaterials(kvo3mtltest::TabOfItems<Mtl>({mtl}));
-  target->GetParamBlock(L::kDampVisibleBlock)->SetValue(L::kZAlphaObjectNode, 0, node);
   const std::vector<Kvo3Brush*> before = Brushes(target);
 
   theHold.Begin();
@@ -221,13 +237,11 @@ TEST_F(LineSettingsTest, ARoundTripCarriesEveryStoredValueAndKeepsWhatTheFileDoe
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_TRUE(read.skipped.empty()) << Joined(read.skipped);
 
-  EXPECT_EQ(Text(target), Bytes(path)) << "the target writes the file it read, byte for byte";
+  EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "") << "the target writes the file it read, byte for byte";
   EXPECT_EQ(target->GetParamBlock(L::kBasicBlock)->GetInt(L::kID), 5);
   EXPECT_STREQ(target->GetParamBlock(L::kBasicBlock)->GetStr(L::kName), "Set7");
   EXPECT_EQ(target->GetObject(0), node);
   EXPECT_EQ(target->GetMaterial(0), mtl);
-  EXPECT_EQ(target->GetParamBlock(L::kDampVisibleBlock)->GetINode(L::kZAlphaObjectNode), node)
-      << "a node the file does not name stays";
 
   const std::vector<Kvo3Brush*> after = Brushes(target);
   for (size_t i = 0; i < after.size(); ++i) {
@@ -243,7 +257,7 @@ TEST_F(LineSettingsTest, ARoundTripCarriesEveryStoredValueAndKeepsWhatTheFileDoe
   EXPECT_NE(target->GetBrush(1, 0)->GetBrushDetail(), target->GetBrush(1, 1)->GetBrushDetail());
 }
 
-TEST_F(LineSettingsTest, NodesAreNamedInTheFileAndFoundByNameInTheTargetScene) {
+TEST_F(LineSettingsTest, NodesAreNamedInTheFileFoundByNameInTheTargetSceneAndKeptWhenNotNamed) {
   auto* lamp = new INode;
   lamp->SetName("Lamp");
   Core().GetRootNode()->AttachChild(lamp);
@@ -253,8 +267,11 @@ TEST_F(LineSettingsTest, NodesAreNamedInTheFileAndFoundByNameInTheTargetScene) {
   EXPECT_NE(text.find("zScaleObjectNodeInvisible = Lamp\r\n"), std::string::npos);
 
   Kvo3Lineset* target = NewLineset();
+  IParamBlock2* visible = target->GetParamBlock(L::kDampVisibleBlock);
+  visible->SetValue(L::kZAlphaObjectNode, 0, lamp);
   ASSERT_TRUE(ReadText(target, text).ok);
   EXPECT_EQ(target->GetParamBlock(L::kDampInvisibleBlock)->GetINode(L::kZScaleObjectNode), lamp);
+  EXPECT_EQ(visible->GetINode(L::kZAlphaObjectNode), lamp) << "a node parameter the file holds no key for stays";
   // In a scene without that node, the parameter holds none.
   ASSERT_TRUE(ReadText(target, Replaced(text, "= Lamp", "= Sun")).ok);
   EXPECT_EQ(target->GetParamBlock(L::kDampInvisibleBlock)->GetINode(L::kZScaleObjectNode), nullptr);
@@ -293,7 +310,7 @@ TEST_F(LineSettingsTest, AFileThatCannotBeUsedChangesNothingAndSaysWhy) {
     const LineSettingsResult r = ReadText(target, c.text);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
-    EXPECT_EQ(Text(target), before);
+    EXPECT_EQ(FirstDifference(Text(target), before), "");
     EXPECT_EQ(Brushes(target), brushes);
     EXPECT_EQ(theHold.NumUndoSteps(), steps) << "nothing was changed, so there is nothing to undo";
   }
@@ -359,9 +376,15 @@ TEST_F(LineSettingsTest, InstancesTheHostCannotCreateStayEmptyAndTheirSlotsKeepT
   const std::string text = Text(Customized());
   Kvo3Lineset* target = NewLineset();
   const std::vector<Kvo3Brush*> before = Brushes(target);
-  ASSERT_TRUE(TestClassDirectory().Unregister(theKvo3BrushDesc.get()));
-  const LineSettingsResult r = ReadText(target, text);
-  TestClassDirectory().Register(theKvo3BrushDesc.get());
+  LineSettingsResult r;
+  {
+    // The host knows no brush class while the file is read.
+    struct Unregistered {
+      Unregistered() { EXPECT_TRUE(TestClassDirectory().Unregister(theKvo3BrushDesc.get())); }
+      ~Unregistered() { TestClassDirectory().Register(theKvo3BrushDesc.get()); }
+    } noBrushes;
+    r = ReadText(target, text);
+  }
 
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_NE(Joined(r.skipped).find("[Instance1] could not be created; left empty"), std::string::npos)
@@ -384,7 +407,7 @@ TEST_F(LineSettingsTest, LoadingThroughTheParameterIsOneUndoStepWithTheEditorsCl
   target->GetParamBlock(L::kBasicBlock)->SetValue(L::kLoad, 0, path.c_str());
 
   ASSERT_TRUE(theLineSetAccessor->LastResult().ok) << theLineSetAccessor->LastResult().error;
-  EXPECT_EQ(Text(target), Bytes(path));
+  EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "");
   EXPECT_EQ(editors.closed, std::vector<ReferenceTarget*>{target});
   EXPECT_TRUE(editors.holding) << "the read runs inside the undo step";
   EXPECT_FALSE(editors.recording) << "with the macro recorder off";
@@ -394,10 +417,10 @@ TEST_F(LineSettingsTest, LoadingThroughTheParameterIsOneUndoStepWithTheEditorsCl
   EXPECT_STREQ(theHold.UndoLabel(0).data(), "Param Change");
 
   ASSERT_TRUE(theHold.Undo());
-  EXPECT_EQ(Text(target), before);
+  EXPECT_EQ(FirstDifference(Text(target), before), "");
   EXPECT_EQ(Brushes(target), brushes);
   ASSERT_TRUE(theHold.Redo());
-  EXPECT_EQ(Text(target), Bytes(path));
+  EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "");
 }
 
 TEST_F(LineSettingsTest, TheUserIsToldOfFailuresAndLeftOutPartsExceptInQuietMode) {
@@ -465,7 +488,7 @@ TEST_F(LineSettingsTest, AWriteThatFailsReportsWhyAndLeavesTheOldFile) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
   }
-  EXPECT_EQ(Bytes(longName), old);
+  EXPECT_EQ(FirstDifference(Bytes(longName), old), "");
   EXPECT_TRUE(std::filesystem::is_directory(Path("folder.kv3")));
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
