@@ -109,11 +109,13 @@ void ApplyOptions(const LineRenderOptions& o, Kvo3BrushDrawParams& rec, std::int
     rec.alpha = o.blendAlpha;
     blendMode = o.blendMode;
   }
+  // The rasterisers replace the colour of every stamp (over a Line Functions colour or a colour map too); paths
+  // for the vector sink take the replaced brush colour. Replacing both would replace a raster colour twice.
   rec.colorReplace = o.colorReplace;
   if (o.colorReplace) {
     rec.replaceColor = Color(o.replaceColor[0], o.replaceColor[1], o.replaceColor[2]);
     rec.replaceAmount = o.replaceAmount;
-    rec.color += (rec.replaceColor - rec.color) * rec.replaceAmount;
+    if (o.vectorSink) rec.color += (rec.replaceColor - rec.color) * rec.replaceAmount;
   }
   if (o.colorRange) {
     rec.colorModType = o.colorRangeType;
