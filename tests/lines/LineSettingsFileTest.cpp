@@ -92,11 +92,7 @@ class LineSettingsTest : public LinesFixture {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  static std::string Text(Kvo3Lineset* s) {
-    MemIniHandler ini;
-    WriteLineSettings(s, ini);
-    return ini.SaveText();
-  }
+  static std::string Text(Kvo3Lineset* s) { return kv3fuzz::Written(s); }
   static std::vector<Kvo3Brush*> Brushes(Kvo3Lineset* s) {
     std::vector<Kvo3Brush*> b;
     for (int side = 0; side < 2; ++side) {
@@ -495,13 +491,16 @@ TEST_F(LineSettingsTest, AWriteThatFailsReportsWhyAndLeavesTheOldFile) {
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
 }
 
-// The inputs the reader's fuzz target once broke a promise with, replayed through its checks.
-TEST_F(LineSettingsTest, FuzzRegressionInputs) {
+// The reader's fuzz seeds, and every input its fuzz target ever broke a promise with, replayed through its checks.
+TEST_F(LineSettingsTest, FuzzSeedsAndRegressionInputs) {
   std::vector<std::filesystem::path> inputs;
-  for (const auto& e : std::filesystem::directory_iterator(KORVO3_SOURCE_DIR "/fuzz/regressions/kv3_reader"))
-    inputs.push_back(e.path());
+  for (const char* folder : {"/fuzz/seeds/kv3_reader", "/fuzz/regressions/kv3_reader"}) {
+    const std::filesystem::path dir = std::string(KORVO3_SOURCE_DIR) + folder;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) inputs.push_back(e.path());
+  }
   std::sort(inputs.begin(), inputs.end());
-  EXPECT_FALSE(inputs.empty());
+  EXPECT_GE(inputs.size(), 3u);
   for (const auto& input : inputs) {
     SCOPED_TRACE(input.filename().string());
     const std::string bytes = Bytes(input.string());
