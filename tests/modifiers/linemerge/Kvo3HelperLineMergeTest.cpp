@@ -7,6 +7,7 @@
 
 #include "core/util/ReferenceHolder.h"
 #include "host/app/SceneFile.h"
+#include "host/app/Viewport.h"
 #include "host/sdk/GraphicsWindow.h"
 #include "tests/modifiers/linemerge/LineMergeFixture.h"
 
@@ -91,6 +92,8 @@ TEST_F(Kvo3HelperLineMergeTest, BoxesHoldTheAxisEnds) {
   helper->GetWorldBoundBox(0, node, nullptr, world);
   EXPECT_TRUE(Near(world.pmin, Point3(7, 17, -3)));
   EXPECT_TRUE(Near(world.pmax, Point3(13, 23, 3)));
+  ViewExp vpt;
+  EXPECT_EQ(ViewportBounds(Core().GetRootNode(), 0, vpt), world) << "zooming to everything shows the helper";
 }
 
 TEST_F(Kvo3HelperLineMergeTest, CreationPlacesTheHelperAndEndsOnTheSecondClick) {

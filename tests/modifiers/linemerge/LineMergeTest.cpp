@@ -270,34 +270,48 @@ TEST_F(LineMergeTest, AMergeThatNeverEndsIsPutAwayByTheNextEvent) {
   }
 }
 
+// The host answers through the helper class's own published interface, here as a scene's "calls" set it.
 TEST_F(LineMergeTest, TheHostSetsTheAnswersThroughThePublishedInterface) {
   Load(SourceScene());
   const std::vector<std::uint8_t> file = Save();
-  FPInterface* fpi = theKvo3HelperLineMergeDesc->GetInterface("LineMerge");
-  ASSERT_NE(fpi, nullptr);
-  FPParams params;
-  for (int v : {1, 0}) {
-    FPValue value;
-    value.LoadInt(v);
-    params.params.Append(1, &value);
-  }
-  for (bool v : {true, false, false, false}) {
-    FPValue value;
-    value.LoadBool(v);
-    params.params.Append(1, &value);
-  }
-  FPValue result;
-  ASSERT_EQ(fpi->Invoke("setMergeChoices", 0, result, &params), FPS_OK);
-  Load(TargetScene());
+  auto withCalls = [](const std::string& calls) {
+    std::string scene = TargetScene();
+    return scene.substr(0, scene.rfind('}')) + R"(, "calls": [)" + calls + "]}";
+  };
+  auto call = [](const std::string& function, const std::string& args) {
+    return R"({"class": "Korvo3_HelperLineMerge", "interface": "LineMerge", "function": ")" + function +
+           R"(", "args": )" + args + "}";
+  };
+  Load(withCalls(call("setMergeChoices", "[1, 0, true, false, false, false]")));
   Merge(file);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Set1[Cone,Box*|Red*] Other[Box|Red] Set2[Ball*|Blue*]"});
 
-  params.params[0].i = 3;  // no such way
-  EXPECT_EQ(fpi->Invoke("setMergeChoices", 0, result, &params), FPS_FAIL);
-  ASSERT_EQ(fpi->Invoke("clearMergeChoices", 0, result, nullptr), FPS_OK);
-  Load(TargetScene());
+  Load(withCalls(call("clearMergeChoices", "[]")));
   Merge(file);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Set1[Cone|] Other[Box|Red]"});
+
+  // Calls that cannot be made fail the scene, which then calls nothing; answers already set stay.
+  Load(withCalls(call("setMergeChoices", "[0, 0, false, false, false, false]")));
+  struct Bad {
+    std::string calls;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {call("setMergeChoices", "[3, 0, false, false, false, false]"), "\"setMergeChoices\" failed"},
+      {call("setMergeChoices", "[1, 0]"), "takes 6 arguments"},
+      {call("clearMergeChoices", "[]") + R"(, {"class": "Korvo3_Line", "interface": "Kvo3Line",
+        "function": "getLinesetNum"})", "publishes no interface \"Kvo3Line\" of its own"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.calls);
+    RenderSettings settings;
+    std::string error;
+    EXPECT_FALSE(LoadSceneDescriptionText(withCalls(b.calls), "test.json", "", TestClassDirectory(),
+                                          Core().GetScene(), settings, &error));
+    EXPECT_NE(error.find(b.error), std::string::npos) << error;
+  }
+  Merge(file);
+  EXPECT_EQ(Lines().size(), 2u) << "merged as a new line, as the last good scene said";
 }
 
 }  // namespace
