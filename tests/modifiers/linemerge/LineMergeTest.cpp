@@ -22,6 +22,7 @@ TEST_F(LineMergeTest, HelpersHoldTheSceneLinesOnlyInTheFile) {
   ASSERT_NE(helper, nullptr);
   const std::vector<std::uint8_t> file = Save();
   EXPECT_EQ(helper->NumRefs(), 0) << "let go once saved";
+  EXPECT_FALSE(Core().GetScene().IsModified()) << "what the helpers held for the file is no change of the scene";
 
   // The file's helper references both line effects, in effect-list order.
   MemorySource source(file);
