@@ -30,12 +30,14 @@ constexpr std::uint32_t kGrid = Grey(206);
 constexpr std::uint32_t kValueLine = Grey(178);
 constexpr std::uint32_t kMark = Grey(140);
 
-// The toolbar's buttons and the graph below it.
+// The toolbar's buttons and the graph below it, where a live curve editor in a reduction rollout has them: the
+// value 1 four pixels below the toolbar, the value 0 as far above the bottom of a rollout's curve frame.
+constexpr int kToolbarHeight = 28;
 constexpr int kButton = 22;
 constexpr int kButtonStep = 24;
 constexpr int kButtons = 11;
-constexpr int kGraphLeft = 20, kGraphTop = 28, kGraphRight = kW - 2, kGraphBottom = kH - 2;
-constexpr int kOneY = 40, kZeroY = 122;
+constexpr int kRangeLeft = 16;
+constexpr int kOneY = 32, kZeroY = 104;
 
 struct Canvas {
   std::array<std::uint32_t, static_cast<std::size_t>(kW) * kH> px{};
@@ -170,31 +172,25 @@ constexpr void ButtonSymbol(Canvas& cv, int i, int x, int y) {
 
 constexpr Canvas Draw() {
   Canvas cv;
-  cv.Fill(0, 0, kW - 1, kH - 1, kFace);
+  cv.Fill(0, 0, kW - 1, kToolbarHeight - 2, kFace);
   for (int i = 0; i < kButtons; ++i) {
-    const int x = 2 + i * kButtonStep + (i >= 6 ? 6 : 0);  // the view buttons stand apart
-    cv.Frame(x, 2, x + kButton - 1, 2 + kButton - 1, false);
-    ButtonSymbol(cv, i, x + 5, 7);
+    const int x = 2 + i * kButtonStep;
+    cv.Frame(x, 3, x + kButton - 1, 3 + kButton - 1, false);
+    ButtonSymbol(cv, i, x + 5, 8);
   }
-  // The separator between the editing and the view buttons.
-  const int sep = 2 + 6 * kButtonStep + 1;
-  cv.VLine(sep, 3, 23, kShadow);
-  cv.VLine(sep + 1, 3, 23, kLight);
-  cv.HLine(0, kW - 1, 26, kShadow);
-  cv.HLine(0, kW - 1, 27, kLight);
+  cv.HLine(0, kW - 1, kToolbarHeight - 1, kShadow);
 
-  // The empty graph: a sunken panel, a dotted grid, the lines of the values 1 and 0.
-  cv.Fill(kGraphLeft, kGraphTop, kGraphRight, kGraphBottom, kGraph);
-  cv.Frame(kGraphLeft, kGraphTop, kGraphRight, kGraphBottom, true);
-  for (int x = kGraphLeft + 16; x < kGraphRight; x += 32) cv.VLine(x, kGraphTop + 2, kGraphBottom - 2, kGrid, 2);
-  cv.HLine(kGraphLeft + 2, kGraphRight - 2, (kOneY + kZeroY) / 2, kGrid, 2);
-  cv.HLine(kGraphLeft + 2, kGraphRight - 2, kOneY, kValueLine);
-  cv.HLine(kGraphLeft + 2, kGraphRight - 2, kZeroY, kValueLine);
-  cv.VLine(kGraphLeft + 16, kOneY, kZeroY, kDark, 1);
+  // The empty graph: a dotted grid, the lines of the values 1 and 0 and where the range starts, the marks.
+  cv.Fill(0, kToolbarHeight, kW - 1, kH - 1, kGraph);
+  for (int x = kRangeLeft + 32; x < kW; x += 32) cv.VLine(x, kOneY, kZeroY, kGrid, 2);
+  cv.HLine(kRangeLeft, kW - 1, (kOneY + kZeroY) / 2, kGrid, 2);
+  cv.HLine(kRangeLeft, kW - 1, kOneY, kValueLine);
+  cv.HLine(kRangeLeft, kW - 1, kZeroY, kValueLine);
+  cv.VLine(kRangeLeft, kOneY, kZeroY, kDark);
   constexpr std::array<int, 7> kOne{0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E};
   constexpr std::array<int, 7> kZero{0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E};
-  cv.Glyph(8, kOneY - 3, kOne, kMark);
-  cv.Glyph(8, kZeroY - 3, kZero, kMark);
+  cv.Glyph(6, kOneY - 3, kOne, kMark);
+  cv.Glyph(6, kZeroY - 3, kZero, kMark);
   return cv;
 }
 

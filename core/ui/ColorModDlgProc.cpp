@@ -59,8 +59,9 @@ ColorModDlgProc::ColorModDlgProc(ReferenceTarget* o) : owner(o) {
 ColorModDlgProc::~ColorModDlgProc() {
   if (Interface* ip = GetCOREInterface()) ip->UnRegisterTimeChangeCallback(&timeCallback);
   // A swatch that outlived its panel must not reach it.
-  if (window && IsWindow(window)) {
-    if (HWND preview = GetDlgItem(window, IDC_COLOR_RANGE_PREVIEW)) SetWindowLongPtrA(preview, GWLP_USERDATA, 0);
+  HWND preview = window && IsWindow(window) ? GetDlgItem(window, IDC_COLOR_RANGE_PREVIEW) : nullptr;
+  if (preview && GetWindowLongPtrA(preview, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this)) {
+    SetWindowLongPtrA(preview, GWLP_USERDATA, 0);
   }
   if (previewBitmap) DeleteObject(previewBitmap);
   DeleteCriticalSection(&lock);

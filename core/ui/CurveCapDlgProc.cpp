@@ -67,9 +67,9 @@ CurveCapDlgProc::CurveCapDlgProc(ReferenceTarget* o, CurveCapConfig config)
 
 CurveCapDlgProc::~CurveCapDlgProc() {
   // The placeholder may outlive the procedure for a moment; it must not reach it.
-  if (window && IsWindow(window)) {
-    if (HWND frame = GetDlgItem(window, IDC_DAMP_CURVE_FRAME)) SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
-  }
+  HWND frame = window && IsWindow(window) ? GetDlgItem(window, IDC_DAMP_CURVE_FRAME) : nullptr;
+  const auto self = reinterpret_cast<LONG_PTR>(static_cast<CurveDisableView*>(this));
+  if (frame && GetWindowLongPtrA(frame, GWLP_USERDATA) == self) SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
 }
 
 void CurveCapDlgProc::DeleteThis() { delete this; }

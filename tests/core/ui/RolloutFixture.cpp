@@ -262,7 +262,6 @@ void RolloutTest::TearDown() {
   keeper_.reset();
   gPresets = nullptr;
   presets_.reset();
-  maps_.clear();
   for (const char* file : {"/rollout_test_presets.txt", "/rollout_test.ini"}) {
     std::remove((std::string(GetSettingsFolder()) + file).c_str());
   }
@@ -273,12 +272,13 @@ void RolloutTest::TearDown() {
 
 RolloutTestMap* RolloutTest::NewMap() {
   auto* m = new RolloutTestMap;
-  maps_.push_back(m);
+  // Maps a test deleted are gone from the keeper already.
   Tab<ReferenceTarget*> all;
-  for (RolloutTestMap* k : maps_) {
-    ReferenceTarget* t = k;
-    all.Append(1, &t);
+  for (int i = 0; i < keeper_->NumRefs(); ++i) {
+    if (ReferenceTarget* t = keeper_->GetReference(i)) all.Append(1, &t);
   }
+  ReferenceTarget* added = m;
+  all.Append(1, &added);
   keeper_->SetFromTab(all);
   return m;
 }

@@ -123,7 +123,6 @@ class RolloutTest : public ::testing::Test {
 
  private:
   std::unique_ptr<MemIniHandler> presets_;
-  std::vector<RolloutTestMap*> maps_;
   std::unique_ptr<ReferenceHolder> keeper_;
 };
 
