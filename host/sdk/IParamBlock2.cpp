@@ -209,15 +209,19 @@ BOOL IParamBlock2::GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ival
   return TRUE;
 }
 
-BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& v, int tabIndex, bool (*kind)(int),
+BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int tabIndex, bool (*kind)(int),
                             bool asKey) {
   const ParamDef* d = Def(id);
   if (!d || !kind(d->type)) return FALSE;
+  if (!EntryAt(id, tabIndex)) return FALSE;
+  bool keyable = IsKeyableType(d->type);
+  if (asKey && !keyable) return FALSE;
+  PB2Value v = given;
+  // The accessor may act on the value (even change the block), so the entry is looked up again afterwards.
+  if (d->accessor) d->accessor->Set(v, GetOwner(), id, tabIndex, t);
   Entry* e = EntryAt(id, tabIndex);
   if (!e) return FALSE;
   Entry before = *e;
-  bool keyable = IsKeyableType(d->type);
-  if (asKey && !keyable) return FALSE;
   if (keyable && (asKey || (Animating() && (d->flags & P_ANIMATABLE)))) {
     auto it = std::lower_bound(e->keys.begin(), e->keys.end(), t,
                                [](const std::pair<TimeValue, PB2Value>& k, TimeValue tt) { return k.first < tt; });

@@ -8,8 +8,9 @@
 //
 // A write records an undo step while the hold is open and tells the owner at once (REFMSG_CHANGE, with
 // LastNotifyParamID set to the parameter); a change of a table's length is also sent as
-// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range. An entry of a table that loses its
-// target to a deletion becomes empty and is reported as REFMSG_TAB_ELEMENT_EMPTIED; the table keeps its length.
+// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range. A parameter's accessor hears a
+// plain value before it is stored (PBAccessor). An entry of a table that loses its target to a deletion becomes
+// empty and is reported as REFMSG_TAB_ELEMENT_EMPTIED; the table keeps its length.
 //
 // Node, material, map and reference-target parameters are references: of the block itself, or — for parameters
 // flagged P_OWNERS_REF — of the owner, at the parameter's reference number plus the table index. A deleted target

@@ -16,11 +16,13 @@
 #include "host/sdk/Animatable.h"
 #include "host/sdk/CStr.h"
 #include "host/sdk/Color.h"
+#include "host/sdk/Interval.h"
 #include "host/sdk/Point.h"
 #include "host/sdk/ParamType.h"
 
 class ClassDesc2;
 class ParamMap2UserDlgProc;
+class ReferenceMaker;
 
 // One value of any parameter type (refs are not defaults; strings hold text, file names and bitmap names).
 struct PB2Value {
@@ -51,6 +53,16 @@ struct PB2Value {
   }
 };
 
+// A parameter's accessor: told of every value a caller sets (SetValue, SetKey) on a plain, non-reference parameter,
+// before the block stores it. Set may change the value that is then stored. One accessor may serve several
+// parameters and classes: owner, id and tabIndex say which. Values the scene file or undo put back are not set
+// through it, nor are resets to the defaults.
+class PBAccessor {
+ public:
+  virtual ~PBAccessor();
+  virtual void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t);
+};
+
 class ParamDef {
  public:
   ParamID id = -1;
@@ -71,6 +83,7 @@ class ParamDef {
   std::vector<int> controlIds;
   float spinnerScale = 0.1f;
   std::vector<int> itemStringIds;  // entries of a combo box or list box
+  PBAccessor* accessor = nullptr;  // not owned
 
   // Builder steps. Default sets all three defaults.
   ParamDef& Default(float v);
@@ -84,6 +97,7 @@ class ParamDef {
   ParamDef& OwnersRef(int refNumber);
   ParamDef& TableSize(int n);
   ParamDef& Flags(DWORD f);
+  ParamDef& Accessor(PBAccessor* a);
   ParamDef& Spinner(SpinnerKind kind, int editId, int spinnerId, float scale);
   ParamDef& CheckBox(int buttonId);
   ParamDef& RadioButtons(std::vector<int> buttonIds);

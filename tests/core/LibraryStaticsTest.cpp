@@ -62,6 +62,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3BrushDetail block dampSize",
     "Kvo3BrushDetail block dampAlpha",
     "Kvo3BrushDetail block colorMod",
+    "LineSetAccessor",
     "Kvo3Lineset block basic",
     "Kvo3Lineset block dampRoll",
     "Kvo3Lineset block edgeVisible",
