@@ -83,6 +83,13 @@ ParamDef& ParamDef::Flags(DWORD f) {
   return *this;
 }
 
+ParamDef& ParamDef::Accessor(PBAccessor* a) {
+  accessor = a;
+  return *this;
+}
+
+PBAccessor::~PBAccessor() = default;
+
 ParamDef& ParamDef::Spinner(SpinnerKind kind, int editId, int spinnerId, float scale) {
   control = ParamControl::Spinner;
   spinnerKind = kind;
