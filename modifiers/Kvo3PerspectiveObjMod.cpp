@@ -49,8 +49,10 @@ INode* Kvo3PerspectiveObjMod::GetCameraNode() {
 }
 
 void Kvo3PerspectiveObjMod::Bind(Kvo3PerspectiveCamMod* camMod, INode* cameraNode) {
-  ReplaceReference(kCamModRef, camMod);
+  const bool rebound = ReplaceReference(kCamModRef, camMod) == REF_SUCCEED && camMod_ == camMod;
   if (IParamBlock2* pb = GetParamBlock(kBasicBlock)) pb->SetValue(kCameraNode, 0, cameraNode);
+  // The objects it deforms follow the new camera modifier (the block told them of the node already).
+  if (rebound) NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
 void Kvo3PerspectiveObjMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) {

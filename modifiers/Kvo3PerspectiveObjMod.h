@@ -35,7 +35,7 @@ class Kvo3PerspectiveObjMod : public Kvo3ClassBase<WSModifier, kKvo3PerspectiveO
   // The camera modifier whose deformation it applies (reference 1), and the camera node (time 0).
   Kvo3PerspectiveCamMod* GetCamMod();
   INode* GetCameraNode();
-  // Binds the modifier: reference 1 := camMod, `cameraNode` := cameraNode.
+  // Binds the modifier: reference 1 := camMod, `cameraNode` := cameraNode; the objects it deforms follow.
   void Bind(Kvo3PerspectiveCamMod* camMod, INode* cameraNode);
 
   int NumRefs() override { return 2; }
