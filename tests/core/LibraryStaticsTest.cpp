@@ -93,6 +93,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3MtlRendElem block Korvo3 Material render element parameters",
     "Kvo3LineRendElem block Korvo3 Line render element parameters",
     "Kvo3PerspectiveCamMod block basic",
+    "SWPointRangeObjectAccessor",
     "Kvo3PerspectiveSWPoint block basic",
     "Kvo3PerspectiveObjMod block basic",
 };

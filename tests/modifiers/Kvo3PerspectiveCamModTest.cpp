@@ -309,6 +309,17 @@ TEST_F(Kvo3PerspectiveCamModTest, DeletingTheCameraOrItsModifierDeletesTheBoundO
     EXPECT_EQ(Core().FindNodeWithModifier(otherObjMod), other);
     Core().GetScene().Reset();
   }
+
+  // Taken off in an undo step, the camera modifier comes back with the modifiers bound to it.
+  Rig rig = WideRig();
+  theHold.Begin();
+  Core().DeleteModifier(*rig.camera, *rig.camMod);
+  theHold.Accept("Delete Modifier");
+  EXPECT_EQ(Core().FindNodeWithModifier(rig.objMod), nullptr);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(Core().FindNodeWithModifier(rig.camMod), rig.camera);
+  EXPECT_EQ(Core().FindNodeWithModifier(rig.objMod), rig.object);
+  EXPECT_NEAR(Vertices(rig.object)[1].x, 10.0f * 0.41421356f, 1e-4f);
 }
 
 TEST_F(Kvo3PerspectiveCamModTest, ASavedSceneLoadsItsSwitchPointsAndBindings) {
