@@ -22,6 +22,7 @@
 #include "material/GradationFiles.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlEx.h"
+#include "material/Kvo3MtlExDlgProc.h"
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
 #include "material/Kvo3Zone.h"
@@ -82,6 +83,7 @@ void ConstructLibraryStatics() {
   // The toon material: its scripting interface and blocks; the internal shader; the sub-materials and zones.
   ConstructKvo3MtlStatics();
   ConstructKvo3MtlShaderStatics();
+  ConstructHiDesignPresetStore();
   ConstructKvo3MtlExStatics();
   ConstructKvo3ZoneStatics();
   ConstructKvo3MtlLineStatics();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdk/CustCtrl.h"
 #include "host/win/Windows.h"
 #include "resources/resource.h"
 #include "tests/core/TestEnvironment.h"
@@ -16,15 +17,21 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
   const ModuleResources* res = GetModuleResources(TestLibInstance());
   ASSERT_NE(res, nullptr);
   ASSERT_GT(res->numDialogs, 0u);
+  InitCustomControls();  // the host's own controls, which rollouts use
   for (std::size_t i = 0; i < res->numDialogs; ++i) {
     const ResDialog& d = res->dialogs[i];
     SCOPED_TRACE("dialog " + std::to_string(d.id));
     EXPECT_EQ(CheckDialogTemplate(d), std::vector<std::string>{});
     // Every control's class exists: the dialog builds.
-    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), nullptr, nullptr, 0);
+    // A rollout or a panel of a rollout is a child: it is built inside a window of its own.
+    HWND parent = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 800, nullptr, nullptr,
+                                                         nullptr, nullptr)
+                                       : nullptr;
+    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), parent, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetDialogTemplateId(dialog), d.id);
     DestroyWindow(dialog);
+    if (parent) DestroyWindow(parent);
   }
 }
 
