@@ -86,10 +86,10 @@ GradCtrl::Use::~Use() {
 
 void GradCtrl::Release(GradCtrl* c) {
   if (!c || c->released) return;
-  c->Detach();
   // Its script has let it go: nothing is told to it any more.
-  c->callback = nullptr;
   c->released = true;
+  c->callback = nullptr;
+  c->Detach();
   if (c->uses == 0) delete c;
 }
 
@@ -105,13 +105,19 @@ void GradCtrl::Attach(HWND window) {
 }
 
 void GradCtrl::Detach() {
-  HWND w = std::exchange(hwnd, nullptr);
+  HWND w = hwnd;
+  if (!w || !IsWindow(w) || GetWindowLongPtrA(w, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(this)) {
+    hwnd = nullptr;
+    oldProc = nullptr;
+    return;
+  }
+  // A gesture in progress ends as a lost capture ends it, while the window still reaches the control.
+  if (GetCapture() == w) ReleaseCapture();
+  hwnd = nullptr;
   const WNDPROC own = std::exchange(oldProc, nullptr);
-  if (!w || !IsWindow(w) || GetWindowLongPtrA(w, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(this)) return;
   SetWindowLongPtrA(w, GWLP_USERDATA, 0);
   if (own && GetWindowLongPtrA(w, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&GradCtrlWndProc))
     SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
-  if (GetCapture() == w) ReleaseCapture();
 }
 
 void GradCtrl::SetMaterial(Kvo3Mtl* m) {
@@ -363,7 +369,9 @@ void ReleaseGradCtrl(GradCtrl* control) {
     ClientToScreen(parent, &origin);
     OffsetRect(&area, -origin.x, -origin.y);
   }
-  // Detached before the parent redraws: the window paints as its own procedure does again.
+  // Its script is told nothing more, not even about the gesture that detaching ends. Detached before the parent
+  // redraws: the window paints as its own procedure does again.
+  control->SetCallback(nullptr, 0);
   control->Detach();
   if (parent) RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   GradCtrl::Release(control);
