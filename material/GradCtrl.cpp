@@ -97,11 +97,17 @@ void GradCtrl::Attach(HWND window) {
   Detach();
   if (!IsWindow(window)) return;
   hwnd = window;
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  auto* other = reinterpret_cast<GradCtrl*>(
+      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this)));
   const auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GradCtrlWndProc)));
-  // A window that already had a control keeps what it had before that one.
-  oldProc = previous == &GradCtrlWndProc ? nullptr : previous;
+  oldProc = previous;
+  // A window another control had: this one takes it over with the procedure the window had before that one, and
+  // the other control no longer has a window.
+  if (previous == &GradCtrlWndProc) {
+    oldProc = other ? std::exchange(other->oldProc, nullptr) : nullptr;
+    if (other) other->hwnd = nullptr;
+  }
 }
 
 void GradCtrl::Detach() {
