@@ -223,6 +223,24 @@ TEST_F(GradCtrlEditTest, CtrlDraggingAZoneSwapsItWithTheZoneAheadOnceThePointerP
   EXPECT_EQ(material->GetZone(2), blue);
 }
 
+TEST_F(GradCtrlEditTest, KeysPressedDuringADragSwitchBetweenMovingAndSubstitution) {
+  ASSERT_NE(ShowQuarters(), nullptr);
+  Kvo3Zone* blue = material->GetZone(2);
+  Mouse(WM_LBUTTONDOWN, BodyAt(62));
+  Keys(MK_CONTROL);
+  SendMessageA(window, WM_KEYDOWN, VK_CONTROL, 0);
+  EXPECT_EQ(control->View().viewMode, GradCtrlData::kSubstitution);
+  EXPECT_EQ(control->View().hintTextId, 176);
+  Mouse(WM_MOUSEMOVE, BodyAt(45));
+  EXPECT_EQ(material->GetZone(1), blue);
+  Keys(0);
+  SendMessageA(window, WM_KEYUP, VK_CONTROL, 0);
+  EXPECT_EQ(control->View().viewMode, GradCtrlData::kNormal);
+  Mouse(WM_LBUTTONUP, BodyAt(45));
+  EXPECT_EQ(RangesOf(material), (Ranges{{0, 25}, {25, 50}, {50, 75}, {75, 100}}));
+  EXPECT_EQ(Steps(), 1);
+}
+
 TEST_F(GradCtrlEditTest, ADoubleClickBelowTheBarInsertsAZoneAndGrabsItsMarkerInOneUndoStep) {
   ASSERT_NE(ShowQuarters(), nullptr);
   const int x = XAt(60);

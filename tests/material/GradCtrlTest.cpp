@@ -51,6 +51,17 @@ TEST_F(GradCtrlTest, A245PixelControlPlacesZonesAndMarkersAsWorkedOutByHand) {
   EXPECT_EQ(At(picture, 15, 29), kBackground) << "a row of background between the bar and its frame";
 }
 
+TEST_F(GradCtrlTest, AResizedWindowIsPaintedAtItsNewSize) {
+  ASSERT_NE(Show({{0, 100, kBlue}}), nullptr);
+  Picture();
+  SetWindowPos(window, nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER);
+  InvalidateRect(window, nullptr, FALSE);
+  const PixelImage p = Picture();
+  ASSERT_EQ(p.width, 300);
+  EXPECT_EQ(Hex(At(p, 15 + 269, 50)), "0000ff") << "the bar's last column at the new width";
+  EXPECT_EQ(At(p, 15 + 270, 50), kBackground);
+}
+
 TEST_F(GradCtrlTest, TheGradientBlendsAcrossGapsNormalisesOverlapsAndClamps) {
   // Column 86 shows 40 %, column 107 shows 49.77 %, column 0 shows 0 %.
   struct Case {
