@@ -34,6 +34,9 @@ class HostCore : public Interface7 {
   void DisableAccelerators() override { ++acceleratorsOff_; }
   void EnableAccelerators() override;
   BOOL GetAcceleratorState() override { return acceleratorsOff_ == 0; }
+  void RegisterDeleteUser(EventUser* user) override { deleteUser_ = user; }
+  void UnRegisterDeleteUser(EventUser* user) override;
+  HCURSOR GetSysCursor(int id) override;
   void AssignNewName(Mtl* m) override;
   void AssignNewName(Texmap* m) override;
   void* CreateInstance(SClass_ID superID, Class_ID classID) override;
@@ -108,6 +111,9 @@ class HostCore : public Interface7 {
   INode* GroupNodes(const std::vector<INode*>& nodes, const char* name);
   bool UngroupNode(INode* head);
   void DisplayChanged();
+  // The user presses the host's Delete key: with the shortcuts on, it goes to the registered receiver. False when
+  // none took it.
+  bool UserPressDelete();
 
  private:
   ClassDirectory& directory_;
@@ -117,6 +123,7 @@ class HostCore : public Interface7 {
   bool quiet_ = false;
   Scene scene_;
   int acceleratorsOff_ = 0;
+  EventUser* deleteUser_ = nullptr;
   int mtlNames_ = 0;
   int mapNames_ = 0;
   Color ambient_{0, 0, 0};

@@ -23,6 +23,13 @@ class MtlBase;
 class PickModeCallback;
 class PickNodeCallback;
 
+// The receiver of the host's Delete key while it is registered (Interface::RegisterDeleteUser).
+class EventUser {
+ public:
+  virtual ~EventUser();
+  virtual void Notify() = 0;
+};
+
 // Told whenever the host's current (user-interface) time changes.
 class TimeChangeCallback {
  public:
@@ -66,6 +73,13 @@ class Interface {
   virtual void DisableAccelerators() = 0;
   virtual void EnableAccelerators() = 0;
   virtual BOOL GetAcceleratorState() = 0;
+  // The Delete key of the host goes to the receiver registered last (while the host's shortcuts are on), until it
+  // is unregistered; unregistering a receiver that is not the current one changes nothing.
+  virtual void RegisterDeleteUser(EventUser* user) = 0;
+  virtual void UnRegisterDeleteUser(EventUser* user) = 0;
+  // The host's own cursors by number (1 to 7: move, rotate, uniform scale, non-uniform scale, squash, select, the
+  // arrow); null for any other number.
+  virtual HCURSOR GetSysCursor(int id) = 0;
 
   // Gives a material or map a new unique name ("Material #3", "Map #7").
   virtual void AssignNewName(Mtl* m) = 0;
