@@ -313,17 +313,7 @@
 #define IDS_LINE_WELDING 1082
 #define IDS_LINE_RENDERING 1083
 
-// Line output filters (file output; shared with the line render element): parameter names and check boxes
-#define IDS_LINEOUT_VISIBLE_LINE_ENABLE 812
-#define IDS_LINEOUT_HIDDEN_LINE_ENABLE 813
-#define IDS_LINEOUT_EX_LINE_ENABLE 814
-#define IDS_LINEOUT_OUTLINE_ENABLE 815
-#define IDS_LINEOUT_OBJECT_ENABLE 816
-#define IDS_LINEOUT_ISECT_ENABLE 817
-#define IDS_LINEOUT_SMOOTH_ENABLE 818
-#define IDS_LINEOUT_MATID_ENABLE 819
-#define IDS_LINEOUT_NORMAL_ENABLE 820
-#define IDS_LINEOUT_LINESET_ID 821
+// Line output switches of the file output and the line render element: check boxes (names: IDS_LINEELEM_*)
 #define IDC_LINEOUT_VISIBLE 1138
 #define IDC_LINEOUT_HIDDEN 1139
 #define IDC_LINEOUT_EX_LINE 1141

@@ -19,6 +19,7 @@
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineRenderer.h"
 #include "lineui/fileout/AIEPSImage.h"
+#include "lineui/LineOutputSwitches.h"
 #include "lineui/fileout/EPSImage.h"
 #include "resources/resource.h"
 
@@ -29,34 +30,7 @@ namespace {
 
 using F = Kvo3Fileout;
 
-// The edge-kind switches of block 1 with the kind each lets through (1 outline ... 6 normal angle).
-struct KindSwitch {
-  ParamID id;
-  int kind;
-};
-constexpr KindSwitch kKindSwitches[] = {{F::kOutlineEnable, 1}, {F::kObjectEnable, 2}, {F::kIsectEnable, 3},
-                                        {F::kSmoothEnable, 4},  {F::kMatidEnable, 5},  {F::kNormalEnable, 6}};
-
-void AddLineParams(ParamBlockDesc2& b) {
-  auto flag = [&](ParamID id, const char* name, int nameId, int box) {
-    b.AddParam(id, name, TYPE_BOOL, 0, nameId).Default(true).CheckBox(box);
-  };
-  flag(F::kVisibleLineEnable, "visibleLineEnable", IDS_LINEOUT_VISIBLE_LINE_ENABLE, IDC_LINEOUT_VISIBLE);
-  flag(F::kHiddenLineEnable, "hiddenLineEnable", IDS_LINEOUT_HIDDEN_LINE_ENABLE, IDC_LINEOUT_HIDDEN);
-  flag(F::kExLineEnable, "exLineEnable", IDS_LINEOUT_EX_LINE_ENABLE, IDC_LINEOUT_EX_LINE);
-  flag(F::kOutlineEnable, "outlineEnable", IDS_LINEOUT_OUTLINE_ENABLE, IDC_LINEOUT_OUTLINE);
-  flag(F::kObjectEnable, "objectEnable", IDS_LINEOUT_OBJECT_ENABLE, IDC_LINEOUT_OBJECT);
-  flag(F::kIsectEnable, "isectEnable", IDS_LINEOUT_ISECT_ENABLE, IDC_LINEOUT_ISECT);
-  flag(F::kSmoothEnable, "smoothEnable", IDS_LINEOUT_SMOOTH_ENABLE, IDC_LINEOUT_SMOOTH);
-  flag(F::kMatidEnable, "matidEnable", IDS_LINEOUT_MATID_ENABLE, IDC_LINEOUT_MATID);
-  flag(F::kNormalEnable, "normalEnable", IDS_LINEOUT_NORMAL_ENABLE, IDC_LINEOUT_NORMAL);
-  ParamDef& ids = b.AddParam(F::kLinesetID, "linesetID", TYPE_BOOL_TAB, 0, IDS_LINEOUT_LINESET_ID)
-                      .TableSize(LineRenderOptions::kLinesetIdCount)
-                      .Default(true)
-                      .CheckBox(IDC_LINEOUT_LINESET_ID1);
-  ids.controlIds.clear();
-  for (int i = 0; i < LineRenderOptions::kLinesetIdCount; ++i) ids.controlIds.push_back(IDC_LINEOUT_LINESET_ID1 + i);
-}
+static_assert(int{F::kLinesetID} == int{F::kVisibleLineEnable} + kLineOutLinesetID, "the switches are consecutive");
 
 // Sets the image and the frame size for the time of one Apply, and forgets the image on every way out.
 class BoundImage {
@@ -114,7 +88,7 @@ void ConstructKvo3FileoutStatics() {
       "Kvo3Fileout block korvo3_fileout_line", F::kKorvo3FileoutLineBlock, "korvo3_fileout_line", 0, nullptr,
       P_AUTO_CONSTRUCT | P_AUTO_UI, F::kKorvo3FileoutLineBlock);
   line.SetRollout(IDD_KVO3FILEOUT_LINE, IDS_FILEOUT_LINE_TITLE);
-  AddLineParams(line);
+  AddLineOutputSwitches(line, F::kVisibleLineEnable);
 }
 
 Kvo3Fileout::Kvo3Fileout() {
@@ -176,13 +150,7 @@ void Kvo3Fileout::FillLineOptions(TimeValue t, LineRenderOptions& options) {
   options = LineRenderOptions();
   options.reverseOrder = 1;
   options.vectorSink = this;
-  IParamBlock2* b = GetParamBlock(kKorvo3FileoutLineBlock);
-  if (!b) return;
-  options.skipVisible = b->GetInt(kVisibleLineEnable, t) ? 0 : 1;
-  options.skipHidden = b->GetInt(kHiddenLineEnable, t) ? 0 : 1;
-  for (const KindSwitch& k : kKindSwitches) options.SetSkipDrawKind(k.kind, !b->GetInt(k.id, t));
-  for (int i = 0; i < LineRenderOptions::kLinesetIdCount; ++i)
-    options.skipLinesetID[i] = b->GetInt(kLinesetID, t, i) ? 0 : 1;
+  ReadLineOutputSwitches(GetParamBlock(kKorvo3FileoutLineBlock), kVisibleLineEnable, t, options);
 }
 
 void Kvo3Fileout::Apply(TimeValue t, Bitmap*, RenderGlobalContext* gc, CheckAbortCallback* checkAbort) {
