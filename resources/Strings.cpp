@@ -300,6 +300,13 @@ const ResString kStringTable[] = {
     {IDS_NORMCPY_STATUS_COPY, "Copy is possible."},
     {IDS_NORMCPY_STATUS_COUNT, "Available for copy : %d / Selected : %d"},
 
+    {IDS_FILEOUT_TITLE, "Korvo 3 File Output"},
+    {IDS_FILEOUT_LINE_TITLE, "Korvo 3 Line Output Settings"},
+    {IDS_FILEOUT_FILE_TYPE, "FILE_TYPE"},
+    {IDS_FILEOUT_FILE_NAME, "FILE_NAME"},
+    {IDS_FILEOUT_TYPE_AI8, "Adobe Illustrator 8 EPS (*.eps)"},
+    {IDS_FILEOUT_TYPE_EPS, "Encapsulated Post Script (*.eps)"},
+
     {IDS_PERSP_BASIC_TITLE, "Basic Parameters"},
     {IDS_PERSP_LENS_DISTORTION, "LENS DISTORTION"},
     {IDS_PERSP_FALLOFF, "FALLOFF"},

@@ -359,6 +359,29 @@
 #define IDS_LINE_WELDING 1082
 #define IDS_LINE_RENDERING 1083
 
+// Line output switches of the file output and the line render element: check boxes (names: IDS_LINEELEM_*)
+#define IDC_LINEOUT_VISIBLE 1138
+#define IDC_LINEOUT_HIDDEN 1139
+#define IDC_LINEOUT_EX_LINE 1141
+#define IDC_LINEOUT_OUTLINE 1142
+#define IDC_LINEOUT_OBJECT 1143
+#define IDC_LINEOUT_ISECT 1144
+#define IDC_LINEOUT_SMOOTH 1145
+#define IDC_LINEOUT_MATID 1146
+#define IDC_LINEOUT_NORMAL 1147
+#define IDC_LINEOUT_LINESET_ID1 1051  // 1051 to 1058: line-set IDs 1 to 8
+
+// File output: rollouts, parameter names, file types
+#define IDD_KVO3FILEOUT 152
+#define IDD_KVO3FILEOUT_LINE 153
+#define IDS_FILEOUT_TITLE 3001
+#define IDS_FILEOUT_LINE_TITLE 3002
+#define IDS_FILEOUT_FILE_TYPE 3010
+#define IDS_FILEOUT_FILE_NAME 3011
+#define IDS_FILEOUT_TYPE_AI8 3080
+#define IDS_FILEOUT_TYPE_EPS 3081
+#define IDC_FILEOUT_TYPE 1735
+
 // Shared rollout controls: presets, copy and paste, defaults
 #define IDC_PRESET_COMBO 11082
 #define IDC_PRESET_ADD 11083
