@@ -19,8 +19,8 @@ constexpr const char* kPolygonPrefix = "hi_";
 }  // namespace
 
 void ConstructHiDesignPresetStore() {
-  MemIniHandler& s = theHiDesignPresetStore.Construct("highlight design preset store", GetSettingsFolder(),
-                                                      kFileHiDesignPresets);
+  MemIniHandler& s =
+      theHiDesignPresetStore.Construct("highlight design preset store", GetSettingsFolder(), kFileHiDesignPresets);
   // A missing or unreadable file is an empty store; the file itself is left as it is.
   s.LoadFile(s.GetPath());
 }

@@ -10,6 +10,7 @@
 extern "C" {
 __attribute__((visibility("default"))) extern const ModuleResources ModuleResourceTable;
 const ModuleResources ModuleResourceTable = {
-    kStringTable, kStringTableSize, kDialogTable, kDialogTableSize, kMenuTable, kMenuTableSize, kBitmapTable, kBitmapTableSize,
+    kStringTable, kStringTableSize, kDialogTable, kDialogTableSize,
+    kMenuTable,   kMenuTableSize,   kBitmapTable, kBitmapTableSize,
 };
 }

@@ -17,9 +17,9 @@
 namespace {
 
 // The controls of the column right of the plot.
-constexpr int kColumnControls[] = {IDC_POLY_DELETE_SELECTED, IDC_POLY_RESET, IDC_POLY_RESET_NUM_LABEL,
-                                   IDC_POLY_NEW_TYPE_GROUP, IDC_POLY_RESET_NUM_EDIT, IDC_POLY_RESET_NUM_SPIN,
-                                   IDC_POLY_TYPE_CORNER, IDC_POLY_TYPE_SMOOTH, IDC_POLY_TYPE_BEZIER_CORNER};
+constexpr int kColumnControls[] = {IDC_POLY_DELETE_SELECTED, IDC_POLY_RESET,          IDC_POLY_RESET_NUM_LABEL,
+                                   IDC_POLY_NEW_TYPE_GROUP,  IDC_POLY_RESET_NUM_EDIT, IDC_POLY_RESET_NUM_SPIN,
+                                   IDC_POLY_TYPE_CORNER,     IDC_POLY_TYPE_SMOOTH,    IDC_POLY_TYPE_BEZIER_CORNER};
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kGuide = 0xBFBFBF;

@@ -15,8 +15,7 @@ constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kParallel = 100000.0f;
 constexpr ParamID kTables[] = {ZqPolygonCtrl::kPolyNodeAngle, ZqPolygonCtrl::kPolyNodeRadius,
-                               ZqPolygonCtrl::kPolyNodeType, ZqPolygonCtrl::kPolyHandle0,
-                               ZqPolygonCtrl::kPolyHandle1};
+                               ZqPolygonCtrl::kPolyNodeType, ZqPolygonCtrl::kPolyHandle0, ZqPolygonCtrl::kPolyHandle1};
 // A drag settles in a few hundred quarter-pixel steps; this only stops a drag whose blocking rules send a node
 // back and forth forever.
 constexpr int kMaxDragPasses = 20000;
@@ -101,7 +100,8 @@ Point2 ZqPolygonCtrlDlgProc::NodeForDisplay(int i) {
 Point2 ZqPolygonCtrlDlgProc::InHandleForDisplay(int i) {
   if (handleDrag && nodeCount > 0 && dragHandleCode % nodeCount == i) {
     const int type = polygon->GetNode(i).type;
-    if (type == ZqPolygonCtrl::kBezierSmooth || (type == ZqPolygonCtrl::kBezierCorner && dragHandleCode / nodeCount == 1))
+    if (type == ZqPolygonCtrl::kBezierSmooth ||
+        (type == ZqPolygonCtrl::kBezierCorner && dragHandleCode / nodeCount == 1))
       return dragHandle;
   }
   return polygon->GetInHandle(i);
@@ -378,7 +378,7 @@ void ZqPolygonCtrlDlgProc::CommitHandle() {
   if (k < 0 || k >= polygon->NumNodes() || (part != 1 && part != 2)) return;
   const bool smooth = polygon->GetNode(k).type == ZqPolygonCtrl::kBezierSmooth;
   polygon->GetParamBlock(0)->SetValue(smooth || part == 1 ? ZqPolygonCtrl::kPolyHandle0 : ZqPolygonCtrl::kPolyHandle1,
-                                       0, Point3(dragHandle.x, dragHandle.y, 0.0f), k);
+                                      0, Point3(dragHandle.x, dragHandle.y, 0.0f), k);
   dirty = 1;
 }
 
@@ -445,8 +445,7 @@ void ZqPolygonCtrlDlgProc::ClampHandles() {
       if (scale < 1.0f) pb->SetValue(ZqPolygonCtrl::kPolyHandle0, 0, Point3(in.x * scale, in.y * scale, 0.0f), i);
     } else {
       if (fp > 0.0f && fp < 1.0f) pb->SetValue(ZqPolygonCtrl::kPolyHandle0, 0, Point3(in.x * fp, in.y * fp, 0.0f), i);
-      if (fq > 0.0f && fq < 1.0f)
-        pb->SetValue(ZqPolygonCtrl::kPolyHandle1, 0, Point3(out.x * fq, out.y * fq, 0.0f), i);
+      if (fq > 0.0f && fq < 1.0f) pb->SetValue(ZqPolygonCtrl::kPolyHandle1, 0, Point3(out.x * fq, out.y * fq, 0.0f), i);
     }
   }
 }

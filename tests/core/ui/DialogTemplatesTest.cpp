@@ -22,16 +22,15 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
     const ResDialog& d = res->dialogs[i];
     SCOPED_TRACE("dialog " + std::to_string(d.id));
     EXPECT_EQ(CheckDialogTemplate(d), std::vector<std::string>{});
-    // Every control's class exists: the dialog builds.
-    // A rollout or a panel of a rollout is a child: it is built inside a window of its own.
-    HWND parent = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 800, nullptr, nullptr,
-                                                         nullptr, nullptr)
+    // Every control's class exists: the dialog builds (a rollout's panel inside a window, as a rollup holds it).
+    HWND holder = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 800, nullptr,
+                                                         nullptr, nullptr, nullptr)
                                        : nullptr;
-    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), parent, nullptr, 0);
+    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), holder, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetDialogTemplateId(dialog), d.id);
     DestroyWindow(dialog);
-    if (parent) DestroyWindow(parent);
+    if (holder) DestroyWindow(holder);
   }
 }
 

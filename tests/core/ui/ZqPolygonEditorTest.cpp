@@ -46,8 +46,9 @@ Point2 Position(const PolygonNode& n) {
 }
 
 void WithCtrl(const std::function<void()>& fn) {
-  UserWithKeys(MK_CONTROL, [](void* c) { (*static_cast<const std::function<void()>*>(c))(); },
-               const_cast<std::function<void()>*>(&fn));
+  UserWithKeys(
+      MK_CONTROL, [](void* c) { (*static_cast<const std::function<void()>*>(c))(); },
+      const_cast<std::function<void()>*>(&fn));
 }
 
 // An editor in a host window the size of the Advanced Settings rollout's frame.
@@ -56,8 +57,7 @@ class ZqPolygonEditorTest : public testing::Test {
   void SetUp() override {
     polygon = static_cast<ZqPolygonCtrl*>(theZqPolygonCtrlDesc->Create(FALSE));
     holder = std::make_unique<Holder>(polygon);
-    host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 285, 202, nullptr, nullptr, nullptr,
-                           nullptr);
+    host = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 285, 202, nullptr, nullptr, nullptr, nullptr);
     polygon->OpenEditor(host);
     ASSERT_NE(polygon->editorMap, nullptr);
     dialog = polygon->editorMap->GetHWnd();
@@ -137,13 +137,13 @@ TEST_F(ZqPolygonEditorTest, PaintsTheGuidesOutlineNodesAndTheSelectedNodesHandle
                       grey = PixelFromColorRef(0xBFBFBF);
   const POINT n0 = NodePixel(0), n1 = NodePixel(1), n3 = NodePixel(3);
   const POINT centre{n0.x, (n0.y + n3.y) / 2};
-  EXPECT_EQ(at(n0), black);                        // an unselected node: a filled square
+  EXPECT_EQ(at(n0), black);  // an unselected node: a filled square
   EXPECT_EQ(at({n0.x + 3, n0.y + 3}), black);
-  EXPECT_EQ(at(n1), white);                        // the selected node: hollow
+  EXPECT_EQ(at(n1), white);  // the selected node: hollow
   EXPECT_EQ(at({n1.x + 3, n1.y}), black);
-  EXPECT_EQ(at(proc->InHandlePoint(1)), black);   // its handle tips
+  EXPECT_EQ(at(proc->InHandlePoint(1)), black);  // its handle tips
   EXPECT_EQ(at(proc->OutHandlePoint(1)), black);
-  EXPECT_EQ(at({centre.x, centre.y + (n3.y - centre.y) / 2}), grey);  // the vertical guide
+  EXPECT_EQ(at({centre.x, centre.y + (n3.y - centre.y) / 2}), grey);    // the vertical guide
   EXPECT_EQ(at({proc->PlotRect().left, proc->PlotRect().top}), black);  // the frame
   EXPECT_EQ(at({proc->PlotRect().left + 2, proc->PlotRect().top + 2}), white);
 }
@@ -191,8 +191,8 @@ TEST_F(ZqPolygonEditorTest, ADraggedNodeIsBlockedByEachRuleAndSlidesAlong) {
     const char* what;
     int smoothNode;  // -1 for none
   };
-  for (const Case& c : {Case{"the next node's ray", -1}, Case{"the next node's in-handle", 1},
-                        Case{"its own out-handle", 0}}) {
+  for (const Case& c :
+       {Case{"the next node's ray", -1}, Case{"the next node's in-handle", 1}, Case{"its own out-handle", 0}}) {
     SCOPED_TRACE(c.what);
     polygon->InitRegularPolygon(6);
     if (c.smoothNode >= 0) MakeType(c.smoothNode, ZqPolygonCtrl::kBezierSmooth);
