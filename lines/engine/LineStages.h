@@ -11,8 +11,8 @@
 // sub-step) calls FailLineStage, which throws the value the calling stage catches; the stage then drops all line
 // data it built.
 //
-// The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges) and welding joins them
-// into strokes (Kvo3DrawBrush::Weld); intersection edges are not found yet, and painting does nothing yet. Tests
+// The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges) and intersection edges
+// (IntersectionEdges), welding joins them into strokes (Kvo3DrawBrush::Weld), and painting does nothing yet. Tests
 // install stages of their own to drive and watch the renderer.
 
 #include <cstdint>
