@@ -27,8 +27,20 @@ namespace {
   std::abort();
 }
 
-// The lumpy sphere as scene geometry: built once, handed out as it is at every time.
-class LumpySphere : public GeomObject {
+// Scene geometry built once and handed out as it is at every time.
+class FixedMesh : public GeomObject {
+ public:
+  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
+    mesh = mesh_;
+    valid = FOREVER;
+    return true;
+  }
+
+ protected:
+  Mesh mesh_;
+};
+
+class LumpySphere : public FixedMesh {
  public:
   LumpySphere() {
     constexpr float kRadius = 40.0f;
@@ -45,18 +57,10 @@ class LumpySphere : public GeomObject {
       mesh_.setVert(i, dir * (kRadius * (1.0f + bump)));
     }
   }
-  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
-    mesh = mesh_;
-    valid = FOREVER;
-    return true;
-  }
-
- private:
-  Mesh mesh_;
 };
 
-// A torus whose surface is pushed along its tube's normals by noise, built once.
-class KnottedRing : public GeomObject {
+// A torus whose surface is pushed along its tube's normals by noise.
+class KnottedRing : public FixedMesh {
  public:
   KnottedRing(int segments, int sides, float seed) {
     constexpr float kRing = 10.0f, kTube = 3.0f;
@@ -76,14 +80,6 @@ class KnottedRing : public GeomObject {
       mesh_.setVert(i, p + out * bump);
     }
   }
-  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
-    mesh = mesh_;
-    valid = FOREVER;
-    return true;
-  }
-
- private:
-  Mesh mesh_;
 };
 
 constexpr int kKnots = 8;

@@ -23,6 +23,21 @@
 #include "lines/engine/UVWInstance.h"
 #include "resources/resource.h"
 
+namespace {
+
+// CrossProd, inline for the face-pair loops.
+inline Point3 Cross(const Point3& a, const Point3& b) {
+  return Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// Whether SegmentCrossesTriangle's segment, whose ends lie da and db along the normal from the triangle's plane,
+// crosses the plane strictly (NaN included, as the test there lets it through).
+inline bool CrossesPlane(float da, float db) {
+  return !((da >= 0.0f && db >= 0.0f) || (da <= 0.0f && db <= 0.0f));
+}
+
+}  // namespace
+
 bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, Point3& point) {
   for (int k = 0; k < 3; ++k) {
     if (a == p[k] || b == p[k]) {
@@ -32,14 +47,14 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
   }
   const float da = DotProd(n, a - p[0]);
   const float db = DotProd(n, b - p[0]);
-  if ((da >= 0.0f && db >= 0.0f) || (da <= 0.0f && db <= 0.0f)) return false;
+  if (!CrossesPlane(da, db)) return false;
   const Point3 x = a + (b - a) * (da / (da - db));
   const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
   Point3 grown[3];
   for (int k = 0; k < 3; ++k) grown[k] = centroid + (p[k] - centroid) * 1.001f;
   for (int k = 0; k < 3; ++k) {
     // Written so that a NaN fails too.
-    if (!(DotProd(CrossProd(grown[k] - x, grown[(k + 1) % 3] - x), n) >= 0.0f)) return false;
+    if (!(DotProd(Cross(grown[k] - x, grown[(k + 1) % 3] - x), n) >= 0.0f)) return false;
   }
   point = x;
   return true;
@@ -51,7 +66,7 @@ constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
 // Buckets of the first object handed to a worker at once, and chunks handed out before their lines are appended.
-constexpr std::uint32_t kChunkBuckets = 8;
+constexpr std::uint32_t kChunkBuckets = 4;
 constexpr std::size_t kBatchChunks = 256;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
@@ -146,16 +161,22 @@ class PairWalk {
  public:
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
            const PairObject& b, const BucketBoxTree& treeOfB)
-      : scene_(scene), pass_(pass), rays_(rays), A_(a), B_(b), tree_(treeOfB), same_(a.obj == b.obj),
+      : scene_(scene),
+        pass_(pass),
+        rays_(rays),
+        A_(a),
+        B_(b),
+        tree_(treeOfB),
+        same_(a.obj == b.obj),
         bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
         bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
 
   // Where bucket pair (a, b) comes in the walk; StartOf(a) is where bucket a's pairs begin (for a past the last
   // bucket, the number of pairs).
-  std::uint64_t StartOf(std::uint64_t a) const {
-    return same_ ? a * bucketsB_ - a * (a - 1) / 2 : a * bucketsB_;
+  std::uint64_t StartOf(std::uint64_t a) const { return same_ ? a * bucketsB_ - a * (a - 1) / 2 : a * bucketsB_; }
+  std::uint64_t Ordinal(std::uint64_t a, std::uint64_t b) const {
+    return same_ ? StartOf(a) + (b - a) : StartOf(a) + b;
   }
-  std::uint64_t Ordinal(std::uint64_t a, std::uint64_t b) const { return same_ ? StartOf(a) + (b - a) : StartOf(a) + b; }
   std::uint64_t BucketsA() const { return bucketsA_; }
   // The progress total: (buckets / 128) (buckets + 1) / 256 for an object with itself, else the product of the
   // bucket counts over 128 each.
@@ -204,17 +225,27 @@ void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork&
 void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const {
   const FaceBucket& ba = (*A_.buckets)[a];
   const FaceBucket& bb = (*B_.buckets)[b];
-  const std::uint64_t pair = Ordinal(a, b);
+  // A face whose box misses the other bucket's box misses every face box in it: the faces of each bucket that
+  // meet the other's box, in face order, are all that can pair.
+  int fs[kBucketFaces], gs[kBucketFaces];
+  int nf = 0, ng = 0;
   const int endA = ba.firstFace + ba.faceCount;
+  for (int f = ba.firstFace; f < endA; ++f)
+    if (!(A_.flags[f] & FF_NO_ISECT) && BoxesMeet(A_.faceBoxes[f], bb.camBox)) fs[nf++] = f;
+  if (nf == 0) return;
   const int endB = bb.firstFace + bb.faceCount;
-  for (int f = ba.firstFace; f < endA; ++f) {
-    if (A_.flags[f] & FF_NO_ISECT) continue;
+  for (int g = bb.firstFace; g < endB; ++g)
+    if (!(B_.flags[g] & FF_NO_ISECT) && BoxesMeet(B_.faceBoxes[g], ba.camBox)) gs[ng++] = g;
+  const bool oneBucket = same_ && a == b;
+  const std::uint64_t pair = Ordinal(a, b);
+  for (int i = 0; i < nf; ++i) {
+    const int f = fs[i];
     const Box3& boxF = A_.faceBoxes[f];
-    // A face whose box misses the other bucket's misses every face box in it.
-    if (!BoxesMeet(boxF, bb.camBox)) continue;
-    const int startB = same_ && a == b ? f + 1 : bb.firstFace;
-    for (int g = startB; g < endB; ++g) {
-      if ((B_.flags[g] & FF_NO_ISECT) || !BoxesMeet(boxF, B_.faceBoxes[g])) continue;
+    for (int j = 0; j < ng; ++j) {
+      const int g = gs[j];
+      // Within one bucket each pair once: only the faces after f.
+      if (oneBucket && g <= f) continue;
+      if (!BoxesMeet(boxF, B_.faceBoxes[g])) continue;
       // Neighbours that share an edge meet along it; that is no line.
       if (same_ && SharedVertices(A_.faces[f], B_.faces[g]) >= 2) continue;
       FacePair(f, g, pair, work);
@@ -222,19 +253,48 @@ void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) con
   }
 }
 
+// Whether the six SegmentCrossesTriangle calls of a face pair (t1 with normal nf, t2 with ng) can give two
+// different points; when they cannot, the pair gives no line, and the calls need not be made. A call whose
+// segment ends at a corner of the other triangle gives that corner; any other call gives a point only where its
+// segment crosses the plane strictly. So the pair can give at most as many different points as it has shared
+// corners and crossings of segments that end at no shared corner.
+bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng) {
+  bool sharedAt1[3] = {false, false, false}, sharedAt2[3] = {false, false, false};
+  const Point3* shared = nullptr;
+  int sharedPoints = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      if (!(t1[i] == t2[k])) continue;
+      sharedAt1[i] = sharedAt2[k] = true;
+      if (!shared || !(*shared == t1[i])) ++sharedPoints;
+      shared = &t1[i];
+    }
+  }
+  int points = sharedPoints;
+  for (int k = 0; k < 3 && points < 2; ++k) {
+    const int next = (k + 1) % 3;
+    if (!sharedAt2[k] && !sharedAt2[next] && CrossesPlane(DotProd(nf, t2[k] - t1[0]), DotProd(nf, t2[next] - t1[0])))
+      ++points;
+    if (!sharedAt1[k] && !sharedAt1[next] && CrossesPlane(DotProd(ng, t1[k] - t2[0]), DotProd(ng, t1[next] - t2[0])))
+      ++points;
+  }
+  return points >= 2;
+}
+
 void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
+  Point3 t1[3], t2[3];
+  A_.Corners(f, t1);
+  B_.Corners(g, t2);
+  Point3 nf = A_.Normal(f), ng = B_.Normal(g);
+  if (std::fabs(DotProd(nf, ng)) >= std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel) return;
+  if (!MayGiveLine(t1, nf, t2, ng)) return;
+
   LineRenderer& renderer = *pass_.renderer;
   const int la = A_.LinesetOfFace(f), lb = B_.LinesetOfFace(g);
   const LinesetRecord* ra = renderer.GetRecord(la);
   const LinesetRecord* rb = renderer.GetRecord(lb);
   Kvo3DrawBrush* brush[2] = {ChooseBrush(ra, rb, la, lb, 0), ChooseBrush(ra, rb, la, lb, 1)};
   if (!brush[0] && !brush[1]) return;
-
-  Point3 t1[3], t2[3];
-  A_.Corners(f, t1);
-  B_.Corners(g, t2);
-  Point3 nf = A_.Normal(f), ng = B_.Normal(g);
-  if (std::fabs(DotProd(nf, ng)) >= Length(nf) * Length(ng) * kParallel) return;
 
   Point3 points[6];
   int count = 0;
@@ -244,10 +304,14 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
     if (SegmentCrossesTriangle(t2, ng, t1[k], t1[(k + 1) % 3], points[count])) ++count;
   if (count < 2) return;
 
-  // The two ends: with more points, the first of the lowest and of the highest along the line.
+  // The two ends: with more points, the first of the lowest and of the highest along the line (where all are
+  // equal, that point twice).
   Point3 p0 = points[0], p1 = points[1];
+  bool allEqual = true;
+  for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
+  if (allEqual) return;
   if (count > 2) {
-    const Point3 dir = Normalize(CrossProd(nf, ng));
+    const Point3 dir = Normalize(Cross(nf, ng));
     float lo = DotProd(points[0], dir), hi = lo;
     p1 = points[0];
     for (int k = 1; k < count; ++k) {
@@ -278,7 +342,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   if (scene_.IsParallel()) {
     refIsG = std::fabs(ng.z) <= std::fabs(nf.z);
   } else {
-    const Point3 c = CrossProd(p0, p1);
+    const Point3 c = Cross(p0, p1);
     refIsG = std::fabs(DotProd(c, nf)) <= std::fabs(DotProd(c, ng));
   }
   const PairObject& ref = refIsG ? B_ : A_;
@@ -452,12 +516,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   if (!pass.uvwInstances) return false;
   if (scene.NumObjects() == 0 || !pass.renderer) return true;
 
-  // Whatever happens below, the scene leaves the pass as it came.
-  struct EndPassGuard {
-    LineScene& scene;
-    ~EndPassGuard() { scene.EndPass(); }
-  } endPass{scene};
-  scene.BeginPass(pass.outsideLength, pass.options);
+  const LineScenePass scenePass(scene, pass.outsideLength, pass.options);
   if (scene.Options().skipExtractKind[kIsect]) return true;
 
   auto takesPart = [&](const LineSceneObject& obj) { return obj.IsBound() && !obj.skip; };
@@ -469,8 +528,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     if (!takesPart(a)) continue;
     for (int j = i; j < objects; ++j) {
       LineSceneObject& b = *scene.GetObject(j);
-      if (takesPart(b) && (isectUsed(i) || isectUsed(j)) && a.CamBox().Intersects(b.CamBox()))
-        pairs.emplace_back(i, j);
+      if (takesPart(b) && (isectUsed(i) || isectUsed(j)) && a.CamBox().Intersects(b.CamBox())) pairs.emplace_back(i, j);
     }
   }
   if (pairs.empty()) return true;

@@ -148,6 +148,20 @@ class LineScene {
   std::unique_ptr<LineWorkers> workers_ = std::make_unique<LineWorkers>();
 };
 
+// One extraction pass over a scene: begun when made, ended when it goes, whatever happens in between.
+class LineScenePass {
+ public:
+  LineScenePass(LineScene& scene, float margin, const LineRenderOptions* options) : scene_(scene) {
+    scene.BeginPass(margin, options);
+  }
+  ~LineScenePass() { scene_.EndPass(); }
+  LineScenePass(const LineScenePass&) = delete;
+  LineScenePass& operator=(const LineScenePass&) = delete;
+
+ private:
+  LineScene& scene_;
+};
+
 // The process's line scene, built with the library's statics.
 LineScene& TheLineScene();
 // Builds it (one step of the library's start-up).

@@ -525,13 +525,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   if (!pass.uvwInstances) return false;
   if (scene.NumObjects() == 0 || !pass.renderer) return true;
 
-  // Whatever happens below, the scene leaves the pass as it came.
-  struct EndPassGuard {
-    LineScene& scene;
-    ~EndPassGuard() { scene.EndPass(); }
-  } endPass{scene};
-
-  scene.BeginPass(pass.outsideLength, pass.options);
+  const LineScenePass scenePass(scene, pass.outsideLength, pass.options);
 
   std::vector<int> todo;
   for (LineSceneObject& obj : scene.Objects())

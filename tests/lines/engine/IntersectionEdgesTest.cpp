@@ -42,11 +42,15 @@ TEST(SegmentCrossesTriangleTest, FindsCornersAndStrictCrossingsOfTheSlightlyGrow
       {"both ends on one side", up, Point3(0.25f, 0.25f, 1), Point3(0.25f, 0.25f, 2), false, {}},
       {"within the plane", up, Point3(-1, 0.5f, 0), Point3(2, 0.5f, 0), false, {}},
       // The hypotenuse x + y = 1 moves out to x + y = 1.000333 when the triangle grows by 0.1 percent.
-      {"just outside an edge, inside the grown triangle", up, Point3(0.5f, 0.5001f, -1), Point3(0.5f, 0.5001f, 1),
-       true, Point3(0.5f, 0.5001f, 0)},
+      {"just outside an edge, inside the grown triangle", up, Point3(0.5f, 0.5001f, -1), Point3(0.5f, 0.5001f, 1), true,
+       Point3(0.5f, 0.5001f, 0)},
       {"outside the grown triangle", up, Point3(0.5f, 0.5005f, -1), Point3(0.5f, 0.5005f, 1), false, {}},
-      {"a normal against the corners' turn finds nothing inside", Point3(0, 0, -1), Point3(0.25f, 0.25f, -1),
-       Point3(0.25f, 0.25f, 3), false, {}},
+      {"a normal against the corners' turn finds nothing inside",
+       Point3(0, 0, -1),
+       Point3(0.25f, 0.25f, -1),
+       Point3(0.25f, 0.25f, 3),
+       false,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,13 +64,6 @@ TEST(SegmentCrossesTriangleTest, FindsCornersAndStrictCrossingsOfTheSlightlyGrow
   }
 }
 
-// A segment with the line-set record its draw brush belongs to.
-struct IsectSeg {
-  int record = -1;
-  int side = 0;
-  LineSegment s;
-};
-
 class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
  protected:
   // A line set that draws nothing but intersections, on the visible side and, with hidden, on the hidden one too.
@@ -79,22 +76,17 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
     return s;
   }
 
-  std::vector<IsectSeg> IsectSegments() {
-    std::vector<IsectSeg> out;
-    for (int r = 0; r < renderer.NumRecords(); ++r) {
-      LinesetRecord* rec = renderer.GetRecord(r);
-      for (int k = 0; k < rec->drawBrushCount; ++k) {
-        Kvo3DrawBrush& db = rec->drawBrushes[static_cast<std::size_t>(k)];
-        for (std::uint32_t i = 0; i < db.NumSegments(); ++i) {
-          const LineSegment* s = db.GetSegment(i);
-          EXPECT_EQ(s->kind, KindBit(kIsect)) << "intersection segments carry no other bit";
-          out.push_back(IsectSeg{r, db.side, *s});
-        }
-      }
+  // The intersection segments of the last extraction.
+  std::vector<Seg> IsectSegments() {
+    std::vector<Seg> out;
+    for (const Seg& s : Segments()) {
+      if (s.kind != kIsect) continue;
+      EXPECT_EQ(s.s.kind, KindBit(kIsect)) << "intersection segments carry no other bit";
+      out.push_back(s);
     }
     return out;
   }
-  std::vector<IsectSeg> ExtractIsect(Kvo3Line* line, const LineRenderOptions* options = nullptr) {
+  std::vector<Seg> ExtractIsect(Kvo3Line* line, const LineRenderOptions* options = nullptr) {
     Extract(line, options);
     return IsectSegments();
   }
@@ -103,7 +95,7 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
   static Point3 CamEnd(const LineSegment& s) { return TheLineScene().Unproject(s.end, s.endDepth); }
 
   // Whether the segments, their screen ends merged within 1e-3 pixel, form exactly one closed loop.
-  static bool FormOneClosedLoop(const std::vector<IsectSeg>& segs) {
+  static bool FormOneClosedLoop(const std::vector<Seg>& segs) {
     std::vector<Point2> points;
     auto id = [&](const Point2& p) {
       for (std::size_t i = 0; i < points.size(); ++i)
@@ -112,7 +104,7 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
       return points.size() - 1;
     };
     std::vector<std::pair<std::size_t, std::size_t>> edges;
-    for (const IsectSeg& s : segs) edges.emplace_back(id(s.s.start), id(s.s.end));
+    for (const Seg& s : segs) edges.emplace_back(id(s.s.start), id(s.s.end));
     std::vector<int> degree(points.size(), 0);
     for (const auto& [a, b] : edges) {
       if (a == b) return false;
@@ -143,6 +135,14 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
   }
 };
 
+// Turned about y by degrees, then moved to depth z in front of the camera.
+Matrix3 TurnedY(float degrees, float z) {
+  Matrix3 m;
+  m.RotateY(Radians(degrees));
+  m.SetTrans(Point3(0.0f, 0.0f, z));
+  return m;
+}
+
 // How far p lies from the surface of the box of half-size h placed by tm (0 on it, negative inside).
 float BoxSurfaceDistance(const Point3& p, const Matrix3& tm, float h) {
   const Point3 local = Inverse(tm).PointTransform(p);
@@ -156,9 +156,7 @@ std::vector<Point3> EdgeCrossings(const Matrix3& ta, float ha, const Matrix3& tb
   for (int i = 0; i < 8; ++i) {
     for (int bit = 1; bit < 8; bit <<= 1) {
       if (i & bit) continue;
-      auto corner = [&](int k) {
-        return Point3(k & 1 ? ha : -ha, k & 2 ? ha : -ha, k & 4 ? ha : -ha);
-      };
+      auto corner = [&](int k) { return Point3(k & 1 ? ha : -ha, k & 2 ? ha : -ha, k & 4 ? ha : -ha); };
       const Point3 p = toB.PointTransform(corner(i)), q = toB.PointTransform(corner(i | bit));
       for (int axis = 0; axis < 3; ++axis) {
         for (double plane : {-double(hb), double(hb)}) {
@@ -191,12 +189,12 @@ TEST_F(IntersectionEdgesTest, TwoCrossingBoxesGiveOneClosedLoopOnBothSurfaces) {
   // Two sided, so that the loop's runs behind the boxes are found too; they go to the hidden side.
   frame.Add(edgetest::BoxMesh(10.0f), ta, new TwoSidedMtl);
   frame.Add(edgetest::BoxMesh(8.0f), tb, new TwoSidedMtl);
-  const std::vector<IsectSeg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
   Picture("isect-boxes");
   ASSERT_GE(segs.size(), 6u);
   EXPECT_TRUE(FormOneClosedLoop(segs));
   int sides[2] = {0, 0};
-  for (const IsectSeg& s : segs) {
+  for (const Seg& s : segs) {
     ++sides[s.side];
     for (const Point3& p : {CamStart(s.s), CamEnd(s.s)}) {
       EXPECT_NEAR(BoxSurfaceDistance(p, ta, 5.0f), 0.0f, 1e-4f);
@@ -212,8 +210,7 @@ TEST_F(IntersectionEdgesTest, TwoCrossingBoxesGiveOneClosedLoopOnBothSurfaces) {
   ASSERT_GE(corners.size(), 3u);
   for (const Point3& c : corners) {
     float nearest = 1e30f;
-    for (const IsectSeg& s : segs)
-      nearest = std::min({nearest, Length(CamStart(s.s) - c), Length(CamEnd(s.s) - c)});
+    for (const Seg& s : segs) nearest = std::min({nearest, Length(CamStart(s.s) - c), Length(CamEnd(s.s) - c)});
     EXPECT_LT(nearest, 1e-4f) << "corner " << c.x << ", " << c.y << ", " << c.z;
   }
 }
@@ -227,7 +224,7 @@ TEST_F(IntersectionEdgesTest, ASphereThroughAPlaneGivesACircleOfTheCrossingRadiu
   BuildPlaneMesh(plane, 80.0f, 80.0f, 4, 4);
   frame.Add(plane, Matrix3(), new TwoSidedMtl);
   frame.Add(edgetest::SphereMesh(12.0f, 96), At(0.0f, 0.0f, -5.0f), new TwoSidedMtl);
-  const std::vector<IsectSeg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
   Picture("isect-sphere-plane");
   ASSERT_FALSE(segs.empty());
   EXPECT_TRUE(FormOneClosedLoop(segs));
@@ -235,7 +232,7 @@ TEST_F(IntersectionEdgesTest, ASphereThroughAPlaneGivesACircleOfTheCrossingRadiu
   const float radius = std::sqrt(12.0f * 12.0f - 5.0f * 5.0f);
   float length = 0.0f;
   int sides[2] = {0, 0};
-  for (const IsectSeg& s : segs) {
+  for (const Seg& s : segs) {
     ++sides[s.side];
     const Point3 a = camToWorld.PointTransform(CamStart(s.s)), b = camToWorld.PointTransform(CamEnd(s.s));
     for (const Point3& p : {a, b}) {
@@ -266,15 +263,17 @@ TEST_F(IntersectionEdgesTest, FacesThatOnlyTouchGiveNoLine) {
       {"a corner resting inside the other", base, {Point3(1, 0, -40), Point3(4, 3, -30), Point3(-3, 2, -32)}, false},
       {"a corner on a shared corner", base, {Point3(10, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)}, false},
       // The grown triangle reaches past the corner: the crossings found there make a line far shorter than a pixel.
-      {"a corner a hair beside a corner", base,
-       {Point3(9.99999f, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)}, false},
+      {"a corner a hair beside a corner",
+       base,
+       {Point3(9.99999f, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)},
+       false},
       {"the same corner pushed through", base, {Point3(1, 0, -41), Point3(4, 3, -30), Point3(-3, 2, -32)}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     frame.Add(Triangles(c.a), Matrix3(), new TwoSidedMtl);
     frame.Add(Triangles(c.b), Matrix3(), new TwoSidedMtl);
-    const std::vector<IsectSeg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+    const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
     EXPECT_EQ(!segs.empty(), c.line);
     renderer.Clear();
     frame.instances.clear();
@@ -288,8 +287,8 @@ TEST_F(IntersectionEdgesTest, AMeshCrossingItselfGivesLinesExceptBetweenNeighbou
   // Face 0 lies in z = -40. Face 1 shares only its corner 0 and passes through face 0 along the line from that
   // corner to (1.5, 1.5, -40). Face 2 shares face 0's edge 0-1 and folds away from it.
   Mesh m;
-  const Point3 v[] = {Point3(0, 0, -40), Point3(4, 0, -40), Point3(0, 4, -40), Point3(2, 1, -38), Point3(1, 2, -42),
-                      Point3(2, -1, -37)};
+  const Point3 v[] = {Point3(0, 0, -40), Point3(4, 0, -40), Point3(0, 4, -40),
+                      Point3(2, 1, -38), Point3(1, 2, -42), Point3(2, -1, -37)};
   m.setNumVerts(6);
   for (int i = 0; i < 6; ++i) m.setVert(i, v[i]);
   m.setNumFaces(3);
@@ -301,7 +300,7 @@ TEST_F(IntersectionEdgesTest, AMeshCrossingItselfGivesLinesExceptBetweenNeighbou
   m.setFace(1, f1);
   m.setFace(2, f2);
   frame.Add(m, Matrix3(), new TwoSidedMtl);
-  const std::vector<IsectSeg> segs = ExtractIsect(NewLine({IsectSet({0}, true)}));
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0}, true)}));
   ASSERT_EQ(segs.size(), 1u) << "only faces 0 and 1 cross";
   const Point3 a = CamStart(segs[0].s), b = CamEnd(segs[0].s);
   const Point3 corner = v[0], through(1.5f, 1.5f, -40.0f);
@@ -343,9 +342,9 @@ TEST_F(IntersectionEdgesTest, ALineRunsWithTheSeenSideOfTheFaceSeenMoreEdgeOnToI
     for (int kind = 1; kind <= 6; ++kind) SetKind(set, 0, kind, kind == kIsect);
     AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
     Extract(f, NewLine({set}));
-    const std::vector<IsectSeg> segs = IsectSegments();
+    const std::vector<Seg> segs = IsectSegments();
     ASSERT_FALSE(segs.empty());
-    for (const IsectSeg& s : segs) {
+    for (const Seg& s : segs) {
       EXPECT_EQ(s.s.end.y > s.s.start.y, c.runsDown);
       EXPECT_EQ(s.s.instance, 1);
       EXPECT_EQ(s.s.otherInstance, 0);
@@ -356,19 +355,13 @@ TEST_F(IntersectionEdgesTest, ALineRunsWithTheSeenSideOfTheFaceSeenMoreEdgeOnToI
 
 TEST_F(IntersectionEdgesTest, TheBrushIsTheLowerSetThatDrawsIntersectionsAndTheOwnerTheLowerSet) {
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
-  // Two quads crossing at right angles, both facing the camera a little.
-  Matrix3 tilt;
-  tilt.RotateY(Radians(60.0f));
-  tilt.SetTrans(Point3(0.0f, 0.0f, -40.0f));
-  Matrix3 tilt2;
-  tilt2.RotateY(Radians(-60.0f));
-  tilt2.SetTrans(Point3(0.0f, 0.0f, -40.0f));
-  frame.Add(edgetest::Quad(-6, -6, 6, 6), tilt);
-  frame.Add(edgetest::Quad(-6, -6, 6, 6), tilt2);
+  // Two quads crossing, both facing the camera a little.
+  frame.Add(edgetest::Quad(-6, -6, 6, 6), TurnedY(60.0f, -40.0f));
+  frame.Add(edgetest::Quad(-6, -6, 6, 6), TurnedY(-60.0f, -40.0f));
   struct Case {
     const char* name;
-    bool firstSetDraws;   // the line set of object 0 (index 0) draws intersections
-    bool secondInASet;    // object 1 is in line set 1, which draws intersections
+    bool firstSetDraws;  // the line set of object 0 (index 0) draws intersections
+    bool secondInASet;   // object 1 is in line set 1, which draws intersections
     int record, instance, otherInstance;
   };
   const Case cases[] = {
@@ -381,9 +374,9 @@ TEST_F(IntersectionEdgesTest, TheBrushIsTheLowerSetThatDrawsIntersectionsAndTheO
     Kvo3Lineset* first = IsectSet({0});
     SetKind(first, 0, kIsect, c.firstSetDraws);
     Kvo3Lineset* second = c.secondInASet ? IsectSet({1}) : IsectSet({});
-    const std::vector<IsectSeg> segs = ExtractIsect(NewLine({first, second}));
+    const std::vector<Seg> segs = ExtractIsect(NewLine({first, second}));
     ASSERT_FALSE(segs.empty());
-    for (const IsectSeg& s : segs) {
+    for (const Seg& s : segs) {
       EXPECT_EQ(s.record, c.record);
       EXPECT_EQ(s.s.instance, c.instance);
       EXPECT_EQ(s.s.otherInstance, c.otherInstance);
@@ -405,10 +398,10 @@ TEST_F(IntersectionEdgesTest, SwitchedOffFacesSkippedKindsExclusionAndDepthLimit
   frame.Add(edgetest::Quad(-4, -20, 4, 20), ta, new TwoSidedMtl);
   frame.Add(edgetest::Quad(-4, -20, 4, 20), tb, new TwoSidedMtl);
 
-  const std::vector<IsectSeg> cut = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  const std::vector<Seg> cut = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
   ASSERT_FALSE(cut.empty());
   bool reachesLimit = false;
-  for (const IsectSeg& s : cut) {
+  for (const Seg& s : cut) {
     EXPECT_LE(s.s.startDepth, -15.0f + 1e-3f);
     EXPECT_LE(s.s.endDepth, -15.0f + 1e-3f);
     reachesLimit = reachesLimit || std::fabs(s.s.startDepth + 15.0f) < 1e-3f || std::fabs(s.s.endDepth + 15.0f) < 1e-3f;
@@ -435,14 +428,8 @@ TEST_F(IntersectionEdgesTest, SwitchedOffFacesSkippedKindsExclusionAndDepthLimit
 
 TEST_F(IntersectionEdgesTest, ALineWhollyNearerThanTheNearLimitGivesNothing) {
   // Two wide quads crossing along a line 20 units in front of the camera; their far sides reach 46 units.
-  Matrix3 ta;
-  ta.RotateY(Radians(60.0f));
-  ta.SetTrans(Point3(0.0f, 0.0f, -20.0f));
-  Matrix3 tb;
-  tb.RotateY(Radians(-60.0f));
-  tb.SetTrans(Point3(0.0f, 0.0f, -20.0f));
-  frame.Add(edgetest::Quad(-30, -3, 30, 3), ta, new TwoSidedMtl);
-  frame.Add(edgetest::Quad(-30, -3, 30, 3), tb, new TwoSidedMtl);
+  frame.Add(edgetest::Quad(-30, -3, 30, 3), TurnedY(60.0f, -20.0f), new TwoSidedMtl);
+  frame.Add(edgetest::Quad(-30, -3, 30, 3), TurnedY(-60.0f, -20.0f), new TwoSidedMtl);
   for (float nearClip : {10.0f, 30.0f}) {
     SCOPED_TRACE(nearClip);
     ASSERT_TRUE(frame.Perspective(640, 480, 90.0f, nearClip));
@@ -497,14 +484,14 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
   AddLinkedRings(frame);
   Kvo3Line* line = NewLine({IsectSet({0, 1}, true)});
   TheLineScene().SetThreads(1);
-  const std::vector<IsectSeg> one = ExtractIsect(line);
+  const std::vector<Seg> one = ExtractIsect(line);
   renderer.Clear();
   TheLineScene().SetThreads(8);
-  const std::vector<IsectSeg> eight = ExtractIsect(line);
+  const std::vector<Seg> eight = ExtractIsect(line);
   Picture("isect-rings");
   ASSERT_GT(one.size(), 200u);
   std::map<int, int> perInstance;
-  for (const IsectSeg& s : one) ++perInstance[s.s.instance * 2 + s.s.otherInstance];
+  for (const Seg& s : one) ++perInstance[s.s.instance * 2 + s.s.otherInstance];
   EXPECT_GT(perInstance[0], 0) << "ring 0 with itself";
   EXPECT_GT(perInstance[1], 0) << "ring 0 with ring 1";
   EXPECT_GT(perInstance[3], 0) << "ring 1 with itself";
@@ -523,15 +510,15 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
   EXPECT_EQ(abort.last, 3);
   ASSERT_FALSE(abort.titles.empty());
   EXPECT_EQ(abort.titles.back(), "Detection of Intersecting Edges (1/3)");
-  const std::vector<IsectSeg> cut = IsectSegments();
+  const std::vector<Seg> cut = IsectSegments();
   ASSERT_GT(cut.size(), 0u);
   ASSERT_LT(cut.size(), one.size());
   // Per draw brush, the aborted pass's segments are the first ones of the whole pass.
   for (int side = 0; side < 2; ++side) {
     std::vector<LineSegment> whole, part;
-    for (const IsectSeg& s : one)
+    for (const Seg& s : one)
       if (s.side == side) whole.push_back(s.s);
-    for (const IsectSeg& s : cut)
+    for (const Seg& s : cut)
       if (s.side == side) part.push_back(s.s);
     ASSERT_LE(part.size(), whole.size());
     for (std::size_t i = 0; i < part.size(); ++i)
