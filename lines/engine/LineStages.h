@@ -12,8 +12,9 @@
 // data it built.
 //
 // The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges) and intersection edges
-// (IntersectionEdges), welding joins them into strokes (Kvo3DrawBrush::Weld), and painting does nothing yet. Tests
-// install stages of their own to drive and watch the renderer.
+// (IntersectionEdges), welding joins them into strokes (Kvo3DrawBrush::Weld) and painting draws the strokes with
+// their brushes (Kvo3DrawBrush::Draw) on a brush canvas whose layers a fragment buffer composites into the bitmap.
+// Tests install stages of their own to drive and watch the renderer.
 
 #include <cstdint>
 #include <memory>
