@@ -274,6 +274,17 @@ const ResString kStringTable[] = {
 
     {IDS_ZONE_CHANGE, "Zone Change"},
     {IDS_PARAM_CHANGE, "Param Change"},
+    {IDS_PRESET_NAME_REFUSED,
+     "The preset name \"%s\" cannot be stored: a name must not begin or end with a blank or contain \"]\"."},
+    {IDS_PRESET_FILE_NOT_SAVED, "The presets could not be written to %s. They are kept until the program ends."},
+    {IDS_PRESET_NO_SETTINGS_FOLDER,
+     "The presets cannot be written: the settings folder is unknown. They are kept until the program ends."},
+
+    {IDS_STROKE_INSTANCE_COPY, "Copy(Instance) Stroke"},
+    {IDS_BRUSH_INSTANCE_COPY, "Copy(Instance) Brush Settings"},
+    {IDS_SELMTL_ADD_TITLE, "Add Material"},
+    {IDS_SELMTL_DELETE_TITLE, "Delete Material"},
+    {IDS_SELMTL_KORVO3_ONLY, "Korvo 3 Material Only"},
 };
 
 const std::size_t kStringTableSize = std::size(kStringTable);

@@ -83,7 +83,9 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Fileout block korvo3_fileout_line",
     "Kvo3RefMap block basic",
     "Kvo3RefMap block color_mod",
+    "curve clipboard",
     "hidden callback window",
+    "disabled-curve picture notification",
     "ZqPolygonCtrlClassDesc",
     "ZqPolygonCtrl block main",
     "motion cache",
@@ -95,6 +97,12 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3PerspectiveCamMod block basic",
     "Kvo3PerspectiveSWPoint block basic",
     "Kvo3PerspectiveObjMod block basic",
+    "LineMergeHelperList",
+    "line-merge node snapshot",
+    "line-merge material snapshot",
+    "LineMergeHelperCreateCallBack",
+    "Kvo3HelperLineMerge interface",
+    "line-merge notifications",
 };
 
 std::vector<std::string> Reversed(std::vector<std::string> v) {
