@@ -124,6 +124,7 @@ const ResString kStringTable[] = {
     {IDS_LINE_RND_INTERVAL, "RND INTERVAL"},
     {IDS_LINE_RND_MOVE_DETECT, "RND MOVE DETECT"},
     {IDS_LINE_DETECT_OBJECT_EDGES, "Detection of Object Edges"},
+    {IDS_LINE_DETECT_INTERSECTING_EDGES, "Detection of Intersecting Edges"},
     {IDS_LINE_WELDING, "Edge Welding Process"},
     {IDS_LINE_RENDERING, "Line Rendering"},
     {IDS_KVO3LINESET_CLASS_NAME, "Korvo 3 Lineset"},
