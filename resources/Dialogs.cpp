@@ -9,6 +9,7 @@
 #include "host/win/Controls.h"
 #include "host/win/Dialog.h"
 #include "resources/resource.h"
+#include "resources/StrokeDialogs.h"
 
 namespace {
 
@@ -62,5 +63,15 @@ const ResDialog kDialogTable[] = {
      kInstanceCopyItems, std::size(kInstanceCopyItems)},
     {IDD_SELECT_MATERIAL, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 294, 214, "Select some material",
      kSelectMaterialItems, std::size(kSelectMaterialItems)},
+    {IDD_KVO3STROKE_COORD_EXT, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kCoordExtHeight, "",
+     stroke_dialogs::kCoordExtItems, std::size(stroke_dialogs::kCoordExtItems)},
+    {IDD_KVO3STROKE_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kBasicHeight, "",
+     stroke_dialogs::kBasicItems.data(), stroke_dialogs::kBasicItems.size()},
+    {IDD_KVO3STROKE_DAMP_SIZE, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_DAMP_ALPHA, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
+     std::size(kColorRangePanelItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);
