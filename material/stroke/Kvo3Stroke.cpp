@@ -216,11 +216,7 @@ Kvo3Stroke::Kvo3Stroke() {
 
 Kvo3Stroke::~Kvo3Stroke() {
   // Rollouts still open on this stroke let go of it: they may outlive it by a message or two.
-  for (IParamBlock2* b : blocks_) {
-    IParamMap2* map = b ? b->GetMap(0) : nullptr;
-    ParamMap2UserDlgProc* proc = map ? map->GetUserDlgProc() : nullptr;
-    if (proc) proc->SetThing(nullptr);
-  }
+  for (IParamBlock2* b : blocks_) ReleaseStrokeRollout(b, this);
   // The controls may outlive this stroke (an undo record can hold them): they must not call back into it.
   for (ICurveCtl* c : curves_) {
     if (c && c->GetResourceMaker() == this) c->RegisterResourceMaker(nullptr);
@@ -281,6 +277,8 @@ RefTargetHandle Kvo3Stroke::GetReference(int i) {
 void Kvo3Stroke::SetReference(int i, RefTargetHandle target) {
   // A scene file may put anything into a slot: what is not of the slot's kind is held as nothing.
   if (i >= 0 && i < 5) {
+    // A deleted stroke loses its blocks first: the rollouts open on them must not keep pointing at it.
+    if (blocks_[i] && blocks_[i] != target) ReleaseStrokeRollout(blocks_[i], this);
     blocks_[i] = dynamic_cast<IParamBlock2*>(target);
     return;
   }

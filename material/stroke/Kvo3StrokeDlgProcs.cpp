@@ -45,6 +45,18 @@ ICurve* FirstCurve(ICurveCtl* ctl) { return ctl ? ctl->GetControlCurve(0) : null
 
 }  // namespace
 
+void ReleaseStrokeRollout(IParamBlock2* block, Kvo3Stroke* s) {
+  IParamMap2* map = block ? block->GetMap(0) : nullptr;
+  ParamMap2UserDlgProc* proc = map ? map->GetUserDlgProc() : nullptr;
+  if (!proc) return;
+  bool shows = false;
+  if (auto* p = dynamic_cast<Kvo3StrokeExcdDlgProc*>(proc)) shows = p->Stroke() == s;
+  if (auto* p = dynamic_cast<Kvo3StrokeBasicDlgProc*>(proc)) shows = p->Stroke() == s;
+  if (auto* p = dynamic_cast<CurveCapDlgProc*>(proc)) shows = p->owner == s;
+  if (auto* p = dynamic_cast<ColorModDlgProc*>(proc)) shows = p->GetOwner() == s;
+  if (shows) proc->SetThing(nullptr);
+}
+
 // ---- coordinates extension ----
 
 INT_PTR Kvo3StrokeExcdDlgProc::DlgProc(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {

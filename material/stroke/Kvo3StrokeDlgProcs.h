@@ -19,6 +19,10 @@
 
 class Kvo3Stroke;
 
+// When the rollout open on block shows the stroke s, its procedure lets go of s (the stroke is losing the block,
+// usually because it is being deleted while its rollouts are open).
+void ReleaseStrokeRollout(IParamBlock2* block, Kvo3Stroke* s);
+
 class Kvo3StrokeExcdDlgProc : public ParamMap2UserDlgProc {
  public:
   explicit Kvo3StrokeExcdDlgProc(Kvo3Stroke* s) : stroke(s) {}
@@ -28,6 +32,7 @@ class Kvo3StrokeExcdDlgProc : public ParamMap2UserDlgProc {
   // The radio buttons show the stroke's origin and are enabled only for an environment slot; the Z reduction
   // spinners are enabled only for an environment slot with "Object Center".
   void RefreshOrigin();
+  Kvo3Stroke* Stroke() const { return stroke; }
 
  private:
   HWND window = nullptr;
@@ -45,6 +50,7 @@ class Kvo3StrokeBasicDlgProc : public PresetDlgProc {
   void LoadPreset(const char* name) override;
   // The combo shows `strokeBlend`.
   void SelectBlend();
+  Kvo3Stroke* Stroke() const { return stroke; }
 
  private:
   HWND window = nullptr;
