@@ -51,6 +51,15 @@ class Kvo3StrokeRolloutTest : public stroketest::StrokeFixture {
     ASSERT_TRUE(editor->Open(s));
     PumpMessages();
   }
+  // Scrolls the editor's column to the bottom, where the reduction and colour-range rollouts are, as a user must
+  // before clicking there.
+  void ScrollDown() {
+    IRollupWindow* r = GetIRollup(editor->GetRollupWindow());
+    ASSERT_NE(r, nullptr);
+    r->SetScrollPos(r->GetContentHeight());
+    ReleaseIRollup(r);
+    PumpMessages();
+  }
   static HWND Dialog(Kvo3Stroke* s, BlockID b) { return s->GetParamBlock(b)->GetMap(0)->GetHWnd(); }
   static HWND Item(Kvo3Stroke* s, BlockID b, int id) { return GetDlgItem(Dialog(s, b), id); }
   static Kvo3StrokeBasicDlgProc* BasicProc(Kvo3Stroke* s) {
@@ -308,6 +317,7 @@ TEST_F(Kvo3StrokeRolloutTest, MakeDefaultChangesNewStrokesOnlyAndSurvivesARestar
   curve->SetPoint(0, 1, &end, FALSE, TRUE);
   Set(s, K::kColorModBlock, K::kColorModR, 20.0f);
   SetInt(s, K::kColorModBlock, K::kColorModType, 1);
+  ScrollDown();
   ASSERT_TRUE(UserClickDlgItem(Dialog(s, K::kDampSizeBlock), IDC_MAKE_DEFAULT));
   ASSERT_TRUE(UserClickDlgItem(Dialog(s, K::kColorModBlock), IDC_MAKE_DEFAULT));
 
@@ -349,6 +359,7 @@ TEST_F(Kvo3StrokeRolloutTest, AStrokeDeletedWhileItsRolloutsAreOpenLeavesNothing
   HWND basic = Dialog(doomed, K::kBasicBlock);
   HWND damp = Dialog(doomed, K::kDampSizeBlock);
   HWND mod = Dialog(doomed, K::kColorModBlock);
+  ScrollDown();
   holder.reset();  // the stroke, its blocks, generator and curves are gone
   PumpMessages();
 
