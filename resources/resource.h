@@ -250,6 +250,10 @@
 #define IDD_KVO3STROKE_DAMP_SIZE 114
 #define IDD_KVO3STROKE_DAMP_ALPHA 115
 #define IDD_KVO3STROKE_COLOR_MOD 116
+// Stroke rollouts: the origin radio buttons and the blend-mode combo that the procedures drive
+#define IDC_STROKE_ORIGIN_SCREEN 1011
+#define IDC_STROKE_ORIGIN_OBJECT 1012
+#define IDC_STROKE_BLEND 1021
 
 // Line set, brush and brush detail: rollout titles, slot and sub-anim names, their rollouts' dialog templates
 #define IDS_LINESET_DEFAULT_NAME 1190
