@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/util/ReferenceHolder.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/ICurve.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/MapImage.h"
@@ -59,6 +60,7 @@ class BrushPreviewTest : public testing::Test {
     holder.SetSingle(detail);
   }
   void TearDown() override {
+    theHold.Reset();  // the edits' steps hold the detail's old values
     if (dialog) DestroyWindow(dialog);
     gPreview = nullptr;
     preview.reset();
