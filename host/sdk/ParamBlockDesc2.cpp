@@ -89,6 +89,7 @@ ParamDef& ParamDef::Accessor(PBAccessor* a) {
 }
 
 PBAccessor::~PBAccessor() = default;
+void PBAccessor::Get(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue, Interval&) {}
 void PBAccessor::Set(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue) {}
 
 ParamDef& ParamDef::Spinner(SpinnerKind kind, int editId, int spinnerId, float scale) {

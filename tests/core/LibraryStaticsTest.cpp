@@ -100,6 +100,7 @@ const std::vector<std::string> kStartupOrder = {
     "line element preset store",
     "line element link",
     "Kvo3PerspectiveCamMod block basic",
+    "SWPointRangeObjectAccessor",
     "Kvo3PerspectiveSWPoint block basic",
     "Kvo3PerspectiveObjMod block basic",
     "LineMergeHelperList",
