@@ -346,6 +346,9 @@ const ResString kStringTable[] = {
 
     {IDS_STROKE_INSTANCE_COPY, "Copy(Instance) Stroke"},
     {IDS_BRUSH_INSTANCE_COPY, "Copy(Instance) Brush Settings"},
+    {IDS_BRUSH_MENU_COPY, "Copy"},
+    {IDS_BRUSH_MENU_PASTE_COPY, "Past(Copy)"},  // the resource text as users know it
+    {IDS_BRUSH_MENU_PASTE_INSTANCE, "Paste(Instance)"},
     {IDS_SELMTL_ADD_TITLE, "Add Material"},
     {IDS_SELMTL_DELETE_TITLE, "Delete Material"},
     {IDS_SELMTL_KORVO3_ONLY, "Korvo 3 Material Only"},

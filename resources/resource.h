@@ -427,6 +427,11 @@
 #define IDS_STROKE_INSTANCE_COPY 385
 #define IDS_BRUSH_INSTANCE_COPY 1180
 
+// The brush buttons' right-click menu
+#define IDS_BRUSH_MENU_COPY 90
+#define IDS_BRUSH_MENU_PASTE_COPY 91
+#define IDS_BRUSH_MENU_PASTE_INSTANCE 92
+
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534
 #define IDC_SELMTL_LIST 1140
