@@ -15,6 +15,7 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
+#include "lineui/brush/BrushClipboard.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -119,6 +120,8 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
+  // The line editors: the brush clipboard, emptied with the scene.
+  ConstructBrushClipboardStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();

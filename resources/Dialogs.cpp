@@ -11,6 +11,7 @@
 #include "host/win/Dialog.h"
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
+#include "resources/StrokeDialogs.h"
 
 namespace {
 
@@ -150,5 +151,15 @@ const ResDialog kDialogTable[] = {
     {IDD_KVO3ZONE, kRolloutStyle, 0, 0, 216, 276, "", kZoneItems, std::size(kZoneItems)},
     {IDD_ZONE_COUNT, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 163, 103, "", kZoneCountItems,
      std::size(kZoneCountItems)},
+    {IDD_KVO3STROKE_COORD_EXT, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kCoordExtHeight, "",
+     stroke_dialogs::kCoordExtItems, std::size(stroke_dialogs::kCoordExtItems)},
+    {IDD_KVO3STROKE_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kBasicHeight, "",
+     stroke_dialogs::kBasicItems.data(), stroke_dialogs::kBasicItems.size()},
+    {IDD_KVO3STROKE_DAMP_SIZE, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_DAMP_ALPHA, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
+     std::size(kColorRangePanelItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);

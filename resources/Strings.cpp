@@ -124,6 +124,7 @@ const ResString kStringTable[] = {
     {IDS_LINE_RND_INTERVAL, "RND INTERVAL"},
     {IDS_LINE_RND_MOVE_DETECT, "RND MOVE DETECT"},
     {IDS_LINE_DETECT_OBJECT_EDGES, "Detection of Object Edges"},
+    {IDS_LINE_DETECT_INTERSECTING_EDGES, "Detection of Intersecting Edges"},
     {IDS_LINE_WELDING, "Edge Welding Process"},
     {IDS_LINE_RENDERING, "Line Rendering"},
     {IDS_KVO3LINESET_CLASS_NAME, "Korvo 3 Lineset"},
@@ -300,6 +301,13 @@ const ResString kStringTable[] = {
     {IDS_NORMCPY_STATUS_COPY, "Copy is possible."},
     {IDS_NORMCPY_STATUS_COUNT, "Available for copy : %d / Selected : %d"},
 
+    {IDS_FILEOUT_TITLE, "Korvo 3 File Output"},
+    {IDS_FILEOUT_LINE_TITLE, "Korvo 3 Line Output Settings"},
+    {IDS_FILEOUT_FILE_TYPE, "FILE_TYPE"},
+    {IDS_FILEOUT_FILE_NAME, "FILE_NAME"},
+    {IDS_FILEOUT_TYPE_AI8, "Adobe Illustrator 8 EPS (*.eps)"},
+    {IDS_FILEOUT_TYPE_EPS, "Encapsulated Post Script (*.eps)"},
+
     {IDS_PERSP_BASIC_TITLE, "Basic Parameters"},
     {IDS_PERSP_LENS_DISTORTION, "LENS DISTORTION"},
     {IDS_PERSP_FALLOFF, "FALLOFF"},
@@ -338,6 +346,9 @@ const ResString kStringTable[] = {
 
     {IDS_STROKE_INSTANCE_COPY, "Copy(Instance) Stroke"},
     {IDS_BRUSH_INSTANCE_COPY, "Copy(Instance) Brush Settings"},
+    {IDS_BRUSH_MENU_COPY, "Copy"},
+    {IDS_BRUSH_MENU_PASTE_COPY, "Past(Copy)"},  // the resource text as users know it
+    {IDS_BRUSH_MENU_PASTE_INSTANCE, "Paste(Instance)"},
     {IDS_SELMTL_ADD_TITLE, "Add Material"},
     {IDS_SELMTL_DELETE_TITLE, "Delete Material"},
     {IDS_SELMTL_KORVO3_ONLY, "Korvo 3 Material Only"},

@@ -250,6 +250,10 @@
 #define IDD_KVO3STROKE_DAMP_SIZE 114
 #define IDD_KVO3STROKE_DAMP_ALPHA 115
 #define IDD_KVO3STROKE_COLOR_MOD 116
+// Stroke rollouts: the origin radio buttons and the blend-mode combo that the procedures drive
+#define IDC_STROKE_ORIGIN_SCREEN 1011
+#define IDC_STROKE_ORIGIN_OBJECT 1012
+#define IDC_STROKE_BLEND 1021
 
 // Line set, brush and brush detail: rollout titles, slot and sub-anim names, their rollouts' dialog templates
 #define IDS_LINESET_DEFAULT_NAME 1190
@@ -356,8 +360,32 @@
 #define IDS_LINE_RND_MOVE_DETECT 1019
 // Line pipeline: progress titles
 #define IDS_LINE_DETECT_OBJECT_EDGES 1080
+#define IDS_LINE_DETECT_INTERSECTING_EDGES 1081
 #define IDS_LINE_WELDING 1082
 #define IDS_LINE_RENDERING 1083
+
+// Line output switches of the file output and the line render element: check boxes (names: IDS_LINEELEM_*)
+#define IDC_LINEOUT_VISIBLE 1138
+#define IDC_LINEOUT_HIDDEN 1139
+#define IDC_LINEOUT_EX_LINE 1141
+#define IDC_LINEOUT_OUTLINE 1142
+#define IDC_LINEOUT_OBJECT 1143
+#define IDC_LINEOUT_ISECT 1144
+#define IDC_LINEOUT_SMOOTH 1145
+#define IDC_LINEOUT_MATID 1146
+#define IDC_LINEOUT_NORMAL 1147
+#define IDC_LINEOUT_LINESET_ID1 1051  // 1051 to 1058: line-set IDs 1 to 8
+
+// File output: rollouts, parameter names, file types
+#define IDD_KVO3FILEOUT 152
+#define IDD_KVO3FILEOUT_LINE 153
+#define IDS_FILEOUT_TITLE 3001
+#define IDS_FILEOUT_LINE_TITLE 3002
+#define IDS_FILEOUT_FILE_TYPE 3010
+#define IDS_FILEOUT_FILE_NAME 3011
+#define IDS_FILEOUT_TYPE_AI8 3080
+#define IDS_FILEOUT_TYPE_EPS 3081
+#define IDC_FILEOUT_TYPE 1735
 
 // Shared rollout controls: presets, copy and paste, defaults
 #define IDC_PRESET_COMBO 11082
@@ -398,6 +426,11 @@
 #define IDC_VERSION_TEXT 1049
 #define IDS_STROKE_INSTANCE_COPY 385
 #define IDS_BRUSH_INSTANCE_COPY 1180
+
+// The brush buttons' right-click menu
+#define IDS_BRUSH_MENU_COPY 90
+#define IDS_BRUSH_MENU_PASTE_COPY 91
+#define IDS_BRUSH_MENU_PASTE_INSTANCE 92
 
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534

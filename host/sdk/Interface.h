@@ -30,6 +30,10 @@ class EventUser {
   virtual void Notify() = 0;
 };
 
+// How much of the animation a render covers (Interface::GetRendTimeType): one frame, the active segment, a range of
+// frames, or frames picked one by one.
+enum : int { REND_TIMESINGLE = 0, REND_TIMESEGMENT = 1, REND_TIMERANGE = 2, REND_TIMEPICKUP = 3 };
+
 // Told whenever the host's current (user-interface) time changes.
 class TimeChangeCallback {
  public:
@@ -97,6 +101,10 @@ class Interface {
   virtual BOOL CheckForRenderAbort() = 0;
   virtual void AbortRender() = 0;
   virtual BOOL GetRendUseEffects() = 0;
+  // The render's time output (REND_TIMESINGLE for one frame); outside a render, the one the last render had.
+  virtual int GetRendTimeType() = 0;
+  // The folder the render in progress writes its images into; empty when there is none.
+  virtual CStr GetRendOutputFolder() = 0;
   // The render-effects list, in the order a render applies it (disabled effects included: Active says which
   // run); GetEffect gives null outside 0..NumEffects()-1.
   virtual int NumEffects() = 0;
