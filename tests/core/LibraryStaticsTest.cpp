@@ -27,6 +27,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3MtlShader block shaderParameters",
     "highlight design preset store",
     "Kvo3MtlEx block basic",
+    "stroke set clipboard",
     "Kvo3Zone interface",
     "Kvo3Zone block basic",
     "Kvo3MtlLine block basic",
@@ -71,6 +72,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block edgeInvisible",
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
+    "brush clipboard",
     "line scene",
     "line renderer frame-end notification",
     // the stroke texture

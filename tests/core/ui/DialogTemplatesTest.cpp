@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sdk/CustCtrl.h"
+#include "host/sdk/Interface.h"
 #include "host/win/Windows.h"
 #include "resources/resource.h"
 #include "tests/core/TestEnvironment.h"
@@ -17,7 +18,7 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
   const ModuleResources* res = GetModuleResources(TestLibInstance());
   ASSERT_NE(res, nullptr);
   ASSERT_GT(res->numDialogs, 0u);
-  InitCustomControls();  // the host's own controls, which rollouts use
+  InitCustomControls();  // rollouts hold the host's spinners, edits and swatches
   for (std::size_t i = 0; i < res->numDialogs; ++i) {
     const ResDialog& d = res->dialogs[i];
     SCOPED_TRACE("dialog " + std::to_string(d.id));
