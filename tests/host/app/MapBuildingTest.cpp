@@ -16,6 +16,7 @@
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/StdCubicMap.h"
 #include "host/sdk/Texmap.h"
+#include "tests/host/sdk/RenderContextChecks.h"
 
 namespace {
 
@@ -77,26 +78,6 @@ struct Snapshot {
   }
 };
 
-void ExpectSameContext(const RenderGlobalContext& a, const RenderGlobalContext& b) {
-  EXPECT_EQ(a.projType, b.projType);
-  EXPECT_EQ(a.devWidth, b.devWidth);
-  EXPECT_EQ(a.devHeight, b.devHeight);
-  EXPECT_EQ(a.devAspect, b.devAspect);
-  EXPECT_EQ(a.xscale, b.xscale);
-  EXPECT_EQ(a.yscale, b.yscale);
-  EXPECT_EQ(a.xc, b.xc);
-  EXPECT_EQ(a.yc, b.yc);
-  EXPECT_TRUE(a.worldToCam.Equals(b.worldToCam, 0.0f));
-  EXPECT_TRUE(a.camToWorld.Equals(b.camToWorld, 0.0f));
-  EXPECT_EQ(a.time, b.time);
-  EXPECT_EQ(a.inMtlEditor, b.inMtlEditor);
-  ASSERT_EQ(a.GetViewParams() != nullptr, b.GetViewParams() != nullptr);
-  if (a.GetViewParams()) {
-    EXPECT_TRUE(a.GetViewParams()->worldToCam.Equals(b.GetViewParams()->worldToCam, 0.0f));
-  }
-  EXPECT_EQ(a.NumRenderInstances(), b.NumRenderInstances());
-}
-
 void ExpectSameInstances(const Snapshot& a, const Snapshot& b) {
   ASSERT_EQ(a.objToCam.size(), b.objToCam.size());
   for (size_t i = 0; i < a.objToCam.size(); ++i) {
@@ -129,12 +110,16 @@ TEST_F(MapBuildingTest, TheMirrorShowsTheSceneReflectedInItsPlaneWithoutItselfOr
   Load(kFloorScene);
   auto* mirror = new FlatMirrorMap;
   ShowMap("Floor", mirror);
-  const std::vector<Bitmap> frames = Render(2);
-  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(Render(1).size(), 1u);
   ASSERT_NE(mirror->Image(0), nullptr);
   const Bitmap image = *mirror->Image(0);  // the map goes with the scene
   EXPECT_EQ(image.Width(), 160);
   EXPECT_EQ(image.Height(), 120);
+  ASSERT_EQ(Render(8).size(), 1u);
+  bool same = true;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) same = same && image.GetPixel(x, y) == mirror->Image(0)->GetPixel(x, y);
+  EXPECT_TRUE(same) << "the mirror's view is the same for 1 and 8 threads";
 
   // The same camera looking at the cube moved to where its mirror image lies (below the floor, upside down) sees
   // the silhouette the mirror's view must hold.

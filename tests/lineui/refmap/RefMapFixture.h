@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "host/sdk/RenderMapsContext.h"
 #include "lineui/refmap/Kvo3RefMap.h"
+#include "tests/host/sdk/RenderContextChecks.h"
 #include "tests/host/sdk/ShadeFixtures.h"
 #include "tests/lines/engine/LineEngineFixture.h"
 
@@ -68,30 +69,6 @@ inline void ExpectSameOptions(const LineRenderOptions& a, const LineRenderOption
   for (int k = 0; k < LineRenderOptions::kLinesetIdCount; ++k) EXPECT_EQ(a.skipLinesetID[k], b.skipLinesetID[k]);
   EXPECT_EQ(a.reverseOrder, b.reverseOrder);
   EXPECT_EQ(a.vectorSink, b.vectorSink);
-}
-
-// Every field of the render context a map may change, compared exactly.
-inline void ExpectSameContext(const RenderGlobalContext& a, const RenderGlobalContext& b) {
-  EXPECT_EQ(a.projType, b.projType);
-  EXPECT_EQ(a.devWidth, b.devWidth);
-  EXPECT_EQ(a.devHeight, b.devHeight);
-  EXPECT_EQ(a.devAspect, b.devAspect);
-  EXPECT_EQ(a.xscale, b.xscale);
-  EXPECT_EQ(a.yscale, b.yscale);
-  EXPECT_EQ(a.xc, b.xc);
-  EXPECT_EQ(a.yc, b.yc);
-  EXPECT_TRUE(a.worldToCam.Equals(b.worldToCam, 0.0f));
-  EXPECT_TRUE(a.camToWorld.Equals(b.camToWorld, 0.0f));
-  EXPECT_EQ(a.nearRange, b.nearRange);
-  EXPECT_EQ(a.farRange, b.farRange);
-  EXPECT_EQ(a.time, b.time);
-  EXPECT_EQ(a.envMap, b.envMap);
-  EXPECT_EQ(a.atmos, b.atmos);
-  EXPECT_EQ(a.inMtlEditor, b.inMtlEditor);
-  EXPECT_EQ(a.GetViewParams(), nullptr);
-  EXPECT_EQ(b.GetViewParams(), nullptr);
-  EXPECT_EQ(a.NumRenderInstances(), b.NumRenderInstances());
-  EXPECT_EQ(a.NumRenderElements(), b.NumRenderElements());
 }
 
 // Removes "korvo3_refmap.ini" when made and when it goes, and puts the colour-range defaults back as they were.
