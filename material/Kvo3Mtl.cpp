@@ -697,6 +697,9 @@ void Kvo3Mtl::Update(TimeValue t, Interval& valid) {
   for (Kvo3Zone* z : zones) {
     if (z) z->Update(t, validity);
   }
+  zoneBands.assign(static_cast<size_t>(zones.Count()), Kvo3ZoneBand());
+  for (int i = 0; i < zones.Count(); ++i)
+    if (const Kvo3Zone* z = zones[i]) zoneBands[static_cast<size_t>(i)] = z->Band(GetZone(i - 1), GetZone(i + 1));
   for (Mtl* sub : subMtls) {
     if (sub) sub->Update(t, validity);
   }

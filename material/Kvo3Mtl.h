@@ -24,6 +24,8 @@
 //
 // Everything here runs on the host's user-interface thread, except the reads of the shading (see Kvo3MtlCache).
 
+#include <vector>
+
 #include "core/ClassIdentities.h"
 #include "core/Kvo3ClassDesc.h"
 #include "core/LibStatic.h"
@@ -42,6 +44,7 @@ class IParamMap2;
 class Kvo3MtlIllumParamsBase;
 class Kvo3MtlShader;
 class Kvo3Zone;
+struct Kvo3ZoneBand;
 class Kvo3ZoneIllumParamsBase;
 
 inline constexpr Interface_ID kKvo3MtlInterfaceID(0x6E686977, 0x6CA31003);
@@ -395,6 +398,8 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // Zone i is reference 11 + i; zoneRefs keeps what was set (a target that is not a zone reads as an empty zone).
   Tab<ReferenceTarget*> zoneRefs;
   Tab<Kvo3Zone*> zones;
+  // Each zone's trapezoid between its neighbours, made at update for the samples (see Kvo3ZoneBand).
+  std::vector<Kvo3ZoneBand> zoneBands;
 
   DelayedCall delayedCall;
   ReferenceHolder extBackup;

@@ -10,7 +10,9 @@
 // ShadeScaledLights is the whole step: it picks the smallest capacity that holds the context's lights, shades the
 // basic material through the proxy and copies the proxy's output back into c's.
 
+#include <algorithm>
 #include <memory>
+#include <new>
 
 #include "material/Kvo3ForwardShadeContext.h"
 #include "material/Kvo3LightDesc.h"
@@ -40,10 +42,23 @@ class Kvo3MtlSC final : public Kvo3MtlSCBase {
   static_assert(N > 0);
 
  public:
-  Kvo3MtlSC(ShadeContext& c, float f) : Kvo3MtlSCBase(c, f) { WrapLights(storage_, N); }
+  // Only the lights present are made: a sample under one light should not build and drop a capacity's worth.
+  Kvo3MtlSC(ShadeContext& c, float f) : Kvo3MtlSCBase(c, f) {
+    made_ = std::min(std::max(c.nLights, 0), N);
+    auto* lights = std::launder(reinterpret_cast<Kvo3LightDesc*>(storage_));
+    for (int i = 0; i < made_; ++i) new (&lights[i]) Kvo3LightDesc();
+    WrapLights(lights, made_);
+  }
+  ~Kvo3MtlSC() override {
+    auto* lights = std::launder(reinterpret_cast<Kvo3LightDesc*>(storage_));
+    for (int i = 0; i < made_; ++i) lights[i].~Kvo3LightDesc();
+  }
+  Kvo3MtlSC(const Kvo3MtlSC&) = delete;
+  Kvo3MtlSC& operator=(const Kvo3MtlSC&) = delete;
 
  private:
-  Kvo3LightDesc storage_[N];
+  alignas(Kvo3LightDesc) unsigned char storage_[N * sizeof(Kvo3LightDesc)];
+  int made_ = 0;
 };
 
 class Kvo3MtlSC_Variable final : public Kvo3MtlSCBase {

@@ -431,7 +431,8 @@ void Kvo3Mtl::ZoneWeights(float intensity, float aaWidth, float* weights, int* z
   const int n = zones.Count();
   const bool antialias = exCache.zoneAnti != 0.0f;
   const float halfWidth = std::max(exCache.zoneAnti * aaWidth, 0.0001f);
-  const float sum = Kvo3Zone::WeighList(zones.Addr(0), n, intensity, antialias, halfWidth, weights, zoneIds);
+  const Kvo3ZoneBand* bands = zoneBands.size() == static_cast<size_t>(n) ? zoneBands.data() : nullptr;
+  const float sum = Kvo3Zone::WeighList(zones.Addr(0), n, intensity, antialias, halfWidth, weights, zoneIds, bands);
   if (!(sum > 0.0f)) {
     for (int i = 0; i < n; ++i) weights[i] = 0.0f;
     return;

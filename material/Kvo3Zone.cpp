@@ -483,15 +483,26 @@ int Kvo3Zone::StrokeEnabled(int i) const {
   return i >= 0 && static_cast<size_t>(i) < strokeEnabled_.size() ? strokeEnabled_[static_cast<size_t>(i)] : 0;
 }
 
-float Kvo3Zone::Weight(float x, bool box, float h, const Kvo3Zone* previous, const Kvo3Zone* next) const {
-  float s = previous ? previous->maxPos_ : 0.0f;
-  float e = next ? next->minPos_ : 1.0f;
-  if (s == e) return 0.0f;
-  float lo = minPos_;
-  float hi = maxPos_;
-  if (s == 0.0f && lo == 0.0f) s = lo = -kOpenEnd;
-  if (e == 1.0f && hi == 1.0f) e = hi = kOpenEnd;
+Kvo3ZoneBand Kvo3Zone::Band(const Kvo3Zone* previous, const Kvo3Zone* next) const {
+  Kvo3ZoneBand b;
+  b.zone = this;
+  b.zoneIndex = zoneIndex_;
+  b.s = previous ? previous->maxPos_ : 0.0f;
+  b.e = next ? next->minPos_ : 1.0f;
+  b.closed = b.s == b.e;
+  b.lo = minPos_;
+  b.hi = maxPos_;
+  if (b.s == 0.0f && b.lo == 0.0f) b.s = b.lo = -kOpenEnd;
+  if (b.e == 1.0f && b.hi == 1.0f) b.e = b.hi = kOpenEnd;
+  return b;
+}
 
+namespace {
+
+// The weight of x in band b; see Kvo3Zone::Weight.
+inline float WeighBand(const Kvo3ZoneBand& b, float x, bool box, float h) {
+  if (b.closed) return 0.0f;
+  const float s = b.s, e = b.e, lo = b.lo, hi = b.hi;
   float w = 0.0f;
   if (!box) {
     if (s > x || x >= e) return 0.0f;
@@ -518,13 +529,33 @@ float Kvo3Zone::Weight(float x, bool box, float h, const Kvo3Zone* previous, con
   return w;
 }
 
+}  // namespace
+
+float Kvo3Zone::Weight(float x, bool box, float h, const Kvo3Zone* previous, const Kvo3Zone* next) const {
+  return WeighBand(Band(previous, next), x, box, h);
+}
+
 float Kvo3Zone::WeighList(const Kvo3Zone* const* list, int n, float x, bool box, float h, float* weights,
-                          int* zoneIds) {
+                          int* zoneIds, const Kvo3ZoneBand* bands) {
+  // The table serves only the list it was made for: a zone added, removed or moved since changes neighbours too.
+  if (bands)
+    for (int i = 0; i < n; ++i)
+      if (bands[i].zone != list[i]) {
+        bands = nullptr;
+        break;
+      }
   float sum = 0.0f;
   for (int i = 0; i < n; ++i) {
     const Kvo3Zone* z = list[i];
-    zoneIds[i] = z ? z->zoneIndex_ : 0;
-    weights[i] = z ? z->Weight(x, box, h, i > 0 ? list[i - 1] : nullptr, i + 1 < n ? list[i + 1] : nullptr) : 0.0f;
+    if (!z) {
+      zoneIds[i] = 0;
+      weights[i] = 0.0f;
+      continue;
+    }
+    const Kvo3ZoneBand b =
+        bands ? bands[i] : z->Band(i > 0 ? list[i - 1] : nullptr, i + 1 < n ? list[i + 1] : nullptr);
+    zoneIds[i] = b.zoneIndex;
+    weights[i] = WeighBand(b, x, box, h);
     sum += weights[i];
   }
   return sum;

@@ -66,6 +66,18 @@ class Kvo3ZoneInterface : public FPMixinInterface {
   FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) override;
 };
 
+class Kvo3Zone;
+
+// A zone's trapezoid on the intensity axis as the per-sample weighing reads it: the previous zone's end s, the
+// zone's own start lo and end hi, the next zone's start e (open ends widened to +-10000), and its ID index.
+// Kept per zone at the material's update, so that a sample reads four floats instead of three zones.
+struct Kvo3ZoneBand {
+  const Kvo3Zone* zone = nullptr;
+  float s = 0.0f, lo = 0.0f, hi = 0.0f, e = 0.0f;
+  int zoneIndex = 0;
+  bool closed = false;  // the neighbours meet: the zone weighs 0 everywhere
+};
+
 class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
  public:
   enum : BlockID { kBasicBlock = 0 };
@@ -186,8 +198,12 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   // Weight of each of the n zones of a list (empty entries weigh 0 and have ID index 0), with each zone's
   // neighbours in the list, into weights[], and their ZoneIndex into zoneIds[]; gives the sum of the weights. One
   // call per sample, so that the weights of a whole gradation cost no call per zone.
+  // bands, when given, holds the n zones' Band with their neighbours in this list, made at update; an entry whose
+  // zone is not the list's (the list changed since) is worked out afresh.
   static float WeighList(const Kvo3Zone* const* list, int n, float x, bool box, float h, float* weights,
-                         int* zoneIds);
+                         int* zoneIds, const Kvo3ZoneBand* bands = nullptr);
+  // The zone's trapezoid between its neighbours (null at the ends), with the open ends already widened.
+  Kvo3ZoneBand Band(const Kvo3Zone* previous, const Kvo3Zone* next) const;
   // The area of the unfiltered trapezoid on the axis warped by w(p) = 1 - (1 - p)^2 (ease-out), which weighs the
   // zone's colour in the viewport; 0 when the neighbours meet.
   float Area(const Kvo3Zone* previous, const Kvo3Zone* next) const;

@@ -69,6 +69,32 @@ TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowTheBordersAndTheSCurve) {
   }
 }
 
+// The weights come from a table of the zones made at update; a sample that meets a zone list changed since (same
+// length, other zones) must weigh the zones it is given, not the table's.
+TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowAZoneListChangedSinceTheUpdate) {
+  Kvo3Mtl* m = NewMtl();
+  GiveZones(m, {{0.0f, 40.0f}, {60.0f, 100.0f}});
+  Update(m);
+  GiveZones(m, {{0.0f, 70.0f}, {90.0f, 100.0f}});
+  for (int i = 0; i < 2; ++i) {
+    Interval valid = FOREVER;
+    m->GetZone(i)->Update(0, valid);
+  }
+  for (float intensity : {0.5f, 0.8f, 0.95f}) {
+    float weights[2] = {-1.0f, -1.0f};
+    int ids[2] = {-1, -1};
+    m->ZoneWeights(intensity, 0.0f, weights, ids);
+    float updated[2] = {-1.0f, -1.0f};
+    int updatedIds[2] = {-1, -1};
+    Kvo3Mtl* fresh = NewMtl();
+    GiveZones(fresh, {{0.0f, 70.0f}, {90.0f, 100.0f}});
+    Update(fresh);
+    fresh->ZoneWeights(intensity, 0.0f, updated, updatedIds);
+    EXPECT_FLOAT_EQ(weights[0], updated[0]) << intensity;
+    EXPECT_FLOAT_EQ(weights[1], updated[1]) << intensity;
+  }
+}
+
 TEST_F(Kvo3MtlShadeTest, DefaultGradationPaintsFourFlatGreyBandsByLightIntensity) {
   Kvo3Mtl* m = NewToon();
   struct Case {
