@@ -235,17 +235,17 @@ void Kvo3RefMap::LocalMappingsRequired(int subMtlNum, BitArray& mapReq, BitArray
 
 // ---- update and map building ----
 
-void Kvo3RefMap::ReadSettings(TimeValue t) {
-  // Reading the settings does not narrow the validity: only the sub-map does.
-  Interval ignored = FOREVER;
+void Kvo3RefMap::ReadSettings(TimeValue t, Interval& valid) {
+  // An animated setting narrows the validity to the span it keeps its value over, so the next frame that needs
+  // another value reads it again.
   auto number = [&](IParamBlock2* b, ParamID id) {
     float v = 0.0f;
-    if (b) b->GetValue(id, t, v, ignored);
+    if (b) b->GetValue(id, t, v, valid);
     return v;
   };
   auto flag = [&](IParamBlock2* b, ParamID id) {
     int v = 0;
-    if (b) b->GetValue(id, t, v, ignored);
+    if (b) b->GetValue(id, t, v, valid);
     return v;
   };
   IParamBlock2* basic = blocks_[kBasicBlock];
@@ -259,7 +259,7 @@ void Kvo3RefMap::ReadSettings(TimeValue t) {
   o.blendMode = flag(basic, kBlendType);
   o.colorReplace = flag(basic, kColorReplaceEnable);
   Color replace(0.0f, 0.0f, 0.0f);
-  if (basic) basic->GetValue(kColorReplaceColor, t, replace, ignored);
+  if (basic) basic->GetValue(kColorReplaceColor, t, replace, valid);
   o.replaceColor[0] = replace.r;
   o.replaceColor[1] = replace.g;
   o.replaceColor[2] = replace.b;
@@ -278,7 +278,7 @@ void Kvo3RefMap::ReadSettings(TimeValue t) {
 void Kvo3RefMap::Update(TimeValue t, Interval& valid) {
   if (!validity_.InInterval(t)) {
     validity_ = FOREVER;
-    ReadSettings(t);
+    ReadSettings(t, validity_);
     if (subMap_) subMap_->Update(t, validity_);
   }
   valid &= validity_;

@@ -9,9 +9,8 @@
 // parameter `baseMap`, and sub-texture 0).
 //
 // Update reads the settings into one cached LineRenderOptions and keeps them for a validity interval: empty after
-// construction, reset, a new sub-map and every change; "forever" once read, narrowed only by the sub-map's own
-// validity. An animated setting is therefore read again only when the sub-map's validity makes the map update at
-// a new time (a sub-map valid forever keeps the settings of the first frame until something changes).
+// construction, reset, a new sub-map and every change; once read, the span over which every setting keeps its
+// value (forever for settings without keys) and over which the sub-map stays valid.
 //
 // Threads: construction, changes, Update and BuildMaps run on the host's user-interface thread; evaluations come
 // from render threads, several at once, and only pass to the sub-map.
@@ -105,7 +104,7 @@ class Kvo3RefMap : public Texmap {
  private:
   // The blocks to their defaults and the sub-map reset or made.
   void Init();
-  void ReadSettings(TimeValue t);
+  void ReadSettings(TimeValue t, Interval& valid);
 
   IParamBlock2* blocks_[2] = {};
   Texmap* subMap_ = nullptr;

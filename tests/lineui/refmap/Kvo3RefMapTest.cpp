@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -142,39 +143,44 @@ TEST_F(RefMapTest, UpdateReadsTheSettingsIntoTheLineOptions) {
   }
 }
 
-TEST_F(RefMapTest, SettingsHoldUntilAChangeOrTheSubMapsValidityEnds) {
+TEST_F(RefMapTest, SettingsHoldWhileNothingChangesAndAnimatedOnesAreReadAgainWhenTheyChange) {
+  const TimeValue frame = GetTicksPerFrame();
   R* map = NewMap();
   auto* sub = new ProbeSubMap;
   map->SetSubTexmap(0, sub);
   IParamBlock2* basic = map->GetParamBlock(R::kBasicBlock);
-  // sizeScaling animated from 100 % at frame 0 to 50 % at frame 10.
-  basic->SetKey(R::kSizeScaling, 0, 100.0f);
-  basic->SetKey(R::kSizeScaling, 10 * GetTicksPerFrame(), 50.0f);
 
+  // Nothing animated: read once, valid forever; a later update reads nothing again.
   Interval valid = FOREVER;
   map->Update(0, valid);
-  EXPECT_EQ(valid, FOREVER) << "reading an animated setting does not narrow the validity";
-  EXPECT_EQ(map->Validity(0), FOREVER);
-  // Documented: with a sub-map valid forever, an animated setting is not read again at a later time.
-  map->Update(10 * GetTicksPerFrame(), valid);
-  EXPECT_FLOAT_EQ(map->CachedOptions().sizeScale, 1.0f);
+  EXPECT_EQ(valid, FOREVER);
+  map->Update(7 * frame, valid);
   EXPECT_EQ(sub->updates.size(), 1u) << "the sub-map updates only when the map reads its settings";
-
-  // A change empties the validity; the next update reads the value at its time.
+  // A change empties the validity; the next update reads the value.
   basic->SetValue(R::kBlendAlpha, 0, 20.0f);
   EXPECT_TRUE(map->CachedValidity().Empty());
-  map->Update(10 * GetTicksPerFrame(), valid);
-  EXPECT_FLOAT_EQ(map->CachedOptions().sizeScale, 0.5f);
+  map->Update(7 * frame, valid);
+  EXPECT_FLOAT_EQ(map->CachedOptions().blendAlpha, 0.2f);
+  EXPECT_EQ(sub->updates.size(), 2u);
 
-  // A sub-map valid only at its frame narrows the map's validity, so the next frame reads again.
-  sub->validity = Interval(5 * GetTicksPerFrame(), 5 * GetTicksPerFrame());
-  basic->SetValue(R::kBlendAlpha, 0, 30.0f);
+  // sizeScaling animated from 100 % at frame 0 to 50 % at frame 10: each frame gets its own value.
+  basic->SetKey(R::kSizeScaling, 0, 100.0f);
+  basic->SetKey(R::kSizeScaling, 10 * frame, 50.0f);
+  for (const auto& [at, scale] : {std::pair{0, 1.0f}, {5, 0.75f}, {6, 0.7f}, {10, 0.5f}, {20, 0.5f}}) {
+    SCOPED_TRACE(at);
+    Interval v = FOREVER;
+    map->Update(at * frame, v);
+    EXPECT_FLOAT_EQ(map->CachedOptions().sizeScale, scale);
+    EXPECT_TRUE(v.InInterval(at * frame));
+  }
+  EXPECT_EQ(map->Validity(5 * frame), Interval(5 * frame, 5 * frame));
+
+  // A sub-map valid only at one frame narrows the map's validity to that frame.
+  basic->SetKey(R::kSizeScaling, 10 * frame, 100.0f);
+  sub->validity = Interval(30 * frame, 30 * frame);
   Interval narrowed = FOREVER;
-  map->Update(5 * GetTicksPerFrame(), narrowed);
+  map->Update(30 * frame, narrowed);
   EXPECT_EQ(narrowed, sub->validity);
-  EXPECT_FLOAT_EQ(map->CachedOptions().sizeScale, 0.75f);
-  map->Update(6 * GetTicksPerFrame(), narrowed);
-  EXPECT_FLOAT_EQ(map->CachedOptions().sizeScale, 0.7f);
 }
 
 TEST_F(RefMapTest, EvaluationsPassToTheSubMapAndGiveZerosWithoutOne) {
