@@ -109,6 +109,28 @@ void LoadLumpyScene(BenchHost& host, int width, int height) {
   if (!node || !node->SetObjectRef(new LumpySphere)) Fail("the lumpy sphere cannot be placed");
 }
 
+bool LoadBunnyScene(BenchHost& host, int width, int height) {
+  if (!std::filesystem::exists(kBunnyFile)) return false;
+  const std::string text = std::string(R"({
+  "render": {"width": 640, "height": 480, "camera": "Camera"},
+  "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {}}],
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 40}}, "position": [0, -4.6, 0.5],
+     "target": [0, 0, 0]},
+    {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-3, -4, 3]},
+    {"name": "Bunny", "object": {"class": "ObjMesh", "params": {"file": ")") + kBunnyFile + R"("}},
+     "material": "Toon", "rotation": [90, 0, 0]}],
+  "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Bunny"]}}]]}]}]})";
+  std::string error;
+  host.core.GetScene().Reset();
+  if (!LoadSceneDescriptionText(text, "bunny", "", host.directory, host.core.GetScene(), host.settings, &error))
+    Fail(error);
+  host.settings.width = width;
+  host.settings.height = height;
+  return true;
+}
+
 void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string& name) {
   FrameSetup setup;
   setup.width = host.settings.width;

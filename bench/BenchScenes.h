@@ -34,6 +34,12 @@ class BenchHost {
 // Loads lumpy-250k into host's scene at width x height pixels; aborts the program when it cannot.
 void LoadLumpyScene(BenchHost& host, int width, int height);
 
+// "bunny": the Stanford bunny of Debian's glmark2-data (about 70,000 triangles, smoothed by angle), standing up and
+// filling about 80% of the frame; one omni light, the default toon material, one line set with default brushes.
+inline constexpr const char* kBunnyFile = "/usr/share/glmark2/models/bunny.obj";
+// Loads bunny into host's scene (replacing what it held) at width x height; false when the model is not installed.
+bool LoadBunnyScene(BenchHost& host, int width, int height);
+
 // Builds frame 0 of host's scene and renders it once with every core into bench-out/<name>.png (beside the
 // benchmark program), so that nobody times an empty picture; aborts the program when the frame cannot be built.
 void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string& name);

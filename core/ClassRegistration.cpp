@@ -22,6 +22,7 @@
 #include "modifiers/Kvo3PerspectiveObjMod.h"
 #include "modifiers/Kvo3PerspectiveSWPoint.h"
 #include "modifiers/linemerge/Kvo3HelperLineMerge.h"
+#include "modifiers/linemerge/LineMerge.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ int RegisterClassDescs() {
   theKvo3MtlInterfaceDesc->SetClassDesc(theKvo3MtlDesc.get());
   theKvo3ZoneInterfaceDesc->SetClassDesc(theKvo3ZoneDesc.get());
   theKvo3LineInterfaceDesc->SetClassDesc(theKvo3LineDesc.get());
+  BindLineMergeInterface();
 
   // Defaults that users stored with "Make Default" replace the compiled-in ones.
   LoadStrokeIniDefaults();

@@ -29,6 +29,7 @@
 #include "modifiers/Kvo3PerspectiveObjMod.h"
 #include "modifiers/Kvo3PerspectiveSWPoint.h"
 #include "modifiers/linemerge/Kvo3HelperLineMerge.h"
+#include "modifiers/linemerge/LineMerge.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void ConstructLibraryStatics() {
   ConstructKvo3PerspectiveCamModStatics();
   ConstructKvo3PerspectiveSWPointStatics();
   ConstructKvo3PerspectiveObjModStatics();
+  ConstructKvo3HelperLineMergeStatics();
 }
 
 void DestroyLibraryStatics() {

@@ -16,6 +16,16 @@ for scene in scenes/*.json; do
   echo "demo: rendering $scene"
   "$host" render "$scene" --out "out/$name" "${pluginArgs[@]}"
 done
+# A scene with a saved part merged in: NAME-part.json is saved and merged into NAME.json, its line effects with it.
+for part in scenes/*-part.json; do
+  [ -e "$part" ] || continue
+  name=$(basename "$part" -part.json)
+  [ -e "scenes/$name.json" ] || continue
+  echo "demo: rendering scenes/$name.json with $part merged in"
+  mkdir -p "out/$name-merged"
+  "$host" save "$part" --out "out/$name-merged/part.k3s" "${pluginArgs[@]}"
+  "$host" render "scenes/$name.json" --merge "out/$name-merged/part.k3s" --out "out/$name-merged" "${pluginArgs[@]}"
+done
 # What line extraction found, drawn plainly over the frame, for the scenes that show lines.
 segments="$build/tools/korvo3-segments"
 if [ -x "$segments" ]; then

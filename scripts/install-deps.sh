@@ -9,6 +9,7 @@ packages=(
   clang
   libembree-dev libpng-dev nlohmann-json3-dev libtinyobjloader-dev ghostscript pstoedit locales
   libfreetype-dev fonts-dejavu-core
+  glmark2-data
 )
 
 missing=()

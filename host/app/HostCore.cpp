@@ -105,6 +105,15 @@ Effect* HostCore::GetEffect(int i) {
   return nullptr;
 }
 
+void HostCore::AddEffect(Effect* eff) {
+  if (!eff) return;
+  for (int i = 0; i < scene_.NumObjects(); ++i) {
+    if (scene_.GetObject(i) == eff) return;
+  }
+  scene_.AddObject(eff);
+  scene_.SetModified(true);
+}
+
 INode* HostCore::GetINodeByName(const char* name) { return name && *name ? FindInTree(scene_.RootNode(), name) : nullptr; }
 
 void HostCore::EnableAccelerators() {

@@ -47,6 +47,7 @@ class HostCore : public Interface7 {
   // The scene's effects, in the order of its object list.
   int NumEffects() override;
   Effect* GetEffect(int i) override;
+  void AddEffect(Effect* eff) override;
   void SetCommandPanelTaskMode(int mode) override { taskMode_ = mode; }
   int GetCommandPanelTaskMode() override { return taskMode_; }
   void DeleteNode(INode* node, BOOL redraw = TRUE) override;
@@ -98,7 +99,7 @@ class HostCore : public Interface7 {
   bool UserPickRightClick();
 
   // The user's edits of the scene, each told to the plug-ins by its notification: a new node under the root with
-  // the object (59), a new name (97), hiding or showing (98), grouping nodes of the scene under a new head node
+  // the object (59; without a name, the object's default node name), a new name (97), hiding or showing (98), grouping nodes of the scene under a new head node
   // (69; null when fewer than one node is given or a node is not in the scene), dissolving a group (71; false for a
   // node that is no group head), and a change of the host's display (85).
   INode* AddNode(const char* name, Object* obj);

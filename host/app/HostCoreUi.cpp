@@ -146,7 +146,13 @@ bool HostCore::UserPickRightClick() {
 INode* HostCore::AddNode(const char* name, Object* obj) {
   auto* node = new INode;
   scene_.RootNode()->AttachChild(node);  // owned by the tree from here on
-  node->SetName(name ? name : "");
+  if ((!name || !*name) && obj) {
+    CStr className;
+    obj->GetClassName(className);
+    node->SetName(obj->DefaultNodeName() ? obj->DefaultNodeName() : className.data());
+  } else {
+    node->SetName(name ? name : "");
+  }
   if (obj) node->SetObjectRef(obj);
   BroadcastNotification(NOTIFY_SCENE_ADDED_NODE, node);
   return node;

@@ -104,6 +104,10 @@ class Reader {
   void SetElement(const ParamRef& p, int index, const json& value, const std::string& where);
   void SetKeys(const ParamRef& p, const json& keys, const std::string& where);
   void Call(ReferenceTarget* object, const json& call, const std::string& where);
+  // The arguments of a call of f, checked against its definition; lists go into tables, which must outlive them.
+  FPParams Arguments(const FPFunctionDef& f, const json& call, std::deque<Tab<ReferenceTarget*>>& tables,
+                     const std::string& where);
+  void ClassCalls(const json& calls);
 
   ReferenceTarget* RefValue(const json& value, int type, const std::string& where);
   std::string FileName(const std::string& name) const;
@@ -619,17 +623,24 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   if (!fpi) Fail(where, "the object publishes no interface \"" + interfaceName + "\"");
   const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
   if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"");
+  std::deque<Tab<ReferenceTarget*>> tables;  // the lists the call's arguments point at
+  FPParams params = Arguments(*f, call, tables, where);
+  FPValue result;
+  if (fpi->Invoke(function.c_str(), 0, result, &params) != FPS_OK) Fail(where, "\"" + function + "\" failed");
+}
+
+FPParams Reader::Arguments(const FPFunctionDef& f, const json& call, std::deque<Tab<ReferenceTarget*>>& tables,
+                           const std::string& where) {
   const json& args = Member(call, "args");
   const size_t n = args.is_array() ? args.size() : 0;
   if (!args.is_null() && !args.is_array()) Fail(where + ": args", "expected a list");
-  if (n != f->params.size())
-    Fail(where, "\"" + function + "\" takes " + std::to_string(f->params.size()) + " arguments");
+  if (n != f.params.size())
+    Fail(where, "\"" + std::string(f.internalName) + "\" takes " + std::to_string(f.params.size()) + " arguments");
   FPParams params;
-  std::deque<Tab<ReferenceTarget*>> tables;  // the lists the call's arguments point at
   for (size_t i = 0; i < n; ++i) {
     const std::string here = where + ": args[" + std::to_string(i) + "]";
     FPValue v;
-    switch (f->params[i].type) {
+    switch (f.params[i].type) {
       case TYPE_INT:
         v.LoadInt(Integer(args[i], here));
         break;
@@ -664,8 +675,47 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
     }
     params.params.Append(1, &v);
   }
-  FPValue result;
-  if (fpi->Invoke(function.c_str(), 0, result, &params) != FPS_OK) Fail(where, "\"" + function + "\" failed");
+  return params;
+}
+
+// The scene's own "calls": functions that classes publish themselves (not on their objects), run in order once
+// everything else of the scene has been read, so that a scene which cannot be read calls nothing. Every call is
+// checked before the first one runs.
+void Reader::ClassCalls(const json& calls) {
+  if (calls.is_null()) return;
+  if (!calls.is_array()) Fail("calls", "expected a list");
+  struct Ready {
+    FPInterface* fpi;
+    std::string function;
+    FPParams params;
+    std::string where;
+  };
+  std::vector<Ready> ready;
+  std::deque<Tab<ReferenceTarget*>> tables;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const std::string where = "calls[" + std::to_string(i) + "]";
+    const json& call = calls[i];
+    if (!call.is_object()) Fail(where, "expected {\"class\": ..., \"interface\": ..., \"function\": ..., \"args\": [...]}");
+    for (auto it = call.begin(); it != call.end(); ++it) {
+      if (it.key() != "class" && it.key() != "interface" && it.key() != "function" && it.key() != "args")
+        Fail(where + ": " + it.key(), "unknown call key");
+    }
+    const std::string cls = Text(Member(call, "class"), where + ": class");
+    ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
+    if (!cd) Fail(where + ": class", "unknown class \"" + cls + "\"");
+    const std::string interfaceName = Text(Member(call, "interface"), where + ": interface");
+    FPInterface* fpi = cd->GetInterface(interfaceName.c_str());
+    if (!fpi || (fpi->GetDesc()->flags & FP_MIXIN))
+      Fail(where, "class \"" + cls + "\" publishes no interface \"" + interfaceName + "\" of its own");
+    const std::string function = Text(Member(call, "function"), where + ": function");
+    const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
+    if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"");
+    ready.push_back({fpi, function, Arguments(*f, call, tables, where), where});
+  }
+  for (Ready& r : ready) {
+    FPValue result;
+    if (r.fpi->Invoke(r.function.c_str(), 0, result, &r.params) != FPS_OK) Fail(r.where, "\"" + r.function + "\" failed");
+  }
 }
 
 // The files of every map made, read now so that one that cannot be read is an error of the scene. Later objects
@@ -690,7 +740,8 @@ std::string Reader::FileName(const std::string& name) const {
 void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings) {
   if (!doc.is_object()) Fail("scene", "expected a JSON object");
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    static const std::vector<std::string> kKnown = {"render", "materials", "maps", "nodes", "effects", "elements"};
+    static const std::vector<std::string> kKnown = {"render", "materials", "maps", "nodes", "effects", "elements",
+                                                    "calls"};
     if (std::find(kKnown.begin(), kKnown.end(), it.key()) == kKnown.end())
       Fail(it.key(), "unknown section" + DidYouMean(it.key(), kKnown));
   }
@@ -780,6 +831,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     }
   }
   BuildStacks(first);
+  ClassCalls(Member(doc, "calls"));
 }
 
 void Reader::BuildStacks(TimeValue t) {

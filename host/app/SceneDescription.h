@@ -14,7 +14,9 @@
 //                    "modifiers": [{"class": "Twist", "params": {"angle": 90}, "enabled": true}],
 //                    "group": false, "children": [...]}],
 //     "effects":   [{"class": "Korvo3_Line", "params": {...}}],
-//     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}]
+//     "elements":  [{"class": "Korvo3_MtlRenderElement", "params": {...}}],
+//     "calls":     [{"class": "Korvo3_HelperLineMerge", "interface": "LineMerge", "function": "setMergeChoices",
+//                    "args": [0, 0, false, true, false, false]}]
 //   }
 //
 // Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
@@ -26,7 +28,9 @@
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees), scale and target. "calls" call a published function:
 // {"interface": "Kvo3Mtl", "function": "setZone", "args": [...]}; with "on": a path such as "zone[0]", the call goes
-// to the object that parameter holds. A list argument is a list of references (names or inline objects).
+// to the object that parameter holds. A list argument is a list of references (names or inline objects). The
+// scene's own "calls" call functions that a class publishes itself rather than on its objects (settings of the
+// plug-in that are not part of any object); they run in order once everything else has been read.
 //
 // A node's "modifiers" go into its stacks (object-space or world-space by their class) in the order they apply: the
 // first works on the object itself. Each is made and set like any object; "enabled": false switches it off. Their

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
@@ -224,8 +225,16 @@ void DeleteCreated(const std::vector<AnimHandle>& created) {
 
 }  // namespace
 
-bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,
-                   std::string* error) {
+struct SceneFileContents::Data {
+  std::vector<Record> records;
+  std::vector<std::int32_t> rootIndices;
+};
+
+SceneFileContents::SceneFileContents() : data_(std::make_unique<Data>()) {}
+SceneFileContents::~SceneFileContents() = default;
+
+bool SceneFileContents::Read(ByteSource& source, std::string* error) {
+  data_ = std::make_unique<Data>();
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -242,8 +251,8 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
     return corrupt("no scene header");
   if (version != kVersion) return fail("unsupported scene file version " + std::to_string(version));
 
-  std::vector<Record> records;
-  std::vector<std::int32_t> rootIndices;
+  std::vector<Record>& records = data_->records;
+  std::vector<std::int32_t>& rootIndices = data_->rootIndices;
   if (in.OpenChunk() != IO_OK || in.CurChunkID() != kObjectsChunk) return corrupt("no object table");
   std::uint32_t count = 0;
   if (ReadValue(&in, &count) != IO_OK || count > in.CurChunkLength() / 6) return corrupt("a bad object count");
@@ -273,7 +282,17 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
   for (std::int32_t r : rootIndices) {
     if (r < 0 || r >= n) return fail("a root that is not there");
   }
+  return true;
+}
 
+bool SceneFileContents::Create(const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,
+                               std::string* error) const {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const std::vector<Record>& records = data_->records;
+  const std::vector<std::int32_t>& rootIndices = data_->rootIndices;
   // 2. Create every object; from here on a failure deletes what was made.
   theHold.SuspendAll();
   struct Resume {
@@ -356,4 +375,10 @@ bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vec
   roots->clear();
   for (std::int32_t r : rootIndices) roots->push_back(objects[static_cast<size_t>(r)]);
   return true;
+}
+
+bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,
+                   std::string* error) {
+  SceneFileContents contents;
+  return contents.Read(source, error) && contents.Create(directory, roots, error);
 }

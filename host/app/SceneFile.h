@@ -10,6 +10,7 @@
 // recorder suspended.
 // Any unknown class, bad index, failed Load or corrupt chunk deletes what was created and reports an error.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@
 bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirectory& directory, ByteSink& sink,
                    std::string* error);
 
-// Reads a scene. On success *roots holds the root objects, which nothing references yet: the caller takes them.
+// A scene file in two steps: Read takes the whole file and checks its structure (a short or corrupt file fails
+// here, before any object exists); Create makes the objects (it may still fail: an unknown class, an object that
+// refuses its data), and on success *roots holds the root objects, which nothing references yet: the caller takes
+// them. Create may be called once per Read.
+class SceneFileContents {
+ public:
+  SceneFileContents();
+  ~SceneFileContents();
+  SceneFileContents(const SceneFileContents&) = delete;
+  SceneFileContents& operator=(const SceneFileContents&) = delete;
+
+  bool Read(ByteSource& source, std::string* error);
+  bool Create(const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots, std::string* error) const;
+
+ private:
+  struct Data;
+  std::unique_ptr<Data> data_;
+};
+
+// Reads a scene: Read and Create in one.
 bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,
                    std::string* error);

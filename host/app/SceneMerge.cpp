@@ -36,19 +36,28 @@ void DropUnused(const std::vector<AnimHandle>& handles) {
 
 bool MergeSceneFile(HostCore& core, ByteSource& source, const MergeOptions& options, std::string* error) {
   Scene& scene = core.GetScene();
+  SceneFileContents file;
+  if (!file.Read(source, error)) return false;
+
+  // The merge starts before the file's objects exist: what plug-ins find at 11 is the scene's own.
+  if (options.noQuestions) BroadcastNotification(NOTIFY_MERGE_NO_QUESTIONS);
+  BroadcastNotification(NOTIFY_FILE_PRE_MERGE);
   std::vector<ReferenceTarget*> contents;
-  if (!LoadSceneFile(source, core.Directory(), &contents, error)) return false;
+  auto endEmpty = [&](const std::string& why) {
+    if (error) *error = why;
+    BroadcastNotification(NOTIFY_FILE_POST_MERGE);
+    return false;
+  };
+  std::string why;
+  if (!file.Create(core.Directory(), &contents, &why)) return endEmpty(why);
   std::vector<AnimHandle> loaded;
   for (ReferenceTarget* t : contents) loaded.push_back(t->GetHandle());
   if (contents.empty() || contents[0]->SuperClassID() != BASENODE_CLASS_ID) {
     DropUnused(loaded);
-    if (error) *error = "the scene file has no root node";
-    return false;
+    return endEmpty("the scene file has no root node");
   }
   auto* mergedRoot = static_cast<INode*>(contents[0]);
 
-  if (options.noQuestions) BroadcastNotification(NOTIFY_MERGE_NO_QUESTIONS);
-  BroadcastNotification(NOTIFY_FILE_PRE_MERGE);
   INode* root = scene.RootNode();
   std::vector<INode*> merged;
   CollectTree(mergedRoot, merged);

@@ -1,8 +1,9 @@
 #pragma once
-// Merging a saved scene file into the open scene. The file is read whole first; a file that cannot be read changes
-// nothing and sends nothing. Then:
+// Merging a saved scene file into the open scene. The file is read whole and checked first; a file that cannot be
+// read changes nothing and sends nothing. Then:
 //  1. notification 101 (NOTIFY_MERGE_NO_QUESTIONS) when no one will answer questions (options.noQuestions);
-//  2. notification 11 (NOTIFY_FILE_PRE_MERGE), the scene still as it was;
+//  2. notification 11 (NOTIFY_FILE_PRE_MERGE), the scene still as it was; only then are the file's objects made
+//     (a file whose objects cannot be made merges nothing, and notification 12 ends the merge all the same);
 //  3. each merged node, in the file's tree order, whose name a node of the scene already has (names compared
 //     without regard to case, as the host finds nodes by name) goes to options.onClash, which decides: keep both,
 //     skip the merged node (with the nodes below it), replace the scene's node (deleted through the core's

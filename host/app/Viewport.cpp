@@ -55,6 +55,10 @@ Box3 ViewportBounds(INode* root, TimeValue t, ViewExp& vpt) {
       Mesh mesh;
       Interval valid = FOREVER;
       if (geom->EvalMesh(t, mesh, valid, nullptr)) box += TransformBox(mesh.getBoundingBox(), node->GetObjTMAfterWSM(t));
+    } else if (Object* base = node->FindBaseObject()) {
+      Box3 drawn;
+      base->GetWorldBoundBox(t, node, &vpt, drawn);
+      box += drawn;
     }
     for (const auto& [mod, mc] : NodeModifiers(node)) mod->GetWorldBoundBox(t, node, &vpt, box, mc);
   });

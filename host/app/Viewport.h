@@ -8,8 +8,8 @@
 // are edited, or while their node is selected). Each call starts with the identity transform and the render limits
 // the pass began with.
 //
-// ViewportBounds is the box zooming to everything shows: each geometry node's mesh in world space, grown by what
-// every modifier adds in GetWorldBoundBox.
+// ViewportBounds is the box zooming to everything shows: each geometry node's mesh in world space, or what any
+// other object draws (its GetWorldBoundBox), grown by what every modifier adds in GetWorldBoundBox.
 
 #include "host/sdk/Box3.h"
 #include "host/sdk/GraphicsWindow.h"

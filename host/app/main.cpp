@@ -54,8 +54,9 @@ int Usage(std::FILE* out) {
                "                           override the scene's render settings (threads: default one per core);\n"
                "                           Ctrl-C aborts the render: the frame in progress writes nothing\n"
                "         [--merge FILE [--clash keep|skip|replace|rename]]\n"
-               "                           first merge the nodes of the saved scene file FILE into the scene, without\n"
-               "                           questions; a merged node named like a node of the scene is kept beside it\n"
+               "                           first merge the nodes of the saved scene file FILE into the scene (plug-ins'\n"
+               "                           questions get only the answers the scene's calls gave them); a merged node\n"
+               "                           named like a node of the scene is kept beside it\n"
                "                           (keep, the default), left out (skip), put in its place (replace) or\n"
                "                           renamed with a number (rename)\n"
                "  save SCENE --out FILE [--plugins DIR]\n"
@@ -383,7 +384,9 @@ int RenderCommand(int argc, char** argv) {
     RenderSettings settings;
     std::string error;
     MergeOptions merge;
-    merge.noQuestions = true;  // a command-line render has no one to ask
+    // No one sits at a command-line render, but plug-ins may have been told what to answer (the scene's "calls"):
+    // they ask, and questions nothing answers stay unanswered.
+    merge.noQuestions = false;
     merge.onClash = [clash](INode*, INode*) { return clash; };
     const LoadProgress loading = [&](const std::string& file, std::uint64_t done, std::uint64_t total) {
       show(LoadProgressText(file, done, total), false);

@@ -2,6 +2,10 @@
 // Viewport drawing. The stand-in host has no screen: a viewport's GraphicsWindow records what objects and
 // modifiers draw into a display list, which tests and tools read. Points are recorded as given and in world space
 // (through the transform set when they were drawn), with the colour and render limits in force.
+//
+// Picking: with GW_PICK among the render limits and a hit region set, what is drawn is not recorded but tested
+// against the region in window pixels (world points through the view transform, a parallel view), and the hit code
+// says whether it was hit.
 
 #include <vector>
 
@@ -17,6 +21,22 @@ constexpr DWORD GW_PICK = 0x1000;    // drawing to find what is under the cursor
 constexpr int GW_MAX_VERTS = 32;
 
 class INode;
+
+// Hit-region types.
+constexpr int POINT_RGN = 0x0001;  // within epsilon pixels of a point
+constexpr int RECT_RGN = 0x0002;   // a rectangle: crossing, anything that reaches into it; else all inside it
+
+struct HitRegion {
+  int type = POINT_RGN;
+  int crossing = 1;
+  int epsilon = 0;
+  IPoint2 pt;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A region of the given type around p[0] (POINT_RGN, epsilon pixels) or between p[0] and p[1] (RECT_RGN, any two
+// corners).
+void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsilon, const IPoint2* p);
 
 enum ColorType { LINE_COLOR = 0, FILL_COLOR = 1, TEXT_COLOR = 2 };
 
@@ -52,13 +72,27 @@ class GraphicsWindow {
   const std::vector<DisplayItem>& DisplayList() const { return items_; }
   void ClearDisplayList() { items_.clear(); }
 
+  // World to window pixels (x right, y down); the identity by default.
+  void setViewTM(const Matrix3& worldToWindow) { view_ = worldToWindow; }
+  Matrix3 getViewTM() const { return view_; }
+  void setHitRegion(const HitRegion* hr);
+  void clearHitCode();
+  BOOL checkHitCode() const;
+
  private:
   void Record(DisplayItem::Kind kind, const Point3* xyz, int ct, bool closed);
+  void TestHit(const Point3* xyz, int ct, bool closed);
 
   Matrix3 tm_;
+  Matrix3 view_;
   DWORD limits_ = 0;
   Point3 colors_[3];
   std::vector<DisplayItem> items_;
+  bool hasRegion_ = false;
+  HitRegion region_;
+  bool hit_ = false;
+  bool anyDrawn_ = false;
+  bool allInside_ = true;
 };
 
 // A viewport of the host: its graphics window, and the nodes a hit test found under the cursor (the closest
@@ -67,6 +101,10 @@ class ViewExp {
  public:
   virtual ~ViewExp();
   GraphicsWindow* getGW() { return &gw_; }
+
+  // The point of the construction plane (plane2d: plane to world; null: the world's z = 0 plane) under the window
+  // point in. The stand-in has no snap grid: out is in, whatever the snap flags.
+  Point3 SnapPoint(IPoint2 in, IPoint2& out, const Matrix3* plane2d = nullptr, DWORD snapFlags = 0);
 
   void ClearHitList() { hits_.clear(); }
   void LogHit(INode* node);

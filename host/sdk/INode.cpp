@@ -29,6 +29,9 @@ constexpr USHORT kNodeTransformChunk = 0x0110;
 constexpr std::uint32_t kMaxTrackKeys = 1u << 20;
 // The target track of a node that has one; absent for the others.
 constexpr USHORT kNodeTargetChunk = 0x0120;
+// The wire colour (uint32, 0x00BBGGRR) of a node whose colour is not the default; absent for the others, so that
+// files of nodes with the default colour stay as they were.
+constexpr USHORT kNodeWireColorChunk = 0x0130;
 
 IOResult WritePoint(ISave* isave, const Point3& p) {
   IOResult r = WriteValue(isave, p.x);
@@ -344,6 +347,11 @@ IOResult INode::Save(ISave* isave) {
     r = WriteTrack(isave, target_);
     isave->EndChunk();
   }
+  if (r == IO_OK && wireColor_ != kDefaultWireColor) {
+    isave->BeginChunk(kNodeWireColorChunk);
+    r = WriteValue(isave, static_cast<std::uint32_t>(wireColor_));
+    isave->EndChunk();
+  }
   return r;
 }
 
@@ -366,6 +374,10 @@ IOResult INode::Load(ILoad* iload) {
     } else if (iload->CurChunkID() == kNodeTargetChunk) {
       if (ReadTrack(iload, target_) != IO_OK) return IO_ERROR;
       hasTarget_ = true;
+    } else if (iload->CurChunkID() == kNodeWireColorChunk) {
+      std::uint32_t rgb = 0;
+      if (ReadValue(iload, &rgb) != IO_OK) return IO_ERROR;
+      SetWireColor(rgb);
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

@@ -112,6 +112,11 @@ class INode : public ReferenceTarget {
   // PART_TM, and their cached world states go.
   void InvalidateTM();
 
+  // The colour the viewports draw the node's wire lines in: 0x00BBGGRR. Saved with the node.
+  DWORD GetWireColor() const { return wireColor_; }
+  void SetWireColor(DWORD rgb) { wireColor_ = rgb & 0x00FFFFFF; }
+  static constexpr DWORD kDefaultWireColor = 0x00B4A08C;
+
   // Whether the node is selected in the host.
   int Selected() const { return selected_ ? 1 : 0; }
   void SetSelected(bool on) { selected_ = on; }
@@ -185,6 +190,7 @@ class INode : public ReferenceTarget {
   bool primaryVis_ = true;
   bool secondaryVis_ = true;
   ULONG gbufID_ = 0;
+  DWORD wireColor_ = kDefaultWireColor;
   bool groupHead_ = false;
   bool groupMember_ = false;
   INode* parent_ = nullptr;

@@ -87,6 +87,8 @@ class Interface {
   // run); GetEffect gives null outside 0..NumEffects()-1.
   virtual int NumEffects() = 0;
   virtual Effect* GetEffect(int i) = 0;
+  // Puts eff at the end of the render-effects list (nothing for null or an effect already in it). Not undoable.
+  virtual void AddEffect(Effect* eff) = 0;
 
   // The command panel's task (1 = create).
   virtual void SetCommandPanelTaskMode(int mode) = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/TriObject.h"
 
@@ -10,6 +11,19 @@
 
 BaseObject::~BaseObject() = default;
 int BaseObject::Display(TimeValue, INode*, ViewExp*, int) { return 0; }
+int BaseObject::HitTest(TimeValue, INode*, int, int, int, IPoint2*, ViewExp*) { return 0; }
+void BaseObject::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+void BaseObject::GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box) {
+  Box3 local;
+  GetLocalBoundBox(t, inode, vpt, local);
+  box.Init();
+  if (local.IsEmpty() || !inode) return;
+  const Matrix3 tm = inode->GetObjectTM(t);
+  for (int i = 0; i < 8; ++i) box += tm.PointTransform(local.Corner(i));
+}
+CreateMouseCallBack* BaseObject::GetCreateMouseCallBack() { return nullptr; }
+const char* BaseObject::DefaultNodeName() { return nullptr; }
+CreateMouseCallBack::~CreateMouseCallBack() = default;
 
 Object::Object() { SetAllChannelsValidity(FOREVER); }
 Object::~Object() = default;

@@ -58,11 +58,39 @@ class ObjectState {
   Object* obj = nullptr;
 };
 
+// Mouse messages of creation.
+constexpr int MOUSE_POINT = 1;  // a click
+constexpr int MOUSE_MOVE = 2;   // the mouse moved (after the first click)
+// Answers of a creation callback.
+constexpr int CREATE_STOP = 0;
+constexpr int CREATE_CONTINUE = 1;
+constexpr int CREATE_ABORT = 2;
+
+// How the user makes an object with the mouse: the host calls proc for every click and move in a viewport (point:
+// the index of the click, from 0; m: the mouse in window pixels) and places the new object's node by mat, until proc
+// answers CREATE_STOP (done) or CREATE_ABORT (the object is dropped).
+class CreateMouseCallBack {
+ public:
+  virtual ~CreateMouseCallBack();
+  virtual int proc(ViewExp* vpt, int msg, int point, int flags, IPoint2 m, Matrix3& mat) = 0;
+};
+
 class BaseObject : public ReferenceTarget {
  public:
   ~BaseObject() override;
   // Draws the object (or what a modifier shows of it) into the viewport; returns 0.
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags);
+  // Whether a pick with the region of that type around p (HitRegion types, GraphicsWindow.h) hits what the object
+  // draws on the node; nonzero when it does. Default: never.
+  virtual int HitTest(TimeValue t, INode* inode, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt);
+  // The box of what the object draws, in its own space; and in world space. Defaults: empty, and the local box's
+  // corners through the node's object transform.
+  virtual void GetLocalBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+  virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box);
+  // The creation callback (null: the object cannot be made with the mouse).
+  virtual CreateMouseCallBack* GetCreateMouseCallBack();
+  // The name the host gives a new node of the object when the user gives none (null: its class name).
+  virtual const char* DefaultNodeName();
 };
 
 class Object : public BaseObject {
@@ -228,6 +256,7 @@ class Modifier : public BaseObject {
   // Viewport drawing of what the modifier shows on a node, and the box of it. Defaults draw nothing and leave the
   // box.
   using BaseObject::Display;
+  using BaseObject::GetWorldBoundBox;
   virtual int Display(TimeValue t, INode* inode, ViewExp* vpt, int flags, ModContext* mc);
   virtual void GetWorldBoundBox(TimeValue t, INode* inode, ViewExp* vpt, Box3& box, ModContext* mc);
 

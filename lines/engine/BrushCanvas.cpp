@@ -84,7 +84,8 @@ void BrushCanvas::Free() {
   width_ = height_ = sampleWidth_ = sampleHeight_ = 0;
   rowXMin_.clear();
   rowXMax_.clear();
-  rowsMin_ = rowsMax_ = 0;
+  rowsMin_ = 0;
+  rowsMax_ = -1;
   hasLastStamp_ = false;
 }
 
@@ -92,7 +93,7 @@ void BrushCanvas::ResetRowRanges() {
   std::fill(rowXMin_.begin(), rowXMin_.end(), sampleWidth_);
   std::fill(rowXMax_.begin(), rowXMax_.end(), -sampleWidth_);
   rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_;
+  rowsMax_ = -sampleHeight_ - 1;
 }
 
 void BrushCanvas::ResetSpans() {
@@ -102,7 +103,7 @@ void BrushCanvas::ResetSpans() {
     rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
   }
   rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_;
+  rowsMax_ = -sampleHeight_ - 1;
   stroke_.Reset();
   canvas_.Reset();
 }
@@ -181,7 +182,7 @@ void BrushCanvas::FinishStroke(float alpha) {
     rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
   }
   rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_;
+  rowsMax_ = -sampleHeight_ - 1;
   stroke_.Reset();
 }
 

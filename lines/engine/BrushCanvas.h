@@ -32,13 +32,16 @@ class SCLine3D;
 // new tip tile for every stamp.
 enum BrushStrokeType { kStrokeNormal = 0, kStrokeRake = 1, kStrokeRandom = 2 };
 
-// One end of a span: screen position in pixels, camera z, and the stroke parameter u (0 at the stroke's start, 1 at
-// its end).
+// One end of a span: screen position in pixels, camera z, the stroke parameter u (0 at the stroke's start, 1 at
+// its end), and the point's place s along the segment it was cut from, as a fraction of that segment's screen
+// length (s below 0 on either end: the span's ends are its segment's own). Maps read the segment's coordinates at
+// the camera-space fraction that s gives between the record's span depths.
 struct SpanPoint {
   float x = 0.0f;
   float y = 0.0f;
   float z = 0.0f;
   float u = 0.0f;
+  float s = -1.0f;
 };
 
 // The tip frame of a stroke: screen offsets to tip coordinates through the rows (cos a, -sin a) and
@@ -65,6 +68,7 @@ class BrushCanvas {
   // parallel view) and whose shade context evaluates the size and colour maps. Without one (the previews) depths
   // are linear and maps are not used.
   void SetLineScene(LineScene* scene);
+  LineScene* Scene() const { return scene_; }
   // Empties both layers and the stroke's touched rows: the start of a layer.
   void ResetSpans();
   // A stroke begins: no stamp yet; direction is the unit direction of its first segment.
@@ -121,9 +125,10 @@ class BrushCanvas {
   // curve measures from an object).
   void Factors(const Kvo3BrushDrawParams& rec, float dist, const Point3& cam, float u, float& fs, float& fa) const;
   // Points the map context at a sample at the fraction t of the span from p0 to p1, depth z: its screen UV, its
-  // camera point and its place along the segment, which is the camera-space fraction of the way (the span's ends
-  // are its segment's, whose map coordinates the drawing set up).
-  void SetMapSample(Point2 sample, const SpanPoint& p0, const SpanPoint& p1, float t, float z) const;
+  // camera point and its place along the segment whose map coordinates the drawing set up, the camera-space
+  // fraction of that segment's way (see SpanPoint::s).
+  void SetMapSample(Point2 sample, const SpanPoint& p0, const SpanPoint& p1, float t, float z,
+                    const Kvo3BrushDrawParams& rec) const;
   // The size map's factor at the map context's sample (1 without one).
   float SizeMapFactor(const Kvo3BrushDrawParams& rec) const;
   // The brush colour of one sample or stamp: colour map, replacement and shift applied.
@@ -149,7 +154,7 @@ class BrushCanvas {
   PixelFragmentBuffer<StrokeFragment> canvas_;
   // Per sample row, the columns the current stroke touched; and the rows it touched.
   std::vector<int> rowXMin_, rowXMax_;
-  int rowsMin_ = 0, rowsMax_ = 0;
+  int rowsMin_ = 0, rowsMax_ = -1;  // empty
   std::vector<float> subWeights_;
   float blurRadius_ = 0.0f;
   int blurHalf_ = 0;

@@ -118,13 +118,21 @@ void BrushCanvas::Factors(const Kvo3BrushDrawParams& rec, float dist, const Poin
   if (rec.alphaDampCurve) fa *= CurveAt(rec.alphaDampCurve, rec.drawTime, along);
 }
 
-void BrushCanvas::SetMapSample(Point2 sample, const SpanPoint& p0, const SpanPoint& p1, float t, float z) const {
+void BrushCanvas::SetMapSample(Point2 sample, const SpanPoint& p0, const SpanPoint& p1, float t, float z,
+                               const Kvo3BrushDrawParams& rec) const {
   // The screen UV of the sample: what maps read for every channel the segment does not provide.
   const Point2 px(sample.x * invN_, sample.y * invN_);
   const Point3 uvw(px.x * mapContext_->PixelSizeX(), 1.0f - px.y * mapContext_->PixelSizeY(), 0.0f);
   mapContext_->SetScreenSample(uvw, uvw);
   mapContext_->SetCameraPoint(CameraPoint(sample, z));
-  mapContext_->SetSegmentParameter(scene_ ? scene_->DepthFraction(p0.z, p1.z, t) : Clamp01(t));
+  float along;
+  if (p0.s >= 0.0f && p1.s >= 0.0f) {
+    const float s = Clamp01(p0.s + (p1.s - p0.s) * t);
+    along = scene_ ? scene_->DepthFraction(rec.spanStartDepth, rec.spanEndDepth, s) : s;
+  } else {
+    along = scene_ ? scene_->DepthFraction(p0.z, p1.z, t) : Clamp01(t);
+  }
+  mapContext_->SetSegmentParameter(along);
 }
 
 float BrushCanvas::SizeMapFactor(const Kvo3BrushDrawParams& rec) const {
@@ -186,7 +194,7 @@ void BrushCanvas::RasterizeStampSpan(const SpanPoint& p0, const SpanPoint& p1, i
       float fs, fa;
       Factors(rec, -z, cam, p0.u + (p1.u - p0.u) * t, fs, fa);
       if (!(fs > 0.0f) || !(fa > 0.0f)) continue;
-      if (maps) SetMapSample(c, p0, p1, t, z);
+      if (maps) SetMapSample(c, p0, p1, t, z, rec);
       Stamp(c, r0 * fs, fa, -z, key, rec, frame, sx, sy, rotation);
     }
   }
@@ -202,7 +210,7 @@ void BrushCanvas::FillCorner(Point2 p0, Point2 d, float r0, const SpanPoint& at,
   float fs, fa;
   Factors(rec, -at.z, cam, at.u, fs, fa);
   if (!(fs > 0.0f) || !(fa > 0.0f)) return;
-  if (UsesMaps(rec)) SetMapSample(p0, at, at, 0.0f, at.z);
+  if (UsesMaps(rec)) SetMapSample(p0, at, at, 0.0f, at.z, rec);
   for (float angle = kCornerStep; angle < turn; angle += kCornerStep) {
     const float c = std::cos(sign * angle), s = std::sin(sign * angle);
     const Point2 dir(d.x * c - d.y * s, d.x * s + d.y * c);
@@ -326,7 +334,7 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
       float fs, fa;
       Factors(rec, -z, cam, p0.u + (p1.u - p0.u) * tc, fs, fa);
       if (maps) {
-        SetMapSample(sample, p0, p1, tc, z);
+        SetMapSample(sample, p0, p1, tc, z, rec);
         fs *= SizeMapFactor(rec);
       }
       if (!(fs > 0.0f) || !(fa > 0.0f)) continue;

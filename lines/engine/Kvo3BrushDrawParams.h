@@ -7,8 +7,8 @@
 //
 // Maps and curves are plain pointers into objects the scene holds; they are valid for the draw they were filled for.
 //
-// Drawing adds the values of the draw in progress (the last section): its random source, tile cache and detail,
-// and per stroke the size, tip angle and stretch, colour shift and replacement the rasterisers read.
+// Drawing adds the values of the draw in progress (the last section): its random source, shade context, tile cache
+// and detail, and per stroke the size, offsets, wave phase, tip angle and stretch, colour shift and dash state.
 
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
@@ -19,6 +19,9 @@ class ICurve;
 class BrushTileCache;
 class Kvo3BrushDetail;
 class LatticeNoise;
+class LineScene;
+class SCLine3D;
+struct LineRenderOptions;
 
 struct Kvo3BrushDrawParams {
   // ---- the brush ----
@@ -90,16 +93,30 @@ struct Kvo3BrushDrawParams {
 
   // ---- drawing: the draw in progress ----
   LatticeNoise* noise = nullptr;
+  SCLine3D* mapContext = nullptr;  // the line scene's shade context; null without a line scene (previews)
+  LineScene* scene = nullptr;      // whose projection places samples in depth; null for previews
   BrushTileCache* tileCache = nullptr;
   const Kvo3BrushDetail* detail = nullptr;  // the source of the tip tiles
   TimeValue drawTime = 0;                   // curves are read at it
-  // Per stroke.
-  float strokeSize = 0.0f;
-  float colorShift[3] = {0.0f, 0.0f, 0.0f};  // added to the colour through ShiftColor with colorModType
+  const LineRenderOptions* options = nullptr;
   int colorReplace = 0;
   float replaceAmount = 0.0f;  // fraction
   Color replaceColor;
-  float strokeStretch = 0.0f;  // percent
+  // Per stroke.
+  float strokeSize = 0.0f;
+  float colorShift[3] = {0.0f, 0.0f, 0.0f};  // added to the colour through ShiftColor with colorModType
+  float offsetXY[2] = {0.0f, 0.0f};          // screen offset of the whole stroke, pixels
+  float normalShift = 0.0f;                  // offset along the stroke's normals, pixels
+  float wavePhase = 0.0f;                    // wave phase at the stroke's start, in periods
+  float strokeStretch = 0.0f;                // percent
   float strokeAngleCos = 1.0f;
   float strokeAngleSin = 0.0f;
+  float dashLength = 0.0f;    // the current dash's length
+  float dashPeriod = 0.0f;    // the current dash's length plus the gap after it
+  float dashPosition = 0.0f;  // how far into the current period the stroke has come
+  int dashOn = 1;             // 1 while a dash is drawn
+  int hasOutline = 0;         // 1 when a segment of the stroke is an outline
+  // Per span: camera z of the segment's two ends in walking order, for the map context's place along the segment.
+  float spanStartDepth = 0.0f;
+  float spanEndDepth = 0.0f;
 };

@@ -20,10 +20,26 @@
 #include "lines/engine/LineSegment.h"
 #include "lines/engine/PagedRecordArray.h"
 
+class BrushCanvas;
+class BrushTileCache;
 class CheckAbortCallback;
+class FragmentBuffer;
 class Kvo3Brush;
 class Kvo3BrushDetail;
+class LatticeNoise;
+class PartialRenderParamInstance;
+class UVWInstance;
+struct Kvo3BrushDrawParams;
+struct LineRenderOptions;
 struct LinesetRecord;
+
+// The frame's per-instance data that drawing reads, indexed by a segment's instance: map coordinates along lines
+// and Line Functions overrides. Either array may be null; both hold `count` entries when present.
+struct DrawInstances {
+  UVWInstance* uvw = nullptr;
+  PartialRenderParamInstance* overrides = nullptr;
+  int count = 0;
+};
 
 class Kvo3DrawBrush {
  public:
@@ -66,6 +82,27 @@ class Kvo3DrawBrush {
   // line set.
   void GetWeldSettings(TimeValue t, float scale, float* settings);
 
+  // Draws the strokes with the brush (or the preview detail) at t: every repeat of the brush detail reseeds noise
+  // from seed, the draw brush's side and edge kind, draws each stroke into canvas and, with a brush and a fragment
+  // buffer and without the options' vector sink, pushes the repeat to fragments as one layer. With a vector sink the
+  // strokes become its paths instead and canvas is not drawn on. cellSize is the lattice cell of the per-stroke
+  // randoms (noise's origin is the caller's). False when there is neither brush nor preview detail, or when the
+  // noise tables cannot be had; true otherwise, also after an abort (checked every 16 strokes and after each
+  // repeat; the layer of an interrupted repeat is not pushed).
+  bool Draw(BrushCanvas& canvas, FragmentBuffer* fragments, const DrawInstances& instances, std::uint16_t seed,
+            float cellSize, LatticeNoise& noise, BrushTileCache& tiles, TimeValue t, const LineRenderOptions& options,
+            CheckAbortCallback* abort);
+  // One welded stroke with the settings of rec: its randoms, overshoot, normals and dash start, then its segments
+  // in walking order. optional: drawn only where the stroke's random of (314, 222) is not negative.
+  void DrawStroke(const WeldedStroke& stroke, BrushCanvas& canvas, const DrawInstances& instances,
+                  Kvo3BrushDrawParams& rec, bool optional, float cellSize);
+  // One segment of a stroke, walked from its end to its start when backwards, as sampled and merged spans (or one
+  // sink segment). drawnLength: the stroke's length with its overshoots; distance: how far along it the segment
+  // starts, advanced by the segment's length; n0, n1: the stroke's normals at the segment's two ends in walking
+  // order; emitted is set when the segment reached the vector sink.
+  void DrawSpan(const LineSegment& segment, bool backwards, BrushCanvas& canvas, const DrawInstances& instances,
+                Kvo3BrushDrawParams& rec, float drawnLength, float& distance, Point2 n0, Point2 n1, bool& emitted);
+
   // The brush, or null once it has been destroyed (or when there is none).
   Kvo3Brush* LiveBrush() const;
   bool WeldCacheStale() const { return weldCache[0] == kStaleWeldCache; }
@@ -86,5 +123,16 @@ class Kvo3DrawBrush {
   float weldCache[kWeldCacheSize] = {};
 
  private:
+  // A stroke's segments in walking order, refilled per stroke.
+  struct WalkedSegment {
+    const LineSegment* segment = nullptr;
+    bool backwards = false;
+    Point2 direction;  // unit, in walking order
+  };
+  std::vector<WalkedSegment> walk_;
+  // While an overshoot extension is drawn: the place along the stroke's end segment whose map coordinates it takes
+  // (0 its start, 1 its end); -1 otherwise.
+  float pinnedAlong_ = -1.0f;
+
   AnimHandle brushHandle_ = 0;
 };

@@ -114,7 +114,7 @@ TEST(ClassRegistration, SecondInitialisationChangesNothing) {
   EXPECT_EQ(static_cast<ClassDesc2*>(LibClassDesc(0))->NumParamBlockDescs(), 3);
 }
 
-TEST(ClassRegistration, BindsThirtyFiveBlocksAndThreeScriptingInterfaces) {
+TEST(ClassRegistration, BindsThirtyFiveBlocksAndFourScriptingInterfaces) {
   int registered = 0;
   for (int i = 0; i < 19; ++i) {
     SCOPED_TRACE(i);
@@ -139,21 +139,23 @@ TEST(ClassRegistration, BindsThirtyFiveBlocksAndThreeScriptingInterfaces) {
     int classIndex;
     Interface_ID id;
     const char* name;
+    bool mixin;  // on the objects; else the class's own (the line-merge helper's answers to merge questions)
   };
   const Published published[] = {
-      {0, Interface_ID(0x6E686977, 0x6CA31003), "Kvo3Mtl"},
-      {3, Interface_ID(0x75A156A0, 0x19017A72), "Kvo3Zone"},
-      {6, Interface_ID(0x0AC64497, 0x35366896), "Kvo3Line"},
+      {0, Interface_ID(0x6E686977, 0x6CA31003), "Kvo3Mtl", true},
+      {3, Interface_ID(0x75A156A0, 0x19017A72), "Kvo3Zone", true},
+      {6, Interface_ID(0x0AC64497, 0x35366896), "Kvo3Line", true},
+      {18, Interface_ID(0x452E044A, 0x68E236CB), "LineMerge", false},
   };
   int interfaces = 0;
   for (int i = 0; i < 19; ++i) interfaces += LibClassDesc(i)->NumInterfaces();
-  EXPECT_EQ(interfaces, 3);
+  EXPECT_EQ(interfaces, 4);
   for (const Published& p : published) {
     SCOPED_TRACE(p.name);
     FPInterface* fpi = LibClassDesc(p.classIndex)->GetInterface(p.id);
     ASSERT_NE(fpi, nullptr);
     EXPECT_EQ(fpi, LibClassDesc(p.classIndex)->GetInterface(p.name));
-    EXPECT_TRUE(fpi->GetDesc()->flags & FP_MIXIN);
+    EXPECT_EQ((fpi->GetDesc()->flags & FP_MIXIN) != 0, p.mixin);
   }
 }
 

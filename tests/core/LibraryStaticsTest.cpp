@@ -95,6 +95,12 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3PerspectiveCamMod block basic",
     "Kvo3PerspectiveSWPoint block basic",
     "Kvo3PerspectiveObjMod block basic",
+    "LineMergeHelperList",
+    "line-merge node snapshot",
+    "line-merge material snapshot",
+    "LineMergeHelperCreateCallBack",
+    "Kvo3HelperLineMerge interface",
+    "line-merge notifications",
 };
 
 std::vector<std::string> Reversed(std::vector<std::string> v) {

@@ -107,6 +107,7 @@ class SceneFileTest : public ::testing::Test {
     a1->SetName("A1");
     auto* b = new INode;
     b->SetName("B");
+    b->SetWireColor(0x00123456);
     root->AttachChild(a);
     a->AttachChild(a1);
     root->AttachChild(b);
@@ -163,6 +164,8 @@ TEST_F(SceneFileTest, RoundTripKeepsSharingNullsKeysTablesAndSavesTheSameBytes) 
   ASSERT_EQ(root->GetChildNode(0)->NumberOfChildren(), 1);
   EXPECT_STREQ(root->GetChildNode(0)->GetChildNode(0)->GetName(), "A1");
   EXPECT_STREQ(root->GetChildNode(1)->GetName(), "B");
+  EXPECT_EQ(root->GetChildNode(1)->GetWireColor(), 0x00123456u);
+  EXPECT_EQ(root->GetChildNode(0)->GetWireColor(), INode::kDefaultWireColor);
 
   ASSERT_EQ(fresh.NumObjects(), 2);
   auto* t1 = dynamic_cast<Thing*>(fresh.GetObject(0));

@@ -119,6 +119,27 @@ TEST_F(SceneMergeTest, AFileThatCannotBeReadChangesNothingAndSendsNothing) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"box", "Cam"}));
 }
 
+// A file that reads whole but whose objects cannot all be made: the merge has begun (11) and ends (12) with nothing
+// merged, and what was made of the file is gone again.
+TEST_F(SceneMergeTest, AFileWhoseObjectsCannotBeMadeEndsItsMergeWithNothingMerged) {
+  const std::vector<std::uint8_t> file = SavedFile();
+  LoadTarget();
+  ClassDesc* sphere = directory.FindByInternalName("Sphere");
+  ASSERT_TRUE(directory.Unregister(sphere));
+  Trace trace{this, {}};
+  for (int code : {NOTIFY_FILE_PRE_MERGE, NOTIFY_FILE_POST_MERGE}) RegisterNotification(&Trace::On, &trace, code);
+  const int live = Animatable::LiveCount();
+  MemorySource source(file);
+  std::string error;
+  EXPECT_FALSE(MergeSceneFile(core, source, MergeOptions(), &error));
+  UnRegisterNotification(&Trace::On, &trace, NOTIFY_ALL_CODES);
+  directory.Register(sphere);
+  EXPECT_NE(error.find("unknown class"), std::string::npos) << error;
+  EXPECT_EQ(trace.events, (std::vector<std::string>{"11 nodes 2", "12 nodes 2"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"box", "Cam"}));
+  EXPECT_EQ(Animatable::LiveCount(), live);
+}
+
 // What handlers of the save notifications change for the file is not a change of the scene: a save leaves it
 // unmodified. A change made before the save still marks it modified until then.
 struct SaveHelper {
