@@ -50,7 +50,9 @@ class MapSearch {
 class HostMapsContext : public RenderMapsContext {
  public:
   HostMapsContext(RenderFrame& frame, int instance, const MapBuildOptions& options)
-      : frame_(frame), instance_(instance), options_(options), saved_(frame.Context()) {}
+      : frame_(frame), instance_(instance), options_(options), saved_(frame.Context()) {
+    for (int i = 0; i < frame_.NumInstances(); ++i) flags_.push_back(frame_.Instance(i)->flags);
+  }
   ~HostMapsContext() override { Restore(); }
   HostMapsContext(const HostMapsContext&) = delete;
   HostMapsContext& operator=(const HostMapsContext&) = delete;
@@ -99,17 +101,26 @@ class HostMapsContext : public RenderMapsContext {
   void Restore() {
     frame_.Context() = saved_;
     if (!carried_) return;
-    for (int i = 0; i < frame_.NumInstances(); ++i) frame_.Instance(i)->Update(saved_.worldToCam);
+    for (int i = 0; i < frame_.NumInstances(); ++i) {
+      RenderInstance* inst = frame_.Instance(i);
+      inst->flags = flags_[static_cast<std::size_t>(i)];
+      inst->Update(saved_.worldToCam);
+    }
     carried_ = false;
   }
 
  private:
   bool Aborted() const { return options_.checkAbort && options_.checkAbort(); }
-  // The context and the instances take the camera of a view just rendered.
+  // The context and the instances take the camera of a view just rendered; an instance is hidden from that view
+  // when its node does not show in reflections, whether the frame's camera sees it or not.
   void Carry(const ViewParams& vp) {
     RenderGlobalContext& rgc = frame_.Context();
     rgc.SetViewCamera(vp);
-    for (int i = 0; i < frame_.NumInstances(); ++i) frame_.Instance(i)->Update(rgc.worldToCam);
+    for (int i = 0; i < frame_.NumInstances(); ++i) {
+      RenderInstance* inst = frame_.Instance(i);
+      inst->SetFlag(RenderInstance::kHidden, inst->node && !inst->node->GetSecondaryVisibility());
+      inst->Update(rgc.worldToCam);
+    }
     carried_ = true;
   }
 
@@ -117,6 +128,7 @@ class HostMapsContext : public RenderMapsContext {
   int instance_;
   const MapBuildOptions& options_;
   const RenderGlobalContext saved_;
+  std::vector<ULONG> flags_;  // the instances' flags in the frame
   bool carried_ = false;
 };
 

@@ -12,8 +12,9 @@
 // The context's Render shades a view of the frame with the core operation of the renderer (Renderer::Render), with
 // the frame's samples and threads, into the map's bitmap. The frame's context and instances keep the frame's camera
 // while a view is shaded; from the end of that render until BuildMaps returns they carry the view's camera
-// (RenderMapsContext.h). When BuildMaps returns, the frame's context is restored as it was before the call, field
-// for field, and the instances are given the frame's camera again.
+// (RenderMapsContext.h), and an instance's hidden flag says whether that view sees it. When BuildMaps returns, the
+// frame's context is restored as it was before the call, field for field, and the instances get the frame's camera
+// and flags again.
 
 #include <functional>
 #include <string>

@@ -9,7 +9,8 @@
 // it has rendered a view until the map's BuildMaps returns, the frame's render global context and every render
 // instance carry that view's camera: the context's worldToCam, camToWorld and view parameters, and each instance's
 // objToCam and everything derived from it (camera-space vertices and normals, parity: a mirrored view sets
-// kNegParity). Its device, projection, scales and centre stay the frame's. When BuildMaps returns, the renderer puts
+// kNegParity); an instance is hidden (kHidden) when the view does not see it, that is when its node does not show
+// in reflections (a node the frame's camera does not see still shows in them). Its device, projection, scales and centre stay the frame's. When BuildMaps returns, the renderer puts
 // the frame's camera back, so every map and the frame itself start from the frame's context as it was.
 //
 // A map plug-in may wrap the context it is given (to do something after each view), passing every call through.

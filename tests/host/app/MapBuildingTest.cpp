@@ -64,6 +64,7 @@ struct Snapshot {
   std::vector<Matrix3> objToCam;
   std::vector<std::vector<Point3>> camVerts;
   std::vector<bool> negParity;
+  std::vector<bool> hidden;
 
   static Snapshot Of(RenderGlobalContext& rgc) {
     Snapshot s;
@@ -73,6 +74,7 @@ struct Snapshot {
       s.objToCam.push_back(inst->objToCam);
       s.camVerts.emplace_back(inst->CamVerts().begin(), inst->CamVerts().end());
       s.negParity.push_back(inst->TestFlag(RenderInstance::kNegParity));
+      s.hidden.push_back(inst->TestFlag(RenderInstance::kHidden));
     }
     return s;
   }
@@ -87,18 +89,20 @@ void ExpectSameInstances(const Snapshot& a, const Snapshot& b) {
     for (size_t v = 0; v < a.camVerts[i].size() && v < b.camVerts[i].size(); ++v)
       EXPECT_EQ(a.camVerts[i][v], b.camVerts[i][v]);
     EXPECT_EQ(a.negParity[i], b.negParity[i]);
+    EXPECT_EQ(a.hidden[i], b.hidden[i]);
   }
 }
 
 // A perspective camera over a 300 x 300 floor (instance 0), a 40-unit cube standing on it (instance 1) and a ball
-// below it (instance 2).
+// below it that the camera does not see (instance 2).
 const char* kFloorScene = R"({"render": {"width": 160, "height": 120, "samples": 2},
   "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}},
              "position": [0, -220, 90], "target": [0, 0, 20]},
             {"name": "Floor", "object": {"class": "Plane", "params": {"width": 300, "length": 300}}},
             {"name": "Cube", "object": {"class": "Box", "params": {"width": 40, "length": 40, "height": 40}},
              "position": [0, 0, 20], "rotation": [0, 0, 30]},
-            {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "position": [30, 0, -60]}]})";
+            {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "position": [30, 0, -60],
+             "cameraVisible": false}]})";
 
 class MapBuildingTest : public RenderFixture {
  protected:
@@ -198,11 +202,13 @@ TEST_F(MapBuildingTest, DuringABuildTheContextAndInstancesCarryTheLastViewsCamer
       const Point3 v0 = inst->mesh->getVert(0) * inst->objToWorld * worldToCam;
       EXPECT_LT(Length(c.during.camVerts[static_cast<size_t>(i)][0] - v0), 1e-3f);
       EXPECT_EQ(c.during.negParity[static_cast<size_t>(i)], c.mirror) << "a mirrored view mirrors every instance";
+      EXPECT_FALSE(c.during.hidden[static_cast<size_t>(i)]) << "the view sees what reflections see";
     }
   }
 
   // The frame's camera is back, field for field, once the build returned.
   const Snapshot after = Snapshot::Of(road.Frame().Context());
+  EXPECT_TRUE(after.hidden[2]) << "the frame's camera does not see the ball";
   ExpectSameContext(after.rgc, before.rgc);
   ExpectSameInstances(after, before);
 }

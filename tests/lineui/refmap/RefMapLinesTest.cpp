@@ -174,7 +174,7 @@ TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn)
 
 TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
   // A ball with a cube map at the origin, and boxes around it: one in front of each of four faces, one across the
-  // border of two faces, one across three.
+  // border of two faces (which the camera does not see), one across three.
   Load(std::string(R"({"render": {"width": 64, "height": 48},
     "materials": [{"name": "Chrome", "class": "Korvo3_Material", "params": {"reflecEnable": true, "reflecAmount": 50,
                    "reflecMap": {"class": "Korvo3_RefMap", "params": {"sizeScaling": 50, "baseMap.size": 64, )") +
@@ -189,7 +189,7 @@ TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
               {"name": "D", "object": {"class": "Box", "params": {"width": 20, "length": 20, "height": 20}},
                "position": [0, -60, -70]},
               {"name": "E", "object": {"class": "Box", "params": {"width": 25, "length": 25, "height": 25}},
-               "position": [-60, -60, 0]},
+               "position": [-60, -60, 0], "cameraVisible": false},
               {"name": "F", "object": {"class": "Box", "params": {"width": 30, "length": 30, "height": 30}},
                "position": [-50, 50, 50]}],
     "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
@@ -211,6 +211,10 @@ TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
     EXPECT_LE(fit.farthest, 1.0);
   }
   EXPECT_GE(facesWithLines, 5);
+  bool unseenHasLines = false;
+  for (const MapViewStages::View& view : stages.views)
+    for (const LineSegment& s : view.segments) unseenHasLines = unseenHasLines || s.instance == 5;
+  EXPECT_TRUE(unseenHasLines) << "a node the camera does not see has lines in reflections";
   // The cube's images are not the frame's size: its lines keep their size scale alone.
   ASSERT_EQ(stages.drawScales.size(), 6u);
   for (float s : stages.drawScales) EXPECT_FLOAT_EQ(s, 0.5f);
