@@ -14,6 +14,9 @@
 #include "host/app/SceneDescription.h"
 #include "host/sdk/FlatMirrorMap.h"
 #include "host/sdk/StdCubicMap.h"
+#include "lines/Kvo3Brush.h"
+#include "lines/Kvo3Line.h"
+#include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineRenderer.h"
 #include "lines/engine/LineSegment.h"
@@ -52,12 +55,16 @@ class MapViewStages : public LineStages {
     views.push_back(std::move(v));
   }
   std::unique_ptr<LineDrawPass> BeginDraw(const LineDrawSetup& setup) override {
-    if (setup.options && setup.options->mapRender) drawScales.push_back(setup.options->sizeScale);
+    if (setup.options && setup.options->mapRender) {
+      drawScales.push_back(setup.options->sizeScale);
+      if (setup.bitmap) beforeLines.push_back(*setup.bitmap);
+    }
     return LineStages::BeginDraw(setup);
   }
 
   std::vector<View> views;
   std::vector<float> drawScales;
+  std::vector<Bitmap> beforeLines;  // each map view's image before its lines were drawn
 };
 
 // Pixel centres along the border of an image's covered area (alpha at least one half): covered pixels with an
@@ -103,6 +110,63 @@ Fit FitToSilhouette(const std::vector<LineSegment>& segments, const Bitmap& bm) 
   return fit;
 }
 
+// How much of each pixel the lines drawn between `before` and `after` cover: from the alpha they added over what
+// was transparent, else from how much they darkened the colour (the lines are black).
+std::vector<float> LineCover(const Bitmap& before, const Bitmap& after) {
+  std::vector<float> cover;
+  for (int y = 0; y < before.Height(); ++y)
+    for (int x = 0; x < before.Width(); ++x) {
+      const AColor b = before.GetColor(x, y), a = after.GetColor(x, y);
+      float c = 0.0f;
+      if (b.a < 0.5f) {
+        c = (a.a - b.a) / (1.0f - b.a);
+      } else {
+        const float lb = b.r + b.g + b.b, la = a.r + a.g + a.b;
+        c = lb > 0.05f ? (lb - la) / lb : 0.0f;
+      }
+      cover.push_back(std::clamp(c, 0.0f, 1.0f));
+    }
+  return cover;
+}
+
+struct Ink {
+  double inside = 0.0;     // line cover on pixels the image covers
+  double outside = 0.0;    // and on the others
+  double farthest = 0.0;   // pixels from a pixel the lines cover (above 0.1) to the nearest silhouette pixel
+  // Cover per row, averaged over the middle half of the silhouette's rows: where the outline runs up both sides of
+  // the silhouette, twice the lines' width (over the cosine of their slant).
+  double acrossRow = 0.0;
+};
+
+// The lines drawn into a map view's image, measured against the silhouette of the image before them.
+Ink MeasureInk(const Bitmap& before, const Bitmap& after) {
+  const std::vector<Point2> border = SilhouettePixels(before);
+  const std::vector<float> cover = LineCover(before, after);
+  Ink ink;
+  int top = before.Height(), bottom = -1;
+  for (int y = 0; y < before.Height(); ++y)
+    for (int x = 0; x < before.Width(); ++x)
+      if (before.GetPixel(x, y).a >= 32768) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  const int from = top + (bottom - top) / 4, to = bottom - (bottom - top) / 4;
+  for (int y = from; y <= to; ++y)
+    for (int x = 0; x < before.Width(); ++x) ink.acrossRow += cover[static_cast<size_t>(y * before.Width() + x)];
+  if (to >= from) ink.acrossRow /= to - from + 1;
+  for (int y = 0; y < before.Height(); ++y)
+    for (int x = 0; x < before.Width(); ++x) {
+      const float c = cover[static_cast<size_t>(y * before.Width() + x)];
+      (before.GetPixel(x, y).a >= 32768 ? ink.inside : ink.outside) += c;
+      if (c <= 0.1f) continue;
+      const Point2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      double nearest = 1e9;
+      for (const Point2& b : border) nearest = std::min(nearest, static_cast<double>(Length(p - b)));
+      ink.farthest = std::max(ink.farthest, nearest);
+    }
+  return ink;
+}
+
 class RefMapLinesTest : public RefMapFixture {
  protected:
   void Load(const std::string& text) {
@@ -135,21 +199,28 @@ class RefMapLinesTest : public RefMapFixture {
 const char* kOutlinesOnly = R"("edgeObjectEnable": false, "edgeSmoothEnable": false, "edgeMatidEnable": false,
                                 "edgeISectEnable": false, "edgeNormalEnable": false)";
 
-TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn) {
-  Load(std::string(R"({"render": {"width": 160, "height": 120, "samples": 2},
+// A mirror floor (instance 0) under a cube (instance 1), 160 x 120; refmap: more parameters of the floor's
+// reflection map, effect: of the line effect.
+std::string MirrorScene(const std::string& refmap, const std::string& effect) {
+  return std::string(R"({"render": {"width": 160, "height": 120, "samples": 2},
     "maps": [{"name": "Mirror", "class": "FlatMirror"}],
     "materials": [{"name": "Floor", "class": "Korvo3_Material", "params": {"reflecEnable": true, "reflecAmount": 50,
-                   "reflecMap": {"class": "Korvo3_RefMap", "params": {"baseMap": "Mirror", "sizeScaling": 50, )") +
-       kOutlinesOnly + R"(}}}}],
+                   "reflecMap": {"class": "Korvo3_RefMap", "params": {"baseMap": "Mirror", )") +
+         kOutlinesOnly + ", " + refmap + R"(}}}}],
     "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}},
                "position": [0, -220, 90], "target": [0, 0, 20]},
               {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-150, -200, 200]},
               {"name": "Floor", "object": {"class": "Plane", "params": {"width": 300, "length": 300}},
                "material": "Floor"},
               {"name": "Cube", "object": {"class": "Box", "params": {"width": 40, "length": 40, "height": 40}},
-               "position": [0, 0, 20], "rotation": [0, 0, 30]}],
-    "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
-      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Floor", "Cube"]}}]]}]}]})");
+               "material": {"class": "Korvo3_Material"}, "position": [0, 0, 20], "rotation": [0, 0, 30]}],
+    "effects": [{"class": "Korvo3_Line", "params": {)" + effect + R"(}, "calls": [{"interface": "Kvo3Line",
+      "function": "setLineset", "args": [[{"class": "Korvo3_LineSet",
+        "params": {"objects": ["Floor", "Cube"], "sub[10].size": 6}}]]}]}]})";
+}
+
+TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn) {
+  Load(MirrorScene(R"("sizeScaling": 50)", ""));
   Render();
   ASSERT_EQ(stages.views.size(), 1u) << "one mirror view";
   const MapViewStages::View& view = stages.views[0];
@@ -170,6 +241,47 @@ TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn)
   // Relative line sizes: the mirror's image has the frame's size, so its lines take the resolution factor too.
   ASSERT_EQ(stages.drawScales.size(), 1u);
   EXPECT_FLOAT_EQ(stages.drawScales[0], 0.5f * ResolutionSizeFactor(160, 120));
+}
+
+TEST_F(RefMapLinesTest, TheMirrorsLinesAreDrawnCentredOnTheReflectedSilhouetteAndSizeScalingHalvesThem) {
+  // Absolute line sizes: the brush's 6 pixels are the lines' width in the mirror.
+  Load(MirrorScene(R"("sizeScaling": 100)", R"("lineSizeType": 0)"));
+  Texmap* refmap = Core().GetINodeByName("Floor")->GetMtl()->GetSubTexmap(4);
+  const FlatMirrorMap* mirror = ReflectionSubMap<FlatMirrorMap>("Floor");
+  Kvo3Line* effect = nullptr;
+  for (int i = 0; i < Core().NumEffects() && !effect; ++i) effect = dynamic_cast<Kvo3Line*>(Core().GetEffect(i));
+  ASSERT_NE(effect, nullptr);
+  IParamBlock2* brush = effect->GetLineset(0)->GetReference(Kvo3Lineset::kBrushRef)->GetParamBlock(0);
+
+  // The map's lines: the image before them and after them.
+  auto draw = [&](float brushSize, float scaling) {
+    brush->SetValue(Kvo3Brush::kSize, 0, brushSize);
+    refmap->GetParamBlock(Kvo3RefMap::kBasicBlock)->SetValue(Kvo3RefMap::kSizeScaling, 0, scaling);
+    stages.beforeLines.clear();
+    Render();
+    EXPECT_EQ(stages.beforeLines.size(), 1u);
+    return std::pair<Bitmap, Bitmap>(stages.beforeLines.empty() ? Bitmap() : stages.beforeLines[0], *mirror->Image(0));
+  };
+  const auto [before, full] = draw(6.0f, 100.0f);
+  const Ink ink = MeasureInk(before, full);
+  EXPECT_NEAR(ink.acrossRow / 2.0, 6.0, 0.5) << "6 pixels up each side";
+  EXPECT_LT(std::fabs(ink.inside - ink.outside) / (ink.inside + ink.outside), 0.2)
+      << "as much line inside the silhouette as outside: the lines are centred on it";
+  // Pixel centres: half the width, half a pixel of antialiasing, a pixel centre's half-diagonal off the border.
+  EXPECT_LE(ink.farthest, 3.0 + 1.5) << "nothing drawn away from the reflected silhouette";
+
+  // At 50 % the map draws a 6-pixel brush exactly as a 3-pixel one at 100 %, and thinner than at 100 %.
+  const Bitmap half = draw(6.0f, 50.0f).second;
+  const Bitmap thinBrush = draw(3.0f, 100.0f).second;
+  int differing = 0, thinner = 0;
+  for (int y = 0; y < half.Height(); ++y)
+    for (int x = 0; x < half.Width(); ++x) {
+      if (half.GetPixel(x, y) != thinBrush.GetPixel(x, y)) ++differing;
+      if (half.GetPixel(x, y) != full.GetPixel(x, y)) ++thinner;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(thinner, 200);
+  EXPECT_LT(MeasureInk(before, half).acrossRow, 0.6 * ink.acrossRow);
 }
 
 TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
@@ -193,22 +305,30 @@ TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
               {"name": "F", "object": {"class": "Box", "params": {"width": 30, "length": 30, "height": 30}},
                "position": [-50, 50, 50]}],
     "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
-      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball", "A", "B", "C", "D", "E", "F"]}}]]}]}]})");
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball", "A", "B", "C", "D", "E", "F"],
+                                                         "sub[10].size": 2}}]]}]}]})");
   Render();
   StdCubicMap* cube = ReflectionSubMap<StdCubicMap>("Ball");
   ASSERT_NE(cube, nullptr);
   const std::vector<Bitmap>* faces = cube->Images(0);
   ASSERT_NE(faces, nullptr);
   ASSERT_EQ(stages.views.size(), 6u) << "one view per face";
+  ASSERT_EQ(stages.beforeLines.size(), 6u);
   int facesWithLines = 0;
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE("face " + std::to_string(k));
     const MapViewStages::View& view = stages.views[static_cast<size_t>(k)];
     EXPECT_EQ(view.options.mirror, 0);
     for (const LineSegment& s : view.segments) EXPECT_NE(s.instance, 0) << "the ball gives no lines in its map";
-    const Fit fit = FitToSilhouette(view.segments, (*faces)[static_cast<size_t>(k)]);
+    const Fit fit = FitToSilhouette(view.segments, stages.beforeLines[static_cast<size_t>(k)]);
     if (fit.length > 20.0) ++facesWithLines;
     EXPECT_LE(fit.farthest, 1.0);
+    // What was drawn: 1-pixel lines (the brush's 2 at 50 %), nowhere away from the face's silhouettes.
+    const Ink ink = MeasureInk(stages.beforeLines[static_cast<size_t>(k)], (*faces)[static_cast<size_t>(k)]);
+    EXPECT_LE(ink.farthest, 0.5 + 1.5);
+    if (fit.length > 20.0) {
+      EXPECT_GT(ink.inside + ink.outside, 0.25 * fit.length) << "the lines were drawn";
+    }
   }
   EXPECT_GE(facesWithLines, 5);
   bool unseenHasLines = false;
