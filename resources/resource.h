@@ -108,6 +108,18 @@
 #define IDS_MTL_LINE_MTL 151
 #define IDS_MTL_ZONES 152
 #define IDS_MTL_ZONE_LIMIT 170
+// Gradation control: the modifier hints
+#define IDS_GRAD_HINT_SHIFT 175
+#define IDS_GRAD_HINT_CTRL 176
+#define IDS_GRAD_HINT_CTRL_ALT 177
+#define IDS_GRAD_HINT_SHIFT_ALT 178
+// Gradation rollup: the zone-count question of Paste
+#define IDS_ZONECOUNT_TITLE 181
+#define IDS_ZONECOUNT_MESSAGE 182
+#define IDS_ZONECOUNT_DELETE_RIGHT 183
+#define IDS_ZONECOUNT_DELETE_LEFT 184
+#define IDS_ZONECOUNT_ADD_RIGHT 185
+#define IDS_ZONECOUNT_ADD_LEFT 186
 #define IDS_MTL_LINE_ONLY 179
 #define IDS_MTL_EXT_ONLY 180
 #define IDS_MTL_SLOT_BASE 189
@@ -238,6 +250,10 @@
 #define IDD_KVO3STROKE_DAMP_SIZE 114
 #define IDD_KVO3STROKE_DAMP_ALPHA 115
 #define IDD_KVO3STROKE_COLOR_MOD 116
+// Stroke rollouts: the origin radio buttons and the blend-mode combo that the procedures drive
+#define IDC_STROKE_ORIGIN_SCREEN 1011
+#define IDC_STROKE_ORIGIN_OBJECT 1012
+#define IDC_STROKE_BLEND 1021
 
 // Line set, brush and brush detail: rollout titles, slot and sub-anim names, their rollouts' dialog templates
 #define IDS_LINESET_DEFAULT_NAME 1190
@@ -273,7 +289,13 @@
 #define IDC_LINE_PROGRESS_BAR 1164
 #define IDD_KVO3MTL_BASIC 102
 #define IDD_KVO3MTL_GRAD 103
+#define IDC_GRAD_CTRL 1032
+#define IDD_ZONE_COUNT 119
+#define IDC_ZONECOUNT_TEXT 1006
+#define IDC_ZONECOUNT_OPTION1 1042
+#define IDC_ZONECOUNT_OPTION2 1043
 #define IDD_KVO3ZONE 106
+#define IDC_ZONE_COLOR 1003
 
 // Reflection/refraction map: rollout titles, parameter names, slot name
 #define IDD_KVO3REFMAP_BASIC 149
@@ -364,8 +386,32 @@
 #define IDS_LINE_RND_MOVE_DETECT 1019
 // Line pipeline: progress titles
 #define IDS_LINE_DETECT_OBJECT_EDGES 1080
+#define IDS_LINE_DETECT_INTERSECTING_EDGES 1081
 #define IDS_LINE_WELDING 1082
 #define IDS_LINE_RENDERING 1083
+
+// Line output switches of the file output and the line render element: check boxes (names: IDS_LINEELEM_*)
+#define IDC_LINEOUT_VISIBLE 1138
+#define IDC_LINEOUT_HIDDEN 1139
+#define IDC_LINEOUT_EX_LINE 1141
+#define IDC_LINEOUT_OUTLINE 1142
+#define IDC_LINEOUT_OBJECT 1143
+#define IDC_LINEOUT_ISECT 1144
+#define IDC_LINEOUT_SMOOTH 1145
+#define IDC_LINEOUT_MATID 1146
+#define IDC_LINEOUT_NORMAL 1147
+#define IDC_LINEOUT_LINESET_ID1 1051  // 1051 to 1058: line-set IDs 1 to 8
+
+// File output: rollouts, parameter names, file types
+#define IDD_KVO3FILEOUT 152
+#define IDD_KVO3FILEOUT_LINE 153
+#define IDS_FILEOUT_TITLE 3001
+#define IDS_FILEOUT_LINE_TITLE 3002
+#define IDS_FILEOUT_FILE_TYPE 3010
+#define IDS_FILEOUT_FILE_NAME 3011
+#define IDS_FILEOUT_TYPE_AI8 3080
+#define IDS_FILEOUT_TYPE_EPS 3081
+#define IDC_FILEOUT_TYPE 1735
 
 // Shared rollout controls: presets, copy and paste, defaults
 #define IDC_PRESET_COMBO 11082
@@ -377,6 +423,8 @@
 #define IDS_PRESET_NAME_REFUSED 11010
 #define IDS_PRESET_FILE_NOT_SAVED 11011
 #define IDS_PRESET_NO_SETTINGS_FOLDER 11012
+#define IDS_GRAD_DEFAULT_NOT_SAVED 11013
+#define IDS_GRAD_DEFAULT_NO_SETTINGS_FOLDER 11014
 
 // Colour-range rollouts
 #define IDC_COLOR_RANGE_PREVIEW 1041
@@ -404,6 +452,11 @@
 #define IDC_VERSION_TEXT 1049
 #define IDS_STROKE_INSTANCE_COPY 385
 #define IDS_BRUSH_INSTANCE_COPY 1180
+
+// The brush buttons' right-click menu
+#define IDS_BRUSH_MENU_COPY 90
+#define IDS_BRUSH_MENU_PASTE_COPY 91
+#define IDS_BRUSH_MENU_PASTE_INSTANCE 92
 
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534

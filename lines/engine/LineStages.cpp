@@ -5,6 +5,7 @@
 #include "lines/engine/BrushCanvas.h"
 #include "lines/engine/BrushTileCache.h"
 #include "lines/engine/FragmentBuffer.h"
+#include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/Kvo3DrawBrush.h"
 #include "lines/engine/LatticeNoise.h"
 #include "lines/engine/LineRenderOptions.h"
@@ -63,8 +64,9 @@ LineStages::~LineStages() = default;
 void LineStages::ExtractObjectEdges(const LineExtractionPass& pass) {
   ::ExtractObjectEdges(pass);
 }
-// Intersection edges are not found yet.
-void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
+void LineStages::ExtractIntersectionEdges(const LineExtractionPass& pass) {
+  ::ExtractIntersectionEdges(pass);
+}
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
   // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.
