@@ -27,6 +27,7 @@
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
 #include "material/Kvo3Zone.h"
+#include "material/Kvo3ZoneDlgProc.h"
 #include "material/stroke/Kvo3Stroke.h"
 #include "modifiers/Kvo3NormcpyMod.h"
 #include "modifiers/Kvo3PerspectiveCamMod.h"
@@ -87,6 +88,9 @@ void ConstructLibraryStatics() {
   ConstructKvo3MtlStatics();
   ConstructKvo3MtlShaderStatics();
   ConstructKvo3MtlExStatics();
+  // The zone rollout's stroke-set clipboard (emptied by scene resets, new scenes and file opens) comes before the
+  // zone's own descriptors.
+  ConstructStrokeSetClipboardStatics();
   ConstructKvo3ZoneStatics();
   ConstructKvo3MtlLineStatics();
 

@@ -26,6 +26,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3MtlShaderClassDesc",
     "Kvo3MtlShader block shaderParameters",
     "Kvo3MtlEx block basic",
+    "stroke set clipboard",
     "Kvo3Zone interface",
     "Kvo3Zone block basic",
     "Kvo3MtlLine block basic",
