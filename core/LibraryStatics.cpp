@@ -24,6 +24,7 @@
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlGradDlgProc.h"
 #include "material/Kvo3MtlEx.h"
+#include "material/Kvo3MtlExDlgProc.h"
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
 #include "material/Kvo3Zone.h"
@@ -87,6 +88,7 @@ void ConstructLibraryStatics() {
   // The toon material: its scripting interface and blocks; the internal shader; the sub-materials and zones.
   ConstructKvo3MtlStatics();
   ConstructKvo3MtlShaderStatics();
+  ConstructHiDesignPresetStore();
   ConstructKvo3MtlExStatics();
   // The zone rollout's stroke-set clipboard (emptied by scene resets, new scenes and file opens) comes before the
   // zone's own descriptors.

@@ -3,6 +3,9 @@
 #include "core/Settings.h"
 #include "core/ui/ZqPolygonCtrl.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/IParamMap2.h"
+#include "host/sdk/ParamDlg.h"
+#include "material/Kvo3MtlExDlgProc.h"
 #include "host/sdk/Texmap.h"
 #include "resources/resource.h"
 
@@ -247,10 +250,23 @@ RefTargetHandle Kvo3MtlEx::Clone(RemapDir& remap) {
   return copy;
 }
 
-RefResult Kvo3MtlEx::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+ParamDlg* Kvo3MtlEx::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+  IAutoMParamDlg* dlg = theKvo3MtlExDesc->CreateParamDlgs(hwMtlEdit, imp, this);
+  if (IParamBlock2* pb = Block(); pb && pb->GetMap(0)) pb->GetMap(0)->SetUserDlgProc(new Kvo3MtlExDlgProc(this));
+  theKvo3MtlExDesc->RestoreRolloutState();
+  return dlg;
+}
+
+RefResult Kvo3MtlEx::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
     case REFMSG_CHANGE:
       validity_ = NEVER;
+      // Undo, redo and scripts move the blend modes behind the rollout's back: its combos follow.
+      if (IParamBlock2* pb = Block(); pb && hTarget == pb && pb->GetMap(0)) {
+        const ParamID id = pb->LastNotifyParamID();
+        if (id == kSblendBlend || id == kLightcolBlend)
+          if (auto* proc = dynamic_cast<Kvo3MtlExDlgProc*>(pb->GetMap(0)->GetUserDlgProc())) proc->SyncBlendCombos();
+      }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       // A table of the block or of the polygon changed its length: the toon material above must update.

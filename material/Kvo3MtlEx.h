@@ -94,6 +94,9 @@ class Kvo3MtlEx : public Mtl, public Kvo3MtlExRefsDef {
   // This material is never shaded (the material base leaves the sample as it is), and every colour and amount it
   // is asked for is black or zero: the base's answers, but for the diffuse colour.
   Color GetDiffuse(int mtlNum = 0, BOOL backFace = FALSE) override;
+  // The "Advanced Settings" rollout, with its procedure for the blend-mode combos, the presets and the
+  // highlight-shape editor.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
 
   // The values of the last Update.
   const Kvo3MtlExCache& GetCache() const { return cache_; }

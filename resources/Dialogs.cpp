@@ -6,6 +6,8 @@
 #include <array>
 #include <iterator>
 
+#include "host/sdk/CustCtrl.h"
+#include "host/win/ComboBox.h"
 #include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
 #include "host/win/Dialog.h"
@@ -63,6 +65,98 @@ const ResDialogItem kSelectMaterialItems[] = {
     {IDC_SELMTL_FILTER0 + 4, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 183, 164, 104, 10, ""},
     {IDOK, "BUTTON", kControl | WS_TABSTOP | BS_DEFPUSHBUTTON, 210, 177, 77, 14, "OK"},
     {IDCANCEL, "BUTTON", kControl | WS_TABSTOP | BS_PUSHBUTTON, 210, 195, 77, 14, "CANCEL"},
+};
+
+constexpr DWORD kGroup = kControl | BS_GROUPBOX;
+constexpr DWORD kLabel = kControl | SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kCheck = kControl | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kEdit = kControl | WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER;
+constexpr DWORD kPush = kControl | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kList = kControl | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+
+// "Advanced Settings": every parameter control is bound by the block's map; the rollout's procedure runs the two
+// blend-mode combos, the presets and the highlight-shape editor in frame 1128.
+const ResDialogItem kMtlExItems[] = {
+    {IDC_STATIC, "BUTTON", kGroup, 4, 2, 209, 42, "Gradation Offset Map"},
+    {1024, "BUTTON", kCheck, 10, 13, 40, 10, "Enable"},
+    {IDC_STATIC, "STATIC", kLabel, 56, 14, 28, 8, "Amount"},
+    {1025, kCustEditClass, kEdit, 86, 13, 30, 10, ""},
+    {1026, kSpinnerClass, kControl, 117, 13, 7, 10, ""},
+    {1027, kCustButtonClass, kPush, 130, 12, 78, 12, "None"},
+    {IDC_STATIC, "STATIC", kLabel, 10, 28, 50, 8, "Output Offset"},
+    {1057, kCustEditClass, kEdit, 62, 27, 30, 10, ""},
+    {1058, kSpinnerClass, kControl, 93, 27, 7, 10, ""},
+
+    {IDC_STATIC, "BUTTON", kGroup, 4, 46, 209, 170, "Highlight Design"},
+    {1042, "BUTTON", kCheck, 10, 57, 40, 10, "Enable"},
+    {IDC_STATIC, "STATIC", kLabel, 54, 58, 28, 8, "Amount"},
+    {1047, kCustEditClass, kEdit, 84, 57, 30, 10, ""},
+    {1048, kSpinnerClass, kControl, 115, 57, 7, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 128, 58, 26, 8, "Rotate"},
+    {1049, kCustEditClass, kEdit, 156, 57, 30, 10, ""},
+    {1050, kSpinnerClass, kControl, 187, 57, 7, 10, ""},
+    {IDC_HIDESIGN_FRAME, "STATIC", kControl | SS_BLACKFRAME | SS_NOTIFY, 13, 71, 190, 124, ""},
+    {IDC_STATIC, "STATIC", kLabel, 10, 201, 28, 8, "Presets"},
+    {IDC_PRESET_COMBO, "COMBOBOX", kControl | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL, 40,
+     199, 104, 80, ""},
+    {IDC_PRESET_ADD, "BUTTON", kPush, 148, 199, 28, 12, "Add"},
+    {IDC_PRESET_DELETE, "BUTTON", kPush, 179, 199, 28, 12, "Delete"},
+
+    {IDC_STATIC, "BUTTON", kGroup, 4, 218, 209, 44, "Shadow Blend"},
+    {1029, "BUTTON", kCheck, 10, 229, 10, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 24, 230, 40, 8, "Blend Mode"},
+    {1030, "COMBOBOX", kList, 66, 228, 66, 120, ""},
+    {IDC_STATIC, "STATIC", kLabel, 136, 230, 26, 8, "Amount"},
+    {1031, kCustEditClass, kEdit, 164, 229, 34, 10, ""},
+    {1032, kSpinnerClass, kControl, 199, 229, 7, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 10, 246, 20, 8, "Color"},
+    {1033, kColorSwatchClass, kControl | WS_TABSTOP, 32, 244, 24, 12, ""},
+    {IDC_STATIC, "STATIC", kLabel, 60, 246, 42, 8, "Map Opacity"},
+    {1034, kCustEditClass, kEdit, 104, 245, 34, 10, ""},
+    {1035, kSpinnerClass, kControl, 139, 245, 7, 10, ""},
+    {1036, "BUTTON", kCheck, 150, 245, 10, 10, ""},
+    {1037, kCustButtonClass, kPush, 162, 244, 46, 12, "None"},
+
+    {IDC_STATIC, "BUTTON", kGroup, 4, 264, 209, 72, "Light Color"},
+    {1038, "BUTTON", kCheck, 10, 275, 10, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 24, 276, 40, 8, "Blend Mode"},
+    {1044, "COMBOBOX", kList, 66, 274, 66, 120, ""},
+    {IDC_STATIC, "STATIC", kLabel, 136, 276, 26, 8, "Amount"},
+    {1039, kCustEditClass, kEdit, 164, 275, 34, 10, ""},
+    {1040, kSpinnerClass, kControl, 199, 275, 7, 10, ""},
+    {1045, "BUTTON", kCheck, 10, 290, 90, 10, "Replace Light Color"},
+    {1046, kColorSwatchClass, kControl | WS_TABSTOP, 102, 289, 24, 12, ""},
+    {1054, kCustEditClass, kEdit, 132, 290, 30, 10, ""},
+    {1055, kSpinnerClass, kControl, 163, 290, 7, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 10, 306, 70, 8, "Zone ID to Apply"},
+    {1041, "BUTTON", kCheck, 10, 319, 20, 10, "1"},
+    {1051, "BUTTON", kCheck, 34, 319, 20, 10, "2"},
+    {1052, "BUTTON", kCheck, 58, 319, 20, 10, "3"},
+    {1053, "BUTTON", kCheck, 82, 319, 20, 10, "4"},
+    {1060, "BUTTON", kCheck, 106, 319, 20, 10, "5"},
+    {1061, "BUTTON", kCheck, 130, 319, 20, 10, "6"},
+    {1062, "BUTTON", kCheck, 154, 319, 20, 10, "7"},
+    {1063, "BUTTON", kCheck, 178, 319, 20, 10, "8"},
+
+    {IDC_STATIC, "BUTTON", kGroup, 4, 338, 209, 30, "Zone Anti-aliasing"},
+    {1056, "BUTTON", kCheck, 10, 350, 30, 10, "On"},
+    {IDC_STATIC, "STATIC", kLabel, 50, 351, 36, 8, "Intensity"},
+    {1043, kCustEditClass, kEdit, 88, 350, 30, 10, ""},
+    {1059, kSpinnerClass, kControl, 119, 350, 7, 10, ""},
+};
+
+// The highlight-shape editor's control column. The dialog is stretched over its host window when it opens and
+// this column moved to the right edge; the plot takes the rest.
+const ResDialogItem kPolygonEditorItems[] = {
+    {IDC_POLY_NEW_TYPE_GROUP, "BUTTON", kGroup, 2, 0, 70, 46, "New Point Type"},
+    {IDC_POLY_TYPE_CORNER, "BUTTON", kControl | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 6, 10, 64, 10, "Corner"},
+    {IDC_POLY_TYPE_SMOOTH, "BUTTON", kControl | BS_AUTORADIOBUTTON, 6, 21, 64, 10, "Bezier Smooth"},
+    {IDC_POLY_TYPE_BEZIER_CORNER, "BUTTON", kControl | BS_AUTORADIOBUTTON, 6, 32, 64, 10, "Bezier Corner"},
+    {IDC_POLY_DELETE_SELECTED, "BUTTON", kPush, 2, 50, 70, 13, "Delete Selected"},
+    {IDC_POLY_RESET, "BUTTON", kPush, 2, 66, 70, 13, "Reset"},
+    {IDC_POLY_RESET_NUM_LABEL, "STATIC", kControl | SS_LEFT, 2, 84, 70, 16, "Set Number of Points"},
+    {IDC_POLY_RESET_NUM_EDIT, kCustEditClass, kEdit, 2, 102, 30, 10, ""},
+    {IDC_POLY_RESET_NUM_SPIN, kSpinnerClass, kControl, 33, 102, 7, 10, ""},
 };
 
 // The toon material's "Gradations" rollout: the preset row, the gradation bar (the frame that the gradation control
@@ -141,6 +235,9 @@ constexpr ResDialogItem kZoneItems[] = {
 }  // namespace
 
 const ResDialog kDialogTable[] = {
+    {IDD_KVO3MTLEX, DS_CONTROL | WS_CHILD, 0, 0, 217, 372, "", kMtlExItems, std::size(kMtlExItems)},
+    {IDD_POLYGON_EDITOR, DS_CONTROL | WS_CHILD, 0, 0, 74, 124, "", kPolygonEditorItems,
+     std::size(kPolygonEditorItems)},
     {IDD_LINE_PROGRESS, DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200, 56, "Korvo 3",
      kLineProgressItems, std::size(kLineProgressItems)},
     {IDD_INSTANCE_COPY, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 143, 86, "Instance(Copy)",

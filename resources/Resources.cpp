@@ -4,11 +4,13 @@
 #include "host/win/Module.h"
 #include "resources/Bitmaps.h"
 #include "resources/Dialogs.h"
+#include "resources/Menus.h"
 #include "resources/Strings.h"
 
 extern "C" {
 __attribute__((visibility("default"))) extern const ModuleResources ModuleResourceTable;
 const ModuleResources ModuleResourceTable = {
-    kStringTable, kStringTableSize, kDialogTable, kDialogTableSize, nullptr, 0, kBitmapTable, kBitmapTableSize,
+    kStringTable, kStringTableSize, kDialogTable, kDialogTableSize,
+    kMenuTable,   kMenuTableSize,   kBitmapTable, kBitmapTableSize,
 };
 }

@@ -150,6 +150,25 @@
 #define IDD_KVO3MTLEX 110
 #define IDD_KVO3MTLLINE 123
 
+// The highlight-shape editor: its dialog, the controls of its column and the node-type menu
+#define IDD_POLYGON_EDITOR 111
+#define IDC_HIDESIGN_FRAME 1128
+#define IDC_MTLEX_SBLEND_BLEND 1030
+#define IDC_MTLEX_LIGHTCOL_BLEND 1044
+#define IDC_POLY_NEW_TYPE_GROUP 1023
+#define IDC_POLY_DELETE_SELECTED 1074
+#define IDC_POLY_RESET 1075
+#define IDC_POLY_RESET_NUM_EDIT 1129
+#define IDC_POLY_RESET_NUM_SPIN 1130
+#define IDC_POLY_RESET_NUM_LABEL 1131
+#define IDC_POLY_TYPE_CORNER 1134
+#define IDC_POLY_TYPE_SMOOTH 1135
+#define IDC_POLY_TYPE_BEZIER_CORNER 1136
+#define IDR_POLY_NODE_MENU 111
+#define ID_POLY_NODE_CORNER 40001
+#define ID_POLY_NODE_SMOOTH 40002
+#define ID_POLY_NODE_BEZIER_CORNER 40003
+
 // Advanced Settings sub-material: rollout title, parameter names, sub-map slot names
 #define IDS_MTLEX_TITLE 201
 #define IDS_MTLEX_GRAD_OFFSET_ENABLE 210

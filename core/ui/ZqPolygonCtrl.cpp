@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "core/LibInstance.h"
+#include "core/ui/ZqPolygonCtrlDlgProc.h"
+#include "host/win/Windows.h"
 #include "resources/resource.h"
 
 constinit LibStatic<ZqPolygonCtrlClassDesc> theZqPolygonCtrlDesc;
@@ -22,7 +26,7 @@ void ConstructZqPolygonCtrlStatics() {
   main.AddParam(ZqPolygonCtrl::kPolyNodeResetNum, "polyNodeResetNum", TYPE_INT, 0, IDS_POLY_NODE_RESET_NUM)
       .Default(6)
       .Range(3, 32)
-      .Spinner(SpinnerKind::Int, 1129, 1130, 1.0f);
+      .Spinner(SpinnerKind::Int, IDC_POLY_RESET_NUM_EDIT, IDC_POLY_RESET_NUM_SPIN, 1.0f);
 }
 
 namespace {
@@ -52,7 +56,35 @@ ZqPolygonCtrl::ZqPolygonCtrl() {
   validity_ = NEVER;
 }
 
-ZqPolygonCtrl::~ZqPolygonCtrl() = default;
+ZqPolygonCtrl::~ZqPolygonCtrl() {
+  CloseEditor();
+}
+
+void ZqPolygonCtrl::CloseEditor() {
+  if (IParamMap2* map = editorMap) {
+    editorMap = nullptr;
+    DestroyParamMap2(map);
+  }
+}
+
+void ZqPolygonCtrl::OpenEditor(HWND host) {
+  CloseEditor();
+  if (!host || !block_) return;
+  auto* proc = new ZqPolygonCtrlDlgProc(this);
+  editorMap = CreateChildParamMap2(block_, host, GetLibInstance(), IDD_POLYGON_EDITOR, "", proc);
+  if (!editorMap) return;
+  RECT r{};
+  GetClientRect(host, &r);
+  HWND dialog = editorMap->GetHWnd();
+  MoveWindow(dialog, r.left, r.top, std::abs(r.right - r.left) + 1, std::abs(r.bottom - r.top) + 1, FALSE);
+  ShowWindow(dialog, SW_SHOW);
+  proc->Revalidate();
+}
+
+void ZqPolygonCtrl::RevalidateEditor() {
+  if (editorMap)
+    if (auto* proc = dynamic_cast<ZqPolygonCtrlDlgProc*>(editorMap->GetUserDlgProc())) proc->Revalidate();
+}
 
 RefTargetHandle ZqPolygonCtrl::GetReference(int i) {
   return i == 0 ? block_ : nullptr;
@@ -80,10 +112,12 @@ RefResult ZqPolygonCtrl::NotifyRefChanged(const Interval&, RefTargetHandle, Part
   switch (message) {
     case REFMSG_CHANGE:
       validity_ = NEVER;
+      RevalidateEditor();
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       // A node table changed its length: the owner (and the material above it) must hear it as a change.
       validity_ = NEVER;
+      RevalidateEditor();
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
       break;
     default:

@@ -14,6 +14,7 @@
 #include "core/Kvo3ClassDesc.h"
 #include "core/LibStatic.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/Point.h"
 
 // One node as a flat record: its polar position, type and effective handles.
@@ -80,11 +81,19 @@ class ZqPolygonCtrl : public ReferenceTarget {
   void ResetShape();
   void InitShape();
 
+  // Opens the outline editor in the host window (filling its client area), in place of any editor this polygon
+  // had; nothing without a host window. CloseEditor destroys an open editor.
+  void OpenEditor(HWND host);
+  void CloseEditor();
+  // The open editor's parameter map, or null; the editor clears it when its window goes.
+  IParamMap2* editorMap = nullptr;
+
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
   Point2 Position(int i);
+  void RevalidateEditor();
 
   IParamBlock2* block_ = nullptr;
   Interval validity_;

@@ -25,6 +25,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Mtl block version",
     "Kvo3MtlShaderClassDesc",
     "Kvo3MtlShader block shaderParameters",
+    "highlight design preset store",
     "Kvo3MtlEx block basic",
     "stroke set clipboard",
     "Kvo3Zone interface",

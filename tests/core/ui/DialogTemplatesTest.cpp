@@ -24,7 +24,7 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
     SCOPED_TRACE("dialog " + std::to_string(d.id));
     EXPECT_EQ(CheckDialogTemplate(d), std::vector<std::string>{});
     // Every control's class exists: the dialog builds (a rollout's panel inside a window, as a rollup holds it).
-    HWND holder = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 400, nullptr,
+    HWND holder = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 800, nullptr,
                                                          nullptr, nullptr, nullptr)
                                        : nullptr;
     HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), holder, nullptr, 0);
