@@ -68,7 +68,7 @@ void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
   // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.
-  brush.Weld(t, abort, scale);
+  brush.Weld(t, abort, scale, &TheLineScene().Workers());
 }
 
 std::unique_ptr<LineDrawPass> LineStages::BeginDraw(const LineDrawSetup& setup) {
