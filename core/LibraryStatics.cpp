@@ -4,7 +4,9 @@
 
 #include "core/ClassRegistration.h"
 #include "core/LibStatic.h"
+#include "core/ui/CurveClipboard.h"
 #include "core/ui/DelayCallback.h"
+#include "core/ui/DisabledCurvePicture.h"
 #include "core/ui/ZqPolygonCtrl.h"
 #include "core/util/MotionCache.h"
 #include "lines/Kvo3Brush.h"
@@ -117,10 +119,13 @@ void ConstructLibraryStatics() {
   // The stroke texture.
   ConstructKvo3StrokeStatics();
 
-  // File output, the reflection map, shared user-interface services, the highlight polygon.
+  // File output, the reflection map, the curve clipboard and other shared user-interface services, the highlight
+  // polygon.
   ConstructKvo3FileoutStatics();
   ConstructKvo3RefMapStatics();
+  ConstructCurveClipboardStatics();
   theDelayCallbackWindow.Construct("hidden callback window");
+  ConstructDisabledCurveStatics();
   ConstructZqPolygonCtrlStatics();
   SetMotionCache(&theMotionCache.Construct("motion cache"));
 

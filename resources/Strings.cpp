@@ -73,6 +73,24 @@ const ResString kStringTable[] = {
     {IDS_KVO3REFMAP_CLASS_NAME, "Korvo 3 Reflection/Refraction"},
     {IDS_KVO3MTLLINE_CLASS_NAME, "Line Functions"},
     {IDS_KVO3LINERENDELEM_CLASS_NAME, "Korvo 3 Line"},
+    {IDS_ELEMENT_ENABLED, "Enabled"},
+    {IDS_ELEMENT_FILTER_ON, "Filter On"},
+    {IDS_ELEMENT_NAME, "Name"},
+    {IDS_ELEMENT_BITMAP, "Bitmap"},
+    {IDS_LINEELEM_PARAMS_TITLE, "Basic Parameters"},
+    {IDS_LINEELEM_BG_ENABLE, "BGCOLOR ENABLE"},
+    // Kept as it stands: the colour's display name repeats the switch's text.
+    {IDS_LINEELEM_BG_COLOR, "BGCOLOR ENABLE"},
+    {IDS_LINEELEM_VISIBLE_ENABLE, "VISIBLE LINE ENABLE"},
+    {IDS_LINEELEM_HIDDEN_ENABLE, "HIDDEN LINE ENABLE"},
+    {IDS_LINEELEM_EX_ENABLE, "EX LINE ENABLE"},
+    {IDS_LINEELEM_OUTLINE_ENABLE, "OUTLINE ENABLE"},
+    {IDS_LINEELEM_OBJECT_ENABLE, "OBJECT ENABLE"},
+    {IDS_LINEELEM_ISECT_ENABLE, "ISECT ENABLE"},
+    {IDS_LINEELEM_SMOOTH_ENABLE, "SMOOTH ENABLE"},
+    {IDS_LINEELEM_MATID_ENABLE, "MATID ENABLE"},
+    {IDS_LINEELEM_NORMAL_ENABLE, "NORMAL ENABLE"},
+    {IDS_LINEELEM_LINESET_ID, "LINESET ID"},
     {IDS_KVO3MTLRENDELEM_CLASS_NAME, "Korvo 3 Material"},
     {IDS_MTLELEM_PARAMS_TITLE, "Basic Parameters"},
     {IDS_MTLELEM_SELECT_TYPE, "MaterialID / ObjectID"},
@@ -273,6 +291,17 @@ const ResString kStringTable[] = {
 
     {IDS_ZONE_CHANGE, "Zone Change"},
     {IDS_PARAM_CHANGE, "Param Change"},
+    {IDS_PRESET_NAME_REFUSED,
+     "The preset name \"%s\" cannot be stored: a name must not begin or end with a blank or contain \"]\"."},
+    {IDS_PRESET_FILE_NOT_SAVED, "The presets could not be written to %s. They are kept until the program ends."},
+    {IDS_PRESET_NO_SETTINGS_FOLDER,
+     "The presets cannot be written: the settings folder is unknown. They are kept until the program ends."},
+
+    {IDS_STROKE_INSTANCE_COPY, "Copy(Instance) Stroke"},
+    {IDS_BRUSH_INSTANCE_COPY, "Copy(Instance) Brush Settings"},
+    {IDS_SELMTL_ADD_TITLE, "Add Material"},
+    {IDS_SELMTL_DELETE_TITLE, "Delete Material"},
+    {IDS_SELMTL_KORVO3_ONLY, "Korvo 3 Material Only"},
 };
 
 const std::size_t kStringTableSize = std::size(kStringTable);

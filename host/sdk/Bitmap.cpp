@@ -61,18 +61,26 @@ std::uint32_t Unpremultiply(std::uint16_t c, std::uint16_t a, std::uint32_t maxV
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, maxValue));
 }
 
-void PackRow(const Color64* pixels, int width, int bitDepth, std::uint8_t* row) {
+// A 16-bit channel scaled to maxValue and rounded.
+std::uint32_t Scaled(std::uint16_t c, std::uint32_t maxValue) {
+  return (static_cast<std::uint32_t>(c) * maxValue + 32767) / 65535;
+}
+
+void PackRow(const Color64* pixels, int width, int bitDepth, bool premultiplied, std::uint8_t* row) {
   for (int x = 0; x < width; ++x) {
     const Color64& p = pixels[x];
+    const std::uint32_t maxValue = bitDepth == 8 ? 255 : 65535;
+    auto colour = [&](std::uint16_t c) {
+      return premultiplied ? Unpremultiply(c, p.a, maxValue) : Scaled(c, maxValue);
+    };
     if (bitDepth == 8) {
       std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
-      out[0] = static_cast<std::uint8_t>(Unpremultiply(p.r, p.a, 255));
-      out[1] = static_cast<std::uint8_t>(Unpremultiply(p.g, p.a, 255));
-      out[2] = static_cast<std::uint8_t>(Unpremultiply(p.b, p.a, 255));
-      out[3] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(p.a) * 255 + 32767) / 65535);
+      out[0] = static_cast<std::uint8_t>(colour(p.r));
+      out[1] = static_cast<std::uint8_t>(colour(p.g));
+      out[2] = static_cast<std::uint8_t>(colour(p.b));
+      out[3] = static_cast<std::uint8_t>(Scaled(p.a, 255));
     } else {
-      const std::uint32_t v[4] = {Unpremultiply(p.r, p.a, 65535), Unpremultiply(p.g, p.a, 65535),
-                                  Unpremultiply(p.b, p.a, 65535), p.a};
+      const std::uint32_t v[4] = {colour(p.r), colour(p.g), colour(p.b), p.a};
       std::uint8_t* out = row + static_cast<std::size_t>(x) * 8;
       for (int k = 0; k < 4; ++k) {  // PNG samples are big-endian
         out[2 * k] = static_cast<std::uint8_t>(v[k] >> 8);
@@ -83,19 +91,21 @@ void PackRow(const Color64* pixels, int width, int bitDepth, std::uint8_t* row) 
 }
 
 void EncodeRows(png_structp png, png_infop info, const Color64* pixels, int width, int height, int bitDepth,
-                std::uint8_t* row) {
+                bool premultiplied, std::uint8_t* row) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    PackRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, bitDepth, row);
+    PackRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, bitDepth, premultiplied,
+            row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
 }
 
 // True when the PNG went to out; otherwise the reason is in state.message.
-bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, int bitDepth, std::uint8_t* row) {
+bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, int bitDepth, bool premultiplied,
+                std::uint8_t* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -108,7 +118,7 @@ bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, i
     return false;
   }
   png_set_write_fn(png, &state, OnPngWrite, OnPngFlush);
-  EncodeRows(png, info, pixels, width, height, bitDepth, row);
+  EncodeRows(png, info, pixels, width, height, bitDepth, premultiplied, row);
   png_destroy_write_struct(&png, &info);
   return true;
 }
@@ -188,7 +198,7 @@ bool Bitmap::EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::stri
   }
   PngState state;
   state.out = &bytes;
-  if (!RunEncoder(state, pixels_.data(), width_, height_, bitDepth, row.data())) {
+  if (!RunEncoder(state, pixels_.data(), width_, height_, bitDepth, premultiplied_, row.data())) {
     SetError(error, std::string("cannot encode the PNG image: ") + state.message);
     return false;
   }

@@ -4,6 +4,8 @@
 //
 // Colour is premultiplied by alpha: a pixel half covered by pure red is (32768, 0, 0, 32768); the background of a
 // rendered frame has alpha 0. PNG files hold straight (un-premultiplied) colour, so WritePng divides by alpha.
+// An image may instead hold colour that already lies over a background, its alpha being only a matte of what was
+// laid on it (SetPremultiplied(false)); WritePng then keeps its colour as it is, background included.
 //
 // Every access is checked: a pixel outside the image reads as transparent black and is not written; a row access
 // is clipped to the image and says how many pixels it moved.
@@ -55,6 +57,11 @@ class Bitmap {
 
   void Fill(const Color64& c);
 
+  // Whether the colour is premultiplied by alpha (the default) or lies over a background (see above). The flag
+  // stays with the image through Allocate and copies.
+  void SetPremultiplied(bool on) { premultiplied_ = on; }
+  bool IsPremultiplied() const { return premultiplied_; }
+
   // Float to 16-bit: each channel clamped to 0..1 (NaN counts as 0; colours never wrap around), times 65535,
   // rounded to the nearest step.
   static Color64 ToColor64(const AColor& c);
@@ -62,9 +69,10 @@ class Bitmap {
   static AColor ToAColor(const Color64& c);
 
   // Encodes the image as PNG (colour type RGBA, bitDepth 8 or 16 bits per channel, straight colour: a pixel with
-  // alpha 0 becomes transparent black) and sends it to sink, committing it. The file carries only the image: no
-  // time or software chunk, so the same pixels always give the same bytes. False, with the reason in error (when
-  // not null), for an empty image, another bit depth, an encoder failure or a failing sink.
+  // alpha 0 becomes transparent black; colour over a background is written as it is) and sends it to sink, committing
+  // it. The file carries only the image: no time or software chunk, so the same pixels always give the same bytes.
+  // False, with the reason in error (when not null), for an empty image, another bit depth, an encoder failure or a
+  // failing sink.
   bool WritePng(ByteSink& sink, int bitDepth, std::string* error = nullptr) const;
   // WritePng into a file through a temporary file beside it that is renamed into place: on any failure the file
   // at path is as it was before.
@@ -79,5 +87,6 @@ class Bitmap {
 
   int width_ = 0;
   int height_ = 0;
+  bool premultiplied_ = true;
   std::vector<Color64> pixels_;
 };

@@ -44,8 +44,26 @@ struct CurveView {
   float xMin, xMax, yMid, ySpan;
 
   int X(float x) const { return -scrollH + static_cast<int>(std::lround((x - xMin) / (xMax - xMin) * zoomH)); }
-  int Y(float y) const { return -scrollV - static_cast<int>(std::lround((y - yMid) / ySpan * zoomV)); }
+  int Y(float y) const {
+    return kCurveToolbarHeight - scrollV - static_cast<int>(std::lround((y - yMid) / ySpan * zoomV));
+  }
 };
+
+namespace {
+
+// The toolbar strip: a row of raised buttons over the window's width (the stand-in's buttons do nothing).
+void PaintToolbar(HDC dc, const RECT& client) {
+  RECT bar{0, 0, client.right, kCurveToolbarHeight};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
+  for (int x = 2; x + 22 <= client.right && x < 2 + 11 * 24; x += 24) {
+    RECT button{x, 3, x + 22, 25};
+    DrawEdge(dc, &button, EDGE_RAISED, BF_RECT);
+  }
+  RECT line{0, kCurveToolbarHeight - 1, client.right, kCurveToolbarHeight};
+  FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
+}  // namespace
 
 LRESULT CurveWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ICurveCtl* ctl = ControlOf(hwnd);
@@ -56,6 +74,9 @@ LRESULT CurveWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+  PaintToolbar(dc, rc);
+  IntersectClipRect(dc, 0, kCurveToolbarHeight, rc.right, rc.bottom);
+  const int graphHeight = std::max(1, static_cast<int>(rc.bottom) - kCurveToolbarHeight);
   CurveView v{};
   float h = 0.0f, vz = 0.0f;
   ctl->GetZoomValues(&h, &vz);
@@ -64,9 +85,9 @@ LRESULT CurveWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   v.zoomV = vz;
   if (!(v.zoomH > 0.0f) || !(v.zoomV > 0.0f)) {
     v.zoomH = static_cast<float>(std::max(1, static_cast<int>(rc.right) - 32));
-    v.zoomV = static_cast<float>(std::max(1, static_cast<int>(rc.bottom) - 32));
+    v.zoomV = static_cast<float>(std::max(1, graphHeight - 32));
     v.scrollH = -16;
-    v.scrollV = -static_cast<int>(rc.bottom) / 2;
+    v.scrollV = -graphHeight / 2;
   }
   v.xMin = ctl->GetXMin();
   v.xMax = ctl->GetXMax();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -162,4 +163,23 @@ bool UserDragControl(HWND from, HWND to) {
   MapWindowPoints(to, from, &end, 1);
   UserDrag(from, start, end, 4);
   return true;
+}
+
+BOOL CenterWindow(HWND hWnd, HWND parent) {
+  if (!IsWindow(hWnd)) return FALSE;
+  RECT self, around, work;
+  GetWindowRect(hWnd, &self);
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &around)) around = work;
+  const int w = self.right - self.left, h = self.bottom - self.top;
+  int x = around.left + (around.right - around.left - w) / 2;
+  int y = around.top + (around.bottom - around.top - h) / 2;
+  x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - w));
+  y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - h));
+  // A child window is placed in its parent's client coordinates.
+  POINT p{x, y};
+  if (HWND container = (GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr) {
+    ScreenToClient(container, &p);
+  }
+  return SetWindowPos(hWnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

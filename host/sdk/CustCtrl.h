@@ -276,6 +276,10 @@ HWND FindRollupOf(HWND hwnd);
 // background scrolls the column. Points are in hwnd's client coordinates.
 void RollupMouseMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Moves the window so that its centre is on the centre of parent (of the work area when parent is null), kept
+// inside the work area as far as its size allows. Its size is kept.
+BOOL CenterWindow(HWND hWnd, HWND parent);
+
 // ---- the scripted user of custom controls ----
 
 // Sets a spinner as a user does: types the value into its linked edit field and presses Enter (or, without a

@@ -20,6 +20,16 @@ class SpecialFX : public ReferenceTarget {
   // The rollouts of the object in the render-effects panel (ParamDlg.h); null when the class has none of its own.
   virtual EffectParamDlg* CreateParamDialog(IRendParams* ip);
 
+  // The base data: the stored name as one chunk of id SPECIALFX_NAME_CHUNK, written only when the name is not
+  // empty (so objects that never name themselves save no chunk). Load reads every chunk left at its level and
+  // keeps the name of the last name chunk; a damaged chunk is IO_ERROR and leaves the name as it was.
+  static constexpr USHORT SPECIALFX_NAME_CHUNK = 0x4000;
+  IOResult Save(ISave* isave) override;
+  IOResult Load(ILoad* iload) override;
+
+  // The name the base data carries; classes copy their shown name into it before saving.
+  CStr name;
+
  private:
   BOOL active_ = TRUE;
 };

@@ -20,6 +20,8 @@
 #include <vector>
 
 constexpr Class_ID CURVE_CONTROL_CLASS_ID(0x14585773, 0x483a7dcf);
+// The height of the toolbar strip at the top of a curve control's window, above its graph.
+constexpr int kCurveToolbarHeight = 28;
 
 class ICurveCtl;
 LRESULT CurveWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -84,8 +86,9 @@ class ICurveCtl : public ReferenceTarget {
   void SetMessageSink(HWND sink) { messageSink_ = sink; }
   HWND GetMessageSink() const { return messageSink_; }
   // The view in pixels: the X range spans zoomH pixels starting scrollH pixels left of the window's left edge;
-  // the view's Y span covers zoomV pixels around its middle, which lies scrollV pixels above the window's top.
-  // Until they are set the view fits the window.
+  // the view's Y span covers zoomV pixels around its middle, which lies scrollV pixels above the top of the graph.
+  // The graph starts below the window's toolbar (kCurveToolbarHeight pixels). Until they are set the view fits the
+  // graph.
   void SetZoomValues(float h, float v);
   void GetZoomValues(float* h, float* v) const;
   void SetScrollValues(int h, int v);

@@ -30,6 +30,7 @@ constexpr int NOTIFY_SCENE_POST_DELETED_NODE = 60;  // a node left the scene (af
 constexpr int NOTIFY_SCENE_POST_GROUP = 69;         // call parameter: the head of a new group
 constexpr int NOTIFY_SCENE_POST_UNGROUP = 71;       // a group was dissolved, its members now plain nodes
 // The host's display changed (interface colours, the viewports' layout): whatever draws with it repaints.
+constexpr int NOTIFY_COLOR_CHANGE = 82;  // the colours of the user interface changed: cached pictures are stale
 constexpr int NOTIFY_DISPLAY_CHANGED = 85;
 constexpr int NOTIFY_NODE_RENAMED = 97;       // call parameter: the node
 constexpr int NOTIFY_NODE_HIDE_CHANGED = 98;  // call parameter: the node hidden or shown

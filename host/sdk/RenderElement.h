@@ -7,6 +7,7 @@
 // in a parameter of their own override both calls.
 
 #include "host/sdk/Effect.h"
+#include "host/sdk/ParamType.h"
 
 class Bitmap;
 class IllumParams;
@@ -20,6 +21,10 @@ class IRenderElement : public SpecialFX {
   virtual const char* ElementName() { return elementName_; }
   virtual void SetEnabled(BOOL on) { SetActive(on); }
   virtual BOOL IsEnabled() { return Active(0); }
+  // Whether the host's antialiasing filter applies to the element's image (the host's renderer filters every
+  // image alike; the switch is kept for the element's users).
+  virtual void SetFilterEnabled(BOOL on) { filterOn_ = on; }
+  virtual BOOL IsFilterEnabled() { return filterOn_; }
   virtual void SetRenderBitmap(Bitmap* bitmap) { bitmap_ = bitmap; }
   virtual Bitmap* GetRenderBitmap() { return bitmap_; }
 
@@ -31,6 +36,7 @@ class IRenderElement : public SpecialFX {
 
  private:
   CStr elementName_;
+  BOOL filterOn_ = TRUE;
   Bitmap* bitmap_ = nullptr;
 };
 
@@ -38,4 +44,23 @@ class IRenderElement : public SpecialFX {
 class MaxRenderElement : public IRenderElement {
  public:
   ~MaxRenderElement() override;
+};
+
+// A render element whose parameter block (reference 0) starts with the host's element layout: parameter 0 the
+// enable switch (boolean), 1 the filter switch (boolean), 2 the name (string), 3 the bitmap (here held as its file
+// name, so the bitmap the host gives for a frame stays with the element base). The accessors read and write those
+// parameters, so the host, scripts and scene files see one value; without a block they fall back to the base's
+// own state.
+class BaseRenderElement : public MaxRenderElement {
+ public:
+  enum : ParamID { kEnableParam = 0, kFilterParam = 1, kNameParam = 2, kBitmapParam = 3 };
+
+  ~BaseRenderElement() override;
+  void SetElementName(const char* name) override;
+  const char* ElementName() override;
+  void SetEnabled(BOOL on) override;
+  BOOL IsEnabled() override;
+  BOOL Active(TimeValue t) override;
+  void SetFilterEnabled(BOOL on) override;
+  BOOL IsFilterEnabled() override;
 };

@@ -5,6 +5,7 @@
 
 #include "host/win/Files.h"
 #include "host/win/Gdi.h"
+#include "host/win/Input.h"
 #include "host/win/Paint.h"
 #include "host/win/WindowState.h"
 #include "host/win/WindowTable.h"
@@ -156,20 +157,36 @@ void Free(HWND hwnd) {
   SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
   ForgetInputOf(hwnd);
   KillTimersOf(hwnd);
-  WindowTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.windows.find(Key(hwnd));
-  if (it == t.windows.end()) return;
-  if (WindowRecord* parent = IsChildWindow(*it->second) ? FindLocked(it->second->parent) : nullptr) {
-    std::erase(parent->children, hwnd);
+  void* state = nullptr;
+  void (*freeState)(void*) = nullptr;
+  {
+    WindowTable& t = Table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.windows.find(Key(hwnd));
+    if (it == t.windows.end()) return;
+    if (WindowRecord* parent = IsChildWindow(*it->second) ? FindLocked(it->second->parent) : nullptr) {
+      std::erase(parent->children, hwnd);
+    }
+    --it->second->cls->windows;
+    state = it->second->controlState;
+    freeState = it->second->freeControlState;
+    t.windows.erase(it);
+    t.queue.erase(
+        std::remove_if(t.queue.begin(), t.queue.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
+        t.queue.end());
   }
-  --it->second->cls->windows;
-  t.windows.erase(it);
-  t.queue.erase(std::remove_if(t.queue.begin(), t.queue.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
-                t.queue.end());
+  if (freeState) freeState(state);
 }
 
 }  // namespace
+
+void SetControlState(HWND hwnd, void* state, void (*freeState)(void*)) {
+  std::lock_guard<std::mutex> guard(Table().lock);
+  if (WindowRecord* w = FindLocked(hwnd)) {
+    w->controlState = state;
+    w->freeControlState = freeState;
+  }
+}
 
 WindowTable::WindowTable() {
   std::size_t n = 0;
@@ -340,6 +357,8 @@ BOOL DestroyWindow(HWND hwnd) {
     }
   }
   for (HWND o : owned) DestroyWindow(o);
+  // The window, or the child of it that has the keyboard, loses the focus before it goes (WM_KILLFOCUS).
+  if (HWND focus = GetFocus(); focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
   InvalidateBehind(hwnd);
   SendDestroy(hwnd);
   Free(hwnd);

@@ -273,7 +273,8 @@ inline HWND CreateWindowA(LPCSTR className, LPCSTR windowName, DWORD style, int 
                           HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   return CreateWindowExA(0, className, windowName, style, x, y, width, height, parent, menu, instance, param);
 }
-// Destroys the window: first the windows it owns, then WM_DESTROY to the window and then to its children (parents
+// Destroys the window: first the windows it owns, then the focus leaves it (WM_KILLFOCUS to the window or child
+// that had it), then WM_DESTROY to the window and then to its children (parents
 // before children), then WM_NCDESTROY to the children and last to the window (children before parents). Messages
 // still queued for these windows are dropped. FALSE for a handle that is not a window or is already being
 // destroyed. The window counts as a window until its WM_NCDESTROY has returned.

@@ -54,6 +54,10 @@ struct WindowRecord {
   std::shared_ptr<PixelImage> surface;
   HICON iconSmall = nullptr;
   HICON iconBig = nullptr;
+  // A standard control's state, freed when the window goes even if a subclass kept WM_NCDESTROY from the
+  // control's own procedure (on the system such state lives in the window's extra bytes and needs no freeing).
+  void* controlState = nullptr;
+  void (*freeControlState)(void*) = nullptr;
 };
 
 struct Posted {
@@ -114,8 +118,12 @@ void InvalidateBehind(HWND hwnd);  // Paint.cpp: what a shown child covers of it
 // A window's surface at its current client size (made or resized on demand); null for a bad handle.
 std::shared_ptr<PixelImage> WindowSurface(HWND hwnd);
 
+// Records (or, with null, forgets) the control state that the window table frees with the window.
+void SetControlState(HWND hwnd, void* state, void (*freeState)(void*));
+
 // Standard controls that keep their state in the window's first extra bytes: the state object is made at
-// WM_NCCREATE and freed at WM_NCDESTROY. Handle sees every other message with the state.
+// WM_NCCREATE and freed at WM_NCDESTROY, or with the window when a subclass keeps that message from the control.
+// Handle sees every other message with the state.
 template <class State>
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
                     LRESULT (*handle)(HWND, State&, UINT, WPARAM, LPARAM)) {
@@ -123,10 +131,12 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
     auto* s = new (std::nothrow) State;
     if (!s) return FALSE;
     SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+    SetControlState(hwnd, s, [](void* p) { delete static_cast<State*>(p); });
     return DefWindowProcA(hwnd, msg, wParam, lParam);
   }
   auto* s = reinterpret_cast<State*>(GetWindowLongPtrA(hwnd, 0));
   if (msg == WM_NCDESTROY) {
+    SetControlState(hwnd, nullptr, nullptr);
     delete s;
     SetWindowLongPtrA(hwnd, 0, 0);
     return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -8,6 +8,7 @@
 
 constinit LibStatic<CDescKvo3MtlRendElem> theKvo3MtlRendElemDesc;
 constinit LibStatic<ParamBlockDesc2> theKvo3MtlRendElemBlockDescs[1];
+constinit LibStatic<MemIniHandler> mtlElemPresetIni;
 
 namespace {
 
@@ -32,10 +33,10 @@ void ConstructKvo3MtlRendElemStatics() {
       "Kvo3MtlRendElem block Korvo3 Material render element parameters", E::kParamsBlock,
       "Korvo3 Material render element parameters", 0, nullptr, P_AUTO_CONSTRUCT, 0);
   // The host's render-element layout first.
-  b.AddParam(E::kEnabled, "enabled", TYPE_BOOL, 0, 0).Default(true);
-  b.AddParam(E::kFilterOn, "filterOn", TYPE_BOOL, 0, 0).Default(true);
-  b.AddParam(E::kElementName, "elementName", TYPE_STRING, 0, 0).Default("");
-  b.AddParam(E::kBitmap, "bitmap", TYPE_BITMAP, 0, 0);
+  b.AddParam(E::kEnabled, "enabled", TYPE_BOOL, 0, IDS_ELEMENT_ENABLED).Default(true);
+  b.AddParam(E::kFilterOn, "filterOn", TYPE_BOOL, 0, IDS_ELEMENT_FILTER_ON).Default(true);
+  b.AddParam(E::kElementName, "elementName", TYPE_STRING, 0, IDS_ELEMENT_NAME).Default("");
+  b.AddParam(E::kBitmap, "bitmap", TYPE_BITMAP, 0, IDS_ELEMENT_BITMAP);
   b.AddParam(E::kSelectType, "selectType", TYPE_INT, 0, IDS_MTLELEM_SELECT_TYPE).Default(0).Range(0, 1);
   b.AddParam(E::kMatId, "matID", TYPE_INT, 0, IDS_MTLELEM_MATID)
       .Default(1)
@@ -77,27 +78,19 @@ void ConstructKvo3MtlRendElemStatics() {
       .Default(0)
       .Range(0, 65535)
       .Spinner(SpinnerKind::Int, 1199, 1200, 1.0f);
+
+  ConstructElementPresetStore(mtlElemPresetIni, "material element preset store", kFileMtlElemPresets);
 }
 
 Kvo3MtlRendElem::Kvo3MtlRendElem() {
   validity_.SetEmpty();
   theKvo3MtlRendElemDesc->MakeAutoParamBlocks(this);
-  if (IParamBlock2* b = GetParamBlock(0)) {
-    CStr name;
-    GetClassName(name);
-    b->SetValue(kElementName, 0, name.data());
-  }
+  NameAfterClass();
   RegisterNotification(&Kvo3MtlRendElem::OnPreRenderFrame, this, NOTIFY_PRE_RENDERFRAME);
 }
 
-const char* Kvo3MtlRendElem::ElementName() {
-  IParamBlock2* b = GetParamBlock(0);
-  const char* name = b ? b->GetStr(kElementName) : nullptr;
-  return name ? name : "";
-}
-
-void Kvo3MtlRendElem::SetElementName(const char* name) {
-  if (IParamBlock2* b = GetParamBlock(0)) b->SetValue(kElementName, 0, name ? name : "");
+MemIniHandler* Kvo3MtlRendElem::PresetStore() {
+  return mtlElemPresetIni.get();
 }
 
 Kvo3MtlRendElem::~Kvo3MtlRendElem() {

@@ -5,16 +5,14 @@
 //
 // The answers read only the frame cache, which UpdateFrameCache fills from the block before a frame is shaded (the
 // pre-render-frame notification calls it), so any number of render threads may ask at once. Every parameter change
-// empties the cache's validity. The rollout, its presets and its dialog procedure are not part of this class.
+// empties the cache's validity. The rollout and its dialog procedure are not part of this class.
 
-#include "core/ClassIdentities.h"
-#include "core/Kvo3ClassBase.h"
 #include "core/LibStatic.h"
 #include "host/sdk/Notify.h"
-#include "host/sdk/RenderElement.h"
+#include "lineui/elements/Kvo3RendElemBase.h"
 #include "material/Kvo3MtlShadeUser.h"
 
-class Kvo3MtlRendElem : public Kvo3ClassBase<MaxRenderElement, kKvo3MtlRendElemIdentity, 1>, public Kvo3MtlShadeUser {
+class Kvo3MtlRendElem : public Kvo3RendElemBase<Kvo3MtlRendElem, kKvo3MtlRendElemIdentity>, public Kvo3MtlShadeUser {
  public:
   // Block ids; block i is also reference i.
   enum : BlockID { kParamsBlock = 0 };
@@ -74,9 +72,7 @@ class Kvo3MtlRendElem : public Kvo3ClassBase<MaxRenderElement, kKvo3MtlRendElemI
   // Writes the background value (colour and alpha 0, black while the background is off) into the element's slot,
   // read from the block at the sample's time.
   void PostIllum(ShadeContext& sc, IllumParams& ip, int slot) override;
-  // The element's name lives in its block ("elementName"), so scenes and scripts set it like any parameter.
-  const char* ElementName() override;
-  void SetElementName(const char* name) override;
+  MemIniHandler* PresetStore() override;
 
   // Refreshes the cache for t unless it holds there. Not while a frame is shaded.
   void UpdateFrameCache(TimeValue t);
@@ -111,6 +107,8 @@ class CDescKvo3MtlRendElem final : public Kvo3ClassDescFor<Kvo3MtlRendElem, kKvo
 
 extern constinit LibStatic<CDescKvo3MtlRendElem> theKvo3MtlRendElemDesc;
 extern constinit LibStatic<ParamBlockDesc2> theKvo3MtlRendElemBlockDescs[1];
+// The material elements' presets ("korvo3_preset_mtlelem.txt", read when the library loads).
+extern constinit LibStatic<MemIniHandler> mtlElemPresetIni;
 
-// Builds its parameter-block descriptors (one step of the library's start-up).
+// Builds its parameter-block descriptors and its preset store (one step of the library's start-up).
 void ConstructKvo3MtlRendElemStatics();

@@ -247,6 +247,25 @@ TEST(BitmapTest, PngHoldsStraightColour) {
   }
 }
 
+TEST(BitmapTest, PngOfColourOverABackgroundKeepsItsColourAndItsMatte) {
+  // Lines laid over a pale background: the colour channels already hold the mix, alpha only the lines' coverage.
+  Bitmap bm(3, 1);
+  bm.SetPremultiplied(false);
+  bm.PutPixel(0, 0, Color64{65535, 62258, 55705, 0});  // the background alone
+  bm.PutPixel(1, 0, Color64{40000, 20000, 10000, 32768});
+  bm.PutPixel(2, 0, Color64{6554, 13107, 52428, 65535});
+  Bitmap copy = bm;
+  EXPECT_FALSE(copy.IsPremultiplied()) << "a copy keeps the flag";
+  DecodedPng img;
+  ASSERT_TRUE(DecodePng(Encode(copy, 8), img));
+  EXPECT_EQ(std::vector<int>(img.samples.begin(), img.samples.end()),
+            (std::vector<int>{255, 242, 217, 0, 156, 78, 39, 128, 26, 51, 204, 255}));
+  DecodedPng deep;
+  ASSERT_TRUE(DecodePng(Encode(copy, 16), deep));
+  EXPECT_EQ(std::vector<int>(deep.samples.begin(), deep.samples.begin() + 8),
+            (std::vector<int>{65535, 62258, 55705, 0, 40000, 20000, 10000, 32768}));
+}
+
 class BitmapFileTest : public testfiles::TempDirTest {};
 
 TEST_F(BitmapFileTest, WritesTheFileAndAFailedWriteLeavesTheOldOne) {

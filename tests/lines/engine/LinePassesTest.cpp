@@ -28,17 +28,19 @@ class TestLineElement : public IRenderElement {
 
 class TestElementLink : public LineElementLink {
  public:
-  TestElementLink() { LineElementLink::Install(this); }
-  ~TestElementLink() override { LineElementLink::Install(nullptr); }
-  bool IsEnabledLineElement(IRenderElement* e) override {
-    return dynamic_cast<TestLineElement*>(e) && e->IsEnabled();
-  }
+  // The library's own link comes back after the case.
+  TestElementLink() : previous_(&LineElementLink::Get()) { LineElementLink::Install(this); }
+  ~TestElementLink() override { LineElementLink::Install(previous_); }
+  bool IsEnabledLineElement(IRenderElement* e) override { return dynamic_cast<TestLineElement*>(e) && e->IsEnabled(); }
   void GetOutputMask(IRenderElement* e, TimeValue, LineRenderOptions& options) override {
     options.skipHidden = static_cast<TestLineElement*>(e)->skipHidden;
   }
   AColor GetBackgroundColor(IRenderElement* e, TimeValue) override {
     return static_cast<TestLineElement*>(e)->background;
   }
+
+ private:
+  LineElementLink* previous_;
 };
 
 // Frames 0..last of a box in front of an orthographic camera, 8 x 6 pixels; one line effect whose line sets list
@@ -73,8 +75,8 @@ class LinePassesTest : public LineEngineFixture {
 
   void Load(const std::string& text) {
     std::string error;
-    ASSERT_TRUE(LoadSceneDescriptionText(text, "lines.json", "", TestClassDirectory(), Core().GetScene(), settings,
-                                         &error))
+    ASSERT_TRUE(
+        LoadSceneDescriptionText(text, "lines.json", "", TestClassDirectory(), Core().GetScene(), settings, &error))
         << error;
   }
   Kvo3Line* Effect() {
@@ -115,8 +117,8 @@ class LinePassesTest : public LineEngineFixture {
 TEST_F(LinePassesTest, LinesAreExtractedAndWeldedAtFrameEndAndWeldedAndDrawnWhenTheEffectIsApplied) {
   Load(SceneText(2, "", R"({"class": "Korvo3_LineSet", "params": {"name": "S", "objects": ["Box"]}})"));
   ASSERT_TRUE(Render());
-  std::vector<std::string> oneFrame = {"22", "extract", "isect", "weld S/0", "23",
-                                       "weld S/0", "begin", "list", "draw S/0", "composite"};
+  std::vector<std::string> oneFrame = {"22",       "extract", "isect", "weld S/0", "23",
+                                       "weld S/0", "begin",   "list",  "draw S/0", "composite"};
   std::vector<std::string> expected;
   for (int f = 0; f < 3; ++f) {
     expected.insert(expected.end(), oneFrame.begin(), oneFrame.end());
