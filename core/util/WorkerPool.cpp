@@ -25,7 +25,6 @@ void WorkerPool::Start() {
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { WorkerLoop(); });
   } catch (const std::exception&) {
   }
-  threads_ = static_cast<int>(workers_.size()) + 1;
 }
 
 void WorkerPool::ForRange(std::size_t count, std::size_t grain,

@@ -54,8 +54,8 @@ class WorkerPool {
   // Takes ranges of the running loop until none is left.
   void RunRanges();
 
-  int threads_;
-  std::vector<std::thread> workers_;
+  const int threads_;
+  std::vector<std::thread> workers_;  // started by the first shared loop, under busy_
   std::atomic<bool> busy_{false};  // a loop is running
 
   std::mutex mutex_;
