@@ -14,6 +14,7 @@
 #include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3Line.h"
+#include "lines/LineSetAccessor.h"
 #include "lines/LineUiLink.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
 #include "resources/resource.h"
@@ -179,6 +180,8 @@ LinesetDampBaseParamBlockDesc2::LinesetDampBaseParamBlockDesc2(BlockID id, const
 LinesetDampBaseParamBlockDesc2::~LinesetDampBaseParamBlockDesc2() = default;
 
 void ConstructKvo3LinesetStatics() {
+  // The accessor of the file-name parameters comes before the blocks that name it.
+  LineSetAccessor& files = theLineSetAccessor.Construct("LineSetAccessor");
   ParamBlockDesc2& basic = theLinesetBasicDesc.Construct("Kvo3Lineset block basic", L::kBasicBlock, "basic", 0, nullptr,
                                                          P_AUTO_CONSTRUCT, static_cast<int>(L::kBasicBlock));
   // In this order: it is the key order of the ini sections written from this block.
@@ -188,8 +191,8 @@ void ConstructKvo3LinesetStatics() {
   basic.AddParam(L::kEnable, "enable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true);
   // Spelled so in stored scenes and line-settings files.
   basic.AddParam(L::kCombineBetweemObjects, "combineBetweemObjects", TYPE_BOOL, P_ANIMATABLE, 0).Default(false);
-  basic.AddParam(L::kLoad, "load", TYPE_FILENAME, 0, 0);
-  basic.AddParam(L::kSave, "save", TYPE_FILENAME, 0, 0);
+  basic.AddParam(L::kLoad, "load", TYPE_FILENAME, 0, 0).Accessor(&files);
+  basic.AddParam(L::kSave, "save", TYPE_FILENAME, 0, 0).Accessor(&files);
   basic.AddParam(L::kID, "ID", TYPE_INT, 0, 0).Default(1).Range(1, 8);
   theLinesetDampRollDesc.Construct("Kvo3Lineset block dampRoll", L::kDampRollBlock, "dampRoll", 0, nullptr,
                                    P_AUTO_CONSTRUCT, static_cast<int>(L::kDampRollBlock));

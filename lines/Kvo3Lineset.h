@@ -17,7 +17,8 @@
 // or "Invisible" (`edgeOutlineVisible`, `zScaleMinInvisible`). Every edge kind of a new hidden side is off.
 //
 // A line set saves nothing of its own: its references carry everything. It has no copy of its own (the host's
-// default: it cannot be cloned). The `load` and `save` parameters hold file names and do nothing yet.
+// default: it cannot be cloned). Setting its `load` or `save` parameter reads or writes a line-settings file
+// (LineSetAccessor, LineSettingsFile.h).
 
 #include "core/ClassIdentities.h"
 #include "core/Kvo3ClassDesc.h"

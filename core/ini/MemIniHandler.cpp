@@ -116,9 +116,13 @@ bool MemIniHandler::LoadFile(const char* path) {
   std::string bytes;
   const ReadStatus status = ReadWholeFile(file, &bytes);
   if (status == ReadStatus::Failed) return false;
+  LoadText(bytes);
+  return true;
+}
 
+void MemIniHandler::LoadText(std::string_view text) {
   std::vector<std::unique_ptr<IniSection>> loaded;
-  std::string_view rest = bytes;
+  std::string_view rest = text;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -143,17 +147,26 @@ bool MemIniHandler::LoadFile(const char* path) {
     if (!e->key.empty()) loaded.back()->entries.push_back(std::move(e));
   }
   sections_ = std::move(loaded);
-  return true;
 }
 
-bool MemIniHandler::SaveFile(const char* path) {
-  const std::string file = NormalizeWinPath(path);
-  if (file.empty()) return false;
+std::string MemIniHandler::SaveText() const {
   std::string text;
   for (const auto& s : sections_) {
     text.append("[").append(s->name).append("]\r\n");
     for (const auto& e : s->entries) text.append(e->key).append(" = ").append(e->value).append("\r\n");
   }
+  return text;
+}
+
+bool MemIniHandler::SaveFile(const char* path, std::string* error) {
+  const std::string file = NormalizeWinPath(path);
+  if (file.empty()) {
+    if (error) *error = "no file name";
+    return false;
+  }
+  const std::string text = SaveText();
   FileSink sink(file);
-  return sink.Write(text.data(), text.size()) && sink.Commit();
+  if (sink.Write(text.data(), text.size()) && sink.Commit()) return true;
+  if (error) *error = sink.Error();
+  return false;
 }

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct IniEntry {
@@ -65,8 +66,12 @@ class MemIniHandler : public IniHandler {
   // it was, for an empty path and for a file that exists but cannot be read.
   bool LoadFile(const char* path);
   // Writes the content to the file through a temporary file renamed into place. False for an empty path or when
-  // any step fails; the previous file is then untouched.
-  bool SaveFile(const char* path);
+  // any step fails (why, in *error when given); the previous file is then untouched.
+  bool SaveFile(const char* path, std::string* error = nullptr);
+
+  // The same without a file: the content becomes what the text holds, or is given as the text SaveFile writes.
+  void LoadText(std::string_view text);
+  std::string SaveText() const;
 
  private:
   std::vector<std::unique_ptr<IniSection>> sections_;

@@ -104,7 +104,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   }
   CameraState cs;
   Interval valid = FOREVER;
-  CameraObjectOf(cameraNode, t)->EvalCameraState(t, valid, cs);
+  if (CameraObjectOf(cameraNode, t)->EvalCameraState(t, valid, cs) != REF_SUCCEED)
+    return fail(NodeName(cameraNode) + ": the camera cannot report its view");
   RenderGlobalContext& rgc = cameraView_.context;
   if (cs.isOrtho && (!(cs.width > 0.0f) || !std::isfinite(cs.width)))
     return fail(NodeName(cameraNode) + ": the view width must be above 0");

@@ -1,5 +1,7 @@
 #include "host/app/SceneCamera.h"
 
+#include <cmath>
+
 namespace {
 
 class CameraDesc : public HostObjectDesc {
@@ -35,11 +37,11 @@ SceneCamera::SceneCamera(HostObjectDesc* desc, bool ortho, BOOL loading)
 
 SceneCamera::~SceneCamera() = default;
 
-void SceneCamera::EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) {
+RefResult SceneCamera::EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) {
   cs = CameraState();
   cs.isOrtho = ortho_;
   IParamBlock2* pb = Block();
-  if (!pb) return;
+  if (!pb) return REF_FAIL;
   if (ortho_) {
     pb->GetValue(kWidth, t, cs.width, valid);
   } else {
@@ -48,6 +50,9 @@ void SceneCamera::EvalCameraState(TimeValue t, Interval& valid, CameraState& cs)
   pb->GetValue(kNearClip, t, cs.nearClip, valid);
   pb->GetValue(kFarClip, t, cs.farClip, valid);
   pb->GetValue(kTargetDistance, t, cs.targetDist, valid);
+  // The angle under which the width is seen from the camera at the target distance.
+  if (ortho_) cs.fov = 2.0f * std::atan2(0.5f * cs.width, cs.targetDist);
+  return REF_SUCCEED;
 }
 
 void RegisterCameraClasses(ClassDirectory& directory) {

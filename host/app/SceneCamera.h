@@ -16,7 +16,7 @@ class SceneCamera : public BlockObject<CameraObject> {
   SceneCamera(HostObjectDesc* desc, bool ortho, BOOL loading);
   ~SceneCamera() override;
 
-  void EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) override;
+  RefResult EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) override;
 
  private:
   bool ortho_;

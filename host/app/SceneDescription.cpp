@@ -131,6 +131,10 @@ class Reader {
   };
   std::vector<NodeModifiers> modifiers_;
   void BuildStacks(TimeValue t);
+  // Modifiers named by an "id", and modifiers whose "references" name them.
+  std::map<std::string, Modifier*> modifierIds_;
+  std::vector<Pending> modifierRefs_;
+  void SetModifierReferences();
 };
 
 const json& Member(const json& spec, const char* key) {
@@ -291,14 +295,23 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
       auto* mod = dynamic_cast<Modifier*>(Create(mods[i], at, 0));
       if (!mod || (mod->SuperClassID() != OSM_CLASS_ID && mod->SuperClassID() != WSM_CLASS_ID))
         Fail(at, "class \"" + mods[i]["class"].get<std::string>() + "\" is not a modifier");
+      static const std::vector<std::string> kModifierKeys = {"class", "params", "keys",      "calls",
+                                                             "enabled", "id",   "references"};
       for (auto it = mods[i].begin(); it != mods[i].end(); ++it) {
-        if (it.key() != "class" && it.key() != "params" && it.key() != "keys" && it.key() != "calls" &&
-            it.key() != "enabled")
-          Fail(at + ": " + it.key(), "unknown modifier key");
+        if (std::find(kModifierKeys.begin(), kModifierKeys.end(), it.key()) == kModifierKeys.end())
+          Fail(at + ": " + it.key(), "unknown modifier key" + DidYouMean(it.key(), kModifierKeys));
       }
       const json& enabled = Member(mods[i], "enabled");
       entry.mods.emplace_back(mod, enabled.is_null() || Integer(enabled, at + ": enabled") != 0);
       pending_.push_back({mod, &mods[i], at});
+      if (const json& id = Member(mods[i], "id"); !id.is_null()) {
+        const std::string name = Text(id, at + ": id");
+        if (!modifierIds_.emplace(name, mod).second) Fail(at + ": id", "a second modifier with id \"" + name + "\"");
+      }
+      if (const json& refs = Member(mods[i], "references"); !refs.is_null()) {
+        if (!refs.is_object()) Fail(at + ": references", "expected {\"index\": \"modifier id\", ...}");
+        modifierRefs_.push_back({mod, &refs, at + ": references"});
+      }
     }
     modifiers_.push_back(entry);
   }
@@ -830,8 +843,28 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
       ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
     }
   }
+  SetModifierReferences();
   BuildStacks(first);
   ClassCalls(Member(doc, "calls"));
+}
+
+void Reader::SetModifierReferences() {
+  for (const Pending& p : modifierRefs_) {
+    for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+      const std::string where = p.where + ": " + it.key();
+      const std::string& key = it.key();
+      if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos)
+        Fail(where, "expected a reference number");
+      const int index = std::stoi(key);
+      auto target = modifierIds_.find(Text(*it, where));
+      if (target == modifierIds_.end()) Fail(where, "no modifier with id \"" + it->get<std::string>() + "\"");
+      // A modifier's blocks are its own: a reference that holds one is not the scene's to replace.
+      if (dynamic_cast<IParamBlock2*>(p.object->GetReference(index)))
+        Fail(where, "reference " + key + " holds a parameter block");
+      if (index >= p.object->NumRefs() || p.object->ReplaceReference(index, target->second) != REF_SUCCEED)
+        Fail(where, "the modifier cannot reference that one there");
+    }
+  }
 }
 
 void Reader::BuildStacks(TimeValue t) {

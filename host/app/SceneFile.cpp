@@ -9,6 +9,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/RefTargMonitor.h"
 #include "host/sdk/WeakRefMaker.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr USHORT kNodeChunk = 0x5323;
 constexpr USHORT kDataChunk = 0x5324;
 constexpr USHORT kRefsChunk = 0x5325;
 constexpr USHORT kWeakRefsChunk = 0x5326;
+constexpr USHORT kIndirectRefsChunk = 0x5327;
 constexpr USHORT kRootsChunk = 0x5330;
 constexpr std::uint32_t kMagic = 0x4353334B;  // "K3SC"
 constexpr std::uint32_t kVersion = 1;
@@ -116,6 +118,13 @@ bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirect
       for (int i = 0; i < weak->NumWeakRefs(); ++i) WriteValue(&w, c.IndexOf(weak->GetWeakRef(i)));
       w.EndChunk();
     }
+    if (IIndirectReferenceMaker* indirect = GetIndirectReferenceMaker(t)) {
+      // As weak references: a target that is not in the file anyway is written as none.
+      w.BeginChunk(kIndirectRefsChunk);
+      WriteValue(&w, static_cast<std::uint32_t>(indirect->NumIndirectRefs()));
+      for (int i = 0; i < indirect->NumIndirectRefs(); ++i) WriteValue(&w, c.IndexOf(indirect->GetIndirectReference(i)));
+      w.EndChunk();
+    }
     w.EndChunk();
   }
   w.EndChunk();
@@ -149,6 +158,7 @@ struct Record {
   std::vector<std::uint8_t> data;
   std::vector<std::int32_t> refs;
   std::vector<std::int32_t> weakRefs;
+  std::vector<std::int32_t> indirectRefs;
 };
 
 // Reads a count and then that many indices; counts are bounded by the bytes the chunk holds.
@@ -200,6 +210,9 @@ bool ReadRecord(ILoad* in, Record* rec, std::string* why) {
         break;
       case kWeakRefsChunk:
         ok = ReadIndices(in, &rec->weakRefs);
+        break;
+      case kIndirectRefsChunk:
+        ok = ReadIndices(in, &rec->indirectRefs);
         break;
       default:
         break;
@@ -273,7 +286,8 @@ bool SceneFileContents::Read(ByteSource& source, std::string* error) {
   auto valid = [n](std::int32_t i) { return i >= -1 && i < n; };
   for (const Record& rec : records) {
     if (!std::all_of(rec.refs.begin(), rec.refs.end(), valid) ||
-        !std::all_of(rec.weakRefs.begin(), rec.weakRefs.end(), valid))
+        !std::all_of(rec.weakRefs.begin(), rec.weakRefs.end(), valid) ||
+        !std::all_of(rec.indirectRefs.begin(), rec.indirectRefs.end(), valid))
       return fail("a reference to an object that is not there");
     for (std::int32_t c : rec.children) {
       if (c < 0 || c >= n || !records[static_cast<size_t>(c)].node) return fail("a child that is not a node");
@@ -353,6 +367,15 @@ bool SceneFileContents::Create(const ClassDirectory& directory, std::vector<Refe
       for (size_t j = 0; j < rec.weakRefs.size(); ++j) {
         if (rec.weakRefs[j] < 0) continue;
         weak->SetWeakRef(static_cast<int>(j), objects[static_cast<size_t>(rec.weakRefs[j])]);
+      }
+    }
+    if (!rec.indirectRefs.empty()) {
+      IIndirectReferenceMaker* indirect = GetIndirectReferenceMaker(obj);
+      if (!indirect || static_cast<int>(rec.indirectRefs.size()) > indirect->NumIndirectRefs())
+        return abandon("more indirect references than the object has");
+      for (size_t j = 0; j < rec.indirectRefs.size(); ++j) {
+        if (rec.indirectRefs[j] < 0) continue;
+        indirect->SetIndirectReference(static_cast<int>(j), objects[static_cast<size_t>(rec.indirectRefs[j])]);
       }
     }
     for (std::int32_t c : rec.children) {

@@ -2,12 +2,13 @@
 // The host's scene file. Every object reachable from the roots — along references and node children, parameter
 // blocks included — is written once, with its super class and class id, its own chunks (its Save), and its
 // reference table as object indices. A parameter block is written with its owner's class and its block id, from
-// which the loader finds its descriptor. An object that holds weak references (WeakRefMaker) has them written too,
-// as the indices of targets that are in the file for another reason, else as none.
+// which the loader finds its descriptor. An object that holds weak references (WeakRefMaker) or indirect references
+// (IIndirectReferenceMaker) has them written too, as the indices of targets that are in the file for another
+// reason, else as none.
 //
 // Loading is all or nothing: every object is created through the class directory (loading = true), then each
-// loads its chunks, then references, weak references and node children are restored, with undo and the macro
-// recorder suspended.
+// loads its chunks, then references, weak and indirect references and node children are restored, with undo and
+// the macro recorder suspended.
 // Any unknown class, bad index, failed Load or corrupt chunk deletes what was created and reports an error.
 
 #include <memory>

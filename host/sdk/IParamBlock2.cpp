@@ -209,15 +209,19 @@ BOOL IParamBlock2::GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ival
   return TRUE;
 }
 
-BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& v, int tabIndex, bool (*kind)(int),
+BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int tabIndex, bool (*kind)(int),
                             bool asKey) {
   const ParamDef* d = Def(id);
   if (!d || !kind(d->type)) return FALSE;
+  if (!EntryAt(id, tabIndex)) return FALSE;
+  bool keyable = IsKeyableType(d->type);
+  if (asKey && !keyable) return FALSE;
+  PB2Value v = given;
+  // The accessor may act on the value (even change the block), so the entry is looked up again afterwards.
+  if (d->accessor) d->accessor->Set(v, GetOwner(), id, tabIndex, t);
   Entry* e = EntryAt(id, tabIndex);
   if (!e) return FALSE;
   Entry before = *e;
-  bool keyable = IsKeyableType(d->type);
-  if (asKey && !keyable) return FALSE;
   if (keyable && (asKey || (Animating() && (d->flags & P_ANIMATABLE)))) {
     auto it = std::lower_bound(e->keys.begin(), e->keys.end(), t,
                                [](const std::pair<TimeValue, PB2Value>& k, TimeValue tt) { return k.first < tt; });
@@ -362,7 +366,8 @@ void IParamBlock2::SetReference(int ref, RefTargetHandle target) {
   }
 }
 
-BOOL IParamBlock2::GetRef(ParamID id, ReferenceTarget*& v, int tabIndex, SClass_ID sclass) {
+BOOL IParamBlock2::GetRef(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& valid, int tabIndex,
+                          SClass_ID sclass) {
   const ParamDef* d = Def(id);
   if (!d || !IsRefType(d->type)) return FALSE;
   if (sclass != 0 && BaseType(d->type) != TYPE_REFTARG) {
@@ -380,13 +385,20 @@ BOOL IParamBlock2::GetRef(ParamID id, ReferenceTarget*& v, int tabIndex, SClass_
     v = owner->GetReference(d->refNo + tabIndex);
     return TRUE;
   }
+  if (d->flags & P_NO_REF) {
+    if (!EntryAt(id, tabIndex)) return FALSE;
+    PB2Value value;
+    if (d->accessor) d->accessor->Get(value, GetOwner(), id, tabIndex, t, valid);
+    v = value.r;
+    return TRUE;
+  }
   Entry* e = EntryAt(id, tabIndex);
   if (!e) return FALSE;
   v = e->ref;
   return TRUE;
 }
 
-BOOL IParamBlock2::SetRef(ParamID id, ReferenceTarget* v, int tabIndex, SClass_ID sclass) {
+BOOL IParamBlock2::SetRef(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex, SClass_ID sclass) {
   const ParamDef* d = Def(id);
   if (!d || !IsRefType(d->type)) return FALSE;
   if (v && BaseType(d->type) != TYPE_REFTARG && v->SuperClassID() != sclass) return FALSE;
@@ -396,6 +408,11 @@ BOOL IParamBlock2::SetRef(ParamID id, ReferenceTarget* v, int tabIndex, SClass_I
     ReferenceMaker* owner = GetOwner();
     if (tabIndex < 0 || tabIndex >= count || !owner) return FALSE;
     if (owner->ReplaceReference(d->refNo + tabIndex, v) != REF_SUCCEED) return FALSE;
+  } else if (d->flags & P_NO_REF) {
+    if (!EntryAt(id, tabIndex)) return FALSE;
+    PB2Value value;
+    value.r = v;
+    if (d->accessor) d->accessor->Set(value, GetOwner(), id, tabIndex, t);
   } else {
     int ref = RefIndexOf(id, tabIndex);
     if (ref < 0 || ReplaceReference(ref, v) != REF_SUCCEED) return FALSE;
@@ -429,36 +446,36 @@ BOOL AsTyped(BOOL ok, ReferenceTarget* r, SClass_ID sclass, T*& v) {
 }
 }  // namespace
 
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, INode*& v, Interval&, int tabIndex) {
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, INode*& v, Interval& ivalid, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  BOOL ok = GetRef(id, r, tabIndex, BASENODE_CLASS_ID);
+  BOOL ok = GetRef(id, t, r, ivalid, tabIndex, BASENODE_CLASS_ID);
   return AsTyped(ok, r, BASENODE_CLASS_ID, v);
 }
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Mtl*& v, Interval&, int tabIndex) {
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& ivalid, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  BOOL ok = GetRef(id, r, tabIndex, MATERIAL_CLASS_ID);
+  BOOL ok = GetRef(id, t, r, ivalid, tabIndex, MATERIAL_CLASS_ID);
   return AsTyped(ok, r, MATERIAL_CLASS_ID, v);
 }
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int tabIndex) {
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& ivalid, int tabIndex) {
   ReferenceTarget* r = nullptr;
-  BOOL ok = GetRef(id, r, tabIndex, TEXMAP_CLASS_ID);
+  BOOL ok = GetRef(id, t, r, ivalid, tabIndex, TEXMAP_CLASS_ID);
   return AsTyped(ok, r, TEXMAP_CLASS_ID, v);
 }
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, ReferenceTarget*& v, Interval&, int tabIndex) {
-  return GetRef(id, v, tabIndex, 0);
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& ivalid, int tabIndex) {
+  return GetRef(id, t, v, ivalid, tabIndex, 0);
 }
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, INode* v, int tabIndex) {
-  return SetRef(id, v, tabIndex, BASENODE_CLASS_ID);
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, INode* v, int tabIndex) {
+  return SetRef(id, t, v, tabIndex, BASENODE_CLASS_ID);
 }
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Mtl* v, int tabIndex) {
-  return SetRef(id, v, tabIndex, MATERIAL_CLASS_ID);
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, Mtl* v, int tabIndex) {
+  return SetRef(id, t, v, tabIndex, MATERIAL_CLASS_ID);
 }
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int tabIndex) {
-  return SetRef(id, v, tabIndex, TEXMAP_CLASS_ID);
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, Texmap* v, int tabIndex) {
+  return SetRef(id, t, v, tabIndex, TEXMAP_CLASS_ID);
 }
-BOOL IParamBlock2::SetValue(ParamID id, TimeValue, ReferenceTarget* v, int tabIndex) {
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex) {
   const ParamDef* d = Def(id);
-  return d ? SetRef(id, v, tabIndex, SClassOf(d->type)) : FALSE;
+  return d ? SetRef(id, t, v, tabIndex, SClassOf(d->type)) : FALSE;
 }
 
 // ---- shorthands ----

@@ -8,12 +8,13 @@
 //
 // A write records an undo step while the hold is open and tells the owner at once (REFMSG_CHANGE, with
 // LastNotifyParamID set to the parameter); a change of a table's length is also sent as
-// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range. An entry of a table that loses its
-// target to a deletion becomes empty and is reported as REFMSG_TAB_ELEMENT_EMPTIED; the table keeps its length.
+// REFMSG_SUBANIM_STRUCTURE_CHANGED. Writes do not clamp to the parameter's range. A parameter's accessor hears a
+// plain value before it is stored (PBAccessor). An entry of a table that loses its target to a deletion becomes
+// empty and is reported as REFMSG_TAB_ELEMENT_EMPTIED; the table keeps its length.
 //
 // Node, material, map and reference-target parameters are references: of the block itself, or — for parameters
 // flagged P_OWNERS_REF — of the owner, at the parameter's reference number plus the table index. A deleted target
-// reads as none.
+// reads as none. A parameter flagged P_NO_REF is read and written through its accessor alone (none without one).
 //
 // Every call checks its id, table index and value type, and answers FALSE / 0 / null when they do not fit.
 
@@ -162,15 +163,15 @@ class IParamBlock2 : public ReferenceTarget {
   const ParamDef* Def(ParamID id) const { return desc_->GetParamDef(id); }
   Slot* SlotOf(ParamID id);
   const Slot* SlotOf(ParamID id) const;
-  bool OwnsRefs(const ParamDef& d) const { return IsRefType(d.type) && !(d.flags & P_OWNERS_REF); }
+  bool OwnsRefs(const ParamDef& d) const { return IsRefType(d.type) && !(d.flags & (P_OWNERS_REF | P_NO_REF)); }
   int RefIndexOf(ParamID id, int tabIndex);  // the block's own reference index of an entry, or -1
   // The first entry of the block's own references that holds target; false when none does.
   bool FindRefEntry(ReferenceTarget* target, ParamID& id, int& tabIndex) const;
   PB2Value ValueAt(const Entry& e, int type, TimeValue t, Interval& ivalid) const;
   BOOL GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ivalid, int tabIndex, bool (*kind)(int));
   BOOL SetPlain(ParamID id, TimeValue t, const PB2Value& v, int tabIndex, bool (*kind)(int), bool asKey);
-  BOOL GetRef(ParamID id, ReferenceTarget*& v, int tabIndex, SClass_ID sclass);
-  BOOL SetRef(ParamID id, ReferenceTarget* v, int tabIndex, SClass_ID sclass);
+  BOOL GetRef(ParamID id, TimeValue t, ReferenceTarget*& v, Interval& valid, int tabIndex, SClass_ID sclass);
+  BOOL SetRef(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex, SClass_ID sclass);
   int InsertEntries(ParamID id, int at, int num, const PB2Value* values, ReferenceTarget* const* refs,
                     bool (*kind)(int));
   void ResetSlot(const ParamDef& d, Slot& s);

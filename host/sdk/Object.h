@@ -152,7 +152,9 @@ class GeomObject : public Object {
 // What a camera looks like at one time. Camera space looks down -Z; the node's transform places the camera.
 struct CameraState {
   bool isOrtho = false;
-  float fov = 0.785398f;     // perspective: horizontal field of view, radians, in (0, pi)
+  // Horizontal field of view, radians, in (0, pi). A parallel camera reports the angle under which its width is
+  // seen from targetDist, so that targetDist * tan(fov / 2) is half its width for every kind of camera.
+  float fov = 0.785398f;
   float width = 100.0f;      // parallel: the width the view spans, in camera units
   float nearClip = 0.0f;     // nothing nearer than this distance in front of the camera is seen
   float farClip = 1.0e30f;   // nor anything farther
@@ -164,8 +166,8 @@ class CameraObject : public Object {
   ~CameraObject() override;
   SClass_ID SuperClassID() override;
 
-  // The camera at time t; narrows valid.
-  virtual void EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) = 0;
+  // The camera at time t; narrows valid. REF_SUCCEED, or REF_FAIL when the camera cannot say (cs unspecified).
+  virtual RefResult EvalCameraState(TimeValue t, Interval& valid, CameraState& cs) = 0;
 };
 
 // What a light sends out at one time. The node's transform places it; directional and spot lights shine along the

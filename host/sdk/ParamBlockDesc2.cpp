@@ -83,6 +83,15 @@ ParamDef& ParamDef::Flags(DWORD f) {
   return *this;
 }
 
+ParamDef& ParamDef::Accessor(PBAccessor* a) {
+  accessor = a;
+  return *this;
+}
+
+PBAccessor::~PBAccessor() = default;
+void PBAccessor::Get(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue, Interval&) {}
+void PBAccessor::Set(PB2Value&, ReferenceMaker*, ParamID, int, TimeValue) {}
+
 ParamDef& ParamDef::Spinner(SpinnerKind kind, int editId, int spinnerId, float scale) {
   control = ParamControl::Spinner;
   spinnerKind = kind;

@@ -16,18 +16,23 @@
 #include "host/sdk/Animatable.h"
 #include "host/sdk/CStr.h"
 #include "host/sdk/Color.h"
+#include "host/sdk/Interval.h"
 #include "host/sdk/Point.h"
 #include "host/sdk/ParamType.h"
 
 class ClassDesc2;
 class ParamMap2UserDlgProc;
+class ReferenceMaker;
+class ReferenceTarget;
 
-// One value of any parameter type (refs are not defaults; strings hold text, file names and bitmap names).
+// One value of any parameter type (refs are not defaults; strings hold text, file names and bitmap names; r is the
+// target an accessor hands over).
 struct PB2Value {
   float f = 0.0f;
   int i = 0;
   Point3 p;
   CStr s;
+  ReferenceTarget* r = nullptr;
 
   static PB2Value Float(float v) {
     PB2Value r;
@@ -51,6 +56,21 @@ struct PB2Value {
   }
 };
 
+// A parameter's accessor. One accessor may serve several parameters and classes: owner, id and tabIndex say which.
+// - On a plain, non-reference parameter, Set is told of every value a caller sets (SetValue, SetKey) before the
+//   block stores it, and may change the value that is then stored. Values the scene file or undo put back are not
+//   set through it, nor are resets to the defaults.
+// - On a P_NO_REF reference parameter, the target lives wherever the accessor keeps it (owner: the block's owner):
+//   Get reads it and narrows valid; Set is told the value the block was given (the block then tells the owner of
+//   the change as for any other parameter, and the accessor records nothing for undo itself).
+// Both do nothing unless overridden.
+class PBAccessor {
+ public:
+  virtual ~PBAccessor();
+  virtual void Get(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t, Interval& valid);
+  virtual void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t);
+};
+
 class ParamDef {
  public:
   ParamID id = -1;
@@ -71,6 +91,7 @@ class ParamDef {
   std::vector<int> controlIds;
   float spinnerScale = 0.1f;
   std::vector<int> itemStringIds;  // entries of a combo box or list box
+  PBAccessor* accessor = nullptr;  // not owned
 
   // Builder steps. Default sets all three defaults.
   ParamDef& Default(float v);
@@ -84,6 +105,7 @@ class ParamDef {
   ParamDef& OwnersRef(int refNumber);
   ParamDef& TableSize(int n);
   ParamDef& Flags(DWORD f);
+  ParamDef& Accessor(PBAccessor* a);
   ParamDef& Spinner(SpinnerKind kind, int editId, int spinnerId, float scale);
   ParamDef& CheckBox(int buttonId);
   ParamDef& RadioButtons(std::vector<int> buttonIds);

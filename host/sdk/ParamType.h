@@ -68,6 +68,9 @@ constexpr DWORD P_VARIABLE_SIZE = 0x0004;  // a table whose length the user may 
 constexpr DWORD P_NO_AUTO_LABELS = 0x0008;
 constexpr DWORD P_TRANSIENT = 0x0010;  // not saved
 constexpr DWORD P_SUBANIM = 0x0020;
+// A reference parameter the block does not reference: its accessor (ParamDef::accessor) keeps the target, and the
+// block neither saves, clones nor resets it.
+constexpr DWORD P_NO_REF = 0x0100;
 
 // Block flags.
 constexpr DWORD P_AUTO_CONSTRUCT = 0x0001;  // MakeAutoParamBlocks builds the block at its reference index

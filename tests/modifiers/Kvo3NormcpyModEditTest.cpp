@@ -11,30 +11,11 @@
 #include "host/sdk/GraphicsWindow.h"
 #include "host/win/Dialog.h"
 #include "host/win/WindowState.h"
+#include "tests/modifiers/MessageLog.h"
 #include "tests/modifiers/NormcpyFixture.h"
 
 namespace normcpytest {
 namespace {
-
-// Records the messages a target sends its dependents.
-class MessageLog : public ReferenceMaker {
- public:
-  explicit MessageLog(ReferenceTarget* target) { ReplaceReference(0, target); }
-  ~MessageLog() override { DeleteAllRefs(); }
-  int NumRefs() override { return 1; }
-  RefTargetHandle GetReference(int) override { return target_; }
-  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID& part, RefMessage message, BOOL) override {
-    if (message != REFMSG_CHANGE) log.push_back({message, part});
-    return REF_SUCCEED;
-  }
-  std::vector<std::pair<RefMessage, PartID>> log;
-
- protected:
-  void SetReference(int, RefTargetHandle target) override { target_ = target; }
-
- private:
-  ReferenceTarget* target_ = nullptr;
-};
 
 // A rollout with the status text: the host builds the block's own layout until the modifier's dialog template
 // exists, and that has no status line.

@@ -266,6 +266,15 @@ TEST_F(ModifierStackTest, ScenesRefuseWhatIsNoModifier) {
       {R"([{"class": "NoSuchThing"}])", "unknown class"},
       {R"({"class": "Twist"})", "expected a list"},
       {R"([{"class": "Twist", "colour": 1}])", "unknown modifier key"},
+      {R"([{"class": "Twist", "id": "t"}, {"class": "Twist", "id": "t"}])", "a second modifier with id \"t\""},
+      {R"([{"class": "TestPushX", "references": {"0": "nowhere"}}])", "no modifier with id \"nowhere\""},
+      {R"([{"class": "Twist", "id": "t"}, {"class": "TestPushX", "references": {"x": "t"}}])",
+       "expected a reference number"},
+      {R"([{"class": "TestPushX", "references": [1]}])", "expected {"},
+      {R"([{"class": "Twist", "id": "t"}, {"class": "Twist", "references": {"0": "t"}}])",
+       "reference 0 holds a parameter block"},
+      {R"([{"class": "Twist", "id": "t"}, {"class": "TestPushX", "references": {"3": "t"}}])", "cannot reference"},
+      {R"([{"class": "TestPushX", "id": "p", "references": {"0": "p"}}])", "cannot reference"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mods);
@@ -275,6 +284,16 @@ TEST_F(ModifierStackTest, ScenesRefuseWhatIsNoModifier) {
     EXPECT_FALSE(LoadSceneDescriptionText(json, "t.json", "", directory, core.GetScene(), settings, &error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+}
+
+TEST_F(ModifierStackTest, AModifierOfASceneMayReferenceAnotherByItsId) {
+  Load(R"({"nodes": [
+      {"name": "A", "object": {"class": "Box"}, "modifiers": [{"class": "Twist", "id": "turn"}]},
+      {"name": "B", "object": {"class": "Box"}, "modifiers": [{"class": "TestPushX", "references": {"0": "turn"}}]}]})");
+  auto* twist = dynamic_cast<IDerivedObject*>(Node("A")->GetObjectRef())->GetModifier(0);
+  auto* push = dynamic_cast<PushX*>(dynamic_cast<IDerivedObject*>(Node("B")->GetObjectRef())->GetModifier(0));
+  ASSERT_NE(push, nullptr);
+  EXPECT_EQ(push->GetReference(0), twist);
 }
 
 TEST_F(ModifierStackTest, ScenesFilesKeepStacksAndTheirContexts) {

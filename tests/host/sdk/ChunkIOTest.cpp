@@ -566,4 +566,19 @@ TEST_F(ChunkFileTest, FailedSaveLeavesTheOldFileIntact) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"scene.bin", "taken"}));
 }
 
+TEST_F(ChunkFileTest, ANameWithoutRoomForItsTemporaryNameIsNotWrittenUnderAShorterOne) {
+  // The file system takes the name, but not the temporary name made from it.
+  const std::string name = std::string(250, 'n') + ".bin";
+  const auto path = dir / name;
+  { std::ofstream(path) << "old"; }
+  ChunkWriter w;
+  w.BeginChunk(1);
+  w.EndChunk();
+  FileSink sink(path.string());
+  EXPECT_FALSE(w.Finish(sink));
+  EXPECT_NE(sink.Error().find(path.string() + ": File name too long"), std::string::npos) << sink.Error();
+  EXPECT_EQ(FileBytes(path), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+}
+
 }  // namespace

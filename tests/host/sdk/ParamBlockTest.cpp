@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "host/sdk/Animate.h"
 #include "host/sdk/ClassDesc2.h"
@@ -195,6 +197,45 @@ TEST_F(ParamBlockTest, WrongIdIndexOrTypeIsRefused) {
   EXPECT_EQ(pb->Delete(pIntTab, -1, 1), -1);
   EXPECT_FALSE(pb->SetCount(pIntTab, -1));
   EXPECT_TRUE(owner->heard.empty()) << "nothing refused was announced";
+}
+
+// Hears every set of its parameter before the block stores it, and may change what is stored.
+class RecordingAccessor : public PBAccessor {
+ public:
+  void Set(PB2Value& v, ReferenceMaker* o, ParamID id, int tabIndex, TimeValue t) override {
+    calls.push_back({v.s.data(), o, id, tabIndex, t});
+    v.s = (CStr("checked/") + v.s);
+  }
+  struct Call {
+    std::string value;
+    ReferenceMaker* owner;
+    ParamID id;
+    int tabIndex;
+    TimeValue t;
+  };
+  std::vector<Call> calls;
+};
+
+TEST_F(ParamBlockTest, AnAccessorHearsEverySetBeforeTheValueIsStored) {
+  RecordingAccessor accessor;
+  BlockDesc().GetParamDef(pFilename)->Accessor(&accessor);
+  theHold.Begin();
+  EXPECT_TRUE(pb->SetValue(pFilename, 160, "a.kv3"));
+  theHold.Accept("Param Change");
+  EXPECT_FALSE(pb->SetValue(pFilename, 0, 1)) << "a refused set reaches no accessor";
+  pb->ResetAll();
+  BlockDesc().GetParamDef(pFilename)->Accessor(nullptr);
+
+  ASSERT_EQ(accessor.calls.size(), 1u);
+  EXPECT_EQ(accessor.calls[0].value, "a.kv3");
+  EXPECT_EQ(accessor.calls[0].owner, owner);
+  EXPECT_EQ(accessor.calls[0].id, pFilename);
+  EXPECT_EQ(accessor.calls[0].tabIndex, 0);
+  EXPECT_EQ(accessor.calls[0].t, 160);
+  ASSERT_TRUE(theHold.Undo());
+  ASSERT_TRUE(theHold.Redo());
+  EXPECT_STREQ(pb->GetStr(pFilename), "checked/a.kv3") << "the value the accessor gave is the one stored";
+  EXPECT_EQ(accessor.calls.size(), 1u) << "undo and redo put values back without the accessor";
 }
 
 TEST_F(ParamBlockTest, ResetAllRestoresDefaultsChangedByCode) {

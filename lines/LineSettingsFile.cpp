@@ -1,0 +1,223 @@
+#include "lines/LineSettingsFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/ClassIdentities.h"
+#include "core/ini/IniSerializers.h"
+#include "core/ini/MemIniHandler.h"
+#include "core/util/ReferenceHolder.h"
+#include "host/sdk/ICurveCtl.h"
+#include "host/sdk/Interface.h"
+#include "host/sdk/Mtl.h"
+#include "host/win/Path.h"
+#include "lines/BrushEditorLink.h"
+#include "lines/Kvo3Lineset.h"
+#include "lines/LineSettingsPlan.h"
+
+namespace {
+
+bool Is(ReferenceTarget* object, const Kvo3ClassIdentity& identity) {
+  return object->SuperClassID() == identity.superClassId && object->ClassID() == identity.classId;
+}
+
+ICurveCtl* CurveControlAt(ReferenceTarget* object, int ref) {
+  ReferenceTarget* t = object->GetReference(ref);
+  return t && t->ClassID() == CURVE_CONTROL_CLASS_ID ? dynamic_cast<ICurveCtl*>(t) : nullptr;
+}
+
+std::string SectionOf(const char* instance, const char* part, int i) {
+  char text[kIniTextSize];
+  FormatText128(text, "%s %s%d", instance, part, i);
+  return text;
+}
+
+// ---- writing ----
+
+void WriteInstance(MemIniHandler& ini, const std::vector<ReferenceTarget*>& list, int k) {
+  ReferenceTarget* object = list[static_cast<size_t>(k)];
+  char section[kIniTextSize];
+  FormatText128(section, "Instance%d", k);
+  ini.WriteSuperClassID(section, object->SuperClassID());
+  ini.WriteClassID(section, object->ClassID());
+  for (int j = 0; j < object->NumRefs(); ++j) {
+    ReferenceTarget* t = object->GetReference(j);
+    const auto it = t ? std::find(list.begin(), list.end(), t) : list.end();
+    if (it == list.end()) continue;
+    char key[kIniTextSize];
+    FormatText128(key, "SubInstance%d", j);
+    ini.WriteInt(section, key, static_cast<int>(it - list.begin()));
+  }
+  const SClass_ID sclass = object->SuperClassID();
+  if (sclass == MATERIAL_CLASS_ID || sclass == TEXMAP_CLASS_ID) {
+    if (auto* named = dynamic_cast<MtlBase*>(object)) ini.Write(section, "Name", named->GetName().data());
+  }
+  for (int j = 0; j < object->NumParamBlocks(); ++j)
+    SaveParamBlockToIni(&ini, SectionOf(section, "PB", j).c_str(), object->GetParamBlock(j));
+  int n = 0;
+  for (int r = 0; r < object->NumRefs(); ++r) {
+    if (ICurveCtl* ctl = CurveControlAt(object, r))
+      SaveCurveToIni(&ini, SectionOf(section, "CC", n++).c_str(), ctl->GetControlCurve(0), nullptr);
+  }
+}
+
+// ---- reading ----
+
+// Loads the file's bytes; false with why for a file that cannot be read whole or is too large to be one.
+bool ReadFileText(const char* path, std::string& text, std::string& error) {
+  const std::string file = NormalizeWinPath(path);
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) {
+    error = std::string("it cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  char chunk[16384];
+  size_t got = 0;
+  bool tooLarge = false;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (static_cast<long long>(text.size() + got) > kMaxLineSettingsFileBytes) {
+      tooLarge = true;
+      break;
+    }
+    text.append(chunk, got);
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int readErrno = errno;
+  std::fclose(f);
+  if (tooLarge) {
+    error = "it is larger than any line-settings file (" + std::to_string(kMaxLineSettingsFileBytes >> 20) + " MB)";
+  } else if (failed) {
+    error = std::string("it cannot be read: ") + std::strerror(readErrno);
+  }
+  return error.empty();
+}
+
+// Makes the instances that links reach (the line set is instance 0), each a new object of its class as the host
+// creates it. An instance the host cannot create stays empty.
+std::vector<ReferenceTarget*> MakeInstances(Kvo3Lineset* lineset, const LineSettingsPlan& plan,
+                                            std::vector<std::string>& skipped) {
+  std::vector<ReferenceTarget*> objects(plan.instances.size(), nullptr);
+  objects[0] = lineset;
+  Interface* ip = GetCOREInterface();
+  for (size_t k = 1; k < objects.size(); ++k) {
+    const LineSettingsInstance& in = plan.instances[k];
+    if (!in.used) continue;
+    auto* made = ip ? static_cast<ReferenceTarget*>(ip->CreateInstance(in.superClassId, in.classId)) : nullptr;
+    if (!made) skipped.push_back("[" + in.section + "] could not be created; left empty");
+    objects[k] = made;
+  }
+  return objects;
+}
+
+// The instance's name, blocks and curves from its sections.
+void LoadInstance(MemIniHandler& ini, const LineSettingsInstance& in, ReferenceTarget* object, bool named,
+                  std::vector<std::string>& skipped) {
+  const char* section = in.section.c_str();
+  if (named) {
+    if (auto* m = dynamic_cast<MtlBase*>(object)) m->SetName(in.name.c_str());
+  }
+  for (int j = 0; j < object->NumParamBlocks(); ++j)
+    LoadParamBlockFromIni(&ini, SectionOf(section, "PB", j).c_str(), object->GetParamBlock(j));
+  int n = 0;
+  for (int r = 0; r < object->NumRefs(); ++r) {
+    ICurveCtl* ctl = CurveControlAt(object, r);
+    if (!ctl) continue;
+    const std::string curve = SectionOf(section, "CC", n++);
+    if (ini.FindSection(curve.c_str(), false) && !LoadCurveFromIni(&ini, curve.c_str(), ctl->GetControlCurve(0), nullptr))
+      skipped.push_back("[" + curve + "] does not hold a whole curve; the curve keeps its points");
+  }
+}
+
+}  // namespace
+
+bool IsLineSettingsClass(ReferenceTarget* object) {
+  return object && (Is(object, kKvo3LinesetIdentity) || Is(object, kKvo3BrushIdentity) ||
+                    Is(object, kKvo3BrushDetailIdentity));
+}
+
+void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTarget* object) {
+  if (!IsLineSettingsClass(object) || std::find(list.begin(), list.end(), object) != list.end()) return;
+  list.push_back(object);
+  for (int i = 0; i < object->NumRefs(); ++i) {
+    if (ReferenceTarget* t = object->GetReference(i)) CollectLineSettingsObjects(list, t);
+  }
+}
+
+void WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini) {
+  if (!lineset) return;
+  std::vector<ReferenceTarget*> list;
+  CollectLineSettingsObjects(list, lineset);
+  ini.WriteInt("Params", "NumInstance", static_cast<int>(list.size()));
+  for (int k = 0; k < static_cast<int>(list.size()); ++k) WriteInstance(ini, list, k);
+}
+
+LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini) {
+  LineSettingsResult result;
+  LineSettingsPlan plan;
+  if (!lineset) {
+    result.error = "there is no line set to read it into";
+    return result;
+  }
+  if (!PlanLineSettings(ini, plan, &result.error)) return result;
+  result.ok = true;
+  result.skipped = std::move(plan.skipped);
+
+  std::vector<ReferenceTarget*> objects = MakeInstances(lineset, plan, result.skipped);
+  // Objects no reference takes in the end go when the holder lets them go.
+  ReferenceHolder made;
+  Tab<ReferenceTarget*> held;
+  for (size_t k = 1; k < objects.size(); ++k) held.Append(1, &objects[k]);
+  made.SetFromTab(held);
+
+  for (size_t k = 0; k < objects.size(); ++k) {
+    if (objects[k]) LoadInstance(ini, plan.instances[k], objects[k], k > 0, result.skipped);
+  }
+  for (size_t k = 0; k < objects.size(); ++k) {
+    if (!objects[k]) continue;
+    for (const LineSettingsLink& l : plan.instances[k].links) {
+      ReferenceTarget* target = objects[static_cast<size_t>(l.instance)];
+      if (!target) {
+        result.skipped.push_back("[" + plan.instances[k].section + "] SubInstance" + std::to_string(l.ref) + " = " +
+                                 std::to_string(l.instance) + " names an instance that could not be created; left out");
+      } else {
+        objects[k]->ReplaceReference(l.ref, target);
+      }
+    }
+  }
+  return result;
+}
+
+LineSettingsResult WriteLineSettingsFile(Kvo3Lineset* lineset, const char* path) {
+  LineSettingsResult result;
+  if (!lineset) {
+    result.error = "there is no line set to write";
+  } else if (!path || !*path) {
+    result.error = "no file name was given";
+  } else {
+    MemIniHandler ini;
+    WriteLineSettings(lineset, ini);
+    result.ok = ini.SaveFile(path, &result.error);
+  }
+  return result;
+}
+
+LineSettingsResult ReadLineSettingsFile(Kvo3Lineset* lineset, const char* path) {
+  LineSettingsResult result;
+  if (!lineset) {
+    result.error = "there is no line set to read it into";
+    return result;
+  }
+  // The editors show brushes the file is about to replace.
+  BrushEditorLink::Get().CloseBrushEditorsOf(lineset);
+  std::string text;
+  if (!path || !*path) {
+    result.error = "no file name was given";
+  } else if (ReadFileText(path, text, result.error)) {
+    MemIniHandler ini;
+    ini.LoadText(text);
+    result = ReadLineSettings(lineset, ini);
+  }
+  return result;
+}
