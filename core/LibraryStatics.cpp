@@ -21,6 +21,7 @@
 #include "lineui/refmap/Kvo3RefMap.h"
 #include "material/GradationFiles.h"
 #include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlGradDlgProc.h"
 #include "material/Kvo3MtlEx.h"
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
@@ -76,8 +77,10 @@ void ConstructLibraryStatics() {
   // The order is the library's start-up order: each object may rely on those built before it, and teardown runs
   // backwards. Stores read their files here, but nothing loads a resource: the module handle is not set yet.
 
-  // The gradation stores come first: every new toon material reads its default gradation from one of them.
+  // The gradation stores come first: every new toon material reads its default gradation from one of them. The
+  // gradation editors' clipboard and the material's link to its gradation controls come with them.
   ConstructGradationStores();
+  ConstructGradationEditorStatics();
 
   // The toon material: its scripting interface and blocks; the internal shader; the sub-materials and zones.
   ConstructKvo3MtlStatics();

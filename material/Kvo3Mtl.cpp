@@ -286,7 +286,10 @@ Kvo3Mtl::~Kvo3Mtl() {
     if (z && z->GetOwner() == this) z->SetOwner(nullptr);
   }
   delete shader;
-  // The controls belong to the scripts that made them.
+  // The controls belong to the scripts that made them, and the open rollout to the editor: they stay, but must
+  // never reach the material again.
+  if (const Kvo3MtlUiLink* link = GetKvo3MtlUiLink(); link && link->materialDeleted)
+    link->materialDeleted(this, gradCtrls.Addr(0), gradCtrls.Count());
   gradCtrls.ZeroCount();
   lineBackup.SetNumRefs(0);
   extBackup.SetNumRefs(0);

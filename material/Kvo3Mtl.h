@@ -354,6 +354,14 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // The Advanced Settings cache as of the last Update.
   const Kvo3MtlExCache& ExCache() const { return exCache; }
 
+  // ---- rollouts (Kvo3MtlRollups.cpp) ----
+  // The material editor's rollouts: the blocks' automatic rollouts, "Gradations" with its control, presets and
+  // zone-position clipboard; the open or closed states their user last gave them.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
+  // Opens the colour picker of the open zone rollout's colour swatch (the rollout shows the current zone, so the
+  // index is not needed); nothing while no zone rollout is open.
+  void EditZoneColor(int zoneIndex);
+
   // The parameter map of the open zone rollout (set and cleared by that rollout), or null.
   void SetZoneRollupMap(IParamMap2* map) { zoneRollupMap = map; }
   IParamMap2* GetZoneRollupMap() const { return zoneRollupMap; }

@@ -28,6 +28,9 @@ struct Kvo3MtlUiLink {
   bool (*bindZoneRollup)(Kvo3Zone* zone, IParamMap2* map) = nullptr;
   // Limits the rollup's position spinners to the neighbours' ranges (either may be null).
   void (*setZoneRollupRanges)(IParamMap2* map, Kvo3Zone* previous, Kvo3Zone* next) = nullptr;
+
+  // material is being deleted: its open "Gradations" rollup and its script controls (count of them) forget it.
+  void (*materialDeleted)(Kvo3Mtl* material, GradCtrl* const* controls, int count) = nullptr;
 };
 
 // Installs the link (null removes it). The link is not copied: it must outlive its installation.

@@ -3,14 +3,25 @@
 
 #include "resources/Dialogs.h"
 
+#include <array>
 #include <iterator>
 
 #include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
 #include "host/win/Dialog.h"
+#include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 
 namespace {
+
+// A template's items made of a shared layout followed by the class's own.
+template <std::size_t A, std::size_t B>
+constexpr std::array<ResDialogItem, A + B> Join(const ResDialogItem (&a)[A], const ResDialogItem (&b)[B]) {
+  std::array<ResDialogItem, A + B> out{};
+  for (std::size_t i = 0; i < A; ++i) out[i] = a[i];
+  for (std::size_t i = 0; i < B; ++i) out[A + i] = b[i];
+  return out;
+}
 
 constexpr DWORD kControl = WS_CHILD | WS_VISIBLE;
 
@@ -53,6 +64,25 @@ const ResDialogItem kSelectMaterialItems[] = {
     {IDCANCEL, "BUTTON", kControl | WS_TABSTOP | BS_PUSHBUTTON, 210, 195, 77, 14, "CANCEL"},
 };
 
+// The toon material's "Gradations" rollout: the preset row, the gradation bar (the frame that the gradation control
+// takes over), Make Default, and Copy and Paste of the zone positions.
+constexpr ResDialogItem kGradationOwnItems[] = {
+    {IDC_GRAD_CTRL, "STATIC", kControl | SS_ETCHEDFRAME, 0, 26, 215, 60, ""},
+    {IDC_MAKE_DEFAULT, "BUTTON", rollout_layout::kPush, 6, 90, 60, 12, "Make Default"},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 94, 92, 54, 8, "Zone Positions"},
+    {IDC_COPY, "BUTTON", rollout_layout::kPush, 150, 90, 30, 12, "Copy"},
+    {IDC_PASTE, "BUTTON", rollout_layout::kPush, 182, 90, 29, 12, "Paste"},
+};
+constexpr auto kGradationItems = Join(kPresetRowItems, kGradationOwnItems);
+
+// The question Paste asks when the copied zone count differs from the material's; its caller sets the title.
+const ResDialogItem kZoneCountItems[] = {
+    {IDC_ZONECOUNT_TEXT, "STATIC", kControl | SS_LEFT | SS_NOPREFIX, 10, 8, 143, 20, ""},
+    {IDC_ZONECOUNT_OPTION1, "BUTTON", kControl | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 20, 36, 130, 10, ""},
+    {IDC_ZONECOUNT_OPTION2, "BUTTON", kControl | BS_AUTORADIOBUTTON, 20, 52, 130, 10, ""},
+    {IDOK, "BUTTON", kControl | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 56, 78, 50, 14, "OK"},
+};
+
 }  // namespace
 
 const ResDialog kDialogTable[] = {
@@ -62,5 +92,8 @@ const ResDialog kDialogTable[] = {
      kInstanceCopyItems, std::size(kInstanceCopyItems)},
     {IDD_SELECT_MATERIAL, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 294, 214, "Select some material",
      kSelectMaterialItems, std::size(kSelectMaterialItems)},
+    {IDD_KVO3MTL_GRAD, kRolloutStyle, 0, 0, 216, 106, "", kGradationItems.data(), kGradationItems.size()},
+    {IDD_ZONE_COUNT, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 163, 103, "", kZoneCountItems,
+     std::size(kZoneCountItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "host/app/HostModifiers.h"
@@ -14,6 +15,7 @@
 #include "host/sdk/Notify.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
+#include "host/win/Input.h"
 #include "host/win/Window.h"
 
 namespace {
@@ -118,6 +120,23 @@ INode* HostCore::GetINodeByName(const char* name) { return name && *name ? FindI
 
 void HostCore::EnableAccelerators() {
   if (acceleratorsOff_ > 0) --acceleratorsOff_;
+}
+
+void HostCore::UnRegisterDeleteUser(EventUser* user) {
+  if (user == deleteUser_) deleteUser_ = nullptr;
+}
+
+HCURSOR HostCore::GetSysCursor(int id) {
+  // The stand-in's cursors are the system's standard ones.
+  static const LPCSTR kCursors[] = {IDC_SIZEALL, IDC_CROSS, IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS, IDC_HAND, IDC_ARROW};
+  if (id < 1 || id > static_cast<int>(std::size(kCursors))) return nullptr;
+  return LoadCursorA(nullptr, kCursors[id - 1]);
+}
+
+bool HostCore::UserPressDelete() {
+  if (!deleteUser_ || acceleratorsOff_ > 0) return false;
+  deleteUser_->Notify();
+  return true;
 }
 
 void HostCore::AssignNewName(Mtl* m) {

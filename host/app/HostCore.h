@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
@@ -34,6 +35,9 @@ class HostCore : public Interface7 {
   void DisableAccelerators() override { ++acceleratorsOff_; }
   void EnableAccelerators() override;
   BOOL GetAcceleratorState() override { return acceleratorsOff_ == 0; }
+  void RegisterDeleteUser(EventUser* user) override { deleteUser_ = user; }
+  void UnRegisterDeleteUser(EventUser* user) override;
+  HCURSOR GetSysCursor(int id) override;
   void AssignNewName(Mtl* m) override;
   void AssignNewName(Texmap* m) override;
   void* CreateInstance(SClass_ID superID, Class_ID classID) override;
@@ -44,6 +48,8 @@ class HostCore : public Interface7 {
   BOOL CheckForRenderAbort() override { return renderAbort_.load() ? TRUE : FALSE; }
   void AbortRender() override { renderAbort_.store(true); }
   BOOL GetRendUseEffects() override { return useEffects_; }
+  int GetRendTimeType() override { return rendTimeType_; }
+  CStr GetRendOutputFolder() override { return CStr(rendOutputFolder_); }
   // The scene's effects, in the order of its object list.
   int NumEffects() override;
   Effect* GetEffect(int i) override;
@@ -77,6 +83,8 @@ class HostCore : public Interface7 {
   void SetLightTint(const Color& c) { lightTint_ = c; }
   void SetLightLevel(float level) { lightLevel_ = level; }
   void SetRendUseEffects(bool on) { useEffects_ = on; }
+  void SetRendTimeType(int type) { rendTimeType_ = type; }
+  void SetRendOutputFolder(std::string folder) { rendOutputFolder_ = std::move(folder); }
   void ClearRenderAbort() { renderAbort_.store(false); }
   // The flag itself, for a signal handler (a lock-free atomic store is safe there).
   std::atomic<bool>& RenderAbortFlag() { return renderAbort_; }
@@ -108,6 +116,9 @@ class HostCore : public Interface7 {
   INode* GroupNodes(const std::vector<INode*>& nodes, const char* name);
   bool UngroupNode(INode* head);
   void DisplayChanged();
+  // The user presses the host's Delete key: with the shortcuts on, it goes to the registered receiver. False when
+  // none took it.
+  bool UserPressDelete();
 
  private:
   ClassDirectory& directory_;
@@ -117,6 +128,7 @@ class HostCore : public Interface7 {
   bool quiet_ = false;
   Scene scene_;
   int acceleratorsOff_ = 0;
+  EventUser* deleteUser_ = nullptr;
   int mtlNames_ = 0;
   int mapNames_ = 0;
   Color ambient_{0, 0, 0};
@@ -125,6 +137,8 @@ class HostCore : public Interface7 {
   std::atomic<bool> renderAbort_{false};
   static_assert(std::atomic<bool>::is_always_lock_free);
   bool useEffects_ = true;
+  int rendTimeType_ = REND_TIMESINGLE;
+  std::string rendOutputFolder_;
   int taskMode_ = 0;
   AnimHandle editObject_ = 0;  // by handle: the object may be deleted while it is being edited
   AnimHandle editNode_ = 0;

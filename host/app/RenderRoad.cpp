@@ -98,6 +98,9 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   for (int i = 0; i < core_.NumEffects(); ++i) effects_.push_back(core_.GetEffect(i));
   core_.SetAmbient(settings.ambient);
   core_.ClearRenderAbort();
+  core_.SetRendTimeType(settings.firstFrame == settings.lastFrame ? REND_TIMESINGLE : REND_TIMERANGE);
+  const std::string folderBefore = core_.GetRendOutputFolder().str();
+  core_.SetRendOutputFolder(options.outputFolder);
 
   BroadcastNotification(NOTIFY_PRE_RENDER);
   bool ok = true;
@@ -106,6 +109,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
     ok = RenderOneFrame(f, setup, settings, options, error);
   }
   BroadcastNotification(NOTIFY_POST_RENDER);
+  core_.SetRendOutputFolder(folderBefore);
   effects_.clear();
   return ok;
 }

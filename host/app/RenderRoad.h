@@ -1,7 +1,8 @@
 #pragma once
 // The render road: frames rendered one after another as the host renders them, with the notifications plug-ins
 // hear, in this order:
-//   the core's abort flag is cleared; render start (NOTIFY_PRE_RENDER) once; then per frame:
+//   the core's abort flag is cleared; the core's render time output is set (one frame, or a range when the render
+//   covers more than one) and its output folder; render start (NOTIFY_PRE_RENDER) once; then per frame:
 //     the scene is evaluated at the frame's time (RenderFrame::Build) and its maps load their files (a file that
 //     cannot be read fails the frame); every enabled render element is given a
 //     bitmap of the frame's size (SetRenderBitmap); the core's render bitmap is set to the frame's;
@@ -16,7 +17,8 @@
 //     the element sink takes each enabled element's image, the sink the finished frame; the elements' bitmaps are
 //     taken back (SetRenderBitmap(null)); the posted-message queue is pumped, as the host's user-interface loop
 //     would between frames;
-//   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed or was aborted.
+//   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed or was aborted; the
+//   core's output folder is put back as it was.
 // Everything but the shading runs on the calling (user-interface) thread.
 //
 // Aborting: the core's abort flag (AbortRender, from any thread) is read before each frame, by every shading
@@ -35,6 +37,8 @@ class HostCore;
 
 struct RoadOptions {
   int threads = 0;  // 0: one per core
+  // The folder the render writes into, as plug-ins ask for it (GetRendOutputFolder); empty: none.
+  std::string outputFolder;
   // Called on the calling thread while a frame is shaded: the frame, its tiles done and in all.
   std::function<void(int frame, int done, int total)> progress;
   // Takes each finished frame; false (with the reason in *error) stops the road.

@@ -52,6 +52,8 @@ int Usage(std::FILE* out) {
                "                           render the JSON scene's frames into DIR/frame_NNNN.png (and each\n"
                "                           enabled render element into DIR/frame_NNNN_ELEMENT.png); the options\n"
                "                           override the scene's render settings (threads: default one per core);\n"
+               "                           effects that write files of their own take DIR for relative names\n"
+               "                           and, when more than one frame is rendered, number them by frame;\n"
                "                           Ctrl-C aborts the render: the frame in progress writes nothing\n"
                "         [--merge FILE [--clash keep|skip|replace|rename]]\n"
                "                           first merge the nodes of the saved scene file FILE into the scene (plug-ins'\n"
@@ -418,6 +420,7 @@ int RenderCommand(int argc, char** argv) {
       int written = 0;
       RoadOptions options;
       options.threads = threads;
+      options.outputFolder = outDir;
       int shownFrame = INT_MIN;  // every frame shows its progress at least once, however quick
       options.progress = [&](int frame, int done, int total) {
         const double seconds = std::chrono::duration<double>(Clock::now() - began).count();

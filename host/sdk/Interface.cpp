@@ -5,6 +5,7 @@ Interface7* gCore = nullptr;
 }
 
 TimeChangeCallback::~TimeChangeCallback() = default;
+EventUser::~EventUser() = default;
 Interface::~Interface() = default;
 Interface7::~Interface7() = default;
 

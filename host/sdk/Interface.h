@@ -23,6 +23,17 @@ class MtlBase;
 class PickModeCallback;
 class PickNodeCallback;
 
+// The receiver of the host's Delete key while it is registered (Interface::RegisterDeleteUser).
+class EventUser {
+ public:
+  virtual ~EventUser();
+  virtual void Notify() = 0;
+};
+
+// How much of the animation a render covers (Interface::GetRendTimeType): one frame, the active segment, a range of
+// frames, or frames picked one by one.
+enum : int { REND_TIMESINGLE = 0, REND_TIMESEGMENT = 1, REND_TIMERANGE = 2, REND_TIMEPICKUP = 3 };
+
 // Told whenever the host's current (user-interface) time changes.
 class TimeChangeCallback {
  public:
@@ -66,6 +77,13 @@ class Interface {
   virtual void DisableAccelerators() = 0;
   virtual void EnableAccelerators() = 0;
   virtual BOOL GetAcceleratorState() = 0;
+  // The Delete key of the host goes to the receiver registered last (while the host's shortcuts are on), until it
+  // is unregistered; unregistering a receiver that is not the current one changes nothing.
+  virtual void RegisterDeleteUser(EventUser* user) = 0;
+  virtual void UnRegisterDeleteUser(EventUser* user) = 0;
+  // The host's own cursors by number (1 to 7: move, rotate, uniform scale, non-uniform scale, squash, select, the
+  // arrow); null for any other number.
+  virtual HCURSOR GetSysCursor(int id) = 0;
 
   // Gives a material or map a new unique name ("Material #3", "Map #7").
   virtual void AssignNewName(Mtl* m) = 0;
@@ -83,6 +101,10 @@ class Interface {
   virtual BOOL CheckForRenderAbort() = 0;
   virtual void AbortRender() = 0;
   virtual BOOL GetRendUseEffects() = 0;
+  // The render's time output (REND_TIMESINGLE for one frame); outside a render, the one the last render had.
+  virtual int GetRendTimeType() = 0;
+  // The folder the render in progress writes its images into; empty when there is none.
+  virtual CStr GetRendOutputFolder() = 0;
   // The render-effects list, in the order a render applies it (disabled effects included: Active says which
   // run); GetEffect gives null outside 0..NumEffects()-1.
   virtual int NumEffects() = 0;

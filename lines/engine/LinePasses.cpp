@@ -30,20 +30,6 @@ bool EffectsOn() {
   return core && core->GetRendUseEffects();
 }
 
-// The line effects of the host's effect list that are active at t and have a renderer, in list order.
-std::vector<Kvo3Line*> ActiveLineEffects(TimeValue t) {
-  std::vector<Kvo3Line*> effects;
-  Interface* core = GetCOREInterface();
-  if (!core) return effects;
-  for (int i = 0; i < core->NumEffects(); ++i) {
-    Effect* e = core->GetEffect(i);
-    if (!e || e->SuperClassID() != RENDER_EFFECT_CLASS_ID || e->ClassID() != kKvo3LineClassID) continue;
-    auto* line = dynamic_cast<Kvo3Line*>(e);
-    if (line && line->Active(t) && line->GetRenderer()) effects.push_back(line);
-  }
-  return effects;
-}
-
 // What both passes do before drawing: the scene set up for the context, every effect's lines extracted, the
 // scene's per-object data freed, every effect welded.
 void ExtractAndWeld(const std::vector<Kvo3Line*>& effects, RenderGlobalContext* context, TimeValue t,
@@ -79,6 +65,19 @@ struct FrameEndNotification {
 constinit LibStatic<FrameEndNotification> theFrameEndNotification;
 
 }  // namespace
+
+std::vector<Kvo3Line*> ActiveLineEffects(TimeValue t) {
+  std::vector<Kvo3Line*> effects;
+  Interface* core = GetCOREInterface();
+  if (!core) return effects;
+  for (int i = 0; i < core->NumEffects(); ++i) {
+    Effect* e = core->GetEffect(i);
+    if (!e || e->SuperClassID() != RENDER_EFFECT_CLASS_ID || e->ClassID() != kKvo3LineClassID) continue;
+    auto* line = dynamic_cast<Kvo3Line*>(e);
+    if (line && line->Active(t) && line->GetRenderer()) effects.push_back(line);
+  }
+  return effects;
+}
 
 void ConstructLineRendererStatics() {
   theFrameEndNotification.Construct("line renderer frame-end notification");

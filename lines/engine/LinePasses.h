@@ -10,14 +10,20 @@
 //
 // Host thread of the render notifications; the two passes and the effects' Apply never run at the same time.
 
+#include <vector>
+
 #include "host/sdk/Interval.h"
 
 class Bitmap;
+class Kvo3Line;
 class RenderGlobalContext;
 struct LineRenderOptions;
 
 void OnPostRenderFrame(RenderGlobalContext* context);
 void RenderLinesIntoBitmap(Bitmap* bm, RenderGlobalContext* context, const LineRenderOptions* options);
+
+// The line effects of the host's effect list that are active at t and have a renderer, in list order.
+std::vector<Kvo3Line*> ActiveLineEffects(TimeValue t);
 
 // The factor of relative line sizes: min(width / 640, height / 480), at least 0.0001, in single precision.
 float ResolutionSizeFactor(int width, int height);

@@ -5,6 +5,7 @@
 #include "host/sdk/ParamBlockDesc2.h"
 #include "lines/engine/LineElementLink.h"
 #include "lines/engine/LineRenderOptions.h"
+#include "lineui/LineOutputSwitches.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3LineRendElem> theKvo3LineRendElemDesc;
@@ -14,13 +15,7 @@ constinit LibStatic<MemIniHandler> lineElemPresetIni;
 namespace {
 
 using E = Kvo3LineRendElem;
-
-// The edge kinds of the line renderer's numbering, with the switch of each.
-constexpr struct {
-  int kind;
-  ParamID param;
-} kKindSwitches[] = {{1, E::kOutlineEnable}, {2, E::kObjectEnable}, {3, E::kIsectEnable},
-                     {4, E::kSmoothEnable},  {5, E::kMatidEnable},  {6, E::kNormalEnable}};
+static_assert(int{E::kLinesetId} == int{E::kVisibleLineEnable} + kLineOutLinesetID, "the switches are consecutive");
 
 // How the frame-end pass reads line elements.
 class LineRendElemLink : public LineElementLink {
@@ -55,10 +50,6 @@ class LineRendElemLink : public LineElementLink {
 };
 constinit LibStatic<LineRendElemLink> theLineRendElemLink;
 
-ParamDef& Switch(ParamBlockDesc2& b, ParamID id, const char* name, int nameId, int checkBox) {
-  return b.AddParam(id, name, TYPE_BOOL, 0, nameId).Default(true).CheckBox(checkBox);
-}
-
 }  // namespace
 
 void ConstructKvo3LineRendElemStatics() {
@@ -76,21 +67,7 @@ void ConstructKvo3LineRendElemStatics() {
   b.AddParam(E::kLineBackgroundColor, "lineBackgroundColor", TYPE_RGBA, 0, IDS_LINEELEM_BG_COLOR)
       .Default(Color(1.0f, 1.0f, 1.0f))
       .ColorSwatch(1176);
-  Switch(b, E::kVisibleLineEnable, "visibleLineEnable", IDS_LINEELEM_VISIBLE_ENABLE, 1138);
-  Switch(b, E::kHiddenLineEnable, "hiddenLineEnable", IDS_LINEELEM_HIDDEN_ENABLE, 1139);
-  // Its control is not in the element's dialog: the switch lives on in scenes, presets and scripts.
-  Switch(b, E::kExLineEnable, "exLineEnable", IDS_LINEELEM_EX_ENABLE, 1141);
-  Switch(b, E::kOutlineEnable, "outlineEnable", IDS_LINEELEM_OUTLINE_ENABLE, 1142);
-  Switch(b, E::kObjectEnable, "objectEnable", IDS_LINEELEM_OBJECT_ENABLE, 1143);
-  Switch(b, E::kIsectEnable, "isectEnable", IDS_LINEELEM_ISECT_ENABLE, 1144);
-  Switch(b, E::kSmoothEnable, "smoothEnable", IDS_LINEELEM_SMOOTH_ENABLE, 1145);
-  Switch(b, E::kMatidEnable, "matidEnable", IDS_LINEELEM_MATID_ENABLE, 1146);
-  Switch(b, E::kNormalEnable, "normalEnable", IDS_LINEELEM_NORMAL_ENABLE, 1147);
-  ParamDef& ids = b.AddParam(E::kLinesetId, "linesetID", TYPE_BOOL_TAB, 0, IDS_LINEELEM_LINESET_ID)
-                      .TableSize(E::kLinesetIdCount)
-                      .Default(true)
-                      .CheckBox(1051);
-  ids.controlIds = {1051, 1052, 1053, 1054, 1055, 1056, 1057, 1058};
+  AddLineOutputSwitches(b, E::kVisibleLineEnable);
 
   ConstructElementPresetStore(lineElemPresetIni, "line element preset store", kFileLineElemPresets);
   theLineRendElemLink.Construct("line element link");
@@ -110,14 +87,8 @@ MemIniHandler* Kvo3LineRendElem::PresetStore() {
 void Kvo3LineRendElem::GetOutputMask(TimeValue t, LineRenderOptions& options) {
   IParamBlock2* b = GetParamBlock(0);
   if (!b) return;
-  auto off = [&](ParamID id, int tab = 0) { return b->GetInt(id, t, tab) ? 0 : 1; };
-  options.skipVisible = off(kVisibleLineEnable);
-  options.skipHidden = off(kHiddenLineEnable);
-  options.skipExtended = off(kExLineEnable);
-  for (const auto& s : kKindSwitches) options.SetSkipDrawKind(s.kind, off(s.param) != 0);
-  // A table that a script cut short leaves the IDs past its end on, as they are by default.
-  const int ids = b->Count(kLinesetId);
-  for (int i = 0; i < kLinesetIdCount; ++i) options.skipLinesetID[i] = i < ids ? off(kLinesetId, i) : 0;
+  ReadLineOutputSwitches(b, kVisibleLineEnable, t, options);
+  options.skipExtended = b->GetInt(kExLineEnable, t) ? 0 : 1;
 }
 
 AColor Kvo3LineRendElem::GetBackgroundColor(TimeValue t) {

@@ -14,9 +14,10 @@ namespace {
 
 // Grows as the library's statics grow.
 const std::vector<std::string> kStartupOrder = {
-    // the gradation stores, each reading its file
+    // the gradation stores, each reading its file, and the gradation editors' clipboard
     "gradation default store",
     "gradation preset store",
+    "gradation editor statics",
     // the toon material, its internal shader, sub-materials and zones
     "Kvo3Mtl interface",
     "Kvo3Mtl block basic",

@@ -371,14 +371,15 @@ struct FakeEditors {
   std::vector<std::pair<Kvo3Zone*, Kvo3Zone*>> ranges;
   Kvo3MtlUiLink link{Create, Release, RefreshOne, Rollup, Bind, SetRanges};
 
-  FakeEditors() {
+  FakeEditors() : installed(GetKvo3MtlUiLink()) {
     current = this;
     SetKvo3MtlUiLink(&link);
   }
   ~FakeEditors() {
-    SetKvo3MtlUiLink(nullptr);
+    SetKvo3MtlUiLink(installed);
     current = nullptr;
   }
+  const Kvo3MtlUiLink* installed;
 };
 FakeEditors* FakeEditors::current = nullptr;
 

@@ -28,6 +28,9 @@ std::vector<fs::path> DemoScenes() {
 TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
   const std::vector<fs::path> scenes = DemoScenes();
   ASSERT_FALSE(scenes.empty());
+  char pattern[] = "/tmp/korvo3-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path scratch = pattern;
   freshhost::InFreshHost([&](HostCore& core, ClassDirectory& directory) {
     for (const fs::path& path : scenes) {
       SCOPED_TRACE(path.filename().string());
@@ -49,6 +52,7 @@ TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
       std::vector<freshhost::Picture> frames;
       RoadOptions options;
       options.threads = 2;
+      options.outputFolder = scratch.string();  // files that scenes' effects write go there
       options.sink = [&](int, const Bitmap& bm, std::string*) {
         frames.push_back(freshhost::ToPicture(bm));
         return true;
@@ -68,6 +72,7 @@ TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
       EXPECT_GT(colours.size(), 2u);
     }
   });
+  fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -20,11 +20,15 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
     const ResDialog& d = res->dialogs[i];
     SCOPED_TRACE("dialog " + std::to_string(d.id));
     EXPECT_EQ(CheckDialogTemplate(d), std::vector<std::string>{});
-    // Every control's class exists: the dialog builds.
-    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), nullptr, nullptr, 0);
+    // Every control's class exists: the dialog builds (a rollout's panel inside a window, as a rollup holds it).
+    HWND holder = (d.style & WS_CHILD) ? CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 400, nullptr,
+                                                         nullptr, nullptr, nullptr)
+                                       : nullptr;
+    HWND dialog = CreateDialogParamA(TestLibInstance(), MAKEINTRESOURCEA(d.id), holder, nullptr, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(GetDialogTemplateId(dialog), d.id);
     DestroyWindow(dialog);
+    if (holder) DestroyWindow(holder);
   }
 }
 
