@@ -1,5 +1,7 @@
 #include "bench/BenchScenes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +27,20 @@ namespace {
   std::abort();
 }
 
-// The lumpy sphere as scene geometry: built once, handed out as it is at every time.
-class LumpySphere : public GeomObject {
+// Scene geometry built once and handed out as it is at every time.
+class FixedMesh : public GeomObject {
+ public:
+  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
+    mesh = mesh_;
+    valid = FOREVER;
+    return true;
+  }
+
+ protected:
+  Mesh mesh_;
+};
+
+class LumpySphere : public FixedMesh {
  public:
   LumpySphere() {
     constexpr float kRadius = 40.0f;
@@ -43,15 +57,32 @@ class LumpySphere : public GeomObject {
       mesh_.setVert(i, dir * (kRadius * (1.0f + bump)));
     }
   }
-  bool EvalMesh(TimeValue, Mesh& mesh, Interval& valid, std::string*) override {
-    mesh = mesh_;
-    valid = FOREVER;
-    return true;
-  }
-
- private:
-  Mesh mesh_;
 };
+
+// A torus whose surface is pushed along its tube's normals by noise.
+class KnottedRing : public FixedMesh {
+ public:
+  KnottedRing(int segments, int sides, float seed) {
+    constexpr float kRing = 10.0f, kTube = 3.0f;
+    BuildTorusMesh(mesh_, kRing, kTube, segments, sides);
+    for (int i = 0; i < mesh_.getNumVerts(); ++i) {
+      const Point3 p = mesh_.getVert(i);
+      // The tube's centre below p, and the way out of the tube.
+      const float r = std::sqrt(p.x * p.x + p.y * p.y);
+      const Point3 centre = r > 0.0f ? Point3(p.x, p.y, 0.0f) * (kRing / r) : Point3();
+      const Point3 out = (p - centre) / kTube;
+      float bump = 0.0f, freq = 0.25f, amp = 0.8f;
+      for (int octave = 0; octave < 3; ++octave) {
+        bump += amp * noise3(p * freq + Point3(seed, 3.0f * octave, 0.5f));
+        freq *= 2.0f;
+        amp *= 0.5f;
+      }
+      mesh_.setVert(i, p + out * bump);
+    }
+  }
+};
+
+constexpr int kKnots = 8;
 
 constexpr const char* kLumpyScene = R"({
   "render": {"width": 640, "height": 480, "camera": "Camera"},
@@ -107,6 +138,39 @@ void LoadLumpyScene(BenchHost& host, int width, int height) {
   host.settings.height = height;
   INode* node = FindNode(host.core.GetScene().RootNode(), "Lumpy");
   if (!node || !node->SetObjectRef(new LumpySphere)) Fail("the lumpy sphere cannot be placed");
+}
+
+void LoadKnotsScene(BenchHost& host, int triangles, int width, int height) {
+  std::string nodes, names;
+  for (int k = 0; k < kKnots; ++k) {
+    const std::string name = "Knot" + std::to_string(k);
+    const std::string x = std::to_string(20 * k - 70);
+    nodes += R"(, {"name": ")" + name + R"(", "object": {"class": "Torus"}, "material": "Toon", "position": [)" + x +
+             R"(, 0, 0], "rotation": [)" + (k % 2 ? "90" : "0") + ", 0, 0]}";
+    names += (k ? ", \"" : "\"") + name + "\"";
+  }
+  const std::string scene = R"({
+  "render": {"width": 640, "height": 480, "camera": "Camera"},
+  "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {}}],
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 45}}, "position": [0, -190, 110],
+     "target": [0, 0, 0]},
+    {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-150, -200, 150]})" + nodes + R"(],
+  "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": [)" + names + "]}}]]}]}]}";
+  host.core.GetScene().Reset();
+  std::string error;
+  if (!LoadSceneDescriptionText(scene, "knots", "", host.directory, host.core.GetScene(), host.settings, &error))
+    Fail(error);
+  host.settings.width = width;
+  host.settings.height = height;
+  // Each link has 2 x segments x sides triangles, with four times as many segments as sides.
+  const int sides = std::max(3, static_cast<int>(std::lround(std::sqrt(triangles / (kKnots * 8.0)))));
+  for (int k = 0; k < kKnots; ++k) {
+    INode* node = FindNode(host.core.GetScene().RootNode(), ("Knot" + std::to_string(k)).c_str());
+    if (!node || !node->SetObjectRef(new KnottedRing(4 * sides, sides, 11.0f * static_cast<float>(k))))
+      Fail("a knot cannot be placed");
+  }
 }
 
 bool LoadBunnyScene(BenchHost& host, int width, int height) {

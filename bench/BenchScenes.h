@@ -34,6 +34,15 @@ class BenchHost {
 // Loads lumpy-250k into host's scene at width x height pixels; aborts the program when it cannot.
 void LoadLumpyScene(BenchHost& host, int width, int height);
 
+// "knots-1m" (and its smaller versions): eight tori of ring radius 10 and tube radius 3, each displaced along
+// its tube's normals by three octaves of the host's noise, in a chain along x 20 units apart whose links lie
+// alternately in the xy and the xz plane, so that every link's tube passes through its neighbours' tubes; seen by
+// one perspective camera from in front and above so that the chain spans the frame's width; one omni light; the
+// default toon material; one line effect whose one line set, with its default brushes (intersections on), lists
+// the eight links. `triangles` sets their size: about that many triangles in all.
+// Loads the knots scene of about `triangles` triangles into host's scene (emptied first) at width x height pixels.
+void LoadKnotsScene(BenchHost& host, int triangles, int width, int height);
+
 // "bunny": the Stanford bunny of Debian's glmark2-data (about 70,000 triangles, smoothed by angle), standing up and
 // filling about 80% of the frame; one omni light, the default toon material, one line set with default brushes.
 inline constexpr const char* kBunnyFile = "/usr/share/glmark2/models/bunny.obj";

@@ -1,8 +1,8 @@
 // The line pipeline of one frame, stage by stage, on the benchmark scenes: the line scene's set-up,
 // extraction (records, object edges and their visibility), welding (every draw brush rebuilt, as the first weld of
 // a frame does), drawing (strokes to brush marks, layers, compositing into the frame), and the whole of it as a
-// frame runs it, on every core and on one. lumpy-250k at 640 x 480 and 1920 x 1080 always; bunny when Debian's
-// glmark2-data is installed. After the draw and whole-pipeline runs the program prints digests of the line data
+// frame runs it, on every core and on one. lumpy-250k at 640 x 480 and 1920 x 1080, knots-250k and knots-1m (with
+// intersection lines) always; bunny when Debian's glmark2-data is installed. After the draw and whole-pipeline runs the program prints digests of the line data
 // (segments, strokes, links) and of the lines drawn, so that a change of speed that changes a result shows.
 #include <benchmark/benchmark.h>
 
@@ -142,9 +142,10 @@ void BM_Pipeline(benchmark::State& state) {
 // A benchmark scene at one image size.
 struct SceneSpec {
   std::string name;  // as the benchmarks are named
-  std::string model;  // "lumpy-250k" or "bunny"
+  std::string model;  // "lumpy-250k", "bunny" or "knots"
   int width;
   int height;
+  int triangles = 0;  // knots: about this many
 };
 
 // Makes scene (with its frame) the one the stages run on, loading it the first time a stage of it runs; false when
@@ -158,6 +159,8 @@ bool Use(const SceneSpec& scene) {
   TheLineScene().Clear();
   if (scene.model == "bunny") {
     if (!LoadBunnyScene(*gHost, scene.width, scene.height)) return false;
+  } else if (scene.model == "knots") {
+    LoadKnotsScene(*gHost, scene.triangles, scene.width, scene.height);
   } else {
     LoadLumpyScene(*gHost, scene.width, scene.height);
   }
@@ -204,6 +207,8 @@ int main(int argc, char** argv) {
   RegisterStages({"lumpy-250k", "lumpy-250k", 640, 480});
   RegisterStages({"lumpy-250k-1080p", "lumpy-250k", 1920, 1080});
   RegisterStages({"bunny", "bunny", 640, 480});
+  RegisterStages({"knots-250k", "knots", 640, 480, 250000});
+  RegisterStages({"knots-1m", "knots", 640, 480, 1000000});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TheLineScene().Clear();

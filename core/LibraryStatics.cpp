@@ -15,6 +15,7 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
+#include "lineui/brush/BrushClipboard.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -26,6 +27,7 @@
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
 #include "material/Kvo3Zone.h"
+#include "material/Kvo3ZoneDlgProc.h"
 #include "material/stroke/Kvo3Stroke.h"
 #include "modifiers/Kvo3NormcpyMod.h"
 #include "modifiers/Kvo3PerspectiveCamMod.h"
@@ -86,6 +88,9 @@ void ConstructLibraryStatics() {
   ConstructKvo3MtlStatics();
   ConstructKvo3MtlShaderStatics();
   ConstructKvo3MtlExStatics();
+  // The zone rollout's stroke-set clipboard (emptied by scene resets, new scenes and file opens) comes before the
+  // zone's own descriptors.
+  ConstructStrokeSetClipboardStatics();
   ConstructKvo3ZoneStatics();
   ConstructKvo3MtlLineStatics();
 
@@ -115,6 +120,8 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
+  // The line editors: the brush clipboard, emptied with the scene.
+  ConstructBrushClipboardStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();

@@ -16,6 +16,7 @@
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlUiLink.h"
 #include "material/Kvo3Zone.h"
+#include "material/Kvo3ZoneDlgProc.h"
 #include "resources/resource.h"
 
 namespace {
@@ -118,6 +119,8 @@ void ConstructGradationEditorStatics() {
   s.link.refreshGradCtrl = &LinkRefresh;
   s.link.rollupGradCtrl = &LinkRollupControl;
   s.link.materialDeleted = &LinkMaterialDeleted;
+  s.link.bindZoneRollup = &BindZoneRollup;
+  s.link.setZoneRollupRanges = &SetZoneRollupRanges;
   SetKvo3MtlUiLink(&s.link);
 }
 

@@ -6,6 +6,8 @@
 #include "host/sdk/ParamDlg.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlGradDlgProc.h"
+#include "material/Kvo3Zone.h"
+#include "material/Kvo3ZoneDlgProc.h"
 #include "resources/resource.h"
 
 ParamDlg* Kvo3Mtl::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
@@ -13,6 +15,10 @@ ParamDlg* Kvo3Mtl::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
   if (!dlg) return nullptr;
   if (IParamMap2* map = blocks[kGradBlockRef] ? blocks[kGradBlockRef]->GetMap(0) : nullptr)
     map->SetUserDlgProc(new Kvo3MtlGradDlgProc(this, imp));
+  if (Kvo3Zone* zone = GetZone(selectedZone)) {
+    if (IParamMap2* zoneMap = CreateZoneRollup(zone, hwMtlEdit, imp, dlg))
+      SetZoneRollupRanges(zoneMap, GetZone(selectedZone - 1), GetZone(selectedZone + 1));
+  }
   theKvo3MtlDesc->RestoreRolloutState();
   return dlg;
 }

@@ -11,6 +11,7 @@
 #include "host/win/Dialog.h"
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
+#include "resources/StrokeDialogs.h"
 
 namespace {
 
@@ -83,6 +84,60 @@ const ResDialogItem kZoneCountItems[] = {
     {IDOK, "BUTTON", kControl | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 56, 78, 50, 14, "OK"},
 };
 
+// The toon material's "Zone" rollout: the zone tabs, the block's position, ID and colour controls, the blend combo
+// and colour map, and the five-row stroke list with its scroll bar and stroke-set buttons.
+constexpr ResDialogItem kZoneItems[] = {
+    {1030, WC_TABCONTROLA, kControl | WS_TABSTOP, 2, 2, 212, 14, ""},
+    {IDC_STATIC, "BUTTON", kControl | BS_GROUPBOX, 4, 20, 128, 28, "Positions"},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 8, 33, 16, 8, "Min"},
+    {1011, kCustEditClass, rollout_layout::kEdit, 24, 32, 30, 10, ""},
+    {1014, kSpinnerClass, rollout_layout::kChild, 55, 32, 7, 10, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 68, 33, 18, 8, "Max"},
+    {1012, kCustEditClass, rollout_layout::kEdit, 88, 32, 30, 10, ""},
+    {1015, kSpinnerClass, rollout_layout::kChild, 119, 32, 7, 10, ""},
+    {IDC_STATIC, "BUTTON", kControl | BS_GROUPBOX, 136, 20, 76, 28, "Zone ID"},
+    {1039, kCustEditClass, rollout_layout::kEdit, 150, 32, 30, 10, ""},
+    {1040, kSpinnerClass, rollout_layout::kChild, 181, 32, 7, 10, ""},
+    {IDC_STATIC, "BUTTON", kControl | BS_GROUPBOX, 4, 52, 208, 70, "Zone Color"},
+    {1002, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 64, 10, 10, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 24, 65, 44, 8, "Blend Mode"},
+    {1010, "COMBOBOX", kControl | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 70, 63, 80, 120, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 24, 81, 30, 8, "Amount"},
+    {1008, kCustEditClass, rollout_layout::kEdit, 70, 80, 30, 10, ""},
+    {1013, kSpinnerClass, rollout_layout::kChild, 101, 80, 7, 10, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 120, 81, 24, 8, "Color"},
+    {IDC_ZONE_COLOR, kColorSwatchClass, kControl | WS_TABSTOP, 150, 79, 40, 12, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 24, 99, 44, 8, "Map Opacity"},
+    {1004, kCustEditClass, rollout_layout::kEdit, 70, 98, 30, 10, ""},
+    {1005, kSpinnerClass, rollout_layout::kChild, 101, 98, 7, 10, ""},
+    {1006, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 114, 98, 30, 10, "Map"},
+    {1007, kCustButtonClass, kControl | WS_TABSTOP, 146, 96, 62, 14, "None"},
+    {IDC_STATIC, "BUTTON", kControl | BS_GROUPBOX, 4, 126, 208, 146, "Stroke"},
+    {1009, "EDIT", rollout_layout::kEdit | ES_READONLY, 10, 139, 30, 11, ""},
+    {1033, "BUTTON", rollout_layout::kPush, 46, 138, 54, 12, "Set Number"},
+    {1034, "BUTTON", rollout_layout::kPush, 104, 138, 48, 12, "Add"},
+    {1035, "BUTTON", rollout_layout::kPush, 156, 138, 50, 12, "Delete"},
+    {1029, "STATIC", rollout_layout::kLabel | SS_RIGHT, 8, 159, 20, 8, "5 :"},
+    {1018, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 32, 158, 10, 10, ""},
+    {1017, kCustButtonClass, kControl | WS_TABSTOP, 46, 156, 150, 14, "None"},
+    {1031, "STATIC", rollout_layout::kLabel | SS_RIGHT, 8, 177, 20, 8, "4 :"},
+    {1020, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 32, 176, 10, 10, ""},
+    {1019, kCustButtonClass, kControl | WS_TABSTOP, 46, 174, 150, 14, "None"},
+    {1036, "STATIC", rollout_layout::kLabel | SS_RIGHT, 8, 195, 20, 8, "3 :"},
+    {1022, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 32, 194, 10, 10, ""},
+    {1021, kCustButtonClass, kControl | WS_TABSTOP, 46, 192, 150, 14, "None"},
+    {1037, "STATIC", rollout_layout::kLabel | SS_RIGHT, 8, 213, 20, 8, "2 :"},
+    {1024, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 32, 212, 10, 10, ""},
+    {1023, kCustButtonClass, kControl | WS_TABSTOP, 46, 210, 150, 14, "None"},
+    {1038, "STATIC", rollout_layout::kLabel | SS_RIGHT, 8, 231, 20, 8, "1 :"},
+    {1026, "BUTTON", kControl | WS_TABSTOP | BS_AUTOCHECKBOX, 32, 230, 10, 10, ""},
+    {1025, kCustButtonClass, kControl | WS_TABSTOP, 46, 228, 150, 14, "None"},
+    {1016, WC_SCROLLBARA, kControl | SBS_VERT | WS_DISABLED, 198, 156, 10, 86, ""},
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 10, 252, 40, 8, "Stroke Sets"},
+    {1032, "BUTTON", rollout_layout::kPush, 104, 250, 48, 12, "Copy"},
+    {1077, "BUTTON", rollout_layout::kPush, 156, 250, 50, 12, "Paste"},
+};
+
 }  // namespace
 
 const ResDialog kDialogTable[] = {
@@ -93,7 +148,18 @@ const ResDialog kDialogTable[] = {
     {IDD_SELECT_MATERIAL, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 294, 214, "Select some material",
      kSelectMaterialItems, std::size(kSelectMaterialItems)},
     {IDD_KVO3MTL_GRAD, kRolloutStyle, 0, 0, 216, 106, "", kGradationItems.data(), kGradationItems.size()},
+    {IDD_KVO3ZONE, kRolloutStyle, 0, 0, 216, 276, "", kZoneItems, std::size(kZoneItems)},
     {IDD_ZONE_COUNT, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 163, 103, "", kZoneCountItems,
      std::size(kZoneCountItems)},
+    {IDD_KVO3STROKE_COORD_EXT, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kCoordExtHeight, "",
+     stroke_dialogs::kCoordExtItems, std::size(stroke_dialogs::kCoordExtItems)},
+    {IDD_KVO3STROKE_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kBasicHeight, "",
+     stroke_dialogs::kBasicItems.data(), stroke_dialogs::kBasicItems.size()},
+    {IDD_KVO3STROKE_DAMP_SIZE, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_DAMP_ALPHA, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
+    {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
+     std::size(kColorRangePanelItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);

@@ -124,6 +124,7 @@ const ResString kStringTable[] = {
     {IDS_LINE_RND_INTERVAL, "RND INTERVAL"},
     {IDS_LINE_RND_MOVE_DETECT, "RND MOVE DETECT"},
     {IDS_LINE_DETECT_OBJECT_EDGES, "Detection of Object Edges"},
+    {IDS_LINE_DETECT_INTERSECTING_EDGES, "Detection of Intersecting Edges"},
     {IDS_LINE_WELDING, "Edge Welding Process"},
     {IDS_LINE_RENDERING, "Line Rendering"},
     {IDS_KVO3LINESET_CLASS_NAME, "Korvo 3 Lineset"},
@@ -345,6 +346,9 @@ const ResString kStringTable[] = {
 
     {IDS_STROKE_INSTANCE_COPY, "Copy(Instance) Stroke"},
     {IDS_BRUSH_INSTANCE_COPY, "Copy(Instance) Brush Settings"},
+    {IDS_BRUSH_MENU_COPY, "Copy"},
+    {IDS_BRUSH_MENU_PASTE_COPY, "Past(Copy)"},  // the resource text as users know it
+    {IDS_BRUSH_MENU_PASTE_INSTANCE, "Paste(Instance)"},
     {IDS_SELMTL_ADD_TITLE, "Add Material"},
     {IDS_SELMTL_DELETE_TITLE, "Delete Material"},
     {IDS_SELMTL_KORVO3_ONLY, "Korvo 3 Material Only"},

@@ -250,6 +250,10 @@
 #define IDD_KVO3STROKE_DAMP_SIZE 114
 #define IDD_KVO3STROKE_DAMP_ALPHA 115
 #define IDD_KVO3STROKE_COLOR_MOD 116
+// Stroke rollouts: the origin radio buttons and the blend-mode combo that the procedures drive
+#define IDC_STROKE_ORIGIN_SCREEN 1011
+#define IDC_STROKE_ORIGIN_OBJECT 1012
+#define IDC_STROKE_BLEND 1021
 
 // Line set, brush and brush detail: rollout titles, slot and sub-anim names, their rollouts' dialog templates
 #define IDS_LINESET_DEFAULT_NAME 1190
@@ -356,6 +360,7 @@
 #define IDS_LINE_RND_MOVE_DETECT 1019
 // Line pipeline: progress titles
 #define IDS_LINE_DETECT_OBJECT_EDGES 1080
+#define IDS_LINE_DETECT_INTERSECTING_EDGES 1081
 #define IDS_LINE_WELDING 1082
 #define IDS_LINE_RENDERING 1083
 
@@ -421,6 +426,11 @@
 #define IDC_VERSION_TEXT 1049
 #define IDS_STROKE_INSTANCE_COPY 385
 #define IDS_BRUSH_INSTANCE_COPY 1180
+
+// The brush buttons' right-click menu
+#define IDS_BRUSH_MENU_COPY 90
+#define IDS_BRUSH_MENU_PASTE_COPY 91
+#define IDS_BRUSH_MENU_PASTE_INSTANCE 92
 
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534

@@ -40,6 +40,7 @@ void MtlBase::MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpRe
 void MtlBase::Update(TimeValue, Interval&) {}
 void MtlBase::Reset() {}
 ParamDlg* MtlBase::CreateParamDlg(HWND, IMtlParams*) { return nullptr; }
+BOOL MtlBase::SetDlgThing(ParamDlg*) { return FALSE; }
 
 Interval MtlBase::Validity(TimeValue t) {
   Interval valid = FOREVER;

@@ -70,6 +70,10 @@ class MtlBase : public ReferenceTarget {
   virtual void Reset();
   // The rollouts of the object in the material editor (ParamDlg.h); null when the class has none of its own.
   virtual ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp);
+  // When the editor shows another object in the rollouts of this one's class, each dialog the object added to its
+  // automatic dialog is offered here first: TRUE when the object re-targeted it itself (a sub-object's dialog),
+  // FALSE to let the dialog show the object.
+  virtual BOOL SetDlgThing(ParamDlg* dlg);
   // The span around t over which the object stays as prepared for t (runs Update).
   virtual Interval Validity(TimeValue t);
 

@@ -50,7 +50,12 @@ void AutoParamDlgParts::SetThing(ReferenceTarget* m) {
     if (IParamBlock2* pb = d ? ClassDesc2::FindBlock(m, d) : nullptr) map->SetParamBlock(pb);
     map->SetThing(m);
   }
-  for (ParamDlg* dlg : dlgs_) dlg->SetThing(m);
+  auto* mb = m && (m->SuperClassID() == MATERIAL_CLASS_ID || m->SuperClassID() == TEXMAP_CLASS_ID)
+                 ? static_cast<MtlBase*>(m)
+                 : nullptr;
+  for (ParamDlg* dlg : dlgs_) {
+    if (!mb || !mb->SetDlgThing(dlg)) dlg->SetThing(m);
+  }
 }
 
 void AutoParamDlgParts::SetTime(TimeValue t) {

@@ -164,6 +164,9 @@ class StdUVGen : public UVGen {
   // kept current by every change.
   void Update(TimeValue t, Interval& valid) override;
 
+  // The "Coordinates" rollout; null without an editor.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
+
   RefTargetHandle Clone(RemapDir& remap) override;
   // Load fails on a short or corrupt chunk and then changes nothing; loaded values pass the setters' limits.
   IOResult Save(ISave* isave) override;

@@ -1,6 +1,9 @@
 #include "lines/engine/LineCheckAbort.h"
 
+#include <cstdio>
+
 #include "core/LibInstance.h"
+#include "core/Settings.h"
 #include "host/sdk/Interface.h"
 #include "host/win/Windows.h"
 #include "resources/resource.h"
@@ -15,6 +18,14 @@ BOOL HostAborted() {
 LineCheckAbortCallback::Position gRemembered = {-9999, -999};
 
 }  // namespace
+
+void SetPassProgressTitle(CheckAbortCallback* abort, UINT what, int n, int total) {
+  if (!abort) return;
+  const CStr text = LoadResText(what);
+  char title[320];
+  std::snprintf(title, sizeof(title), "%s (%d/%d)", text.data(), n, total);
+  abort->SetTitle(title);
+}
 
 bool ProgressPositionFits(int left, int top, int width, int desktopRight, int desktopBottom) {
   return left + width > 48 && top >= -32 && left < desktopRight - 48 && top < desktopBottom - 48;

@@ -54,6 +54,10 @@ class LineCheckAbortCallback final : public CheckAbortCallback {
 // 32 pixels above the top edge, and its corner more than 48 pixels inside the right and bottom edges.
 bool ProgressPositionFits(int left, int top, int width, int desktopRight, int desktopBottom);
 
+// Shows "<string what> (<n>/<total>)" as abort's title (nothing without a callback): the extraction passes name the
+// object or pair they are at.
+void SetPassProgressTitle(CheckAbortCallback* abort, UINT what, int n, int total);
+
 class DummyCheckAbort final : public CheckAbortCallback {
  public:
   BOOL Check() override;

@@ -152,7 +152,34 @@ bool LineScene::ClipToWindow(Point2& s0, Point2& s1, Point3& p0, Point3& p1) con
   return true;
 }
 
+bool LineScene::CutAtDepthLimit(Point3& end, const Point3& other, Point2& screen) const {
+  float limit;
+  if (end.z > nearZ_)
+    limit = nearZ_;
+  else if (end.z < farZ_)
+    limit = farZ_;
+  else
+    return false;
+  Point3 x = end + (other - end) * ((limit - end.z) / (other.z - end.z));
+  x.z = limit;
+  screen = Project(x);
+  end = Unproject(screen, limit);
+  return true;
+}
+
 // ---- passes ----
+
+void LineScene::BeginPass(float margin, const LineRenderOptions* options) {
+  SetWindow(-margin, -margin, static_cast<float>(width_) + margin, static_cast<float>(height_) + margin);
+  options_ = options ? *options : LineRenderOptions();
+  const float* w = window_;
+  for (LineSceneObject& obj : objects_) {
+    if (!obj.IsBound()) continue;
+    const FBox2& box = obj.ScreenBox();
+    obj.skip = obj.Index() == options_.excludedInstance || box.pmax.x < w[0] || box.pmax.y < w[1] ||
+               box.pmin.x > w[2] || box.pmin.y > w[3];
+  }
+}
 
 void LineScene::SetWindow(float xmin, float ymin, float xmax, float ymax) {
   window_[0] = xmin;

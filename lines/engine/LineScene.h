@@ -78,6 +78,10 @@ class LineScene {
   // Clips screen segment s0-s1 to the window and moves camera points p0, p1 to match (perspective-correctly);
   // false when nothing of it is left.
   bool ClipToWindow(Point2& s0, Point2& s1, Point3& p0, Point3& p1) const;
+  // An end of a camera-space line nearer than the near limit, or beyond the far limit, moved along the line
+  // towards `other` onto that limit: its screen point becomes the projection there and its camera point the one
+  // unprojected from it. False, with nothing changed, when the end lies within both limits.
+  bool CutAtDepthLimit(Point3& end, const Point3& other, Point2& screen) const;
 
   int NumObjects() const { return static_cast<int>(objects_.size()); }
   // Object i (one per render instance, same index), or null outside the array.
@@ -98,6 +102,10 @@ class LineScene {
   // xmin, ymin, xmax, ymax; (0, 0, width, height) outside the passes.
   const float* Window() const { return window_; }
   void SetWindow(float xmin, float ymin, float xmax, float ymax);
+  // What every pass does when it begins: the window grows by margin pixels around the image, the options are
+  // copied (null: the defaults), and the excluded instance and every bound object whose screen box misses the
+  // window are skipped.
+  void BeginPass(float margin, const LineRenderOptions* options);
   // What every pass does when it ends: back to the default options and the whole image as window, and no object
   // skipped.
   void EndPass();
@@ -137,6 +145,20 @@ class LineScene {
   CRITICAL_SECTION lock_;
   LineBucketIndex bucketIndex_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();
+};
+
+// One extraction pass over a scene: begun when made, ended when it goes, whatever happens in between.
+class LineScenePass {
+ public:
+  LineScenePass(LineScene& scene, float margin, const LineRenderOptions* options) : scene_(scene) {
+    scene.BeginPass(margin, options);
+  }
+  ~LineScenePass() { scene_.EndPass(); }
+  LineScenePass(const LineScenePass&) = delete;
+  LineScenePass& operator=(const LineScenePass&) = delete;
+
+ private:
+  LineScene& scene_;
 };
 
 // The process's line scene, built with the library's statics.

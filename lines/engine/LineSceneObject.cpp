@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kBucketFaces = 32;
 // Elements per chunk of a shared loop: large enough that a chunk costs far more than taking it.
 constexpr std::size_t kChunk = 8192;
 constexpr std::size_t kBucketChunk = 256;

@@ -56,9 +56,12 @@ inline bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b,
   return positive ? ca > 0.0f : ca <= 0.0f;
 }
 
-// A run of up to 32 faces of one object, which starts and ends with a live face (culled faces inside it stay in its
-// range). The boxes bound its live faces: camera-space vertices and clipped screen polygons. Its face masks have bit
-// k for face firstFace + k.
+// The most faces a bucket spans.
+inline constexpr int kBucketFaces = 32;
+
+// A run of up to kBucketFaces faces of one object, which starts and ends with a live face (culled faces inside it stay
+// in its range). The boxes bound its live faces: camera-space vertices and clipped screen polygons. Its face masks
+// have bit k for face firstFace + k.
 struct FaceBucket {
   LineSceneObject* owner = nullptr;
   Box3 camBox;

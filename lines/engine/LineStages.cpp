@@ -2,6 +2,7 @@
 
 #include "lines/InstalledLink.h"
 #include "host/sdk/Bitmap.h"
+#include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/Kvo3DrawBrush.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineRasterWorkspace.h"
@@ -57,8 +58,9 @@ LineStages::~LineStages() = default;
 void LineStages::ExtractObjectEdges(const LineExtractionPass& pass) {
   ::ExtractObjectEdges(pass);
 }
-// Intersection edges are not found yet.
-void LineStages::ExtractIntersectionEdges(const LineExtractionPass&) {}
+void LineStages::ExtractIntersectionEdges(const LineExtractionPass& pass) {
+  ::ExtractIntersectionEdges(pass);
+}
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
   // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.

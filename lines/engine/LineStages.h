@@ -11,10 +11,10 @@
 // sub-step) calls FailLineStage, which throws the value the calling stage catches; the stage then drops all line
 // data it built.
 //
-// The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges), welding joins them into
-// strokes (Kvo3DrawBrush::Weld) and painting draws the strokes with their brushes (Kvo3DrawBrush::Draw) on a brush
-// canvas whose layers a fragment buffer composites into the bitmap; intersection edges are not found yet. Tests
-// install stages of their own to drive and watch the renderer.
+// The engine's own stages are the defaults. Extraction finds object edges (ObjectEdges) and intersection edges
+// (IntersectionEdges), welding joins them into strokes (Kvo3DrawBrush::Weld) and painting draws the strokes with
+// their brushes (Kvo3DrawBrush::Draw) on a brush canvas whose layers a fragment buffer composites into the bitmap.
+// Tests install stages of their own to drive and watch the renderer.
 
 #include <cstdint>
 #include <memory>

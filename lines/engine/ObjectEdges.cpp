@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
-#include "core/Settings.h"
 #include "core/util/CritSectLock.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderInstance.h"
 #include "lines/engine/InstanceLinesetInfo.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineRenderer.h"
 #include "lines/engine/LineScene.h"
@@ -233,21 +232,6 @@ class ObjectEdgePass {
     const int k = f.GetEdgeIndex(static_cast<DWORD>(v0), static_cast<DWORD>(v1));
     return k >= 0 && f.getEdgeVis(k);
   }
-  // An end beyond a depth limit moved along the edge onto it; false when it lies within both.
-  bool CutEnd(Point3& end, const Point3& other, Point2& screen) const {
-    float limit;
-    if (end.z > scene_.NearZ())
-      limit = scene_.NearZ();
-    else if (end.z < scene_.FarZ())
-      limit = scene_.FarZ();
-    else
-      return false;
-    Point3 x = end + (other - end) * ((limit - end.z) / (other.z - end.z));
-    x.z = limit;
-    screen = scene_.Project(x);
-    end = scene_.Unproject(screen, limit);
-    return true;
-  }
   void ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work);
 
   LineScene& scene_;
@@ -347,8 +331,8 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
   Point2 s0 = proj_[static_cast<std::size_t>(edge.v0)];
   Point2 s1 = proj_[static_cast<std::size_t>(edge.v1)];
   const Point3 q0 = p0, q1 = p1;
-  CutEnd(p0, q1, s0);
-  CutEnd(p1, q0, s1);
+  scene_.CutAtDepthLimit(p0, q1, s0);
+  scene_.CutAtDepthLimit(p1, q0, s1);
 
   // Direction: against the vertex order of the chosen face as the camera sees it.
   bool swap;
@@ -529,15 +513,6 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   return true;
 }
 
-// "<what> (<n>/<total>)" as the progress window's title.
-void SetTitle(CheckAbortCallback* abort, int n, int total) {
-  if (!abort) return;
-  const CStr text = LoadResText(IDS_LINE_DETECT_OBJECT_EDGES);
-  char title[320];
-  std::snprintf(title, sizeof(title), "%s (%d/%d)", text.data(), n, total);
-  abort->SetTitle(title);
-}
-
 }  // namespace
 
 bool ExtractObjectEdges(const LineExtractionPass& pass) {
@@ -549,24 +524,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   if (!pass.uvwInstances) return false;
   if (scene.NumObjects() == 0 || !pass.renderer) return true;
 
-  // Whatever happens below, the scene leaves the pass as it came.
-  struct EndPassGuard {
-    LineScene& scene;
-    ~EndPassGuard() { scene.EndPass(); }
-  } endPass{scene};
-
-  const float margin = pass.outsideLength;
-  scene.SetWindow(-margin, -margin, static_cast<float>(scene.GetWidth()) + margin,
-                  static_cast<float>(scene.GetHeight()) + margin);
-  scene.SetOptions(pass.options ? *pass.options : LineRenderOptions());
-  const float* w = scene.Window();
-  const int excluded = scene.Options().excludedInstance;
-  for (LineSceneObject& obj : scene.Objects()) {
-    if (!obj.IsBound()) continue;
-    const FBox2& box = obj.ScreenBox();
-    obj.skip = obj.Index() == excluded || box.pmax.x < w[0] || box.pmax.y < w[1] || box.pmin.x > w[2] ||
-               box.pmin.y > w[3];
-  }
+  const LineScenePass scenePass(scene, pass.outsideLength, pass.options);
 
   std::vector<int> todo;
   for (LineSceneObject& obj : scene.Objects())
@@ -585,7 +543,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   const int total = static_cast<int>(todo.size());
   for (int c = 0; c < total; ++c) {
     if (Aborted(pass.abort)) break;
-    SetTitle(pass.abort, c + 1, total);
+    SetPassProgressTitle(pass.abort, IDS_LINE_DETECT_OBJECT_EDGES, c + 1, total);
     EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, table,
                   tableScratch, works);
   }

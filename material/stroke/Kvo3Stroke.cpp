@@ -9,9 +9,11 @@
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/ICurve.h"
+#include "host/sdk/ParamDlg.h"
 #include "host/sdk/Interface.h"
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/StdUVGen.h"
+#include "material/stroke/Kvo3StrokeDlgProcs.h"
 #include "material/stroke/StrokeRandom.h"
 #include "material/stroke/StrokeShadeContext.h"
 #include "resources/resource.h"
@@ -213,6 +215,8 @@ Kvo3Stroke::Kvo3Stroke() {
 }
 
 Kvo3Stroke::~Kvo3Stroke() {
+  // Rollouts still open on this stroke let go of it: they may outlive it by a message or two.
+  for (IParamBlock2* b : blocks_) ReleaseStrokeRollout(b, this);
   // The controls may outlive this stroke (an undo record can hold them): they must not call back into it.
   for (ICurveCtl* c : curves_) {
     if (c && c->GetResourceMaker() == this) c->RegisterResourceMaker(nullptr);
@@ -273,6 +277,8 @@ RefTargetHandle Kvo3Stroke::GetReference(int i) {
 void Kvo3Stroke::SetReference(int i, RefTargetHandle target) {
   // A scene file may put anything into a slot: what is not of the slot's kind is held as nothing.
   if (i >= 0 && i < 5) {
+    // A deleted stroke loses its blocks first: the rollouts open on them must not keep pointing at it.
+    if (blocks_[i] && blocks_[i] != target) ReleaseStrokeRollout(blocks_[i], this);
     blocks_[i] = dynamic_cast<IParamBlock2*>(target);
     return;
   }
@@ -398,13 +404,127 @@ void Kvo3Stroke::NewCurveCreatedCallback(int curvenum, ICurveCtl* control) {
   curve->SetLookupTableSize(128);
 }
 
+// ---- rollouts ----
+
+namespace {
+
+// The generator's rollout as the stroke's dialog holds it: it forwards everything and, when it closes, stops being
+// the process's coordinates dialog, so neither a later preset load nor a re-targeting reaches a closed rollout.
+class StrokeCoordinatesDlg : public ParamDlg {
+ public:
+  explicit StrokeCoordinatesDlg(ParamDlg* inner) : inner_(inner) {}
+  ~StrokeCoordinatesDlg() override;
+  Class_ID ClassID() override { return inner_->ClassID(); }
+  void SetThing(ReferenceTarget* m) override { inner_->SetThing(m); }
+  ReferenceTarget* GetThing() override { return inner_->GetThing(); }
+  void SetTime(TimeValue t) override { inner_->SetTime(t); }
+  void ReloadDialog() override { inner_->ReloadDialog(); }
+  void DeleteThis() override { delete this; }
+  void ActivateDlg(BOOL onOff) override { inner_->ActivateDlg(onOff); }
+
+ private:
+  ParamDlg* inner_;
+};
+
+StrokeCoordinatesDlg* coordinatesDialog = nullptr;
+
+StrokeCoordinatesDlg::~StrokeCoordinatesDlg() {
+  if (coordinatesDialog == this) coordinatesDialog = nullptr;
+  inner_->DeleteThis();
+}
+
+}  // namespace
+
+ParamDlg* StrokeCoordinatesDialog() { return coordinatesDialog; }
+
+ParamDlg* Kvo3Stroke::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+  StrokeCoordinatesDlg* coords = nullptr;
+  if (ParamDlg* uv = uvGen_ ? uvGen_->CreateParamDlg(hwMtlEdit, imp) : nullptr) {
+    coords = new StrokeCoordinatesDlg(uv);
+    coordinatesDialog = coords;
+  }
+  IAutoMParamDlg* master = theKvo3StrokeDesc->CreateParamDlgs(hwMtlEdit, imp, this);
+  if (!master) {
+    if (coords) coords->DeleteThis();
+    return nullptr;
+  }
+  master->AddDlg(coords);
+  for (int b = 0; b < 5; ++b) {
+    IParamMap2* map = blocks_[b] ? blocks_[b]->GetMap(0) : nullptr;
+    if (!map) continue;
+    switch (b) {
+      case kCoordExtBlock:
+        map->SetUserDlgProc(new Kvo3StrokeExcdDlgProc(this));
+        break;
+      case kBasicBlock:
+        map->SetUserDlgProc(new Kvo3StrokeBasicDlgProc(this));
+        break;
+      case kDampSizeBlock:
+        map->SetUserDlgProc(new Kvo3StrokeDampSizeDlgProc(this));
+        break;
+      case kDampAlphaBlock:
+        map->SetUserDlgProc(new Kvo3StrokeDampAlphaDlgProc(this));
+        break;
+      default:
+        map->SetUserDlgProc(new Kvo3StrokeColorModDlgProc(this));
+        break;
+    }
+  }
+  theKvo3StrokeDesc->RestoreRolloutState();
+  return master;
+}
+
+BOOL Kvo3Stroke::SetDlgThing(ParamDlg* dlg) {
+  if (!dlg || dlg != coordinatesDialog) return FALSE;
+  dlg->SetThing(uvGen_);
+  return TRUE;
+}
+
+void Kvo3Stroke::RefreshRollouts(int b, ParamID p) {
+  IParamBlock2* pb = b >= 0 && b < 5 ? blocks_[b] : nullptr;
+  IParamMap2* map = pb ? pb->GetMap(0) : nullptr;
+  if (!map) return;
+  map->Invalidate(p);
+  ParamMap2UserDlgProc* proc = map->GetUserDlgProc();
+  const TimeValue now = GetCOREInterfaceTime();
+  auto colorRange = [&] {
+    IParamMap2* m = blocks_[kColorModBlock] ? blocks_[kColorModBlock]->GetMap(0) : nullptr;
+    if (auto* c = m ? dynamic_cast<Kvo3StrokeColorModDlgProc*>(m->GetUserDlgProc()) : nullptr) c->Update(now);
+  };
+  switch (b) {
+    case kCoordExtBlock:
+      if (auto* e = dynamic_cast<Kvo3StrokeExcdDlgProc*>(proc); e && p == kOrigin) e->RefreshOrigin();
+      break;
+    case kBasicBlock:
+      if (auto* basic = dynamic_cast<Kvo3StrokeBasicDlgProc*>(proc)) {
+        if (p == kBlend) basic->SelectBlend();
+        if (p == kColor) colorRange();
+      }
+      break;
+    case kDampSizeBlock:
+    case kDampAlphaBlock:
+      if (auto* damp = dynamic_cast<Kvo3StrokeDampSizeDlgProc*>(proc); damp && p == kDampEnable) damp->Update(now);
+      break;
+    default:
+      colorRange();
+      break;
+  }
+}
+
 // ---- change messages ----
 
-RefResult Kvo3Stroke::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+RefResult Kvo3Stroke::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
     case REFMSG_CHANGE:
-      // The rollouts refresh their own controls from the blocks they show.
       ivalid_ = NEVER;
+      for (int b = 0; b < 5; ++b) {
+        if (hTarget && hTarget == blocks_[b]) RefreshRollouts(b, blocks_[b]->LastNotifyParamID());
+      }
+      // The origin radio buttons depend on the generator's slot as well.
+      if (hTarget && hTarget == uvGen_) {
+        IParamMap2* m = blocks_[kCoordExtBlock] ? blocks_[kCoordExtBlock]->GetMap(0) : nullptr;
+        if (auto* e = m ? dynamic_cast<Kvo3StrokeExcdDlgProc*>(m->GetUserDlgProc()) : nullptr) e->RefreshOrigin();
+      }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);

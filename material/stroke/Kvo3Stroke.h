@@ -191,6 +191,12 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   Point3 EvalNormalPerturb(ShadeContext& sc) override;
   UVGen* GetTheUVGen() override;
 
+  // ---- rollouts ----
+  // The generator's "Coordinates" rollout, then one rollout per block with its procedure.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
+  // The coordinates rollout follows this stroke's generator; other dialogs show the stroke.
+  BOOL SetDlgThing(ParamDlg* dlg) override;
+
   // Sub-texture 0 is the colour map.
   int NumSubTexmaps() override { return 1; }
   Texmap* GetSubTexmap(int i) override { return i == 0 ? map_ : nullptr; }
@@ -235,6 +241,8 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   // The curve of the size (0) or alpha (1) damping, when its control exists and has a curve.
   ICurve* DampCurve(int which) const;
   void MakeCurve(int which);
+  // The open rollouts follow a change of parameter p of block index b.
+  void RefreshRollouts(int b, ParamID p);
 
   IParamBlock2* blocks_[5] = {};
   UVGen* uvGen_ = nullptr;
@@ -255,6 +263,10 @@ extern constinit LibStatic<ParamBlockDesc2> theKvo3StrokeBlockDescs[5];
 // presets ("korvo3_preset_stroke.txt", read when the library loads).
 extern constinit LibStatic<StrokeIniHandler> strokeIni;
 extern constinit LibStatic<MemIniHandler> strokePresetIni;
+
+// The coordinates rollout made by the last CreateParamDlg of any stroke while it is open, else null: it is cleared
+// when that rollout closes, so no one reaches it afterwards.
+ParamDlg* StrokeCoordinatesDialog();
 
 // Builds its stores and parameter-block descriptors (one step of the library's start-up).
 void ConstructKvo3StrokeStatics();

@@ -26,6 +26,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3MtlShaderClassDesc",
     "Kvo3MtlShader block shaderParameters",
     "Kvo3MtlEx block basic",
+    "stroke set clipboard",
     "Kvo3Zone interface",
     "Kvo3Zone block basic",
     "Kvo3MtlLine block basic",
@@ -70,6 +71,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block edgeInvisible",
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
+    "brush clipboard",
     "line scene",
     "line renderer frame-end notification",
     // the stroke texture

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/sdk/CustCtrl.h"
+#include "host/sdk/Interface.h"
 #include "host/win/Windows.h"
 #include "resources/resource.h"
 #include "tests/core/TestEnvironment.h"
@@ -16,6 +18,7 @@ TEST(DialogTemplatesTest, EveryTemplateKeepsItsControlsInsideApartAndReadable) {
   const ModuleResources* res = GetModuleResources(TestLibInstance());
   ASSERT_NE(res, nullptr);
   ASSERT_GT(res->numDialogs, 0u);
+  InitCustomControls();  // rollouts hold the host's spinners, edits and swatches
   for (std::size_t i = 0; i < res->numDialogs; ++i) {
     const ResDialog& d = res->dialogs[i];
     SCOPED_TRACE("dialog " + std::to_string(d.id));

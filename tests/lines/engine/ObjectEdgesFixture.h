@@ -23,6 +23,7 @@ struct Seg {
   int side = 0;
   int kind = 0;
   LineSegment s;
+  int record = -1;  // the line-set record whose draw brush holds it
   Point2 Mid() const { return (s.start + s.end) * 0.5f; }
   float Len() const { return Length(s.end - s.start); }
 };
@@ -100,7 +101,7 @@ class ObjectEdgesFixture : public enginetest::LineEngineFixture {
         Kvo3DrawBrush& db = rec->drawBrushes[static_cast<std::size_t>(k)];
         for (std::uint32_t i = 0; i < db.NumSegments(); ++i) {
           const LineSegment* s = db.GetSegment(i);
-          out.push_back(Seg{db.side, s->LowestKind(), *s});
+          out.push_back(Seg{db.side, s->LowestKind(), *s, r});
         }
       }
     }

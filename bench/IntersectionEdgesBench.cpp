@@ -1,0 +1,94 @@
+// The intersection pass on the knots scenes at 640 x 480: about 250 000, 500 000 and 1 000 000 triangles of tori
+// passing through each other. Each iteration sets up the line scene and extracts the scene's line effect as a
+// frame does; only the intersection pass is timed (the object-edge pass before it builds the scene's per-object
+// caches, as it does in a frame). Arguments: triangles, and the threads of the line scene (0: one per core, at
+// most 8).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bench/BenchScenes.h"
+#include "lines/Kvo3Line.h"
+#include "lines/engine/IntersectionEdges.h"
+#include "lines/engine/LineRenderer.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineStages.h"
+
+namespace {
+
+BenchHost* gHost = nullptr;
+
+// The engine's own stages, with the intersection pass timed.
+class TimedStages : public LineStages {
+ public:
+  void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
+    const auto start = std::chrono::steady_clock::now();
+    ::ExtractIntersectionEdges(pass);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  double seconds = 0.0;
+};
+
+std::unique_ptr<RenderFrame> gFrame;
+int gLoaded = 0;
+
+// The knots scene of the given size, loaded and rendered once when a benchmark asks for another size.
+RenderFrame& KnotsFrame(int triangles) {
+  if (gLoaded != triangles) {
+    gFrame = std::make_unique<RenderFrame>();
+    LoadKnotsScene(*gHost, triangles, 640, 480);
+    BuildAndRenderFrame(*gHost, *gFrame, "knots-" + std::to_string(triangles / 1000) + "k");
+    gLoaded = triangles;
+  }
+  return *gFrame;
+}
+
+std::uint32_t IntersectionSegments(LineRenderer& r) {
+  std::uint32_t n = 0;
+  for (int i = 0; i < r.NumRecords(); ++i)
+    for (int k = 0; k < r.GetRecord(i)->drawBrushCount; ++k) {
+      Kvo3DrawBrush& db = r.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)];
+      for (std::uint32_t s = 0; s < db.NumSegments(); ++s) n += (db.GetSegment(s)->kind & KindBit(3)) != 0;
+    }
+  return n;
+}
+
+void BM_IntersectionPass(benchmark::State& state) {
+  RenderFrame& frame = KnotsFrame(static_cast<int>(state.range(0)));
+  LineScene& scene = TheLineScene();
+  scene.SetThreads(static_cast<int>(state.range(1)));
+  auto* effect = dynamic_cast<Kvo3Line*>(gHost->core.GetEffect(0));
+  TimedStages stages;
+  LineStages::Install(&stages);
+  LineRenderer renderer;
+  for (auto _ : state) {
+    scene.Setup(&frame.Context(), 0, 0);
+    if (renderer.Extract(effect, 0, &frame.Context(), nullptr, nullptr) != 1) std::abort();
+    state.SetIterationTime(stages.seconds);
+  }
+  state.counters["segments"] = IntersectionSegments(renderer);
+  LineStages::Install(nullptr);
+  renderer.Clear();
+  scene.Clear();
+}
+BENCHMARK(BM_IntersectionPass)
+    ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchHost host;
+  gHost = &host;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  TheLineScene().Clear();
+  gFrame.reset();
+  return 0;
+}

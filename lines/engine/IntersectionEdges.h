@@ -1,0 +1,48 @@
+#pragma once
+// The intersection pass: the second extraction pass of a line effect. It draws the lines where the surfaces of two
+// objects, or two parts of one object, pass through each other: for every pair of scene objects whose camera boxes
+// meet it intersects their triangles, turns each crossing into a screen segment, splits it into visible and hidden
+// runs (LineVisibility) and appends the runs as intersection segments (kind bit 0x08, never continued) to the draw
+// brushes of the line set that owns the line.
+//
+// Which faces meet: object pairs (i <= j, i = j for an object crossing itself) where at least one object's line
+// sets draw intersections, pruned by camera boxes; then bucket pairs, found through a box tree over the buckets of
+// the second object; then face pairs, pruned by face boxes. Faces marked FF_NO_ISECT (culled, or of a Line
+// Functions material with intersections off) never take part; two faces of one object that share an edge (two
+// vertex indices) are never tested, while two that share one vertex may cross.
+//
+// Whose line it is: the visible (and the hidden) brush is the intersection brush of the lower line-set index among
+// the two faces' line sets that have one, so that when only one object's line set draws intersections, its brush
+// draws the line. The owner, whose instance, material and map coordinates the segment carries, is the face of the
+// only line set that exists, else of the lower line-set index, else (one line set) the face seen more edge-on.
+//
+// Direction: a line runs with the side of the face seen more edge-on that the camera sees to its left, as the
+// picture shows it; around a crossing loop that face changes from one object to the other, and so may the way
+// the loop's lines run.
+//
+// Order: every bucket pair is handled as if the pairs were walked one by one, bucket a of the first object
+// ascending, then bucket b of the second ascending (from a itself for an object with itself), then face f of a and
+// face g of b; the line scene's workers handle runs of buckets a in any order and the calling thread appends their
+// segments in that walk's order. The abort callback is asked, and progress reported, at every 16384th bucket pair
+// of that walk, skipped pairs counted: the segments are the same for any number of threads, also after an abort.
+
+#include <cstdint>
+
+#include "host/sdk/Point.h"
+
+class LineScene;
+struct LineExtractionPass;
+
+// Whether segment a-b crosses triangle p (normal n, which points to the side from which p[0], p[1], p[2] turn
+// counter-clockwise), and where: an end of the segment that equals a corner exactly gives that corner (the first in
+// corner order); else the segment must cross the triangle's plane strictly and meet the triangle grown by 0.1
+// percent about its centroid, so that crossings that fall on a shared edge of two neighbouring triangles are found
+// in both.
+bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, Point3& point);
+
+// The pass over every pair of objects of scene (the process's line scene unless given). False only when the pass
+// has no UVW instances; true otherwise, also after an abort and when the options skip intersections. Appended
+// segments stay when the pass is aborted. The scene's window, options and skip flags are restored before it
+// returns.
+bool ExtractIntersectionEdges(const LineExtractionPass& pass);
+bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene);

@@ -1,0 +1,529 @@
+// The intersection pass: where it finds lines (crossing boxes, a sphere through a plane, a mesh crossing itself),
+// where it must not (touching faces, neighbours, coplanar faces, depth limits, switched-off faces), whose brush and
+// instance a line takes, and that threads and aborts leave the walk's order as it is.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+
+#include "host/sdk/Effect.h"
+#include "host/sdk/Mesh.h"
+#include "lines/engine/IntersectionEdges.h"
+#include "lines/engine/LineStages.h"
+#include "material/Kvo3MtlLine.h"
+#include "tests/lines/engine/ObjectEdgesFixture.h"
+#include "tests/material/Kvo3MtlFixture.h"
+
+namespace {
+
+using edgetest::Seg;
+using scenetest::At;
+using scenetest::Radians;
+using scenetest::Triangles;
+using scenetest::TwoSidedMtl;
+
+constexpr int kIsect = 3;
+
+TEST(SegmentCrossesTriangleTest, FindsCornersAndStrictCrossingsOfTheSlightlyGrownTriangle) {
+  const Point3 tri[3] = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
+  const Point3 up(0, 0, 1);
+  struct Case {
+    const char* name;
+    Point3 n, a, b;
+    bool crosses;
+    Point3 point;
+  };
+  const Case cases[] = {
+      {"an end equal to a corner gives the corner", up, Point3(1, 0, 0), Point3(5, 5, 5), true, Point3(1, 0, 0)},
+      {"the first corner in corner order wins", up, Point3(0, 1, 0), Point3(1, 0, 0), true, Point3(1, 0, 0)},
+      {"a crossing inside", up, Point3(0.25f, 0.25f, -1), Point3(0.25f, 0.25f, 3), true, Point3(0.25f, 0.25f, 0)},
+      {"an end on the plane does not cross strictly", up, Point3(0.25f, 0.25f, 0), Point3(0.25f, 0.25f, 1), false, {}},
+      {"both ends on one side", up, Point3(0.25f, 0.25f, 1), Point3(0.25f, 0.25f, 2), false, {}},
+      {"within the plane", up, Point3(-1, 0.5f, 0), Point3(2, 0.5f, 0), false, {}},
+      // The hypotenuse x + y = 1 moves out to x + y = 1.000333 when the triangle grows by 0.1 percent.
+      {"just outside an edge, inside the grown triangle", up, Point3(0.5f, 0.5001f, -1), Point3(0.5f, 0.5001f, 1), true,
+       Point3(0.5f, 0.5001f, 0)},
+      {"outside the grown triangle", up, Point3(0.5f, 0.5005f, -1), Point3(0.5f, 0.5005f, 1), false, {}},
+      {"a normal against the corners' turn finds nothing inside",
+       Point3(0, 0, -1),
+       Point3(0.25f, 0.25f, -1),
+       Point3(0.25f, 0.25f, 3),
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Point3 x(-7, -7, -7);
+    ASSERT_EQ(SegmentCrossesTriangle(tri, c.n, c.a, c.b, x), c.crosses);
+    if (c.crosses) {
+      EXPECT_NEAR(x.x, c.point.x, 1e-6f);
+      EXPECT_NEAR(x.y, c.point.y, 1e-6f);
+      EXPECT_NEAR(x.z, c.point.z, 1e-6f);
+    }
+  }
+}
+
+class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
+ protected:
+  // A line set that draws nothing but intersections, on the visible side and, with hidden, on the hidden one too.
+  Kvo3Lineset* IsectSet(std::initializer_list<int> instances, bool hidden = false) {
+    Kvo3Lineset* s = SetOf(instances);
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(s, 0, kind, kind == kIsect);
+      SetKind(s, 1, kind, hidden && kind == kIsect);
+    }
+    return s;
+  }
+
+  // The intersection segments of the last extraction.
+  std::vector<Seg> IsectSegments() {
+    std::vector<Seg> out;
+    for (const Seg& s : Segments()) {
+      if (s.kind != kIsect) continue;
+      EXPECT_EQ(s.s.kind, KindBit(kIsect)) << "intersection segments carry no other bit";
+      out.push_back(s);
+    }
+    return out;
+  }
+  std::vector<Seg> ExtractIsect(Kvo3Line* line, const LineRenderOptions* options = nullptr) {
+    Extract(line, options);
+    return IsectSegments();
+  }
+
+  static Point3 CamStart(const LineSegment& s) { return TheLineScene().Unproject(s.start, s.startDepth); }
+  static Point3 CamEnd(const LineSegment& s) { return TheLineScene().Unproject(s.end, s.endDepth); }
+
+  // Whether the segments, their screen ends merged within 1e-3 pixel, form exactly one closed loop.
+  static bool FormOneClosedLoop(const std::vector<Seg>& segs) {
+    std::vector<Point2> points;
+    auto id = [&](const Point2& p) {
+      for (std::size_t i = 0; i < points.size(); ++i)
+        if (Length(points[i] - p) < 1e-3f) return i;
+      points.push_back(p);
+      return points.size() - 1;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    for (const Seg& s : segs) edges.emplace_back(id(s.s.start), id(s.s.end));
+    std::vector<int> degree(points.size(), 0);
+    for (const auto& [a, b] : edges) {
+      if (a == b) return false;
+      ++degree[a];
+      ++degree[b];
+    }
+    for (int d : degree)
+      if (d != 2) return false;
+
+    // Walk the loop from the first point: it must visit every point.
+    std::vector<bool> seen(points.size(), false);
+    std::size_t at = edges.empty() ? 0 : edges[0].first, visited = 0;
+    while (!points.empty() && !seen[at]) {
+      seen[at] = true;
+      ++visited;
+      for (const auto& [a, b] : edges) {
+        if (a == at && !seen[b]) {
+          at = b;
+          break;
+        }
+        if (b == at && !seen[a]) {
+          at = a;
+          break;
+        }
+      }
+    }
+    return !points.empty() && visited == points.size();
+  }
+};
+
+// Turned about y by degrees, then moved to depth z in front of the camera.
+Matrix3 TurnedY(float degrees, float z) {
+  Matrix3 m;
+  m.RotateY(Radians(degrees));
+  m.SetTrans(Point3(0.0f, 0.0f, z));
+  return m;
+}
+
+// How far p lies from the surface of the box of half-size h placed by tm (0 on it, negative inside).
+float BoxSurfaceDistance(const Point3& p, const Matrix3& tm, float h) {
+  const Point3 local = Inverse(tm).PointTransform(p);
+  return std::max({std::fabs(local.x) - h, std::fabs(local.y) - h, std::fabs(local.z) - h});
+}
+
+// Where the edges of box a (half-size ha, placed by ta) pass through the faces of box b, in double precision.
+std::vector<Point3> EdgeCrossings(const Matrix3& ta, float ha, const Matrix3& tb, float hb) {
+  std::vector<Point3> out;
+  const Matrix3 toB = ta * Inverse(tb);
+  for (int i = 0; i < 8; ++i) {
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (i & bit) continue;
+      auto corner = [&](int k) { return Point3(k & 1 ? ha : -ha, k & 2 ? ha : -ha, k & 4 ? ha : -ha); };
+      const Point3 p = toB.PointTransform(corner(i)), q = toB.PointTransform(corner(i | bit));
+      for (int axis = 0; axis < 3; ++axis) {
+        for (double plane : {-double(hb), double(hb)}) {
+          const double pa = p[axis], qa = q[axis];
+          if ((pa - plane) * (qa - plane) >= 0.0) continue;
+          const double t = (plane - pa) / (qa - pa);
+          double x[3];
+          for (int k = 0; k < 3; ++k) x[k] = p[k] + t * (double(q[k]) - p[k]);
+          bool inside = true;
+          for (int k = 0; k < 3; ++k)
+            if (k != axis && std::fabs(x[k]) > hb) inside = false;
+          if (inside) out.push_back(tb.PointTransform(Point3(float(x[0]), float(x[1]), float(x[2]))));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(IntersectionEdgesTest, TwoCrossingBoxesGiveOneClosedLoopOnBothSurfaces) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  Matrix3 ta;
+  ta.RotateZ(Radians(20.0f));
+  ta.RotateX(Radians(30.0f));
+  ta.SetTrans(Point3(-2.0f, 0.5f, -50.0f));
+  Matrix3 tb;
+  tb.RotateY(Radians(35.0f));
+  tb.RotateZ(Radians(-15.0f));
+  tb.SetTrans(Point3(5.0f, 2.0f, -48.0f));
+  // Two sided, so that the loop's runs behind the boxes are found too; they go to the hidden side.
+  frame.Add(edgetest::BoxMesh(10.0f), ta, new TwoSidedMtl);
+  frame.Add(edgetest::BoxMesh(8.0f), tb, new TwoSidedMtl);
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  Picture("isect-boxes");
+  ASSERT_GE(segs.size(), 6u);
+  EXPECT_TRUE(FormOneClosedLoop(segs));
+  int sides[2] = {0, 0};
+  for (const Seg& s : segs) {
+    ++sides[s.side];
+    for (const Point3& p : {CamStart(s.s), CamEnd(s.s)}) {
+      EXPECT_NEAR(BoxSurfaceDistance(p, ta, 5.0f), 0.0f, 1e-4f);
+      EXPECT_NEAR(BoxSurfaceDistance(p, tb, 4.0f), 0.0f, 1e-4f);
+    }
+  }
+  EXPECT_GT(sides[0], 0);
+  EXPECT_GT(sides[1], 0);
+  // Every place where an edge of one box passes through a face of the other is a corner of the loop.
+  std::vector<Point3> corners = EdgeCrossings(ta, 5.0f, tb, 4.0f);
+  const std::vector<Point3> other = EdgeCrossings(tb, 4.0f, ta, 5.0f);
+  corners.insert(corners.end(), other.begin(), other.end());
+  ASSERT_GE(corners.size(), 3u);
+  for (const Point3& c : corners) {
+    float nearest = 1e30f;
+    for (const Seg& s : segs) nearest = std::min({nearest, Length(CamStart(s.s) - c), Length(CamEnd(s.s) - c)});
+    EXPECT_LT(nearest, 1e-4f) << "corner " << c.x << ", " << c.y << ", " << c.z;
+  }
+}
+
+TEST_F(IntersectionEdgesTest, ASphereThroughAPlaneGivesACircleOfTheCrossingRadius) {
+  // A ground plane at world z = 0 seen from above and in front; a sphere of radius 12 whose centre lies 5 below it.
+  frame.camToWorld.RotateX(std::atan2(0.8f, 0.6f));  // looking at the origin
+  frame.camToWorld.SetTrans(Point3(0.0f, -60.0f, 45.0f));
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  Mesh plane;
+  BuildPlaneMesh(plane, 80.0f, 80.0f, 4, 4);
+  frame.Add(plane, Matrix3(), new TwoSidedMtl);
+  frame.Add(edgetest::SphereMesh(12.0f, 96), At(0.0f, 0.0f, -5.0f), new TwoSidedMtl);
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  Picture("isect-sphere-plane");
+  ASSERT_FALSE(segs.empty());
+  EXPECT_TRUE(FormOneClosedLoop(segs));
+  const Matrix3 camToWorld = frame.camToWorld;
+  const float radius = std::sqrt(12.0f * 12.0f - 5.0f * 5.0f);
+  float length = 0.0f;
+  int sides[2] = {0, 0};
+  for (const Seg& s : segs) {
+    ++sides[s.side];
+    const Point3 a = camToWorld.PointTransform(CamStart(s.s)), b = camToWorld.PointTransform(CamEnd(s.s));
+    for (const Point3& p : {a, b}) {
+      EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+      // The sphere's flat faces lie inside its true surface by at most 12 (1 - cos(360 / 96 / 2 degrees)).
+      EXPECT_NEAR(Length(Point3(p.x, p.y, 0.0f)), radius, 0.01f * radius);
+    }
+    length += Length(b - a);
+  }
+  const float circle = 2.0f * std::numbers::pi_v<float> * radius;
+  EXPECT_NEAR(length, circle, 0.01f * circle);
+  // The near half is seen; the far half runs behind the sphere.
+  EXPECT_GT(sides[0], 0);
+  EXPECT_GT(sides[1], 0);
+}
+
+TEST_F(IntersectionEdgesTest, FacesThatOnlyTouchGiveNoLine) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  struct Case {
+    const char* name;
+    std::vector<Point3> a, b;
+    bool line;
+  };
+  // A triangle in the plane z = -40 facing the camera, and another stood on it in various ways.
+  const std::vector<Point3> base = {Point3(-10, -10, -40), Point3(10, -10, -40), Point3(0, 10, -40)};
+  const Case cases[] = {
+      {"coplanar and overlapping", base, {Point3(-5, -5, -40), Point3(8, -6, -40), Point3(1, 6, -40)}, false},
+      {"a corner resting inside the other", base, {Point3(1, 0, -40), Point3(4, 3, -30), Point3(-3, 2, -32)}, false},
+      {"a corner on a shared corner", base, {Point3(10, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)}, false},
+      // The grown triangle reaches past the corner: the crossings found there make a line far shorter than a pixel.
+      {"a corner a hair beside a corner",
+       base,
+       {Point3(9.99999f, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)},
+       false},
+      {"the same corner pushed through", base, {Point3(1, 0, -41), Point3(4, 3, -30), Point3(-3, 2, -32)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame.Add(Triangles(c.a), Matrix3(), new TwoSidedMtl);
+    frame.Add(Triangles(c.b), Matrix3(), new TwoSidedMtl);
+    const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+    EXPECT_EQ(!segs.empty(), c.line);
+    renderer.Clear();
+    frame.instances.clear();
+    frame.meshes.clear();
+    while (frame.root->NumberOfChildren() > 0) frame.root->GetChildNode(0)->DeleteMe();
+  }
+}
+
+TEST_F(IntersectionEdgesTest, AMeshCrossingItselfGivesLinesExceptBetweenNeighboursSharingAnEdge) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  // Face 0 lies in z = -40. Face 1 shares only its corner 0 and passes through face 0 along the line from that
+  // corner to (1.5, 1.5, -40). Face 2 shares face 0's edge 0-1 and folds away from it.
+  Mesh m;
+  const Point3 v[] = {Point3(0, 0, -40), Point3(4, 0, -40), Point3(0, 4, -40),
+                      Point3(2, 1, -38), Point3(1, 2, -42), Point3(2, -1, -37)};
+  m.setNumVerts(6);
+  for (int i = 0; i < 6; ++i) m.setVert(i, v[i]);
+  m.setNumFaces(3);
+  Face f0, f1, f2;
+  f0.setVerts(0, 1, 2);
+  f1.setVerts(0, 3, 4);
+  f2.setVerts(1, 0, 5);
+  m.setFace(0, f0);
+  m.setFace(1, f1);
+  m.setFace(2, f2);
+  frame.Add(m, Matrix3(), new TwoSidedMtl);
+  const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0}, true)}));
+  ASSERT_EQ(segs.size(), 1u) << "only faces 0 and 1 cross";
+  const Point3 a = CamStart(segs[0].s), b = CamEnd(segs[0].s);
+  const Point3 corner = v[0], through(1.5f, 1.5f, -40.0f);
+  EXPECT_LT(std::min(Length(a - corner) + Length(b - through), Length(b - corner) + Length(a - through)), 1e-4f);
+  EXPECT_EQ(segs[0].s.instance, 0);
+  EXPECT_EQ(segs[0].s.otherInstance, 0);
+}
+
+TEST_F(IntersectionEdgesTest, ALineRunsWithTheSeenSideOfTheFaceSeenMoreEdgeOnToItsLeft) {
+  // A wall in the plane x = 0 stands through a ground plane at z = 0. The camera looks at it from in front and
+  // above, a little to one side, so that the wall is seen nearly edge-on: the wall owns the line at its foot, and
+  // the side of it that the camera sees decides which way the line runs up or down the screen.
+  struct Case {
+    const char* name;
+    float cameraX;
+    bool mirrored;
+    bool runsDown;
+  };
+  const Case cases[] = {
+      {"the wall's front, facing +x, seen from +x", 8.0f, false, true},
+      {"the same wall mirrored into itself", 8.0f, true, true},
+      {"its back seen from -x", -8.0f, false, false},
+      {"the mirrored wall's back", -8.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    f.camToWorld.RotateX(std::atan2(0.8f, 0.6f));
+    f.camToWorld.SetTrans(Point3(c.cameraX, -60.0f, 45.0f));
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh ground;
+    BuildPlaneMesh(ground, 60.0f, 60.0f, 1, 1);
+    f.Add(ground, Matrix3());
+    Matrix3 wall;
+    if (c.mirrored) wall.Scale(Point3(-1.0f, 1.0f, 1.0f));
+    wall.RotateY(Radians(90.0f));  // facing +x
+    f.Add(edgetest::Quad(-10, -25, 10, 25), wall, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedLineset("walls");
+    for (int kind = 1; kind <= 6; ++kind) SetKind(set, 0, kind, kind == kIsect);
+    AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    Extract(f, NewLine({set}));
+    const std::vector<Seg> segs = IsectSegments();
+    ASSERT_FALSE(segs.empty());
+    for (const Seg& s : segs) {
+      EXPECT_EQ(s.s.end.y > s.s.start.y, c.runsDown);
+      EXPECT_EQ(s.s.instance, 1);
+      EXPECT_EQ(s.s.otherInstance, 0);
+    }
+    renderer.Clear();
+  }
+}
+
+TEST_F(IntersectionEdgesTest, TheBrushIsTheLowerSetThatDrawsIntersectionsAndTheOwnerTheLowerSet) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  // Two quads crossing, both facing the camera a little.
+  frame.Add(edgetest::Quad(-6, -6, 6, 6), TurnedY(60.0f, -40.0f));
+  frame.Add(edgetest::Quad(-6, -6, 6, 6), TurnedY(-60.0f, -40.0f));
+  struct Case {
+    const char* name;
+    bool firstSetDraws;  // the line set of object 0 (index 0) draws intersections
+    bool secondInASet;   // object 1 is in line set 1, which draws intersections
+    int record, instance, otherInstance;
+  };
+  const Case cases[] = {
+      {"both draw: the lower set's brush, its object owns the line", true, true, 0, 0, 1},
+      {"only the higher draws: its brush, the lower set's object still owns the line", false, true, 1, 0, 1},
+      {"the other object in no set: the first object's", true, false, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kvo3Lineset* first = IsectSet({0});
+    SetKind(first, 0, kIsect, c.firstSetDraws);
+    Kvo3Lineset* second = c.secondInASet ? IsectSet({1}) : IsectSet({});
+    const std::vector<Seg> segs = ExtractIsect(NewLine({first, second}));
+    ASSERT_FALSE(segs.empty());
+    for (const Seg& s : segs) {
+      EXPECT_EQ(s.record, c.record);
+      EXPECT_EQ(s.s.instance, c.instance);
+      EXPECT_EQ(s.s.otherInstance, c.otherInstance);
+    }
+    renderer.Clear();
+  }
+}
+
+TEST_F(IntersectionEdgesTest, SwitchedOffFacesSkippedKindsExclusionAndDepthLimitsLeaveNoLine) {
+  // Two quads crossing along a line that runs from 5 to 45 units in front of the camera; the near clip lies at 15.
+  ASSERT_TRUE(frame.Perspective(640, 480, 90.0f, 15.0f));
+  Matrix3 ta;
+  ta.RotateX(Radians(-80.0f));
+  ta.SetTrans(Point3(0.0f, 0.0f, -25.0f));
+  Matrix3 tb;
+  tb.RotateX(Radians(-80.0f));
+  tb.RotateZ(Radians(90.0f));
+  tb.SetTrans(Point3(0.0f, 0.0f, -25.0f));
+  frame.Add(edgetest::Quad(-4, -20, 4, 20), ta, new TwoSidedMtl);
+  frame.Add(edgetest::Quad(-4, -20, 4, 20), tb, new TwoSidedMtl);
+
+  const std::vector<Seg> cut = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+  ASSERT_FALSE(cut.empty());
+  bool reachesLimit = false;
+  for (const Seg& s : cut) {
+    EXPECT_LE(s.s.startDepth, -15.0f + 1e-3f);
+    EXPECT_LE(s.s.endDepth, -15.0f + 1e-3f);
+    reachesLimit = reachesLimit || std::fabs(s.s.startDepth + 15.0f) < 1e-3f || std::fabs(s.s.endDepth + 15.0f) < 1e-3f;
+  }
+  EXPECT_TRUE(reachesLimit);
+  renderer.Clear();
+
+  LineRenderOptions options;
+  options.skipExtractKind[kIsect] = 1;
+  EXPECT_TRUE(ExtractIsect(NewLine({IsectSet({0, 1}, true)}), &options).empty());
+  renderer.Clear();
+  options = LineRenderOptions();
+  options.excludedInstance = 1;
+  EXPECT_TRUE(ExtractIsect(NewLine({IsectSet({0, 1}, true)}), &options).empty());
+  renderer.Clear();
+
+  // A Line Functions material that switches intersections off takes its faces out of every pair.
+  Kvo3MtlLine* off = kvo3mtltest::NewMtlLine();
+  off->GetParamBlockByID(Kvo3MtlLine::kBasicBlock)->SetValue(Kvo3MtlLine::kIsectDisable, 0, 1);
+  frame.instances[0]->node->SetMtl(off);
+  frame.instances[0]->mtl = off;
+  EXPECT_TRUE(ExtractIsect(NewLine({IsectSet({0, 1}, true)})).empty());
+}
+
+TEST_F(IntersectionEdgesTest, ALineWhollyNearerThanTheNearLimitGivesNothing) {
+  // Two wide quads crossing along a line 20 units in front of the camera; their far sides reach 46 units.
+  frame.Add(edgetest::Quad(-30, -3, 30, 3), TurnedY(60.0f, -20.0f), new TwoSidedMtl);
+  frame.Add(edgetest::Quad(-30, -3, 30, 3), TurnedY(-60.0f, -20.0f), new TwoSidedMtl);
+  for (float nearClip : {10.0f, 30.0f}) {
+    SCOPED_TRACE(nearClip);
+    ASSERT_TRUE(frame.Perspective(640, 480, 90.0f, nearClip));
+    EXPECT_EQ(ExtractIsect(NewLine({IsectSet({0, 1}, true)})).empty(), nearClip > 20.0f);
+    renderer.Clear();
+  }
+}
+
+// Asks to abort once progress has been reported a given number of times; keeps the titles.
+class AbortAfterProgress : public CheckAbortCallback {
+ public:
+  explicit AbortAfterProgress(int reports) : left_(reports) {}
+  BOOL Check() override { return left_ <= 0; }
+  BOOL Progress(int done, int total) override {
+    last = done;
+    lastTotal = total;
+    --left_;
+    return Check();
+  }
+  void SetTitle(const char* title) override { titles.push_back(title); }
+  std::vector<std::string> titles;
+  int last = 0;
+  int lastTotal = 0;
+
+ private:
+  int left_;
+};
+
+// Two linked rings, each crossing itself where it is pinched: lines between the rings and within each.
+void AddLinkedRings(scenetest::Frame& f) {
+  Mesh ring;
+  BuildTorusMesh(ring, 10.0f, 3.0f, 120, 60);
+  // Pinch one side of the ring through itself.
+  for (int i = 0; i < ring.getNumVerts(); ++i) {
+    Point3 p = ring.getVert(i);
+    if (p.x > 8.0f) p.y *= -0.5f + 0.2f * (p.x - 8.0f);
+    ring.setVert(i, p);
+  }
+  Matrix3 a;
+  a.RotateX(Radians(70.0f));
+  a.SetTrans(Point3(-6.0f, 0.0f, -70.0f));
+  Matrix3 b;
+  b.RotateX(Radians(-20.0f));
+  b.RotateZ(Radians(30.0f));
+  b.SetTrans(Point3(6.0f, 0.0f, -72.0f));
+  f.Add(ring, a, new TwoSidedMtl);
+  f.Add(ring, b, new TwoSidedMtl);
+}
+
+TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortKeepsAPrefixOfThem) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  AddLinkedRings(frame);
+  Kvo3Line* line = NewLine({IsectSet({0, 1}, true)});
+  TheLineScene().SetThreads(1);
+  const std::vector<Seg> one = ExtractIsect(line);
+  renderer.Clear();
+  TheLineScene().SetThreads(8);
+  const std::vector<Seg> eight = ExtractIsect(line);
+  Picture("isect-rings");
+  ASSERT_GT(one.size(), 200u);
+  std::map<int, int> perInstance;
+  for (const Seg& s : one) ++perInstance[s.s.instance * 2 + s.s.otherInstance];
+  EXPECT_GT(perInstance[0], 0) << "ring 0 with itself";
+  EXPECT_GT(perInstance[1], 0) << "ring 0 with ring 1";
+  EXPECT_GT(perInstance[3], 0) << "ring 1 with itself";
+  ASSERT_EQ(one.size(), eight.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+    ASSERT_EQ(one[i].side, eight[i].side);
+  }
+  renderer.Clear();
+
+  // Stopped at the third progress report, the pass has appended exactly what the walk found before it.
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  AbortAfterProgress abort(3);
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+  EXPECT_EQ(abort.last, 3);
+  ASSERT_FALSE(abort.titles.empty());
+  EXPECT_EQ(abort.titles.back(), "Detection of Intersecting Edges (1/3)");
+  const std::vector<Seg> cut = IsectSegments();
+  ASSERT_GT(cut.size(), 0u);
+  ASSERT_LT(cut.size(), one.size());
+  // Per draw brush, the aborted pass's segments are the first ones of the whole pass.
+  for (int side = 0; side < 2; ++side) {
+    std::vector<LineSegment> whole, part;
+    for (const Seg& s : one)
+      if (s.side == side) whole.push_back(s.s);
+    for (const Seg& s : cut)
+      if (s.side == side) part.push_back(s.s);
+    ASSERT_LE(part.size(), whole.size());
+    for (std::size_t i = 0; i < part.size(); ++i)
+      ASSERT_EQ(std::memcmp(&part[i], &whole[i], sizeof(LineSegment)), 0) << "side " << side << " segment " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The toon material's "Zone" rollout: it follows the selected zone (tabs, values, position ranges), its stroke list
+// with scroll bar and buttons, and Copy and Paste of stroke sets through the clipboard that a new scene empties.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/util/ReferenceHolder.h"
+#include "host/app/HostPanels.h"
+#include "host/sdk/CustCtrl.h"
+#include "host/sdk/Notify.h"
+#include "host/win/CommCtrl.h"
+#include "host/win/Controls.h"
+#include "host/win/Dialog.h"
+#include "host/win/UserInput.h"
+#include "host/win/WindowState.h"
+#include "material/Kvo3ZoneDlgProc.h"
+#include "resources/resource.h"
+#include "tests/material/Kvo3MtlFixture.h"
+
+namespace kvo3mtltest {
+namespace {
+
+class Kvo3ZoneDlgProcTest : public Kvo3MtlFixture {
+ protected:
+  void SetUp() override {
+    Kvo3MtlFixture::SetUp();
+    ClearStrokeSetClipboard();
+    editor = std::make_unique<MtlEditor>(*GetCOREInterface(), TestClassDirectory(), GetCOREInterface()->GetMAXHWnd());
+  }
+  void TearDown() override {
+    editor.reset();
+    SetDialogUser(nullptr);
+    PumpMessages();
+    ClearStrokeSetClipboard();
+    Kvo3MtlFixture::TearDown();
+  }
+
+  Kvo3Mtl* Open(const Ranges& ranges) {
+    Kvo3Mtl* m = NewMtl();
+    GiveZones(m, ranges);
+    EXPECT_TRUE(editor->Open(m));
+    // Clicks reach only what the rollup column shows: scroll the rollout to its top.
+    IRollupWindow* rollup = GetIRollup(editor->Column().Rollup());
+    const int panel = rollup->GetPanelIndex(Rollout(m));
+    EXPECT_GE(panel, 0);
+    RECT top, at;
+    GetWindowRect(editor->Column().Rollup(), &top);
+    GetWindowRect(rollup->GetPanelWindow(panel), &at);
+    rollup->SetScrollPos(rollup->GetScrollPos() + (at.top - top.top));
+    ReleaseIRollup(rollup);
+    return m;
+  }
+  static HWND Rollout(Kvo3Mtl* m) { return m->GetZoneRollupMap() ? m->GetZoneRollupMap()->GetHWnd() : nullptr; }
+  static HWND Item(Kvo3Mtl* m, int id) { return GetDlgItem(Rollout(m), id); }
+  static Kvo3ZoneDlgProc* Proc(Kvo3Mtl* m) {
+    return dynamic_cast<Kvo3ZoneDlgProc*>(m->GetZoneRollupMap()->GetUserDlgProc());
+  }
+  static std::string Text(HWND w) {
+    char buf[64] = {};
+    GetWindowTextA(w, buf, sizeof buf);
+    return buf;
+  }
+  static std::string Labels(Kvo3Mtl* m) {
+    std::string s;
+    for (int id : {1029, 1031, 1036, 1037, 1038}) s += Text(Item(m, id)) + "|";
+    return s;
+  }
+  static void SetStrokes(Kvo3Zone* z, int n) {
+    theHold.Begin();
+    z->SetStrokeCount(n);
+    theHold.Accept("test");
+    PumpMessages();
+  }
+
+  std::unique_ptr<MtlEditor> editor;
+};
+
+TEST_F(Kvo3ZoneDlgProcTest, RolloutFollowsTheSelectedZoneAndItsNeighbours) {
+  Kvo3Mtl* m = Open({{0, 30}, {40, 60}, {70, 100}});
+  ASSERT_NE(Rollout(m), nullptr);
+  HWND tabs = Item(m, 1030);
+  EXPECT_EQ(TabCtrl_GetItemCount(tabs), 3);
+  EXPECT_EQ(Proc(m)->Zone(), m->GetZone(0));
+  // First zone: its start is fixed at the left end.
+  EXPECT_FALSE(IsWindowEnabled(m->GetZoneRollupMap()->GetControl(Kvo3Zone::kPosMin)));
+  EXPECT_TRUE(IsWindowEnabled(m->GetZoneRollupMap()->GetControl(Kvo3Zone::kPosMax)));
+
+  ASSERT_TRUE(UserSelectTab(tabs, 2));
+  PumpMessages();
+  EXPECT_EQ(m->getZoneSelected(), 2);
+  EXPECT_EQ(Proc(m)->Zone(), m->GetZone(2));
+  EXPECT_EQ(m->GetZoneRollupMap()->GetParamBlock(), m->GetZone(2)->GetParamBlock(0));
+  EXPECT_EQ(TabCtrl_GetCurSel(tabs), 2);
+  EXPECT_TRUE(IsWindowEnabled(m->GetZoneRollupMap()->GetControl(Kvo3Zone::kPosMin)));
+  EXPECT_FALSE(IsWindowEnabled(m->GetZoneRollupMap()->GetControl(Kvo3Zone::kPosMax)));
+  // The spinner shows the third zone's start, limited from the second zone's start upwards.
+  ISpinnerControl* spin = GetISpinner(m->GetZoneRollupMap()->GetControl(Kvo3Zone::kPosMin));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_FLOAT_EQ(spin->GetFVal(), 70.0f);
+  EXPECT_FLOAT_EQ(spin->GetFMin(), 40.0f);
+  EXPECT_FLOAT_EQ(spin->GetFMax(), 100.0f);
+  ReleaseISpinner(spin);
+
+  ASSERT_TRUE(m->SelectZone(1));
+  PumpMessages();
+  EXPECT_EQ(Proc(m)->Zone(), m->GetZone(1));
+  EXPECT_EQ(TabCtrl_GetCurSel(tabs), 1);
+}
+
+TEST_F(Kvo3ZoneDlgProcTest, StrokeListLayoutScrollingAndButtons) {
+  Kvo3Mtl* m = Open({{0, 100}});
+  Kvo3Zone* z = m->GetZone(0);
+  struct Case {
+    int strokes;
+    std::string labels;
+    bool scroll, del, copy;
+  };
+  const Case cases[] = {
+      {7, "7 :|6 :|5 :|4 :|3 :|", true, true, true},
+      {6, "6 :|5 :|4 :|3 :|2 :|", true, true, true},
+      {5, "5 :|4 :|3 :|2 :|1 :|", false, true, true},
+      {0, "|||||", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strokes);
+    SetStrokes(z, c.strokes);
+    EXPECT_EQ(Labels(m), c.labels);
+    EXPECT_EQ(Text(Item(m, 1009)), std::to_string(c.strokes));
+    EXPECT_EQ(IsWindowEnabled(Item(m, 1016)) != 0, c.scroll);
+    EXPECT_EQ(IsWindowEnabled(Item(m, 1035)) != 0, c.del);
+    EXPECT_EQ(IsWindowEnabled(Item(m, 1032)) != 0, c.copy);
+    EXPECT_EQ(IsWindowVisible(Item(m, 1017)) != 0, c.strokes > 0);
+  }
+
+  SetStrokes(z, 7);
+  ASSERT_TRUE(UserScroll(Item(m, 1016), SB_LINEUP));
+  EXPECT_EQ(z->GetFirstVisibleStroke(), 0);
+  ASSERT_TRUE(UserScroll(Item(m, 1016), SB_PAGEDOWN));
+  EXPECT_EQ(z->GetFirstVisibleStroke(), 2);
+  EXPECT_EQ(Labels(m), "5 :|4 :|3 :|2 :|1 :|");
+
+  // Add: one undo step; at 100 strokes Add is disabled.
+  SetStrokes(z, 99);
+  const int steps = theHold.GetGlobalPutCount();
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1034));
+  EXPECT_EQ(z->getStrokeNum(), 100);
+  EXPECT_FALSE(IsWindowEnabled(Item(m, 1034)));
+  EXPECT_GT(theHold.GetGlobalPutCount(), steps);
+}
+
+TEST_F(Kvo3ZoneDlgProcTest, CheckingARowIsOneUndoStep) {
+  Kvo3Mtl* m = Open({{0, 100}});
+  Kvo3Zone* z = m->GetZone(0);
+  SetStrokes(z, 2);
+  ASSERT_EQ(z->GetStrokeEnable(0, 0), 1);
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1018));  // row 0: stroke index 0, number 2
+  PumpMessages();
+  EXPECT_EQ(z->GetStrokeEnable(0, 0), 0);
+  theHold.Undo();
+  PumpMessages();
+  EXPECT_EQ(z->GetStrokeEnable(0, 0), 1);
+  EXPECT_EQ(IsDlgButtonChecked(Rollout(m), 1018), static_cast<UINT>(BST_CHECKED));
+}
+
+TEST_F(Kvo3ZoneDlgProcTest, PasteInstanceSharesStrokesCopyDoesNotAndNewSceneEmptiesTheClipboard) {
+  Kvo3Mtl* m = Open({{0, 50}, {50, 100}});
+  Kvo3Zone* from = m->GetZone(0);
+  Kvo3Zone* to = m->GetZone(1);
+  SetStrokes(from, 2);
+  {
+    theHold.Begin();
+    ZoneBlock(from)->SetValue(Kvo3Zone::kStrokeEnable, 0, 0, 1);
+    theHold.Accept("test");
+  }
+  EXPECT_FALSE(IsWindowEnabled(Item(m, 1077)));
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1032));
+  EXPECT_TRUE(IsWindowEnabled(Item(m, 1077)));
+
+  ASSERT_TRUE(m->SelectZone(1));
+  PumpMessages();
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    SetDialogUser([answer](const ModalDialog& d) {
+      UserClickDlgItem(d.dialog, answer == 0 ? IDC_INSTANCE : IDC_COPY_METHOD);
+      UserClickDlgItem(d.dialog, IDOK);
+    });
+    ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1077));
+    ASSERT_EQ(to->getStrokeNum(), 2);
+    EXPECT_EQ(to->GetStrokeEnable(0, 0), 1);
+    EXPECT_EQ(to->GetStrokeEnable(1, 0), 0);
+    EXPECT_EQ(to->getStroke(0) == from->getStroke(0), answer == 0);
+    ASSERT_NE(to->getStroke(0), nullptr);
+    // The whole paste is one step: undo empties the zone again.
+    theHold.Undo();
+    PumpMessages();
+    EXPECT_EQ(to->getStrokeNum(), 0);
+  }
+
+  BroadcastNotification(NOTIFY_SYSTEM_POST_NEW);
+  EXPECT_EQ(StrokeSetClipboard().NumRefs(), 0);
+  Proc(m)->RefreshStrokeList();
+  EXPECT_FALSE(IsWindowEnabled(Item(m, 1077)));
+}
+
+}  // namespace
+}  // namespace kvo3mtltest
