@@ -3,6 +3,8 @@
 #include "host/sdk/CheckerMap.h"
 #include "host/sdk/ConstantMap.h"
 #include "host/sdk/EnvGradientMap.h"
+#include "host/sdk/FlatMirrorMap.h"
+#include "host/sdk/StdCubicMap.h"
 #include "host/app/HostModifiers.h"
 #include "host/app/ObjMeshObject.h"
 #include "host/app/PrimitiveObject.h"
@@ -101,6 +103,8 @@ void RegisterHostClasses(ClassDirectory& directory) {
   directory.Register(GetImageMapDesc());
   directory.Register(GetNoiseMapDesc());
   directory.Register(GetEnvGradientMapDesc());
+  directory.Register(GetFlatMirrorMapDesc());
+  directory.Register(GetStdCubicMapDesc());
   RegisterPrimitiveClasses(directory);
   RegisterObjMeshClass(directory);
   RegisterCameraClasses(directory);

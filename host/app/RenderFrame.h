@@ -36,6 +36,9 @@ struct RenderView {
   std::vector<int> excluded;
   // Planes in the view's camera space: only points p with a px + b py + c pz + d >= 0 for every plane are seen.
   std::vector<Point4> clipPlanes;
+  // A view a map renders (a reflection): it sees the instances whose nodes show in reflections, whether the
+  // camera sees them or not.
+  bool secondary = false;
 };
 
 struct FrameSetup {

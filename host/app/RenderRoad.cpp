@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/app/HostCore.h"
+#include "host/app/MapBuilding.h"
 #include "host/app/MapFiles.h"
 #include "host/sdk/Atmospheric.h"
 #include "host/sdk/Effect.h"
@@ -114,6 +115,14 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   return ok;
 }
 
+bool RenderRoad::BuildMaps(const RenderSettings& settings, const RoadOptions& options, std::string* error) {
+  MapBuildOptions mo;
+  mo.samples = settings.samples;
+  mo.threads = options.threads;
+  mo.checkAbort = [this] { return core_.CheckForRenderAbort() != FALSE; };
+  return BuildFrameMaps(frame_, mo, error);
+}
+
 void RenderRoad::ApplyEffects(TimeValue t, Bitmap& bitmap) {
   if (!core_.GetRendUseEffects()) return;
   RoadAbortCheck check(core_);
@@ -146,8 +155,19 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   core_.SetRenderBitmap(&bitmap);
   RenderGlobalContext& rgc = frame_.Context();
   BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &rgc);
-  BuildMaps();
+  // Map views are shaded like the frame: the materials are updated for the frame first.
   frame_.UpdateMaterials();
+  if (!BuildMaps(settings, options, &why)) {
+    BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
+    core_.SetRenderBitmap(nullptr);
+    if (error) *error = where + why;
+    return false;
+  }
+  if (core_.CheckForRenderAbort()) {
+    BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
+    core_.SetRenderBitmap(nullptr);
+    return aborted();
+  }
   RenderOptions ro;
   ro.samples = settings.samples;
   ro.threads = options.threads;

@@ -7,9 +7,10 @@
 //     cannot be read fails the frame); every enabled render element is given a
 //     bitmap of the frame's size (SetRenderBitmap); the core's render bitmap is set to the frame's;
 //     frame start (NOTIFY_PRE_RENDERFRAME, call parameter: the frame's RenderGlobalContext);
-//     map building (BuildMaps, nothing yet);
-//     the update pass (RenderFrame::UpdateMaterials), then the camera's view is shaded (Renderer::Render) into
-//     the frame's bitmap and the elements' bitmaps;
+//     the update pass (RenderFrame::UpdateMaterials);
+//     map building (MapBuilding.h: maps that render views of the scene make their images, shading those views
+//     with the updated materials; a map that cannot build its views fails the frame);
+//     the camera's view is shaded (Renderer::Render) into the frame's bitmap and the elements' bitmaps;
 //     frame end (NOTIFY_POST_RENDERFRAME, the same call parameter);
 //     the render effects of the core's effects list (NumEffects, GetEffect) as the render started, in list order, skipping those not Active at the frame's time,
 //     each Apply'd to the frame bitmap with the context and a CheckAbortCallback; only while the core's
@@ -69,8 +70,8 @@ class RenderRoad {
  private:
   bool RenderOneFrame(int frameNumber, const FrameSetup& setup, const RenderSettings& settings,
                       const RoadOptions& options, std::string* error);
-  // The seam through which plug-ins will build the maps a frame's materials render from views of their own.
-  void BuildMaps() {}
+  // The frame's maps that render views of the scene build their images, with the frame's samples and threads.
+  bool BuildMaps(const RenderSettings& settings, const RoadOptions& options, std::string* error);
   void ApplyEffects(TimeValue t, Bitmap& bitmap);
 
   HostCore& core_;

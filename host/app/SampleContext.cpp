@@ -56,6 +56,13 @@ SampleView::SampleView(const RenderFrame& f, const RenderView& v)
   for (int i : v.excluded) {
     if (i >= 0 && i < f.NumInstances()) excluded[static_cast<std::size_t>(i)] = 1;
   }
+  if (v.secondary) {
+    for (int i = 0; i < f.NumInstances(); ++i) {
+      const RenderInstance* inst = f.Instance(i);
+      if (inst->TestFlag(RenderInstance::kClipObject) || (inst->node && !inst->node->GetSecondaryVisibility()))
+        excluded[static_cast<std::size_t>(i)] = 1;
+    }
+  }
   // A view-space plane (n, d) holds frame-space points p where n . (p frameToView) + d >= 0.
   for (const Point4& plane : v.clipPlanes) {
     const Point3 n(plane.x, plane.y, plane.z);
@@ -64,7 +71,7 @@ SampleView::SampleView(const RenderFrame& f, const RenderView& v)
     clipPlanes.push_back(Point4(nf.x, nf.y, nf.z, DotProd(n, frameToView.GetTrans()) + plane.w));
   }
   filter.excluded = excluded;
-  filter.cameraRay = true;
+  filter.cameraRay = !v.secondary;
   filter.clipPlanes = clipPlanes;
 }
 

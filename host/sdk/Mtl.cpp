@@ -114,3 +114,4 @@ BOOL Texmap::HandleOwnViewPerturb() { return FALSE; }
 
 CStr MtlBase::GetSubTexmapSlotName(int) { return CStr(); }
 UVGen* Texmap::GetTheUVGen() { return nullptr; }
+int Texmap::BuildMaps(TimeValue, RenderMapsContext&) { return 1; }

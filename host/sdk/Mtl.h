@@ -28,6 +28,10 @@ constexpr ULONG MTLREQ_2SIDE = 0x0001;    // two sided: its faces count when see
                                           // both sides of every face whatever the bit says)
 constexpr ULONG MTLREQ_TRANSP = 0x0008;   // it may be transparent: the renderer continues rays behind it
 constexpr ULONG MTLREQ_NOATMOS = 0x2000;  // the atmosphere is not applied to it
+// A map that builds images of its own from views of the scene before the frame is shaded (Texmap::BuildMaps): a cube
+// of views around the object, or a mirror's view.
+constexpr ULONG MTLREQ_AUTOREFLECT = 0x0100;
+constexpr ULONG MTLREQ_AUTOMIRROR = 0x0200;
 
 class MtlBase : public ReferenceTarget {
  public:

@@ -61,6 +61,12 @@ bool RenderGlobalContext::SetView(int width, int height, const ViewParams& vp, f
   return true;
 }
 
+void RenderGlobalContext::SetViewCamera(const ViewParams& vp) {
+  SetCamera(vp.camToWorld);
+  viewParams_ = vp;
+  viewParams_->worldToCam = worldToCam;
+}
+
 Point2 RenderGlobalContext::MapCamToScreen(const Point3& pCam) const {
   if (projType == kProjParallel) return Point2(xscale * pCam.x + xc, yscale * pCam.y + yc);
   const float w = pCam.z == 0.0f ? 1e6f : 1.0f / pCam.z;

@@ -86,6 +86,10 @@ class RenderGlobalContext {
   // worldToCam made the inverse of its camToWorld. Refused (false, context unchanged) where SetPerspective or
   // SetParallel refuse, and for clipping distances that are not finite numbers or a negative view distance.
   bool SetView(int width, int height, const ViewParams& vp, float aspect = 1.0f);
+  // Only the camera of vp: worldToCam and camToWorld from vp.camToWorld, and vp kept as the view parameters (its
+  // worldToCam made the inverse of its camToWorld); the device, projection, scales and centre stay. The renderer
+  // uses it to let plug-ins see the camera of a map's view (RenderMapsContext.h).
+  void SetViewCamera(const ViewParams& vp);
   // The view parameters the context was set up from (SetView), or null for a context set up value by value.
   const ViewParams* GetViewParams() const { return viewParams_ ? &*viewParams_ : nullptr; }
   void ClearViewParams() { viewParams_.reset(); }

@@ -5,6 +5,7 @@
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Point.h"
 
+class RenderMapsContext;
 class ShadeContext;
 class UVGen;
 
@@ -31,4 +32,10 @@ class Texmap : public MtlBase {
 
   // The coordinates generator the map looks itself up through; null for a map without one.
   virtual UVGen* GetTheUVGen();
+
+  // Builds the images the map renders from views of the scene, for the node rmc names, at time t (see
+  // RenderMapsContext.h). The renderer calls it for maps whose Requirements hold MTLREQ_AUTOREFLECT or
+  // MTLREQ_AUTOMIRROR; such a map builds what its own sub-maps need, and the renderer looks no further below it.
+  // Nonzero on success; the base map has nothing to build.
+  virtual int BuildMaps(TimeValue t, RenderMapsContext& rmc);
 };

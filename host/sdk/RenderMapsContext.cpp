@@ -1,0 +1,3 @@
+#include "host/sdk/RenderMapsContext.h"
+
+RenderMapsContext::~RenderMapsContext() = default;
