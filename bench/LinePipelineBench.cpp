@@ -1,7 +1,9 @@
-// The line pipeline of one frame, stage by stage, on the benchmark scenes at 640 x 480: the line scene's set-up,
+// The line pipeline of one frame, stage by stage, on the benchmark scenes: the line scene's set-up,
 // extraction (records, object edges and their visibility), welding (every draw brush rebuilt, as the first weld of
 // a frame does), drawing (strokes to brush marks, layers, compositing into the frame), and the whole of it as a
-// frame runs it. lumpy-250k always; bunny when Debian's glmark2-data is installed.
+// frame runs it, on every core and on one. lumpy-250k at 640 x 480 and 1920 x 1080, knots-250k and knots-1m (with
+// intersection lines) always; bunny when Debian's glmark2-data is installed. After the draw and whole-pipeline runs the program prints digests of the line data
+// (segments, strokes, links) and of the lines drawn, so that a change of speed that changes a result shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +31,49 @@ void MarkWeldsStale(LineRenderer& r) {
   for (int i = 0; i < r.NumRecords(); ++i)
     for (int k = 0; k < r.GetRecord(i)->drawBrushCount; ++k)
       r.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)].weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
+}
+
+// FNV-1a over bytes: the digests printed after each stage show at a glance whether a change of speed changed what
+// the stage gives.
+struct Digest {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+};
+
+// What extraction and welding gave: every draw brush's segments, strokes and segment links, in record order.
+std::uint64_t LineDataDigest(LineRenderer& r) {
+  Digest d;
+  for (int i = 0; i < r.NumRecords(); ++i) {
+    for (int k = 0; k < r.GetRecord(i)->drawBrushCount; ++k) {
+      Kvo3DrawBrush& db = r.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)];
+      for (std::uint32_t s = 0; s < db.NumSegments(); ++s) d.Add(db.GetSegment(s), sizeof(LineSegment));
+      d.Add(db.strokes.data(), db.strokes.size() * sizeof(WeldedStroke));
+      d.Add(db.nextSegment.data(), db.nextSegment.size() * sizeof(std::uint32_t));
+    }
+  }
+  return d.h;
+}
+
+// The lines of one more Draw, into an empty bitmap of bm's size (the timed draws pile up in bm).
+std::uint64_t LinesDigest(LineRenderer& r, const Bitmap& bm) {
+  Bitmap fresh(bm.Width(), bm.Height());
+  if (r.Draw(0, &fresh, nullptr, nullptr) != 1) std::abort();
+  Digest d;
+  for (int y = 0; y < fresh.Height(); ++y)
+    for (int x = 0; x < fresh.Width(); ++x) {
+      const Color64 c = fresh.GetPixel(x, y);
+      d.Add(&c, sizeof(c));
+    }
+  return d.h;
+}
+
+// Prints the digests of what the renderer holds after a stage's runs.
+void PrintDigests(const char* stage, LineRenderer& r, const Bitmap& bm) {
+  std::fprintf(stderr, "%s/%s: line data %016llx, lines %016llx\n", gScene.c_str(), stage,
+               static_cast<unsigned long long>(LineDataDigest(r)), static_cast<unsigned long long>(LinesDigest(r, bm)));
 }
 
 std::int64_t Strokes(LineRenderer& r) {
@@ -79,6 +124,7 @@ void BM_Draw(benchmark::State& state) {
     if (renderer.Draw(0, &bm, nullptr, nullptr) != 1) std::abort();
   }
   state.counters["strokes"] = static_cast<double>(Strokes(renderer));
+  PrintDigests("draw", renderer, bm);
   bm.WritePngFile("bench-out/" + gScene + "-lines.png", 8);  // what was timed: the lines alone
 }
 
@@ -90,33 +136,54 @@ void BM_Pipeline(benchmark::State& state) {
     renderer.Weld(0, nullptr);
     if (renderer.Draw(0, &bm, nullptr, nullptr) != 1) std::abort();
   }
+  PrintDigests("pipeline", renderer, bm);
 }
+
+// A benchmark scene at one image size.
+struct SceneSpec {
+  std::string name;  // as the benchmarks are named
+  std::string model;  // "lumpy-250k", "bunny" or "knots"
+  int width;
+  int height;
+  int triangles = 0;  // knots: about this many
+};
 
 // Makes scene (with its frame) the one the stages run on, loading it the first time a stage of it runs; false when
 // it cannot be had.
-bool Use(const std::string& scene) {
+bool Use(const SceneSpec& scene) {
   static std::unique_ptr<RenderFrame> frame;
-  if (gScene == scene) return gFrame != nullptr;
-  gScene = scene;
+  if (gScene == scene.name) return gFrame != nullptr;
+  gScene = scene.name;
   gFrame = nullptr;
   frame.reset();
   TheLineScene().Clear();
-  if (scene == "bunny") {
-    if (!LoadBunnyScene(*gHost, 640, 480)) return false;
+  if (scene.model == "bunny") {
+    if (!LoadBunnyScene(*gHost, scene.width, scene.height)) return false;
+  } else if (scene.model == "knots") {
+    LoadKnotsScene(*gHost, scene.triangles, scene.width, scene.height);
   } else {
-    LoadLumpyScene(*gHost, 640, 480);
+    LoadLumpyScene(*gHost, scene.width, scene.height);
   }
   frame = std::make_unique<RenderFrame>();
-  BuildAndRenderFrame(*gHost, *frame, "lines-" + scene);
+  BuildAndRenderFrame(*gHost, *frame, "lines-" + scene.name);
   gFrame = frame.get();
   return true;
 }
 
-void RegisterStages(const std::string& scene) {
+// The whole pipeline with every stage on the calling thread alone: the work a frame costs, whatever the load of
+// the machine.
+void BM_PipelineOneThread(benchmark::State& state) {
+  TheLineScene().SetThreads(1);
+  BM_Pipeline(state);
+  TheLineScene().SetThreads(0);
+}
+
+void RegisterStages(const SceneSpec& scene) {
   const std::pair<const char*, void (*)(benchmark::State&)> stages[] = {
-      {"setup", BM_Setup}, {"extract", BM_Extract}, {"weld", BM_Weld}, {"draw", BM_Draw}, {"pipeline", BM_Pipeline}};
+      {"setup", BM_Setup}, {"extract", BM_Extract}, {"weld", BM_Weld},
+      {"draw", BM_Draw},   {"pipeline", BM_Pipeline}, {"pipeline-1-thread", BM_PipelineOneThread}};
   for (const auto& [name, fn] : stages)
-    benchmark::RegisterBenchmark((scene + "/" + name).c_str(),
+    benchmark::RegisterBenchmark((scene.name + "/" + name).c_str(),
                                  [scene, fn](benchmark::State& state) {
                                    if (!Use(scene)) {
                                      state.SkipWithError("the scene's model is not installed (glmark2-data)");
@@ -137,8 +204,11 @@ int main(int argc, char** argv) {
   BenchHost host;
   gHost = &host;
   TheLineScene().SetThreads(0);
-  RegisterStages("lumpy-250k");
-  RegisterStages("bunny");
+  RegisterStages({"lumpy-250k", "lumpy-250k", 640, 480});
+  RegisterStages({"lumpy-250k-1080p", "lumpy-250k", 1920, 1080});
+  RegisterStages({"bunny", "bunny", 640, 480});
+  RegisterStages({"knots-250k", "knots", 640, 480, 250000});
+  RegisterStages({"knots-1m", "knots", 640, 480, 1000000});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TheLineScene().Clear();

@@ -1,11 +1,12 @@
 // The line scene on lumpy-250k at 640 x 480: the set-up of a frame (view, limits, one object per instance, mask
 // targets) plus the per-object work every extraction needs (projected vertices, face normals, face flags, face
-// buckets with near-clipped polygons), and the screen index of the buckets that the visibility tests query.
+// buckets with near-clipped polygons), and the screen index of the faces that the visibility tests query.
 // Items are faces.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScenes.h"
 #include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineBucketIndex.h"
 #include "lines/engine/LineScene.h"
 
 namespace {
@@ -47,15 +48,12 @@ BENCHMARK(BM_LineSceneSetupAndObjects)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// Set-up and per-object work, then the index built by the first query of a pass.
+// Set-up and per-object work, then the index of the faces that the visibility tests query.
 void BM_LineSceneWithBucketIndex(benchmark::State& state) {
   LineScene scene;
-  std::vector<const FaceBucket*> found;
-  const FBox2 query(Point2(320.0f, 240.0f), Point2(330.0f, 244.0f));
   for (auto _ : state) {
     SetupAndObjects(scene);
-    scene.CollectOverlappingBuckets(query, found);
-    benchmark::DoNotOptimize(found.data());
+    if (!scene.BuildBucketIndex()) std::abort();
   }
   state.SetItemsProcessed(state.iterations() * FrameFaces());
 }
@@ -65,25 +63,35 @@ BENCHMARK(BM_LineSceneWithBucketIndex)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// One candidate query of a short segment against the built index, and the same by scanning every bucket.
-void BM_BucketQuery(benchmark::State& state) {
+// The faces under one point of a short segment, through the built index, and the same by scanning the buckets that
+// overlap the segment.
+void BM_PointQuery(benchmark::State& state) {
   LineScene scene;
   SetupAndObjects(scene);
+  const LineBucketIndex* index = scene.BucketIndex();
+  if (!index) std::abort();
   std::vector<const FaceBucket*> found;
   const bool indexed = state.range(0) != 0;
   int k = 0;
+  std::uint32_t faces = 0;
   for (auto _ : state) {
     k = (k + 7919) % 100000;
     const Point2 a(170.0f + static_cast<float>(k % 300), 100.0f + static_cast<float>(k % 280));
-    const FBox2 query(a, a + Point2(6.0f, 3.0f));
-    if (indexed)
-      scene.CollectOverlappingBuckets(query, found);
-    else
-      scene.ScanOverlappingBuckets(query, found);
-    benchmark::DoNotOptimize(found.data());
+    const Point2 m = a + Point2(3.0f, 1.5f);
+    if (indexed) {
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t f) {
+        if (b.screenBox.Contains(m)) faces ^= f;
+        return false;
+      });
+    } else {
+      scene.ScanOverlappingBuckets(FBox2(a, a + Point2(6.0f, 3.0f)), found);
+      for (const FaceBucket* b : found)
+        if (b->screenBox.Contains(m)) faces ^= b->maskingFaces;
+    }
+    benchmark::DoNotOptimize(faces);
   }
 }
-BENCHMARK(BM_BucketQuery)->Arg(1)->Arg(0);
+BENCHMARK(BM_PointQuery)->Arg(1)->Arg(0);
 
 }  // namespace
 

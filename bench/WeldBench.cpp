@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScenes.h"
+#include "core/util/WorkerPool.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/engine/Kvo3DrawBrush.h"
 #include "tests/lines/engine/SyntheticSegments.h"
@@ -18,10 +19,10 @@ void BM_Weld(benchmark::State& state) {
   synthetic::Options o;
   o.segments = static_cast<int>(state.range(0));
   synthetic::Fill(db, o);
-  const int threads = static_cast<int>(state.range(1));
+  WorkerPool workers(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;  // rebuild every time, as the first weld of a frame does
-    if (!db.Weld(0, nullptr, 1.0f, threads)) state.SkipWithError("weld failed");
+    if (!db.Weld(0, nullptr, 1.0f, &workers)) state.SkipWithError("weld failed");
   }
   state.counters["segments"] = static_cast<double>(db.NumSegments());
   state.counters["strokes"] = static_cast<double>(db.strokeCount);

@@ -170,6 +170,7 @@ class BrushCanvas {
     bool any = false;
   };
   std::vector<BlurCell> blurRows_;
+  std::vector<int> pixels_;  // one image row's pixels that hold fragments, while resolving
 };
 
 // Coverage of the tip ellipse at (u, v) of the tip frame: radius r along u scaled by sx and along v by sy, an edge

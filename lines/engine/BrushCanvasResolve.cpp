@@ -115,13 +115,20 @@ void BrushCanvas::Blur() {
 void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer) {
   const int n = n_;
   // A store smaller than the image keeps what fits.
-  const int px0 = canvas_.DirtyXMin() / n, px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
+  const int px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
   const int py0 = canvas_.DirtyYMin() / n, py1 = std::min(canvas_.DirtyYMax() / n, store.Height() - 1);
   for (int py = py0; py <= py1; ++py) {
-    bool rowUsed = false;
-    for (int s = 0; s < n && !rowUsed; ++s) rowUsed = canvas_.RowUsed(py * n + s);
-    if (!rowUsed) continue;
-    for (int px = px0; px <= px1; ++px) {
+    // The pixels of the row whose samples hold fragments, in x order.
+    pixels_.clear();
+    for (int s = 0; s < n; ++s)
+      canvas_.ForMarkedInRow(py * n + s, [&](int x) {
+        if (x / n <= px1) pixels_.push_back(x / n);
+      });
+    if (n > 1) {
+      std::sort(pixels_.begin(), pixels_.end());
+      pixels_.erase(std::unique(pixels_.begin(), pixels_.end()), pixels_.end());
+    }
+    for (const int px : pixels_) {
       const int sx0 = px * n, sy0 = py * n;
       for (;;) {
         // The key of this round: the first fragment left, samples in row order.

@@ -53,15 +53,17 @@ void FragmentBuffer::Composite(Bitmap& bitmap) {
   if (x0 > x1) return;
   row_.resize(static_cast<std::size_t>(x1 - x0 + 1));
   for (int y = y0; y <= y1; ++y) {
-    bool touched = false;
-    for (int x = x0; x <= x1 && !touched; ++x) touched = store_.Head(x, y) >= 0;
-    if (!touched) continue;
-    bitmap.ReadRow64(y, x0, x1 - x0 + 1, row_.data());
-    for (int x = x0; x <= x1; ++x) {
+    bool read = false;
+    store_.ForMarkedInRow(y, [&](int x) {
       const std::int32_t head = store_.Head(x, y);
-      if (head >= 0) CompositePixel(row_[static_cast<std::size_t>(x - x0)], head);
-    }
-    bitmap.WriteRow64(y, x0, x1 - x0 + 1, row_.data());
+      if (x > x1 || head < 0) return;
+      if (!read) {
+        bitmap.ReadRow64(y, x0, x1 - x0 + 1, row_.data());
+        read = true;
+      }
+      CompositePixel(row_[static_cast<std::size_t>(x - x0)], head);
+    });
+    if (read) bitmap.WriteRow64(y, x0, x1 - x0 + 1, row_.data());
   }
 }
 

@@ -133,7 +133,7 @@ struct PendingLine {
 // What one chunk of buckets works with and gives.
 struct ChunkWork {
   std::vector<std::uint32_t> partners;
-  BucketList candidates;
+  SegmentCandidates candidates;
   BitArray occluded;
   BitArray kept;
   std::vector<PendingLine> lines;
@@ -395,7 +395,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
       owner.overrides ? owner.overrides->GetMtlLineIndex(owner.faces[ownerFace].matID) : kNoMtlLineIndex;
 
   // Visibility, and a segment for every run that its side draws.
-  CollectCandidateBuckets(scene_, s0, s1, work.candidates, nullptr, nullptr, nullptr);
+  CollectCandidateBuckets(scene_, s0, s1, work.candidates, nullptr);
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  nullptr, nullptr);

@@ -29,6 +29,7 @@ class Kvo3BrushDetail;
 class LatticeNoise;
 class PartialRenderParamInstance;
 class UVWInstance;
+class WorkerPool;
 struct Kvo3BrushDrawParams;
 struct LineRenderOptions;
 struct LinesetRecord;
@@ -74,9 +75,9 @@ class Kvo3DrawBrush {
   // resolution factor when line sizes are relative, else 1). Welding again with unchanged settings keeps the strokes;
   // when only the stroke direction or the loop direction changed, the strokes are re-oriented, not rebuilt.
   // False, with no strokes and the cache stale, when a table cannot be had or abort asked to stop before the strokes
-  // were built; an abort while orienting answers true and leaves the cache as it was. threads: for the pair search
-  // (<= 0 every core); the strokes are the same for any count.
-  bool Weld(TimeValue t, CheckAbortCallback* abort, float scale, int threads = 0);
+  // were built; an abort while orienting answers true and leaves the cache as it was. workers share the pair search
+  // (null: the caller's thread alone); the strokes are the same for any number of threads.
+  bool Weld(TimeValue t, CheckAbortCallback* abort, float scale, WorkerPool* workers = nullptr);
   // The eight weld settings at t (StrokeWelder.h names them): the brush's detail (or the preview detail) gives all
   // but value 2, the line set gives value 2; value 1 is multiplied by scale. Zeros where there is no detail or
   // line set.

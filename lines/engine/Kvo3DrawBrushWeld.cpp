@@ -26,7 +26,7 @@ void Kvo3DrawBrush::GetWeldSettings(TimeValue t, float scale, float* settings) {
   settings[kWeldBetweenObjects] = basic && basic->GetInt(Kvo3Lineset::kCombineBetweemObjects, t) != 0 ? 1.0f : 0.0f;
 }
 
-bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, int threads) {
+bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, WorkerPool* workers) {
   if (NumSegments() == 0) return true;
 
   // keepMemory: the strokes are about to be built again, into the same arrays.
@@ -63,7 +63,7 @@ bool Kvo3DrawBrush::Weld(TimeValue t, CheckAbortCallback* abort, float scale, in
 
   try {
     if (WeldCacheStale()) {
-      StrokeWelder welder(settings, scale, abort, threads);
+      StrokeWelder welder(settings, scale, abort, workers);
       welder.BuildPieces(segments);
       welder.JoinEnds();
       welder.AssembleStrokes(*this, segments);

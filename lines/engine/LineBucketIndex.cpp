@@ -1,123 +1,298 @@
 #include "lines/engine/LineBucketIndex.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <functional>
 #include <new>
 
+#include "core/util/WorkerPool.h"
 #include "lines/engine/LineSceneObject.h"
 
 namespace {
 
-constexpr float kCellPixels = 16.0f;
-constexpr int kMaxCellsPerAxis = 256;
-// A bucket touching more cells than this is looked at by every query instead of being filed in each cell, which
-// keeps the index small when large near-clipped polygons cover the image.
-constexpr long kMaxCellsPerBucket = 64;
+// Cells are about twice as wide as the faces are on average, so that a point looks at a few faces and a face is
+// filed in a few cells; within these bounds.
+constexpr float kMinCellPixels = 2.0f;
+constexpr float kMaxCellPixels = 64.0f;
+constexpr int kMaxCellsPerAxis = 1024;
+// A face whose filing box touches more cells than this goes to the coarse grid, whose cells are kCoarseFactor times
+// as wide; one that touches more than kMaxCellsPerFace of those to the list every point looks at. That keeps the
+// index small when large near-clipped polygons or long buckets cover the image.
+constexpr long kMaxCellsPerFace = 64;
+constexpr float kCoarseFactor = 8.0f;
+// A bucket whose fine cells fit this many is gathered in a dense table rather than sorted.
+constexpr int kDenseCells = 256;
+// Buckets per range of the shared loops.
+constexpr std::size_t kBucketsPerRange = 512;
 
-bool IsNumberBox(const FBox2& b) {
-  return !std::isnan(b.pmin.x) && !std::isnan(b.pmin.y) && !std::isnan(b.pmax.x) && !std::isnan(b.pmax.y);
+// What the filing margin needs of a face (see the header): every triangle the point-in-triangle test sees has an
+// altitude of at least kShape times the longest side (no angle below about three degrees), and the bucket's box
+// reaches at most kReach longest sides beyond the face's box. Then a point beyond the grown box lies outside a side
+// of the triangle by far more than the test's rounding (some ten times, by the usual bound of a rounded 2x2
+// determinant), and kMargin longest sides suffice.
+constexpr double kShape = 0.05;
+constexpr double kReach = 250.0;
+constexpr double kMargin = 0.01;
+
+// The longest side of triangle (a, b, c), or -1 when it is not well shaped.
+double WellShapedSide(const Point2& a, const Point2& b, const Point2& c) {
+  const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
+  const double acx = double(c.x) - a.x, acy = double(c.y) - a.y;
+  const double bcx = double(c.x) - b.x, bcy = double(c.y) - b.y;
+  const double longest = std::sqrt(std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy}));
+  const double twiceArea = std::fabs(abx * acy - aby * acx);
+  return longest > 0.0 && twiceArea >= kShape * longest * longest ? longest : -1.0;
 }
 
-// Scan order: by object, then by place in the object's bucket array.
-bool ScanOrder(const FaceBucket* a, const FaceBucket* b) {
-  if (a->owner != b->owner) return a->owner->Index() < b->owner->Index();
-  return std::less<const FaceBucket*>()(a, b);
+float Down(double v) {
+  const float f = static_cast<float>(v);
+  return double(f) <= v ? f : std::nextafter(f, -INFINITY);
+}
+float Up(double v) {
+  const float f = static_cast<float>(v);
+  return double(f) >= v ? f : std::nextafter(f, INFINITY);
+}
+
+// The filing box of a face whose clipped polygon is p[0 .. points) in bucket: false when there is none to give (a
+// point or the bucket's box is not a finite number).
+bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box) {
+  for (int i = 0; i < points; ++i)
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+  box = bucket.screenBox;
+  if (!std::isfinite(box.pmin.x) || !std::isfinite(box.pmin.y) || !std::isfinite(box.pmax.x) ||
+      !std::isfinite(box.pmax.y))
+    return false;
+
+  // The test looks at (p0, p1, p2), and for a quad at (p0, p2, p3) too.
+  double side = WellShapedSide(p[0], p[1], p[2]);
+  if (points == 4 && side > 0.0) {
+    const double other = WellShapedSide(p[0], p[2], p[3]);
+    side = other > 0.0 ? std::max(side, other) : -1.0;
+  }
+  if (side <= 0.0) return true;  // the bucket's box
+  float minX = p[0].x, minY = p[0].y, maxX = p[0].x, maxY = p[0].y;
+  for (int i = 1; i < points; ++i) {
+    minX = std::min(minX, p[i].x);
+    minY = std::min(minY, p[i].y);
+    maxX = std::max(maxX, p[i].x);
+    maxY = std::max(maxY, p[i].y);
+  }
+  const double reach = std::max({double(minX) - box.pmin.x, double(minY) - box.pmin.y, double(box.pmax.x) - maxX,
+                                 double(box.pmax.y) - maxY});
+  if (reach > kReach * side) return true;
+  const double margin = kMargin * side;
+  box.pmin = Point2(std::max(box.pmin.x, Down(minX - margin)), std::max(box.pmin.y, Down(minY - margin)));
+  box.pmax = Point2(std::min(box.pmax.x, Up(maxX + margin)), std::min(box.pmax.y, Up(maxY + margin)));
+  return true;
 }
 
 }  // namespace
 
+void LineBucketIndex::Grid::Cover(float width, float height, float cellPixels, int maxCells) {
+  cellsX = std::clamp(static_cast<int>(std::ceil(width / cellPixels)), 1, maxCells);
+  cellsY = std::clamp(static_cast<int>(std::ceil(height / cellPixels)), 1, maxCells);
+  cellWidth = width / static_cast<float>(cellsX);
+  cellHeight = height / static_cast<float>(cellsY);
+}
+
 void LineBucketIndex::Clear() {
   built_ = false;
+  anyHiddenMask_ = false;
   std::vector<const FaceBucket*>().swap(buckets_);
-  std::vector<std::uint32_t>().swap(cellStart_);
-  std::vector<std::uint32_t>().swap(cellItems_);
-  std::vector<std::uint32_t>().swap(everywhere_);
-  cellsX_ = cellsY_ = 0;
+  std::vector<std::uint32_t>().swap(fineStart_);
+  std::vector<Entry>().swap(fineEntries_);
+  std::vector<std::uint32_t>().swap(coarseStart_);
+  std::vector<BoxedEntry>().swap(coarseEntries_);
+  std::vector<BoxedEntry>().swap(everywhere_);
+  fine_ = Grid();
+  coarse_ = Grid();
 }
 
-int LineBucketIndex::CellX(float x) const {
-  // Clamped before the conversion, so that no value (infinities included) overflows it. Every step is monotone.
-  const float c = std::clamp(x / cellWidth_, 0.0f, static_cast<float>(cellsX_ - 1));
-  return static_cast<int>(c);
+void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out) const {
+  out.fine.clear();
+  out.coarse.clear();
+  out.everywhere.clear();
+  std::uint32_t dense[kDenseCells];
+  std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for buckets too wide for the dense table
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  Rect rect[32];
+  FBox2 boxes[32];
+  for (std::size_t i = begin; i < end; ++i) {
+    const FaceBucket& b = *buckets_[i];
+    const std::span<const Point2> polygons = b.owner->ClippedPolygons();
+    const std::span<const std::int32_t> starts = b.owner->PolygonStarts();
+    const std::span<const std::uint8_t> flags = b.owner->FaceFlags();
+    const Entry none{static_cast<std::uint32_t>(i), 0};
+    std::uint32_t fineFaces = 0, coarseFaces = 0;
+    // The bucket's own box: the scan answers none of its faces for a point outside it.
+    BoxedEntry everywhere{b.screenBox, none};
+    Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
+    for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
+      const int k = std::countr_zero(faces);
+      const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
+      const std::uint32_t bit = 1u << k;
+      FBox2& box = boxes[k];
+      if (!FilingBox(b, polygons.data() + starts[f], ClippedPointCount(flags[f]), box)) {
+        everywhere.entry.faces |= bit;
+        continue;
+      }
+      Rect& r = rect[k];
+      r = Rect{fine_.CellX(box.pmin.x), fine_.CellY(box.pmin.y), fine_.CellX(box.pmax.x), fine_.CellY(box.pmax.y)};
+      if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace) {
+        fineFaces |= bit;
+        all = Rect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+        continue;
+      }
+      r = Rect{coarse_.CellX(box.pmin.x), coarse_.CellY(box.pmin.y), coarse_.CellX(box.pmax.x),
+               coarse_.CellY(box.pmax.y)};
+      if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace) {
+        coarseFaces |= bit;
+      } else {
+        everywhere.entry.faces |= bit;
+      }
+    }
+
+    // Fine cells, in cell order.
+    if (fineFaces != 0) {
+      const int w = all.x1 - all.x0 + 1, h = all.y1 - all.y0 + 1;
+      if (w * h <= kDenseCells) {
+        std::fill(dense, dense + w * h, 0u);
+        for (std::uint32_t faces = fineFaces; faces != 0; faces &= faces - 1) {
+          const int k = std::countr_zero(faces);
+          const Rect& r = rect[k];
+          for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x) dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
+        }
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (const std::uint32_t mask = dense[y * w + x])
+              out.fine.emplace_back(static_cast<std::uint32_t>((all.y0 + y) * fine_.cellsX + all.x0 + x),
+                                    Entry{none.bucket, mask});
+      } else {
+        sorted.clear();
+        for (std::uint32_t faces = fineFaces; faces != 0; faces &= faces - 1) {
+          const int k = std::countr_zero(faces);
+          const Rect& r = rect[k];
+          for (int y = r.y0; y <= r.y1; ++y)
+            for (int x = r.x0; x <= r.x1; ++x)
+              sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+        }
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t j = 0; j < sorted.size();) {
+          const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
+          std::uint32_t mask = 0;
+          for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) mask |= 1u << (sorted[j] & 31u);
+          out.fine.emplace_back(cell, Entry{none.bucket, mask});
+        }
+      }
+    }
+    // Coarse cells, in cell order, each with the box of the faces it holds.
+    if (coarseFaces != 0) {
+      sorted.clear();
+      for (std::uint32_t faces = coarseFaces; faces != 0; faces &= faces - 1) {
+        const int k = std::countr_zero(faces);
+        const Rect& r = rect[k];
+        for (int y = r.y0; y <= r.y1; ++y)
+          for (int x = r.x0; x <= r.x1; ++x)
+            sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t j = 0; j < sorted.size();) {
+        const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
+        BoxedEntry e{FBox2(), none};
+        for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) {
+          const int k = static_cast<int>(sorted[j] & 31u);
+          e.entry.faces |= 1u << k;
+          e.box += boxes[k];
+        }
+        out.coarse.emplace_back(cell, e);
+      }
+    }
+    if (everywhere.entry.faces != 0) out.everywhere.push_back(everywhere);
+  }
 }
 
-int LineBucketIndex::CellY(float y) const {
-  const float c = std::clamp(y / cellHeight_, 0.0f, static_cast<float>(cellsY_ - 1));
-  return static_cast<int>(c);
-}
-
-bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height) {
+bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers) {
   Clear();
   try {
     for (LineSceneObject& obj : objects) {
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
-      for (const FaceBucket& b : obj.Buckets()) buckets_.push_back(&b);
+      for (const FaceBucket& b : obj.Buckets()) {
+        buckets_.push_back(&b);
+        anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
+      }
+    }
+    const std::size_t ranges = (buckets_.size() + kBucketsPerRange - 1) / kBucketsPerRange;
+    auto forRanges = [&](const std::function<void(std::size_t, std::size_t)>& body) {
+      if (workers)
+        workers->ForRange(ranges, 1, body);
+      else
+        body(0, ranges);
+    };
+
+    // The mean extent of the faces, summed per range and then in range order, so that the grid is the same for any
+    // number of threads.
+    std::vector<double> extent(ranges, 0.0);
+    std::vector<std::size_t> counted(ranges, 0);
+    forRanges([&](std::size_t first, std::size_t last) {
+      for (std::size_t r = first; r < last; ++r) {
+        const std::size_t end = std::min(buckets_.size(), (r + 1) * kBucketsPerRange);
+        for (std::size_t i = r * kBucketsPerRange; i < end; ++i) {
+          const FaceBucket& b = *buckets_[i];
+          const Point2* polygons = b.owner->ClippedPolygons().data();
+          const std::int32_t* starts = b.owner->PolygonStarts().data();
+          for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
+            const std::size_t f = static_cast<std::size_t>(b.firstFace + std::countr_zero(faces));
+            const Point2* p = polygons + starts[f];
+            const double e = std::max(std::max({p[0].x, p[1].x, p[2].x}) - double(std::min({p[0].x, p[1].x, p[2].x})),
+                                      std::max({p[0].y, p[1].y, p[2].y}) - double(std::min({p[0].y, p[1].y, p[2].y})));
+            if (!std::isfinite(e)) continue;
+            extent[r] += e;
+            ++counted[r];
+          }
+        }
+      }
+    });
+    double sum = 0.0;
+    std::size_t faces = 0;
+    for (std::size_t r = 0; r < ranges; ++r) {
+      sum += extent[r];
+      faces += counted[r];
     }
     const float w = static_cast<float>(std::max(width, 1));
     const float h = static_cast<float>(std::max(height, 1));
-    cellsX_ = std::clamp(static_cast<int>(std::ceil(w / kCellPixels)), 1, kMaxCellsPerAxis);
-    cellsY_ = std::clamp(static_cast<int>(std::ceil(h / kCellPixels)), 1, kMaxCellsPerAxis);
-    cellWidth_ = w / static_cast<float>(cellsX_);
-    cellHeight_ = h / static_cast<float>(cellsY_);
+    const float cell = std::clamp(faces > 0 ? static_cast<float>(2.0 * sum / double(faces)) : kMaxCellPixels,
+                                  kMinCellPixels, kMaxCellPixels);
+    fine_.Cover(w, h, cell, kMaxCellsPerAxis);
+    coarse_.Cover(w, h, cell * kCoarseFactor, kMaxCellsPerAxis);
 
-    // Two passes over the buckets: count the entries of each cell, then place them.
-    const std::size_t cells = static_cast<std::size_t>(cellsX_) * static_cast<std::size_t>(cellsY_);
-    cellStart_.assign(cells + 1, 0);
-    std::vector<bool> filed(buckets_.size(), false);
-    for (std::size_t i = 0; i < buckets_.size(); ++i) {
-      const FBox2& b = buckets_[i]->screenBox;
-      if (!IsNumberBox(b)) continue;
-      const int x0 = CellX(b.pmin.x), x1 = CellX(b.pmax.x), y0 = CellY(b.pmin.y), y1 = CellY(b.pmax.y);
-      if (static_cast<long>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerBucket) continue;
-      filed[i] = true;
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) ++cellStart_[static_cast<std::size_t>(y * cellsX_ + x) + 1];
-    }
-    for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
-    cellItems_.resize(cellStart_[cells]);
-    std::vector<std::uint32_t> cursor(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t i = 0; i < buckets_.size(); ++i) {
-      if (!filed[i]) {
-        everywhere_.push_back(static_cast<std::uint32_t>(i));
-        continue;
-      }
-      const FBox2& b = buckets_[i]->screenBox;
-      const int x0 = CellX(b.pmin.x), x1 = CellX(b.pmax.x), y0 = CellY(b.pmin.y), y1 = CellY(b.pmax.y);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-          cellItems_[cursor[static_cast<std::size_t>(y * cellsX_ + x)]++] = static_cast<std::uint32_t>(i);
-    }
+    // Each range files its buckets' faces; the entries are then counted per cell and placed in range order, which
+    // keeps every cell's entries in bucket order.
+    std::vector<Filed> filed(ranges);
+    forRanges([&](std::size_t first, std::size_t last) {
+      for (std::size_t r = first; r < last; ++r)
+        FileBuckets(r * kBucketsPerRange, std::min(buckets_.size(), (r + 1) * kBucketsPerRange), filed[r]);
+    });
+    auto place = [&filed](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
+      const std::size_t cells = static_cast<std::size_t>(grid.cellsX) * static_cast<std::size_t>(grid.cellsY);
+      start.assign(cells + 1, 0);
+      for (const Filed& range : filed)
+        for (const auto& [c, e] : range.*member) ++start[c + 1];
+      for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+      entries.resize(start[cells]);
+      std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
+      for (const Filed& range : filed)
+        for (const auto& [c, e] : range.*member) entries[cursor[c]++] = e;
+    };
+    place(fine_, &Filed::fine, fineStart_, fineEntries_);
+    place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
+    for (const Filed& range : filed) everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
   } catch (const std::bad_alloc&) {
     Clear();
     return false;
   }
   built_ = true;
   return true;
-}
-
-void LineBucketIndex::Collect(const FBox2& query, std::vector<const FaceBucket*>& out) const {
-  out.clear();
-  if (!built_) return;
-  if (!IsNumberBox(query)) {
-    out.assign(buckets_.begin(), buckets_.end());
-  } else {
-    // A query whose corners come reversed still overlaps a bucket that holds both; its cells lie between them.
-    const int ax = CellX(query.pmin.x), bx = CellX(query.pmax.x), ay = CellY(query.pmin.y), by = CellY(query.pmax.y);
-    const int x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-    for (int y = y0; y <= y1; ++y) {
-      for (int x = x0; x <= x1; ++x) {
-        const std::size_t c = static_cast<std::size_t>(y * cellsX_ + x);
-        for (std::uint32_t k = cellStart_[c]; k < cellStart_[c + 1]; ++k) out.push_back(buckets_[cellItems_[k]]);
-      }
-    }
-    for (std::uint32_t i : everywhere_) out.push_back(buckets_[i]);
-  }
-  // The scan's own tests decide; the grid only chose what to look at.
-  std::erase_if(out, [&query](const FaceBucket* b) {
-    return b->owner->skip || !ScreenBoxesOverlap(query, b->owner->ScreenBox()) ||
-           !ScreenBoxesOverlap(query, b->screenBox);
-  });
-  std::sort(out.begin(), out.end(), ScanOrder);
-  out.erase(std::unique(out.begin(), out.end()), out.end());
 }

@@ -1,22 +1,29 @@
 #pragma once
-// LineBucketIndex: a screen grid over the face buckets of the line scene's objects, so that the buckets near a
-// screen segment are found without scanning every object and every bucket.
+// LineBucketIndex: a screen grid over the faces of the line scene's buckets, so that the faces under a sample point
+// of the visibility tests are found without scanning every bucket that lies near the sampled segment.
 //
-// What a query answers is defined by that scan: every bucket of a bound, unskipped object whose object screen box
-// and bucket screen box both overlap the query box (ScreenBoxesOverlap), in object order and, within an object, in
-// bucket order. The index gives exactly that list:
-//  - each bucket is filed under every grid cell its screen box touches, cell coordinates clamped to the grid. The
-//    map from a coordinate to its clamped cell never decreases, so when two boxes overlap, the cell range of one
-//    reaches the other's: the query's cells hold every overlapping bucket (and some that do not overlap);
-//  - buckets whose box spans many cells, or is not a number, are kept in one list that every query looks at;
-//  - a query whose box is not a number looks at every bucket;
-//  - the candidates are then sorted into scan order, duplicates dropped, and put through the scan's own tests.
-// So the grid only decides which buckets are looked at, never which are answered.
+// What the visibility tests look at for a point m of a segment whose box is `query` is defined by the scan: every
+// bucket of a bound, unskipped object whose object screen box and bucket screen box overlap query
+// (ScreenBoxesOverlap) and whose screen box holds m, in object order and, within an object, in bucket order; of
+// each, the faces that may mask (FaceBucket::maskingFaces) in face order, of which a test takes those whose clipped
+// polygon holds m (PointInTriangle2D). The index answers (bucket, face mask) pairs in that order, each mask holding
+// every masking face of its bucket whose polygon may hold m, and the tests put them through the scan's own checks:
+//  - a face is filed under every grid cell its filing box touches, cell coordinates clamped to the grid (the map
+//    from a coordinate to its clamped cell never decreases, so the cells of a box that holds m include m's cell);
+//  - its filing box is the box of its polygon grown by a hundredth of its longest side, which is more than the
+//    rounding of the point-in-triangle test can reach for a well-shaped triangle near it. A face for which that is
+//    not shown (a sliver, a face small beside the reach of its bucket's box) is filed under its bucket's box
+//    instead, beyond which the scan never looks;
+//  - a face whose filing box spans many cells is filed in a coarser grid instead, and one that spans the coarse
+//    grid too, or whose polygon is not a number, in a list that every point looks at; these entries carry their
+//    filing box, and a point outside it passes them by.
+// So the grid only decides which faces are looked at, never which are answered.
 //
 // The index is built for the objects as they are when built (their skip flags included) and is dropped whenever
 // they change (a new set-up, the end of a pass). Queries do not modify it: built, it may be read by any number of
 // threads.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,6 +31,7 @@
 #include "host/sdk/Box2.h"
 
 class LineSceneObject;
+class WorkerPool;
 struct FaceBucket;
 
 // The overlap test of candidate search: the query's xmin is not above the box's xmax, its xmax is at least the
@@ -36,26 +44,96 @@ inline bool ScreenBoxesOverlap(const FBox2& query, const FBox2& box) {
 class LineBucketIndex {
  public:
   // Builds the buckets of every bound, unskipped object (objects whose buckets cannot be built are left out) and
-  // files them in a grid over the image of width x height pixels. False only when memory runs out; the index is
-  // then empty and queries answer nothing.
-  bool Build(std::span<LineSceneObject> objects, int width, int height);
+  // files their faces in a grid over the image of width x height pixels; workers, when given, share the work (the
+  // index is the same either way). False only when memory runs out; the index is then empty and answers nothing.
+  bool Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers = nullptr);
   void Clear();
   bool IsBuilt() const { return built_; }
 
-  // Replaces out with the answer for query (see above).
-  void Collect(const FBox2& query, std::vector<const FaceBucket*>& out) const;
+  // Every indexed bucket, in scan order.
+  std::span<const FaceBucket* const> Buckets() const { return buckets_; }
+  // Whether a face of an indexed bucket has hidden-mask targets.
+  bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
+
+  // Calls visit(bucket, faces) for the pairs of point m (see above) in scan order, until visit answers true;
+  // answers whether it did. faces has bit k for face firstFace + k.
+  template <class Visit>
+  bool ForEntriesAt(const Point2& m, Visit&& visit) const;
 
  private:
-  int CellX(float x) const;
-  int CellY(float y) const;
+  struct Entry {
+    std::uint32_t bucket;  // index into buckets_
+    std::uint32_t faces;
+  };
+  struct BoxedEntry {
+    FBox2 box;  // no face of the entry holds a point outside it
+    Entry entry;
+  };
+  // What a range of buckets files, in bucket order and, per bucket, in cell order.
+  struct Filed {
+    std::vector<std::pair<std::uint32_t, Entry>> fine;
+    std::vector<std::pair<std::uint32_t, BoxedEntry>> coarse;
+    std::vector<BoxedEntry> everywhere;
+  };
+  struct Grid {
+    float cellWidth = 1.0f;
+    float cellHeight = 1.0f;
+    int cellsX = 0;
+    int cellsY = 0;
+    void Cover(float width, float height, float cellPixels, int maxCells);
+    // Clamped before the conversion, so that no value (infinities included) overflows it. Every step is monotone.
+    int CellX(float x) const {
+      return static_cast<int>(std::fmin(std::fmax(x / cellWidth, 0.0f), static_cast<float>(cellsX - 1)));
+    }
+    int CellY(float y) const {
+      return static_cast<int>(std::fmin(std::fmax(y / cellHeight, 0.0f), static_cast<float>(cellsY - 1)));
+    }
+    std::size_t CellAt(const Point2& m) const {
+      return static_cast<std::size_t>(CellY(m.y)) * static_cast<std::size_t>(cellsX) +
+             static_cast<std::size_t>(CellX(m.x));
+    }
+  };
+
+  void FileBuckets(std::size_t begin, std::size_t end, Filed& out) const;
 
   bool built_ = false;
+  bool anyHiddenMask_ = false;
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
-  std::vector<std::uint32_t> cellStart_;    // per cell (row-major), its first entry in cellItems_; one more at the end
-  std::vector<std::uint32_t> cellItems_;    // indices into buckets_
-  std::vector<std::uint32_t> everywhere_;   // indices into buckets_ of buckets every query looks at
-  float cellWidth_ = 1.0f;
-  float cellHeight_ = 1.0f;
-  int cellsX_ = 0;
-  int cellsY_ = 0;
+  Grid fine_;
+  Grid coarse_;
+  // Per cell (row-major), where its entries start; one more at the end.
+  std::vector<std::uint32_t> fineStart_;
+  std::vector<Entry> fineEntries_;
+  std::vector<std::uint32_t> coarseStart_;
+  std::vector<BoxedEntry> coarseEntries_;
+  std::vector<BoxedEntry> everywhere_;  // in bucket order
 };
+
+template <class Visit>
+bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
+  // No bucket's box holds a point that is not a number: the scan finds nothing for it.
+  if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
+  const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
+  const Entry* fine = fineEntries_.data() + fineStart_[f];
+  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
+  const BoxedEntry* coarse = coarseEntries_.data() + coarseStart_[c];
+  const BoxedEntry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
+  const BoxedEntry* every = everywhere_.data();
+  const BoxedEntry* everyEnd = every + everywhere_.size();
+  // The three lists merged in bucket order; a bucket in several gives the union of its faces.
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  for (;;) {
+    while (coarse != coarseEnd && !coarse->box.Contains(m)) ++coarse;
+    while (every != everyEnd && !every->box.Contains(m)) ++every;
+    const std::uint32_t a = fine != fineEnd ? fine->bucket : kNone;
+    const std::uint32_t b = coarse != coarseEnd ? coarse->entry.bucket : kNone;
+    const std::uint32_t d = every != everyEnd ? every->entry.bucket : kNone;
+    const std::uint32_t bucket = std::min(a, std::min(b, d));
+    if (bucket == kNone) return false;
+    std::uint32_t faces = 0;
+    if (a == bucket) faces |= (fine++)->faces;
+    if (b == bucket) faces |= (coarse++)->entry.faces;
+    if (d == bucket) faces |= (every++)->entry.faces;
+    if (visit(*buckets_[bucket], faces)) return true;
+  }
+}

@@ -14,6 +14,7 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/InstanceLinesetInfo.h"
 #include "lines/engine/LinePasses.h"
+#include "lines/engine/LineRasterWorkspace.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineStages.h"
 #include "lines/engine/LineVectorSink.h"
@@ -235,6 +236,8 @@ int LineRenderer::Draw(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const
   setup.options = &opts;
 
   try {
+    if (!raster_) raster_ = std::make_unique<LineRasterWorkspace>();
+    setup.workspace = raster_.get();
     return DrawLists(t, bm, abort, setup, opts, visible, hidden);
   } catch (int) {
     return 0;

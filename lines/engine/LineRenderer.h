@@ -5,7 +5,9 @@
 //            brushes, a UVWInstance and a PartialRenderParamInstance per render instance) and runs the edge passes
 //            that fill the draw brushes with segments;
 //   Weld     joins each draw brush's segments into strokes;
-//   Draw     paints the strokes into a bitmap, or hands them to the options' vector sink; any number of times.
+//   Draw     paints the strokes into a bitmap, or hands them to the options' vector sink; any number of times. The
+//            raster buffers it draws with are kept from one draw to the next (frames included) until the renderer
+//            ends.
 // The stages' own work is done by LineStages. A stage answers 0 when it did nothing because of a failure or because
 // nothing was extracted, and 1 otherwise, also after an abort.
 //
@@ -35,6 +37,8 @@ class Kvo3Line;
 class RenderGlobalContext;
 struct LineDrawSetup;
 struct LineRenderOptions;
+
+class LineRasterWorkspace;
 
 class LineRenderer {
  public:
@@ -104,6 +108,7 @@ class LineRenderer {
   std::unique_ptr<UVWInstance[]> uvw_;
   std::unique_ptr<PartialRenderParamInstance[]> overrides_;
   int instanceCount_ = 0;
+  std::unique_ptr<LineRasterWorkspace> raster_;
 };
 
 // A line set's drawing seed at t: its random seed plus 1000 per list position, in 0..65535 (negative seeds of

@@ -195,16 +195,8 @@ void LineScene::EndPass() {
   bucketIndex_.Clear();
 }
 
-void LineScene::CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {
-  if (!BuildBucketIndex()) {
-    ScanOverlappingBuckets(query, out);
-    return;
-  }
-  bucketIndex_.Collect(query, out);
-}
-
 bool LineScene::BuildBucketIndex() {
-  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_);
+  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_, workers_.get());
 }
 
 void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {

@@ -27,7 +27,7 @@
 #include "lines/engine/LineBucketIndex.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineSceneObject.h"
-#include "lines/engine/LineWorkers.h"
+#include "core/util/WorkerPool.h"
 #include "lines/engine/SCLine3D.h"
 
 class LineScene {
@@ -90,10 +90,10 @@ class LineScene {
   }
   std::span<LineSceneObject> Objects() { return objects_; }
 
-  // The threads that share the per-object loops. SetThreads replaces them (0: one per core, at most 8); the
-  // caches come out the same for any count.
-  LineWorkers& Workers() { return *workers_; }
-  void SetThreads(int threads) { workers_ = std::make_unique<LineWorkers>(threads); }
+  // The line engine's threads: the per-object loops, extraction and welding share them. SetThreads replaces them
+  // (0: one per core, at most WorkerPool::kDefaultMaxThreads); every result comes out the same for any count.
+  WorkerPool& Workers() { return *workers_; }
+  void SetThreads(int threads) { workers_ = std::make_unique<WorkerPool>(threads); }
 
   // ---- during an extraction pass ----
   CRITICAL_SECTION* Lock() { return &lock_; }
@@ -110,17 +110,16 @@ class LineScene {
   // skipped.
   void EndPass();
 
-  // The face buckets of every bound object whose screen box, and whose bucket's own screen box, overlap query,
-  // skipped objects left out, in object then bucket order. The first call after a set-up builds every bound
-  // object's buckets and a screen index of them (see LineBucketIndex); call it from one thread before any
-  // concurrent queries. Objects whose buckets cannot be built contribute nothing.
-  void CollectOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
-  // Builds the screen index of the pass now (the buckets of every bound, unskipped object with it), so that
-  // queries from any number of threads only read. False when it cannot be built: queries then scan, building
-  // buckets as they go, and must come from one thread.
+  // Builds the screen index of the pass (the buckets of every bound, unskipped object with it; see
+  // LineBucketIndex), unless it is built, so that queries from any number of threads only read. Call it from one
+  // thread. False when it cannot be built: queries then scan, building buckets as they go, and must come from one
+  // thread.
   bool BuildBucketIndex();
-  // The same answer by looking at every object and every bucket (building buckets only for objects whose screen
-  // box overlaps); used when the index cannot be built.
+  // The index of the pass, built on first use; null when it cannot be built.
+  const LineBucketIndex* BucketIndex() { return BuildBucketIndex() ? &bucketIndex_ : nullptr; }
+  // The face buckets of every bound object whose screen box, and whose bucket's own screen box, overlap query,
+  // skipped objects left out, in object then bucket order: what the index answers is defined by this scan (building
+  // buckets only for objects whose screen box overlaps). Objects whose buckets cannot be built contribute nothing.
   void ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
 
  private:
@@ -145,7 +144,7 @@ class LineScene {
   float window_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   CRITICAL_SECTION lock_;
   LineBucketIndex bucketIndex_;
-  std::unique_ptr<LineWorkers> workers_ = std::make_unique<LineWorkers>();
+  std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();
 };
 
 // One extraction pass over a scene: begun when made, ended when it goes, whatever happens in between.

@@ -117,6 +117,7 @@ void LineSceneObject::Release() {
   buckets_ = {};
   faceBoxes_.Reset();
   clippedPolygons_.Reset();
+  polygonStarts_.Reset();
   noneMask_ = {};
   hiddenMask_ = {};
   negParity_ = false;
@@ -375,6 +376,7 @@ bool LineSceneObject::BuildFaceBuckets() {
     buckets_ = {};
     faceBoxes_.Reset();
     clippedPolygons_.Reset();
+    polygonStarts_.Reset();
     return false;
   }
   return true;
@@ -392,6 +394,7 @@ void LineSceneObject::EmitBuckets() {
   Allocate(clippedPolygons_, std::max<std::size_t>(points, 1));
   clippedPolygons_[0] = Point2();  // the one point of an object without live faces
   Allocate(faceBoxes_, static_cast<std::size_t>(numFaces));
+  Allocate(polygonStarts_, static_cast<std::size_t>(numFaces));
   buckets_.reserve(static_cast<std::size_t>(std::max((numFaces + kBucketFaces - 1) / kBucketFaces, 1)));
   int emitted = 0;
   for (int f = 0; f < numFaces;) {
@@ -411,6 +414,7 @@ void LineSceneObject::EmitBuckets() {
   const Point3* cv = instance_->CamVerts().data();
   Point2* polygons = clippedPolygons_.data();
   Box3* faceBoxes = faceBoxes_.data();
+  std::int32_t* polygonStarts = polygonStarts_.data();
   FaceBucket* buckets = buckets_.data();
   const std::size_t count = buckets_.size();
   // The point where edge (a, b) meets the near limit, on screen.
@@ -440,6 +444,8 @@ void LineSceneObject::EmitBuckets() {
           continue;
         }
         lastLive = g;
+        if (!(fl & FF_NO_MASKING)) bucket.maskingFaces |= 1u << (g - first);
+        polygonStarts[g] = static_cast<std::int32_t>(emit - polygons);
         const Face& face = faces[static_cast<std::size_t>(g)];
         const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
         Bounds3 faceBounds;

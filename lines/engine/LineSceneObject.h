@@ -60,7 +60,8 @@ inline bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b,
 inline constexpr int kBucketFaces = 32;
 
 // A run of up to kBucketFaces faces of one object, which starts and ends with a live face (culled faces inside it stay
-// in its range). The boxes bound its live faces: camera-space vertices and clipped screen polygons.
+// in its range). The boxes bound its live faces: camera-space vertices and clipped screen polygons. Its face masks
+// have bit k for face firstFace + k.
 struct FaceBucket {
   LineSceneObject* owner = nullptr;
   Box3 camBox;
@@ -70,6 +71,7 @@ struct FaceBucket {
   std::uint16_t faceCount = 0;
   std::uint8_t andFlags = 0xFF;  // AND and OR of the flags of every face scanned for it
   std::uint8_t orFlags = 0;
+  std::uint32_t maskingFaces = 0;  // live faces that may hide lines (without FF_NO_MASKING)
 };
 
 // One entry per scene object: which of its material IDs are targets, or all of them.
@@ -144,6 +146,9 @@ class LineSceneObject {
   int NumBuckets() const { return static_cast<int>(buckets_.size()); }
   std::span<const Box3> FaceBoxes() const { return faceBoxes_.Span(); }
   std::span<const Point2> ClippedPolygons() const { return clippedPolygons_.Span(); }
+  // Per face, where its clipped polygon starts in ClippedPolygons (built with the buckets; unspecified for culled
+  // faces).
+  std::span<const std::int32_t> PolygonStarts() const { return polygonStarts_.Span(); }
 
   // Set by an extraction pass for the excluded instance and for objects off its window: the object then neither
   // gives edges nor hides lines during the pass.
@@ -164,6 +169,7 @@ class LineSceneObject {
   std::vector<FaceBucket> buckets_;
   CacheArray<Box3> faceBoxes_;
   CacheArray<Point2> clippedPolygons_;
+  CacheArray<std::int32_t> polygonStarts_;
   bool negParity_ = false;
   bool flagsTried_ = false;
   bool projectTried_ = false;

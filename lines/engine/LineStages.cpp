@@ -2,53 +2,47 @@
 
 #include "lines/InstalledLink.h"
 #include "host/sdk/Bitmap.h"
-#include "lines/engine/BrushCanvas.h"
-#include "lines/engine/BrushTileCache.h"
-#include "lines/engine/FragmentBuffer.h"
 #include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/Kvo3DrawBrush.h"
-#include "lines/engine/LatticeNoise.h"
 #include "lines/engine/LineRenderOptions.h"
+#include "lines/engine/LineRasterWorkspace.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/ObjectEdges.h"
 
 namespace {
 constinit InstalledLink<LineStages> gStages;
 
-// The engine's painting: one brush canvas and fragment buffer the size of the bitmap (none for a vector sink, which
-// takes paths instead of pixels), a tile cache and the lattice noise, for one Draw call. Depths and brush maps go
-// through the process's line scene, as set up for the frame whose lines are drawn.
+// The engine's painting: a brush canvas and fragment buffer the size of the bitmap (none for a vector sink, which
+// takes paths instead of pixels), a tile cache and the lattice noise, from the caller's workspace or its own, for
+// one Draw call. Depths and brush maps go through the process's line scene, as set up for the frame whose lines are
+// drawn.
 class BrushDrawPass final : public LineDrawPass {
  public:
   bool Init(const LineDrawSetup& setup) {
-    if (setup.bitmap) {
-      const int w = setup.bitmap->Width(), h = setup.bitmap->Height();
-      if (!canvas_.Allocate(w, h, setup.overSampling, setup.antiAliasSize) || !fragments_.Allocate(w, h)) return false;
-      raster_ = true;
-    }
-    canvas_.SetLineScene(&TheLineScene());
-    if (!tiles_.Init()) return false;
-    noise_.SetOrigin(setup.noiseOrigin);
+    if (!setup.workspace) own_ = std::make_unique<LineRasterWorkspace>();
+    w_ = setup.workspace ? setup.workspace : own_.get();
+    if (!w_->Prepare(setup.bitmap, setup.overSampling, setup.antiAliasSize)) return false;
+    raster_ = setup.bitmap != nullptr;
+    w_->canvas.SetLineScene(&TheLineScene());
+    w_->noise.SetOrigin(setup.noiseOrigin);
     return true;
   }
   void BeginList() override {
-    if (raster_) fragments_.Reset();
+    if (raster_) w_->fragments.Reset();
   }
   void DrawBrush(Kvo3DrawBrush& brush, const LineDrawCall& call) override {
     static const LineRenderOptions kDefaults;
     const DrawInstances instances{call.uvwInstances, call.overrides, call.instanceCount};
-    brush.Draw(canvas_, raster_ ? &fragments_ : nullptr, instances, call.seed, call.noiseCellSize, noise_, tiles_,
-               call.t, call.options ? *call.options : kDefaults, call.abort);
+    brush.Draw(w_->canvas, raster_ ? &w_->fragments : nullptr, instances, call.seed, call.noiseCellSize, w_->noise,
+               w_->tiles, call.t, call.options ? *call.options : kDefaults, call.abort);
   }
   void Composite(Bitmap& bitmap) override {
-    if (raster_) fragments_.Composite(bitmap);
+    if (raster_) w_->fragments.Composite(bitmap);
   }
 
  private:
-  BrushCanvas canvas_;
-  FragmentBuffer fragments_;
-  BrushTileCache tiles_;
-  LatticeNoise noise_;
+  std::unique_ptr<LineRasterWorkspace> own_;
+  LineRasterWorkspace* w_ = nullptr;
   bool raster_ = false;
 };
 
@@ -70,7 +64,7 @@ void LineStages::ExtractIntersectionEdges(const LineExtractionPass& pass) {
 
 void LineStages::WeldDrawBrush(Kvo3DrawBrush& brush, TimeValue t, CheckAbortCallback* abort, float scale) {
   // A failed or aborted weld leaves the draw brush without strokes: drawing then draws nothing of it.
-  brush.Weld(t, abort, scale);
+  brush.Weld(t, abort, scale, &TheLineScene().Workers());
 }
 
 std::unique_ptr<LineDrawPass> LineStages::BeginDraw(const LineDrawSetup& setup) {

@@ -26,6 +26,7 @@ class Bitmap;
 class CheckAbortCallback;
 class InstanceLinesetInfos;
 class Kvo3DrawBrush;
+class LineRasterWorkspace;
 class LineRenderer;
 class PartialRenderParamInstance;
 class RenderGlobalContext;
@@ -56,6 +57,8 @@ struct LineDrawSetup {
   Point2 noiseOrigin;        // lattice noise origin: the middle of that image
   float noiseCellSize = 1.0f;  // lattice noise cell: max(width, height) / 24, at least 1
   const LineRenderOptions* options = nullptr;
+  // The raster buffers the caller keeps from one draw to the next (null: the draw makes its own).
+  LineRasterWorkspace* workspace = nullptr;
 };
 
 // What drawing one draw brush works with.

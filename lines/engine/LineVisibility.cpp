@@ -1,6 +1,7 @@
 #include "lines/engine/LineVisibility.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderGlobalContext.h"
 #include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineBucketIndex.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
 
@@ -59,32 +61,47 @@ struct BucketFace {
   Point3 first;
 };
 
-// Calls visit(face) for every face of bucket that may mask and whose clipped polygon holds m, in face order, until
-// visit answers true; answers whether it did. A bucket whose object lacks its caches has no faces to give.
+// Calls visit(face) for every face of bucket named in `faces` (some of its masking faces) whose clipped polygon holds
+// m, in face order, until visit answers true; answers whether it did. A bucket whose object lacks its caches has no
+// faces to give.
 template <class Visit>
-bool ForFacesAt(const FaceBucket& bucket, const Point2& m, Visit&& visit) {
+bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, const Point2& m, Visit&& visit) {
   const LineSceneObject* obj = bucket.owner;
   const std::span<const std::uint8_t> flags = obj->FaceFlags();
   const std::span<const Point3> normals = obj->FaceNormals();
   const std::span<const Point2> polygons = obj->ClippedPolygons();
-  if (flags.empty() || normals.empty() || polygons.empty()) return false;
-  const Face* faces = obj->Instance()->mesh->faces().data();
-  const Point3* verts = obj->Instance()->CamVerts().data();
-  const Point2* pt = polygons.data() + bucket.firstPoint;
-  const int end = bucket.firstFace + bucket.faceCount;
-  for (int f = bucket.firstFace; f < end; ++f) {
-    const std::uint8_t fl = flags[static_cast<std::size_t>(f)];
-    const int points = ClippedPointCount(fl);
-    const Point2* p = pt;
-    pt += points;
-    if (fl & FF_NO_MASKING) continue;
-    if (!PointInTriangle2D(m, p[0], p[1], p[2]) && !(points == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
+  const std::span<const std::int32_t> starts = obj->PolygonStarts();
+  if (flags.empty() || normals.empty() || polygons.empty() || starts.empty()) return false;
+  for (; faces != 0; faces &= faces - 1) {
+    const std::size_t f = static_cast<std::size_t>(bucket.firstFace + std::countr_zero(faces));
+    const std::uint8_t fl = flags[f];
+    const Point2* p = polygons.data() + starts[f];
+    if (!PointInTriangle2D(m, p[0], p[1], p[2]) &&
+        !(ClippedPointCount(fl) == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
       continue;
-    const Point3& n = normals[static_cast<std::size_t>(f)];
-    const Point3& v0 = verts[faces[f].v[0]];
-    if (visit(BucketFace{f, fl, n, DotProd(n, v0), v0})) return true;
+    const Point3& n = normals[f];
+    const Point3& v0 = obj->Instance()->CamVerts()[obj->Instance()->mesh->faces()[f].v[0]];
+    if (visit(BucketFace{static_cast<int>(f), fl, n, DotProd(n, v0), v0})) return true;
   }
   return false;
+}
+
+// Calls visit(bucket, faces) for the candidate buckets of point m (those whose box holds it) in scan order, with
+// the faces that may lie under m, until visit answers true; answers whether it did.
+template <class Visit>
+bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit) {
+  if (!c.index) {
+    for (const FaceBucket* b : c.scanned)
+      if (b->screenBox.Contains(m) && visit(*b, b->maskingFaces)) return true;
+    return false;
+  }
+  return c.index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+    // What the scan for the segment's box keeps.
+    if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
+        !ScreenBoxesOverlap(c.query, b.screenBox))
+      return false;
+    return b.screenBox.Contains(m) && visit(b, faces);
+  });
 }
 
 // Whether the bucket's camera z range misses [min(za, zb), max(za, zb)].
@@ -124,10 +141,8 @@ SightRaySetup MakeSightRaySetup(LineScene& scene) {
   return setup;
 }
 
-void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, BucketList& main, BucketList* own,
-                             const LineSceneObject* ownObject, const Point2* offset) {
-  main.clear();
-  if (own) own->clear();
+void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, SegmentCandidates& candidates,
+                             const Point2* offset) {
   FBox2 query;
   query += s;
   query += e;
@@ -135,19 +150,26 @@ void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e,
     query += s + *offset;
     query += e + *offset;
   }
-  scene.CollectOverlappingBuckets(query, main);
-  if (!own) return;
-  for (const FaceBucket* b : main)
-    if (b->owner == ownObject) own->push_back(b);
+  candidates.query = query;
+  candidates.scanned.clear();
+  candidates.index = scene.BucketIndex();
+  if (!candidates.index) scene.ScanOverlappingBuckets(query, candidates.scanned);
 }
 
-bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
-                          const Point2& m, const EdgeOwners& owners) {
+namespace {
+
+// The bucket tests. Each goes through the given faces of the bucket in order, passing over faces whose clipped
+// screen polygon does not hold m; clip planes come from the scene's pass options.
+//
+// A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
+// clipped away.
+bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
+                          float a, float b, const Point2& m, const EdgeOwners& owners) {
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b)) return false;
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
@@ -157,13 +179,15 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, cons
   });
 }
 
-bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float& nearest,
-                       float lower, const Point2& m, const EdgeOwners& owners) {
+// The nearest face whose ray parameter lies in [lower, nearest], not exempt and not clipped away; nearest is
+// lowered to it. Whether one was found.
+bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
+                       float& nearest, float lower, const Point2& m, const EdgeOwners& owners) {
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest))
     return false;
   const LineSceneObject* obj = bucket.owner;
   bool hit = false;
-  ForFacesAt(bucket, m, [&](const BucketFace& f) {
+  ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
     const float w = DotProd(ray.direction, f.normal);
     if (w == 0.0f) return false;
     const float h = DotProd(f.normal, f.first - ray.origin) / w;
@@ -178,11 +202,12 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, const S
   return hit;
 }
 
-bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, const Point2& m,
-                       const EdgeOwners& owners) {
+// A face (other than the edge's own) covers m on screen, at any depth (inside the clip planes).
+bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
+                       const Point2& m, const EdgeOwners& owners) {
   const bool clips = HasClipPlanes(scene);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
     if (clips) {
       const float w = DotProd(ray.direction, f.normal);
       if (w == 0.0f) return false;
@@ -192,12 +217,13 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, const S
   });
 }
 
-bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
-                       const Point2& m, const EdgeOwners& owners) {
+// A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
+bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
+                       float a, float b, const Point2& m, const EdgeOwners& owners) {
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
     if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
@@ -206,8 +232,10 @@ bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, const S
   });
 }
 
+}  // namespace
+
 int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
-                     const Point3& q, const BucketList& main, BitArray& occluded, BitArray& kept,
+                     const Point3& q, const SegmentCandidates& candidates, BitArray& occluded, BitArray& kept,
                      const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline) {
   const int n = SampleCount(Length(e - s));
   occluded.SetSize(n);
@@ -218,19 +246,23 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
     outline->SetSize(n);
     outline->SetAll();
   }
-  if (outlineTest && outlineTest->own && outline) {
+  const LineSceneObject* ownObject = outlineTest ? outlineTest->ownObject : nullptr;
+  if (ownObject && outline) {
     sideFlags[0] = outlineTest->sideFlags[0];
     sideFlags[1] = outlineTest->sideFlags[1];
   }
   bool mayMeetHiddenMask = false;
-  for (const FaceBucket* b : main) mayMeetHiddenMask = mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
+  if (candidates.index) {
+    mayMeetHiddenMask = candidates.index->AnyHiddenMaskTargets();
+  } else {
+    for (const FaceBucket* b : candidates.scanned)
+      mayMeetHiddenMask = mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
+  }
 
   const bool parallel = scene.IsParallel();
   const float pixelArea = std::fabs(scene.XScale() * scene.YScale());
   const float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
   const float lower = rays.lowerParameter;
-  const std::size_t count = main.size();
-  std::size_t start = 0;
 
   for (int i = 0; i < n; ++i) {
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
@@ -258,59 +290,42 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
-    // Neighbouring samples are mostly hidden by the same faces: the search starts where the last one ended.
-    bool hidden = false;
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t idx = (start + k) % count;
-      const FaceBucket& b = *main[idx];
-      if (!b.screenBox.Contains(m)) continue;
-      if (BucketOccludesSample(scene, b, ray, param, lower, m, owners)) {
-        hidden = true;
-        start = idx;
-        break;
-      }
-    }
-    if (hidden)
-      occluded.Set(i);
-    else
-      start = 0;
+    const bool hidden = ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces) {
+      return BucketOccludesSample(scene, b, faces, ray, param, lower, m, owners);
+    });
+    if (hidden) occluded.Set(i);
 
     if (sideFlags[hidden ? 1 : 0]) {
       const Point2 m2 = m + outlineTest->offset;
       if (hidden) {
-        for (const FaceBucket* b : *outlineTest->own) {
-          if (b->screenBox.Contains(m2) && BucketCoversPoint(scene, *b, ray, m2, owners)) {
-            outline->Clear(i);
-            break;
-          }
-        }
+        const bool covered = ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
+          return b.owner == ownObject && BucketCoversPoint(scene, b, faces, ray, m2, owners);
+        });
+        if (covered) outline->Clear(i);
       } else {
+        // The nearest face of the edge's own object behind m2, then whether another object's face lies nearer.
         float nearest = FLT_MAX;
         bool found = false;
-        for (const FaceBucket* b : *outlineTest->own)
-          if (b->screenBox.Contains(m2) && BucketNearestFace(scene, *b, ray, nearest, lower, m2, owners)) found = true;
+        ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
+          if (b.owner == ownObject && BucketNearestFace(scene, b, faces, ray, nearest, lower, m2, owners)) found = true;
+          return false;
+        });
         if (found) {
           outline->Clear(i);
-          for (const FaceBucket* b : main) {
-            if (b->owner == owners.o1 || !b->screenBox.Contains(m2)) continue;
+          const bool nearer = ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
             float h = nearest;
-            if (BucketNearestFace(scene, *b, ray, h, lower, m2, owners)) {
-              outline->Set(i);
-              break;
-            }
-          }
+            return b.owner != owners.o1 && BucketNearestFace(scene, b, faces, ray, h, lower, m2, owners);
+          });
+          if (nearer) outline->Set(i);
         }
       }
     }
 
     if (mayMeetHiddenMask && hidden) {
-      for (const FaceBucket* b : main) {
-        if (!(b->orFlags & FF_HIDDEN_MASK_TARGETS) || !b->screenBox.Contains(m)) continue;
-        if (BucketHidesMasked(scene, *b, ray, param, lower, m, owners)) {
-          kept.Clear(i);
-          break;
-        }
-      }
+      const bool dropped = ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces) {
+        return (b.orFlags & FF_HIDDEN_MASK_TARGETS) && BucketHidesMasked(scene, b, faces, ray, param, lower, m, owners);
+      });
+      if (dropped) kept.Clear(i);
     }
   }
   return n;

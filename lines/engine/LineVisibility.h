@@ -15,21 +15,31 @@
 // A hidden sample is dropped (drawn on neither side) when a face whose hidden-mask list names the edge lies in
 // front of it; a sample outside a clip plane, or at the eye, is dropped too.
 //
+// The candidate buckets of a sample are those a scan for the segment's box finds (LineBucketIndex.h says which)
+// that hold the sample's point; the scene's bucket index gives them per point, with the faces that may lie under it.
+//
 // Everything reads the line scene's caches only; it runs under the scene's lock inside an extraction pass. The
 // functions write only the caller's lists and bit sets, so any number of threads may sample at once once the
-// scene's buckets and bucket index are built (LineScene::CollectOverlappingBuckets from one thread first).
+// scene's buckets and bucket index are built (LineScene::BuildBucketIndex from one thread first).
 
 #include <cstdint>
 #include <vector>
 
 #include "host/sdk/BitArray.h"
+#include "host/sdk/Box2.h"
 #include "host/sdk/Point.h"
 
+class LineBucketIndex;
 class LineScene;
 class LineSceneObject;
 struct FaceBucket;
 
-using BucketList = std::vector<const FaceBucket*>;
+// The buckets the samples of one segment may look at.
+struct SegmentCandidates {
+  FBox2 query;  // the box of the segment's ends (and of the ends moved by the outline offset)
+  const LineBucketIndex* index = nullptr;  // the scene's index; null when it cannot be built
+  std::vector<const FaceBucket*> scanned;  // without an index: the scan's buckets for query, in scan order
+};
 
 // A sight ray: origin + direction * parameter.
 struct SightRay {
@@ -57,17 +67,16 @@ struct SightRaySetup {
   float lowerParameter = 0.0f;  // 0, or -1e30 for a view without depth limits
 };
 
-// Fills main with the buckets of every bound, unskipped object that overlap the box of the screen ends (and of
-// the ends moved by offset, when given), in object then bucket order; own, when given, with those of them that
-// belong to ownObject.
-void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, BucketList& main, BucketList* own,
-                             const LineSceneObject* ownObject, const Point2* offset);
+// Prepares candidates for the segment with screen ends s and e (and the ends moved by offset, when given): the
+// buckets of every bound, unskipped object that overlap their box.
+void CollectCandidateBuckets(LineScene& scene, const Point2& s, const Point2& e, SegmentCandidates& candidates,
+                             const Point2* offset);
 
-// The outline test of one segment: which sides run it, the edge object's own buckets, and the step across the
-// segment at which the other side of the edge is looked at.
+// The outline test of one segment: which sides run it, the edge's object, and the step across the segment at which
+// the other side of the edge is looked at.
 struct OutlineTest {
   int sideFlags[2] = {0, 0};  // visible side, hidden side
-  const BucketList* own = nullptr;
+  const LineSceneObject* ownObject = nullptr;
   Point2 offset;
 };
 
@@ -78,27 +87,9 @@ int SampleCount(float length);
 // behind a face of the scene).
 SightRaySetup MakeSightRaySetup(LineScene& scene);
 
-// Samples screen segment s-e (camera ends p-q) against the candidates in main. occluded, kept and outline (when
-// given) get one bit per sample: occluded set = hidden; kept clear = dropped; outline set = outline, clear =
-// object line (only where the outline test ran for the sample's side). Returns the sample count.
+// Samples screen segment s-e (camera ends p-q) against its candidates. occluded, kept and outline (when given) get
+// one bit per sample: occluded set = hidden; kept clear = dropped; outline set = outline, clear = object line (only
+// where the outline test ran for the sample's side). Returns the sample count.
 int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
-                     const Point3& q, const BucketList& main, BitArray& occluded, BitArray& kept,
+                     const Point3& q, const SegmentCandidates& candidates, BitArray& occluded, BitArray& kept,
                      const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline);
-
-// The bucket tests. Each goes through the bucket's faces in order, passing over faces with FF_NO_MASKING and faces
-// whose clipped screen polygon does not hold m; clip planes come from the scene's pass options.
-//
-// A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
-// clipped away.
-bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
-                          const Point2& m, const EdgeOwners& owners);
-// The nearest face whose ray parameter lies in [lower, nearest], not exempt and not clipped away; nearest is
-// lowered to it. Whether one was found.
-bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float& nearest,
-                       float lower, const Point2& m, const EdgeOwners& owners);
-// A face (other than the edge's own) covers m on screen, at any depth (inside the clip planes).
-bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, const Point2& m,
-                       const EdgeOwners& owners);
-// A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
-bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, const SightRay& ray, float a, float b,
-                       const Point2& m, const EdgeOwners& owners);

@@ -97,7 +97,7 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
 }  // namespace
 
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& s, LineWorkers* workers) {
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers) {
   table.clear();
   const std::size_t halfEdges = faces.size() * 3;
 
@@ -198,8 +198,7 @@ struct PendingRun {
 
 // What one chunk of entries works with and gives.
 struct ChunkWork {
-  BucketList main;
-  BucketList own;
+  SegmentCandidates candidates;
   BitArray occluded;
   BitArray kept;
   BitArray outline;
@@ -373,13 +372,13 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
   const bool testOutline = outline && (tb.available[kOutline] || tb.available[kObject]);
   if (testOutline) {
     test.offset = Point2(along.y, -along.x) * (0.01f / length);
-    test.own = &work.own;
+    test.ownObject = &obj_;
     for (int side = 0; side < 2; ++side) test.sideFlags[side] = tb.brush[side][kOutline] || tb.brush[side][kObject];
-    CollectCandidateBuckets(scene_, s0, s1, work.main, &work.own, &obj_, &test.offset);
+    CollectCandidateBuckets(scene_, s0, s1, work.candidates, &test.offset);
   } else {
-    CollectCandidateBuckets(scene_, s0, s1, work.main, nullptr, nullptr, nullptr);
+    CollectCandidateBuckets(scene_, s0, s1, work.candidates, nullptr);
   }
-  const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.main, work.occluded, work.kept, owners,
+  const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  testOutline ? &test : nullptr, testOutline ? &work.outline : nullptr);
 
   // Runs of equal state: (occluded, drawable, outline bit).

@@ -29,7 +29,7 @@
 #include <vector>
 
 class LineScene;
-class LineWorkers;
+class WorkerPool;
 class Face;
 struct LineExtractionPass;
 
@@ -57,7 +57,7 @@ struct EdgeTableScratch {
 // the neighbours of a culled face keep their edges open. Vertex indices are those of live faces (valid by the
 // culling rules). Pairing is shared by workers when given; the table is the same either way.
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch, LineWorkers* workers = nullptr);
+                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch, WorkerPool* workers = nullptr);
 
 // The pass over every object of scene (the process's line scene unless given). False only when the pass has no
 // UVW instances; true otherwise, also after an abort. Appended segments stay when the pass is aborted. The scene's

@@ -47,6 +47,13 @@ bool PixelFragmentBuffer<Fragment>::Allocate(int width, int height) {
   if (width < 1 || height < 1 || width > (1 << 24) || height > (1 << 24)) return false;
   rows_.reset(new (std::nothrow) std::int32_t*[static_cast<std::size_t>(height)]());
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(width) * sizeof(std::int32_t);
+  wordsPerRow_ = (static_cast<std::size_t>(width) + 63) / 64;
+  try {
+    marks_.assign(wordsPerRow_ * static_cast<std::size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    Free();
+    return false;
+  }
   if (!rows_ || !rowPool_.Init(rowBytes * kRowsPerBlock, 1, rowBytes * kRowsPerBlock, 64) || !InitStore()) {
     Free();
     return false;
@@ -59,6 +66,8 @@ bool PixelFragmentBuffer<Fragment>::Allocate(int width, int height) {
 template <class Fragment>
 void PixelFragmentBuffer<Fragment>::Free() {
   rows_.reset();
+  std::vector<std::uint64_t>().swap(marks_);
+  wordsPerRow_ = 0;
   rowPool_.FreeAll();
   pool_.FreeAll();
   width_ = height_ = 0;
@@ -72,8 +81,17 @@ template <class Fragment>
 void PixelFragmentBuffer<Fragment>::Reset() {
   if (!rows_) return;
   if (xMin_ <= xMax_) {
-    for (int y = yMin_; y <= yMax_; ++y)
-      if (std::int32_t* row = rows_[y]) std::fill(row + xMin_, row + xMax_ + 1, -1);
+    const std::size_t w0 = static_cast<std::size_t>(xMin_) >> 6, w1 = static_cast<std::size_t>(xMax_) >> 6;
+    for (int y = yMin_; y <= yMax_; ++y) {
+      std::int32_t* row = rows_[y];
+      if (!row) continue;
+      std::uint64_t* words = marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+      for (std::size_t w = w0; w <= w1; ++w) {
+        for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+          row[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = -1;
+        words[w] = 0;
+      }
+    }
   }
   count_ = 0;
   InitStore();  // same sizes: rewinds and keeps the pages it has

@@ -5,13 +5,17 @@
 // large blocks instead of one per fragment.
 //
 // The table of list heads is allocated a row at a time, when a row first receives a fragment: lines touch a small
-// part of a large, oversampled image. A reset touches only the dirty rectangle, the box of every cell appended to
-// since the last reset. One thread at a time.
+// part of a large, oversampled image. One bit per cell marks the cells appended to since the last reset, so that a
+// reset, and the walks over the cells that hold fragments, touch those cells and the marks of the dirty rectangle
+// (the box of every marked cell) rather than every cell of it: a silhouette's lines cross a large box thinly. One
+// thread at a time.
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/util/ChunkPool.h"
 
@@ -63,6 +67,7 @@ class PixelFragmentBuffer {
     *f = fragment;
     f->next = row[x];
     row[x] = count_++;
+    marks_[static_cast<std::size_t>(y) * wordsPerRow_ + (static_cast<unsigned>(x) >> 6)] |= std::uint64_t{1} << (x & 63);
     if (x < xMin_) xMin_ = x;
     if (x > xMax_) xMax_ = x;
     if (y < yMin_) yMin_ = y;
@@ -85,6 +90,19 @@ class PixelFragmentBuffer {
   bool RowUsed(int y) const { return y >= 0 && y < height_ && rows_[y] != nullptr; }
   // Sets the head of a cell whose row holds fragments (used to take fragments out of a list).
   void SetHead(int x, int y, std::int32_t head) { rows_[y][x] = head; }
+  // Calls visit(x) in increasing x for every cell of row y appended to since the last reset (its list may have been
+  // emptied since through SetHead).
+  template <class Visit>
+  void ForMarkedInRow(int y, Visit&& visit) const {
+    if (y < 0 || y >= height_ || !rows_[y]) return;
+    const std::uint64_t* words = marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+    for (std::size_t w = static_cast<std::size_t>(xMin_) >> 6; w <= (static_cast<std::size_t>(xMax_) >> 6); ++w)
+      for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+        visit(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+  }
+  // The marks of row y: bit x & 63 of word x >> 6.
+  const std::uint64_t* RowMarks(int y) const { return marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_; }
+  std::size_t WordsPerRow() const { return wordsPerRow_; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -109,6 +127,8 @@ class PixelFragmentBuffer {
   int width_ = 0;
   int height_ = 0;
   std::unique_ptr<std::int32_t*[]> rows_;  // null: a row whose lists are all empty
+  std::vector<std::uint64_t> marks_;       // the cells appended to since the last reset, wordsPerRow_ per row
+  std::size_t wordsPerRow_ = 0;
   ChunkPool rowPool_;                      // the rows' heads
   ChunkPool pool_;                         // the fragments
   std::int32_t count_ = 0;

@@ -11,8 +11,8 @@ constexpr std::uint8_t kVisited = 4;
 
 }  // namespace
 
-StrokeWelder::StrokeWelder(const float* settings, float scale, CheckAbortCallback* abort, int threads)
-    : scale_(scale), abort_(abort), threads_(threads) {
+StrokeWelder::StrokeWelder(const float* settings, float scale, CheckAbortCallback* abort, WorkerPool* workers)
+    : scale_(scale), abort_(abort), workers_(workers) {
   std::copy(settings, settings + kWeldSettingCount, settings_);
 }
 

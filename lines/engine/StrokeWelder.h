@@ -15,8 +15,8 @@
 // overlapping end boxes can be offered anything, so the candidates are found through a grid of the end boxes rather
 // than by testing boxes group pair by group pair.
 //
-// Determinism: the candidates of each group are found, sorted into that order and scored on `threads` threads,
-// each group into its own slot, and the offers are then made by one thread group by group, so the matches are the
+// Determinism: the candidates of each group are found, sorted into that order and scored by the workers, each group
+// into its own slot, and the offers are then made by one thread group by group, so the matches are the
 // same for any thread count.
 
 #include <cfloat>
@@ -29,6 +29,7 @@
 
 class CheckAbortCallback;
 class Kvo3DrawBrush;
+class WorkerPool;
 
 // The eight weld settings, in the order of Kvo3DrawBrush::weldCache.
 enum WeldSetting {
@@ -54,8 +55,8 @@ class StrokeWelder {
   // Short pieces are re-aimed over this many pixels of their chain (not scaled: a screen-space reach).
   static constexpr float kShortPiece = 5.0f;
 
-  // settings: the eight values; scale: the weld's scale; threads: for the pair search (<= 0 every core).
-  StrokeWelder(const float* settings, float scale, CheckAbortCallback* abort, int threads);
+  // settings: the eight values; scale: the weld's scale; workers: share the pair search (null: the caller's thread).
+  StrokeWelder(const float* settings, float scale, CheckAbortCallback* abort, WorkerPool* workers);
 
   // Throws std::bad_alloc when a table cannot be had.
   void BuildPieces(const PagedRecordArray<LineSegment>& segments);
@@ -127,7 +128,7 @@ class StrokeWelder {
   float settings_[kWeldSettingCount];
   float scale_;
   CheckAbortCallback* abort_;
-  int threads_;
+  WorkerPool* workers_;
 
   // Per piece.
   std::vector<std::uint32_t> first_, last_;  // segment indices

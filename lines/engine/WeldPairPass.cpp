@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/util/ParallelFor.h"
+#include "core/util/WorkerPool.h"
 #include "lines/engine/StrokeWelder.h"
 
 namespace {
@@ -76,12 +76,17 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   if (offers_.size() < tasks) offers_.resize(tasks);
   if (candidates_.size() < tasks) candidates_.resize(tasks);
-  ParallelFor(static_cast<int>(tasks), threads_, [&](int task) {
+  auto score = [&](int task) {
     const std::size_t t = static_cast<std::size_t>(task);
     offers_[t].clear();
     const std::size_t end = std::min(groups, (t + 1) * kGroupsPerTask);
     for (std::size_t i = t * kGroupsPerTask; i < end; ++i) ScoreGroup(i, b, a, c, candidates_[t], offers_[t]);
-  });
+  };
+  if (workers_) {
+    workers_->ForEach(static_cast<int>(tasks), score);
+  } else {
+    for (std::size_t t = 0; t < tasks; ++t) score(static_cast<int>(t));
+  }
 
   for (std::size_t task = 0; task < tasks; ++task) {
     for (const Offer& o : offers_[task]) {

@@ -62,7 +62,7 @@ bool Kvo3DrawBrushForPreview::Render(Kvo3BrushDetail* detail, TimeValue t, int w
   options.excludedInstance = -1;
 
   previewDetail = detail;
-  Weld(t, nullptr, 1.0f, 1);
+  Weld(t, nullptr, 1.0f);
   canvas_.ResetSpans();
   const float step = static_cast<float>(std::max(w, h)) * 0.041666668f;
   Draw(canvas_, &fragments_, DrawInstances{}, 0, step, noise_, tiles_, t, options, nullptr);

@@ -1,8 +1,11 @@
-// The screen index of face buckets answers exactly what a scan of every object and every bucket answers: on random
-// scenes (both projections, objects across the near limit, behind the camera, off the image, skipped) and random
-// query boxes (segments, points, boxes larger than the image, outside it, reversed, not numbers).
+// The screen index of the faces of the buckets answers exactly what a scan of every object and every bucket answers:
+// on random scenes (both projections, objects across the near limit, behind the camera, off the image, skipped,
+// slivers and faces seen edge-on) and random query boxes (segments, points, boxes larger than the image, outside it,
+// reversed, not numbers), at points on and around the faces' corners and edges, where the point-in-triangle test
+// rounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -32,8 +35,12 @@ Mesh RandomSoup(Random& rnd, float size) {
   const int faces = rnd.Int(1, 150);
   for (int f = 0; f < faces; ++f) {
     const Point3 c(rnd.Uniform(-size, size), rnd.Uniform(-size, size), rnd.Uniform(-size, size));
-    for (int k = 0; k < 3; ++k)
-      corners.push_back(c + Point3(rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f)));
+    Point3 v[3];
+    for (Point3& p : v) p = c + Point3(rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f), rnd.Uniform(-3.0f, 3.0f));
+    if (rnd.Chance(0.15f))  // a sliver
+      v[2] = v[0] + (v[1] - v[0]) * rnd.Uniform(0.0f, 1.0f) +
+             Point3(rnd.Uniform(-0.05f, 0.05f), rnd.Uniform(-0.05f, 0.05f), rnd.Uniform(-0.05f, 0.05f));
+    corners.insert(corners.end(), {v[0], v[1], v[2]});
   }
   return Triangles(corners);
 }
@@ -94,6 +101,44 @@ FBox2 RandomQuery(Random& rnd, int width, int height) {
   }
 }
 
+// The faces whose polygon holds m among the given ones of bucket: (bucket, face) in order.
+void FacesAt(const FaceBucket& b, std::uint32_t faces, const Point2& m, std::vector<std::pair<const FaceBucket*, int>>& out) {
+  const LineSceneObject& obj = *b.owner;
+  for (int k = 0; k < 32; ++k) {
+    if (!((faces >> k) & 1u)) continue;
+    const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
+    const Point2* p = obj.ClippedPolygons().data() + obj.PolygonStarts()[f];
+    if (PointInTriangle2D(m, p[0], p[1], p[2]) ||
+        (ClippedPointCount(obj.FaceFlags()[f]) == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
+      out.emplace_back(&b, b.firstFace + k);
+  }
+}
+
+// Points where the answer is hard: the corners of faces, points along their edges, and those nudged by a few units
+// of the last place; or anywhere in and around the query.
+Point2 RandomPoint(Random& rnd, LineScene& scene, const FBox2& query) {
+  const LineBucketIndex* index = scene.BucketIndex();
+  if (index && !index->Buckets().empty() && rnd.Chance(0.7f)) {
+    const FaceBucket& b = *index->Buckets()[static_cast<std::size_t>(rnd.Int(0, static_cast<int>(index->Buckets().size()) - 1))];
+    const LineSceneObject& obj = *b.owner;
+    const std::size_t f = static_cast<std::size_t>(b.firstFace + rnd.Int(0, b.faceCount - 1));
+    if (!IsCulledFace(obj.FaceFlags()[f])) {
+      const Point2* p = obj.ClippedPolygons().data() + obj.PolygonStarts()[f];
+      Point2 m = p[rnd.Int(0, 2)];
+      if (rnd.Chance(0.5f)) m = m + (p[rnd.Int(0, 2)] - m) * rnd.Uniform(-0.5f, 1.5f);
+      for (int i = rnd.Int(0, 4); i > 0; --i) {
+        m.x = std::nextafter(m.x, rnd.Chance(0.5f) ? INFINITY : -INFINITY);
+        m.y = std::nextafter(m.y, rnd.Chance(0.5f) ? INFINITY : -INFINITY);
+      }
+      return m;
+    }
+  }
+  const float lo = std::min(query.pmin.x, query.pmax.x), hi = std::max(query.pmin.x, query.pmax.x);
+  const float top = std::min(query.pmin.y, query.pmax.y), bottom = std::max(query.pmin.y, query.pmax.y);
+  if (!std::isfinite(hi - lo) || !std::isfinite(bottom - top)) return Point2(rnd.Uniform(-50.0f, 450.0f), rnd.Uniform(-50.0f, 350.0f));
+  return Point2(rnd.Uniform(lo - 2.0f, hi + 2.0f), rnd.Uniform(top - 2.0f, bottom + 2.0f));
+}
+
 TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
   Random rnd(20240611);
   long answered = 0;
@@ -104,14 +149,30 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
     LineScene scene;
     ASSERT_TRUE(scene.Setup(frame.Finish(), 0, rnd.Int(0, 1)));
     for (LineSceneObject& obj : scene.Objects()) obj.skip = rnd.Chance(0.2f);
-    std::vector<const FaceBucket*> fast, plain;
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    std::vector<const FaceBucket*> scanned;
+    std::vector<std::pair<const FaceBucket*, int>> fast, plain;
     for (int q = 0; q < 60; ++q) {
       const FBox2 query = RandomQuery(rnd, scene.GetWidth(), scene.GetHeight());
-      scene.CollectOverlappingBuckets(query, fast);
-      scene.ScanOverlappingBuckets(query, plain);
-      ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - (" << query.pmax.x
-                             << ", " << query.pmax.y << ")";
-      answered += static_cast<long>(plain.size());
+      scene.ScanOverlappingBuckets(query, scanned);
+      for (int k = 0; k < 20; ++k) {
+        const Point2 m = RandomPoint(rnd, scene, query);
+        plain.clear();
+        for (const FaceBucket* b : scanned)
+          if (b->screenBox.Contains(m)) FacesAt(*b, b->maskingFaces, m, plain);
+        fast.clear();
+        index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+          EXPECT_EQ(faces & ~b.maskingFaces, 0u) << "only faces that may mask";
+          if (!b.owner->skip && ScreenBoxesOverlap(query, b.owner->ScreenBox()) && ScreenBoxesOverlap(query, b.screenBox) &&
+              b.screenBox.Contains(m))
+            FacesAt(b, faces, m, fast);
+          return false;
+        });
+        ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - ("
+                               << query.pmax.x << ", " << query.pmax.y << "), point (" << m.x << ", " << m.y << ")";
+        answered += static_cast<long>(plain.size());
+      }
     }
   }
   EXPECT_GT(answered, 1000);  // the scenes are not empty
@@ -127,20 +188,16 @@ TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   }
   LineScene scene;
   ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
-  const FBox2 all(Point2(0.0f, 0.0f), Point2(100.0f, 100.0f));
-  std::vector<const FaceBucket*> found;
-  auto owners = [&found] {
+  auto owners = [&scene] {
     std::vector<int> o;
-    for (const FaceBucket* b : found)
+    for (const FaceBucket* b : scene.BucketIndex()->Buckets())
       if (o.empty() || o.back() != b->owner->Index()) o.push_back(b->owner->Index());
     return o;
   };
   scene.GetObject(0)->skip = true;
-  scene.CollectOverlappingBuckets(all, found);
   EXPECT_EQ(owners(), std::vector<int>{1});
   scene.EndPass();
   scene.GetObject(1)->skip = true;
-  scene.CollectOverlappingBuckets(all, found);
   EXPECT_EQ(owners(), std::vector<int>{0});
 }
 

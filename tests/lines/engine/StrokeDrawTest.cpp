@@ -111,7 +111,7 @@ class StrokeDrawTest : public LineEngineFixture {
   Bitmap Draw(const LineRenderOptions& options = LineRenderOptions(), std::uint16_t seed = 0,
               const DrawInstances& instances = {}, CheckAbortCallback* abort = nullptr) {
     if (db->WeldCacheStale()) {
-      EXPECT_TRUE(db->Weld(0, nullptr, 1.0f, 1));
+      EXPECT_TRUE(db->Weld(0, nullptr, 1.0f));
     }
     BrushCanvas canvas;
     EXPECT_TRUE(canvas.Allocate(kW, kH, overSampling, 1.0f));
@@ -459,7 +459,7 @@ TEST_F(StrokeDrawTest, TheVectorSinkGetsOneStraightSegmentPerSegmentAndOvershoot
   LineRenderOptions o;
   o.vectorSink = &sink;
   o.SetSkipDrawKind(4, true);
-  EXPECT_TRUE(db->Weld(0, nullptr, 1.0f, 1));
+  EXPECT_TRUE(db->Weld(0, nullptr, 1.0f));
   BrushCanvas canvas;  // never drawn on
   BrushTileCache tiles;
   ASSERT_TRUE(tiles.Init());
@@ -550,7 +550,7 @@ TEST_F(StrokeDrawTest, APreviewDrawsWithItsDetailIntoTheCanvasAndNothingWithoutO
   EXPECT_FALSE(preview.Draw(canvas, nullptr, {}, 0, 4.0f, noise, tiles, 0, LineRenderOptions(), nullptr))
       << "neither brush nor detail";
   preview.previewDetail = detail;
-  ASSERT_TRUE(preview.Weld(0, nullptr, 1.0f, 1));
+  ASSERT_TRUE(preview.Weld(0, nullptr, 1.0f));
   EXPECT_TRUE(preview.Draw(canvas, nullptr, {}, 0, 4.0f, noise, tiles, 0, LineRenderOptions(), nullptr));
   EXPECT_NEAR(canvas.CoverageAt(50, 30), 1.0f, 1e-3f);
   EXPECT_NEAR(canvas.CoverageAt(50, 25), 1.0f, 1e-3f) << "a preview's brush is size 10, 12 pixels wide";

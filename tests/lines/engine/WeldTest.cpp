@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/util/WorkerPool.h"
 #include "host/sdk/Effect.h"
 #include "lines/engine/StrokeWelder.h"
 #include "tests/lines/engine/LineEngineFixture.h"
@@ -266,7 +267,7 @@ TEST_F(WeldTest, WhichPiecesJoin) {
 TEST_F(WeldTest, TheUsEndPiecesAreLinkedAndTheRingsAreNot) {
   const float settings[kWeldSettingCount] = {std::cos(120.0f * 0.017453292f), 20, 0, 1, 0, 0, -1, 1};
   Poly(kU, false);
-  StrokeWelder u(settings, 1.0f, nullptr, 1);
+  StrokeWelder u(settings, 1.0f, nullptr, nullptr);
   u.BuildPieces(db.segments);
   u.JoinEnds();
   EXPECT_EQ(u.Link(0), 4);
@@ -275,7 +276,7 @@ TEST_F(WeldTest, TheUsEndPiecesAreLinkedAndTheRingsAreNot) {
 
   ASSERT_TRUE(db.InitForPreview());
   Poly({{10, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {9, 0}}, false);
-  StrokeWelder ring(settings, 1.0f, nullptr, 1);
+  StrokeWelder ring(settings, 1.0f, nullptr, nullptr);
   ring.BuildPieces(db.segments);
   ring.JoinEnds();
   EXPECT_EQ(ring.MatchedEnd(0), 9) << "the gap's ends joined";
@@ -460,7 +461,7 @@ TEST_F(WeldTest, StrokesAreTheSameForAnyThreadCountAndSegmentOrder) {
   synthetic::Options o;
   o.segments = 20000;
   synthetic::Fill(db, o);
-  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, 1));
+  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
   const std::vector<WeldedStroke> strokes = db.strokes;
   const std::vector<std::uint32_t> links = db.nextSegment;
   std::vector<Walked> walked = WalkAll(db);
@@ -470,8 +471,9 @@ TEST_F(WeldTest, StrokesAreTheSameForAnyThreadCountAndSegmentOrder) {
   EXPECT_GT(closed, 50);
   EXPECT_LT(db.strokeCount, static_cast<int>(db.NumSegments() / 8));
 
+  WorkerPool eight(8);
   db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
-  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, 8));
+  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, &eight));
   ASSERT_EQ(db.strokes.size(), strokes.size());
   EXPECT_EQ(0, std::memcmp(db.strokes.data(), strokes.data(), strokes.size() * sizeof(WeldedStroke)));
   EXPECT_EQ(db.nextSegment, links);
@@ -480,7 +482,7 @@ TEST_F(WeldTest, StrokesAreTheSameForAnyThreadCountAndSegmentOrder) {
   db.previewDetail = detail;
   o.shuffle = true;
   synthetic::Fill(db, o);
-  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, 8));
+  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, &eight));
   std::vector<Walked> shuffled = WalkAll(db);
   std::sort(shuffled.begin(), shuffled.end());
   ASSERT_EQ(shuffled.size(), walked.size());

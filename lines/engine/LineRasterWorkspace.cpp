@@ -1,0 +1,27 @@
+#include "lines/engine/LineRasterWorkspace.h"
+
+#include "host/sdk/Bitmap.h"
+
+bool LineRasterWorkspace::Prepare(const Bitmap* bitmap, int overSampling, float antiAliasSize) {
+  if (!tiles.Init()) return false;
+  if (!bitmap) return true;
+  const int w = bitmap->Width(), h = bitmap->Height();
+  const bool same = width_ > 0 && w == width_ && h == height_ && overSampling == overSampling_ &&
+                    antiAliasSize == antiAliasSize_;
+  if (same) {
+    canvas.ResetSpans();
+    fragments.Reset();
+    return true;
+  }
+  width_ = 0;
+  if (!canvas.Allocate(w, h, overSampling, antiAliasSize) || !fragments.Allocate(w, h)) {
+    canvas.Free();
+    fragments.Free();
+    return false;
+  }
+  width_ = w;
+  height_ = h;
+  overSampling_ = overSampling;
+  antiAliasSize_ = antiAliasSize;
+  return true;
+}
