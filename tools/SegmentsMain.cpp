@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
   }
   RoadOptions options;
   options.threads = threads;
+  // Files a scene's effects write by a relative name (a file output's EPS, say) go beside the pictures, not into
+  // whatever folder the tool was started from.
+  options.outputFolder = outDir;
   options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
     char name[48];
     std::snprintf(name, sizeof name, "frame_%04d.png", frame);
