@@ -109,6 +109,22 @@ std::vector<Kvo3Line*> LinesUsing(Kvo3Lineset* set) {
   return lines;
 }
 
+// Pairs each merged item with the scene's items of the same name from before the merge: the merged ones are
+// duplicates, the scene's their namesakes.
+template <class T>
+void MatchNamesakes(ReferenceHolder& snapshot, const Tab<T*>& merged, Tab<T*>& duplicates, Tab<T*>& namesakes) {
+  for (int i = 0; i < snapshot.NumRefs(); ++i) {
+    auto* x = dynamic_cast<T*>(snapshot.GetReference(i));
+    if (!x) continue;
+    for (int j = 0; j < merged.Count(); ++j) {
+      T* y = merged[j];
+      if (!y || y == x || !SameName(x->GetName(), y->GetName())) continue;
+      AddOnce(duplicates, y);
+      AddOnce(namesakes, x);
+    }
+  }
+}
+
 }  // namespace
 
 void RemapMergedDuplicates(Kvo3Lineset* s, Kvo3Lineset* d, const LineMergeChoices& choices,
@@ -118,17 +134,7 @@ void RemapMergedDuplicates(Kvo3Lineset* s, Kvo3Lineset* d, const LineMergeChoice
     Tab<INode*> merged;
     s->CollectObjects(merged);
     Tab<INode*> duplicates, namesakes;
-    ReferenceHolder& snapshot = LineMergeNodeSnapshot();
-    for (int i = 0; i < snapshot.NumRefs(); ++i) {
-      auto* x = dynamic_cast<INode*>(snapshot.GetReference(i));
-      if (!x) continue;
-      for (int j = 0; j < merged.Count(); ++j) {
-        INode* y = merged[j];
-        if (!y || y == x || !SameName(x->GetName(), y->GetName())) continue;
-        AddOnce(duplicates, y);
-        AddOnce(namesakes, x);
-      }
-    }
+    MatchNamesakes(LineMergeNodeSnapshot(), merged, duplicates, namesakes);
     for (Kvo3Line* line : LinesUsing(d)) {
       for (Kvo3Lineset* set : LinesetsOf(line)) {
         if (!set) continue;
@@ -149,17 +155,7 @@ void RemapMergedDuplicates(Kvo3Lineset* s, Kvo3Lineset* d, const LineMergeChoice
     Tab<Mtl*> merged;
     s->CollectMaterials(merged);
     Tab<Mtl*> duplicates, namesakes;
-    ReferenceHolder& snapshot = LineMergeMtlSnapshot();
-    for (int i = 0; i < snapshot.NumRefs(); ++i) {
-      auto* x = dynamic_cast<Mtl*>(snapshot.GetReference(i));
-      if (!x) continue;
-      for (int j = 0; j < merged.Count(); ++j) {
-        Mtl* y = merged[j];
-        if (!y || y == x || !SameName(x->GetName(), y->GetName())) continue;
-        AddOnce(duplicates, y);
-        AddOnce(namesakes, x);
-      }
-    }
+    MatchNamesakes(LineMergeMtlSnapshot(), merged, duplicates, namesakes);
     for (Kvo3Line* line : LinesUsing(d)) {
       for (Kvo3Lineset* set : LinesetsOf(line)) {
         if (!set) continue;
