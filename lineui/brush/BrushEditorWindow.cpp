@@ -184,7 +184,10 @@ void Place(HWND hwnd) {
 // Turns an open window to object (the same window, rebuilt at the next pump).
 void Retarget(BrushEditorWindow& e, BrushModelessDlgUser* object) {
   SetFocus(e.hwnd);
-  if (e.shown == object) return;
+  if (e.shown == object) {
+    EnableWindow(e.hwnd, TRUE);  // no rebuild comes to enable it
+    return;
+  }
   if (e.shown) e.shown->ReleaseRollups();
   e.shown = object;
   PostMessageA(e.hwnd, kRebuild, 0, 0);

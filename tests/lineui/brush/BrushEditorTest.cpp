@@ -21,6 +21,7 @@
 #include "lineui/brush/BrushButtonUser.h"
 #include "lineui/brush/BrushEditorWindow.h"
 #include "resources/resource.h"
+#include "tests/host/win/WinPictures.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ TEST_F(BrushEditorTest, ABrushsWindowShowsItsRolloutAndTurnsToItsDetailAndBack) 
     SCOPED_TRACE(i);
     EXPECT_NE(a->GetBrushDetail()->GetParamBlock(i)->GetMap(0), nullptr);
   }
+  SavePicture(CaptureWindow(e->hwnd), "brush-editor-detail.png");
 
   // "See Basic Parameters" goes back to the brush; the detail's maps are gone with their panels.
   IRollupWindow* r = GetIRollup(rollupWnd);
@@ -351,9 +353,11 @@ class OneButton : public BrushButtonUserDlgProc {
 };
 
 TEST_F(BrushEditorTest, ClickingABrushButtonOpensTheEditorOfItsOwnerOnItsObject) {
+  InitCustomControls();
   HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
   HWND button = CreateWindowExA(0, kCustButtonClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, parent,
                                 reinterpret_cast<HMENU>(1072), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
   struct Case {
     ReferenceTarget* owner;
     ReferenceTarget* object;
