@@ -11,6 +11,7 @@
 #include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
 #include "host/win/Dialog.h"
+#include "resources/MtlDialogs.h"
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 #include "resources/StrokeDialogs.h"
@@ -232,9 +233,27 @@ constexpr ResDialogItem kZoneItems[] = {
     {1077, "BUTTON", rollout_layout::kPush, 156, 250, 50, 12, "Paste"},
 };
 
+// The brush editor window: the name of what it shows above the rollup that shows it. The window lays the rollup out
+// itself (5 pixels from the sides and the bottom, 35 from the top), so the rollup's place here is only a start.
+const ResDialogItem kBrushEditorItems[] = {
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 5, 6, 22, 8, "Name"},
+    {IDC_BRUSH_EDITOR_NAME, kCustEditClass, rollout_layout::kEdit, 30, 5, 150, 10, ""},
+    {IDC_BRUSH_EDITOR_ROLLUP, kRollupWindowClass, kControl, 3, 22, 226, 374, ""},
+};
+
+// The brush detail's first rollup in an editor: back to the brush's own rollout.
+const ResDialogItem kBrushDetailSeeBasicItems[] = {
+    {IDC_SEE_BASIC_PARAMS, "BUTTON", rollout_layout::kPush, 58, 4, 100, 14, "See Basic Parameters"},
+};
+
 }  // namespace
 
 const ResDialog kDialogTable[] = {
+    {IDD_BRUSH_EDITOR, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 232, 400, "", kBrushEditorItems,
+     std::size(kBrushEditorItems)},
+    {IDD_BRUSH_EDITOR_PANEL, kRolloutStyle, 0, 0, 212, 12, "", nullptr, 0},
+    {IDD_BRUSHDETAIL_SEE_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, 22, "", kBrushDetailSeeBasicItems,
+     std::size(kBrushDetailSeeBasicItems)},
     {IDD_KVO3MTLEX, DS_CONTROL | WS_CHILD, 0, 0, 217, 372, "", kMtlExItems, std::size(kMtlExItems)},
     {IDD_POLYGON_EDITOR, DS_CONTROL | WS_CHILD, 0, 0, 74, 124, "", kPolygonEditorItems,
      std::size(kPolygonEditorItems)},
@@ -246,6 +265,16 @@ const ResDialog kDialogTable[] = {
      kSelectMaterialItems, std::size(kSelectMaterialItems)},
     {IDD_KVO3MTL_GRAD, kRolloutStyle, 0, 0, 216, 106, "", kGradationItems.data(), kGradationItems.size()},
     {IDD_KVO3ZONE, kRolloutStyle, 0, 0, 216, 276, "", kZoneItems, std::size(kZoneItems)},
+    {IDD_KVO3MTL_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kBasicHeight, "", mtl_dialogs::kBasicItems,
+     std::size(mtl_dialogs::kBasicItems)},
+    {IDD_VERSION, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kVersionHeight, "", mtl_dialogs::kVersionItems,
+     std::size(mtl_dialogs::kVersionItems)},
+    {IDD_SET_NUMBER, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 183, 29, "", mtl_dialogs::kSetNumberItems,
+     std::size(mtl_dialogs::kSetNumberItems)},
+    {IDD_DELETE_STROKES, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 183, 144, "Delete Strokes",
+     mtl_dialogs::kDeleteStrokesItems, std::size(mtl_dialogs::kDeleteStrokesItems)},
+    {IDD_KVO3MTLLINE, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kLineHeight, "", mtl_dialogs::kLineItems,
+     std::size(mtl_dialogs::kLineItems)},
     {IDD_ZONE_COUNT, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 163, 103, "", kZoneCountItems,
      std::size(kZoneCountItems)},
     {IDD_KVO3STROKE_COORD_EXT, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kCoordExtHeight, "",

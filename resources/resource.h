@@ -315,6 +315,23 @@
 #define IDC_ZONECOUNT_OPTION2 1043
 #define IDD_KVO3ZONE 106
 #define IDC_ZONE_COLOR 1003
+#define IDD_VERSION 105
+#define IDS_VERSION_TITLE 103
+#define IDD_SET_NUMBER 109
+#define IDC_SET_NUMBER_SPIN 1015
+#define IDC_SET_NUMBER_EDIT 1040
+#define IDC_SET_NUMBER_LABEL 1041
+#define IDS_SET_STROKE_NUMBER_TITLE 380
+#define IDS_SET_STROKE_NUMBER_LABEL 381
+#define IDD_DELETE_STROKES 132
+#define IDC_DELETE_STROKES_LIST 1049
+#define IDC_DELETE_STROKES_ALL 1143
+#define IDC_DELETE_STROKES_NONE 1144
+#define IDC_DELETE_STROKES_INVERT 1145
+#define IDS_MTLLINE_ADD_OBJECTS 1053
+#define IDS_MTLLINE_ADD 1054
+#define IDS_MTLLINE_DELETE_OBJECTS 1055
+#define IDS_MTLLINE_DELETE 1056
 
 // Reflection/refraction map: rollout titles, parameter names, slot name
 #define IDD_KVO3REFMAP_BASIC 149
@@ -476,6 +493,18 @@
 #define IDS_BRUSH_MENU_COPY 90
 #define IDS_BRUSH_MENU_PASTE_COPY 91
 #define IDS_BRUSH_MENU_PASTE_INSTANCE 92
+
+// Brush editor windows: the window with its rollup and name field, the empty panel a rollout goes into, the brush
+// detail's way back to its brush, and the window's small icon
+#define IDD_BRUSH_EDITOR 126
+#define IDD_BRUSH_EDITOR_PANEL 127
+#define IDD_BRUSHDETAIL_SEE_BASIC 129
+#define IDC_BRUSH_EDITOR_ROLLUP 1103
+#define IDC_BRUSH_EDITOR_NAME 1122
+#define IDC_SEE_BASIC_PARAMS 1074
+#define IDB_BRUSH_EDITOR_ICON 146
+#define IDS_BRUSHDETAIL_TITLE_SEE_BASIC 1301
+#define IDD_KVO3BRUSH 128
 
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534
