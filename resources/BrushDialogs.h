@@ -78,7 +78,7 @@ inline constexpr int kPresetGroupHeight = 28;
       {edit, kCustEditClass, kEdit, 68, (y), 30, 10, ""},                    \
       {spin, kSpinnerClass, kChild, 99, (y), 7, 10, ""}
 #define KORVO3_RIGHT(y, label, edit, spin)                                    \
-  {IDC_STATIC, "STATIC", kLabel, 112, (y) + 1, 38, 8, label},                \
+  {IDC_STATIC, "STATIC", kLabel, 109, (y) + 1, 42, 8, label},                \
       {edit, kCustEditClass, kEdit, 152, (y), 30, 10, ""},                   \
       {spin, kSpinnerClass, kChild, 183, (y), 7, 10, ""}
 // One spinner with a long label: the edit at 104.

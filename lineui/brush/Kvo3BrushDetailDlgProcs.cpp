@@ -328,6 +328,8 @@ void Kvo3BrushDetailStrokeDlgProc::LoadPreset(const char* name) {
   for (BlockID id : {D::kDampSizeBlock, D::kDampAlphaBlock}) {
     if (ParamMap2UserDlgProc* p = OpenBrushDetailProc(detail_, id)) p->SetThing(detail_);
   }
+  // Everything the stroke shows may have changed at once: draw it again.
+  if (preview_) preview_->Refresh(true, false);
 }
 
 // ---- distortion ----

@@ -36,6 +36,7 @@ Texmap* NewChecker() {
 
 // Lets the previews' refresh timers run, so the panes show what the values say.
 void SettlePreviews() {
+  PumpMessages();  // the rollouts' own updates restart the timers
   AdvanceTimerClock(BrushPreviewDlgProc::kIdleDelay + 10);
   PumpMessages();
 }
@@ -313,6 +314,7 @@ TEST_F(BrushRolloutTest, AStrokePresetCarriesFiveBlocksAndTwoCurvesAndChangesThe
   OpenDetail(dst);
   HWND to = DetailDialog(dst, D::kStrokeBlock);
   HWND pane = GetDlgItem(to, IDC_BRUSHDETAIL_STROKE_PREVIEW);
+  ScrollTo(to);
   SettlePreviews();
   const PixelImage before = CaptureWindow(pane);
   SavePicture(before, "stroke-preset-before.png");
