@@ -29,6 +29,7 @@
 #include "lineui/brush/Kvo3BrushDetailDlgProcs.h"
 #include "lineui/brush/Kvo3BrushDlgProc.h"
 #include "resources/resource.h"
+#include "tests/core/TestEnvironment.h"
 
 namespace brushrollouttest {
 
