@@ -70,9 +70,13 @@ constexpr ParamID kNoiseSwitched[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable, D
 
 BrushDetailPresetDlgProc::BrushDetailPresetDlgProc(Kvo3BrushDetail* detail, BlockID block, int clipboardType,
                                                    const char* defaultsSection)
-    : detail_(detail), block_(block), clipboardType_(clipboardType), defaultsSection_(defaultsSection) {}
+    : detail_(detail ? detail->GetHandle() : 0), block_(block), clipboardType_(clipboardType), defaultsSection_(defaultsSection) {}
 
-IParamBlock2* BrushDetailPresetDlgProc::Block() const { return BlockOf(detail_, block_); }
+Kvo3BrushDetail* BrushDetailPresetDlgProc::Detail() const {
+  return detail_ ? dynamic_cast<Kvo3BrushDetail*>(Animatable::GetAnimByHandle(detail_)) : nullptr;
+}
+
+IParamBlock2* BrushDetailPresetDlgProc::Block() const { return BlockOf(Detail(), block_); }
 
 TimeValue BrushDetailPresetDlgProc::DialogTime() const { return map_ ? map_->GetTime() : GetCOREInterfaceTime(); }
 
@@ -101,21 +105,24 @@ INT_PTR BrushDetailPresetDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWn
 INT_PTR BrushDetailPresetDlgProc::OwnMessage(TimeValue, HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 void BrushDetailPresetDlgProc::SetThing(ReferenceTarget* m) {
-  detail_ = dynamic_cast<Kvo3BrushDetail*>(m);
+  auto* detail = dynamic_cast<Kvo3BrushDetail*>(m);
+  detail_ = detail ? detail->GetHandle() : 0;
   if (preview_) preview_->Refresh(true, false);
   Update(DialogTime());
 }
 
 void BrushDetailPresetDlgProc::Copy() {
   const int mapRef = CopiedMapRef();
-  CopyToCurveClipboard(clipboardType_, Block(), detail_ && mapRef >= 0 ? detail_->GetReference(mapRef) : nullptr);
+  Kvo3BrushDetail* detail = Detail();
+  CopyToCurveClipboard(clipboardType_, Block(), detail && mapRef >= 0 ? detail->GetReference(mapRef) : nullptr);
 }
 
 void BrushDetailPresetDlgProc::Paste(TimeValue, IParamMap2*) {
-  if (!detail_ || GetCurveClipboardType() != clipboardType_) return;
+  Kvo3BrushDetail* detail = Detail();
+  if (!detail || GetCurveClipboardType() != clipboardType_) return;
   theHold.Begin();
-  PasteParamBlock(detail_, block_, CloneClipboardItem(0));
-  if (CopiedMapRef() >= 0) PasteReference(detail_, CopiedMapRef(), CloneClipboardItem(1));
+  PasteParamBlock(detail, block_, CloneClipboardItem(0));
+  if (CopiedMapRef() >= 0) PasteReference(detail, CopiedMapRef(), CloneClipboardItem(1));
   theHold.Accept(LoadResString(IDS_PARAM_CHANGE));
 }
 
@@ -129,7 +136,8 @@ void BrushDetailPresetDlgProc::MakeDefault() {
 
 void BrushDetailPresetDlgProc::RefreshMapButton(int buttonId, int subTexmap) {
   if (!window_) return;
-  Texmap* map = detail_ ? detail_->GetSubTexmap(subTexmap) : nullptr;
+  Kvo3BrushDetail* detail = Detail();
+  Texmap* map = detail ? detail->GetSubTexmap(subTexmap) : nullptr;
   if (ICustButton* b = GetICustButton(GetDlgItem(window_, buttonId))) {
     b->SetText(map ? map->GetName().data() : "None");
     ReleaseICustButton(b);
@@ -139,12 +147,13 @@ void BrushDetailPresetDlgProc::RefreshMapButton(int buttonId, int subTexmap) {
 void BrushDetailPresetDlgProc::BrowseSubTexmap(int subTexmap) {
   Texmap* chosen = nullptr;
   if (!BrowseForMap(window_, chosen)) return;
-  if (!detail_) {
+  Kvo3BrushDetail* detail = Detail();
+  if (!detail) {
     if (chosen) chosen->DeleteMe();
     return;
   }
   theHold.Begin();
-  detail_->SetSubTexmap(subTexmap, chosen);
+  detail->SetSubTexmap(subTexmap, chosen);
   theHold.Accept(LoadResString(IDS_PARAM_CHANGE));
 }
 
@@ -297,7 +306,7 @@ void Kvo3BrushDetailStrokeDlgProc::UpdateLoopDirectionRadios(TimeValue t) {
 
 void Kvo3BrushDetailStrokeDlgProc::UpdateEnables(TimeValue t) {
   IParamBlock2* pb = Block();
-  IParamBlock2* basic = BlockOf(detail_, D::kBasicBlock);
+  IParamBlock2* basic = BlockOf(Detail(), D::kBasicBlock);
   if (!pb || !basic || !map_ || !window_) return;
   const bool types = basic->GetInt(D::kType, t) != D::kTipSimple;
   for (int id : {IDC_BRUSHDETAIL_TYPE_NORMAL, IDC_BRUSHDETAIL_TYPE_RAKE, IDC_BRUSHDETAIL_TYPE_RANDOM})
@@ -308,25 +317,27 @@ void Kvo3BrushDetailStrokeDlgProc::UpdateEnables(TimeValue t) {
 }
 
 void Kvo3BrushDetailStrokeDlgProc::SavePreset(const char* name) {
-  if (!detail_ || !presetStore) return;
+  Kvo3BrushDetail* detail = Detail();
+  if (!detail || !presetStore) return;
   for (BlockID id : kStrokePresetBlocks) {
-    if (IParamBlock2* pb = BlockOf(detail_, id)) SaveParamBlockToIni(presetStore, name, pb);
+    if (IParamBlock2* pb = BlockOf(detail, id)) SaveParamBlockToIni(presetStore, name, pb);
   }
-  if (ICurve* c = FirstCurve(detail_->SizeCurveCtl())) SaveCurveToIni(presetStore, name, c, kSizeCurvePrefix);
-  if (ICurve* c = FirstCurve(detail_->AlphaCurveCtl())) SaveCurveToIni(presetStore, name, c, kAlphaCurvePrefix);
+  if (ICurve* c = FirstCurve(detail->SizeCurveCtl())) SaveCurveToIni(presetStore, name, c, kSizeCurvePrefix);
+  if (ICurve* c = FirstCurve(detail->AlphaCurveCtl())) SaveCurveToIni(presetStore, name, c, kAlphaCurvePrefix);
 }
 
 void Kvo3BrushDetailStrokeDlgProc::LoadPreset(const char* name) {
-  if (!detail_ || !presetStore) return;
+  Kvo3BrushDetail* detail = Detail();
+  if (!detail || !presetStore) return;
   theHold.Begin();
   for (BlockID id : kStrokePresetBlocks) {
-    if (IParamBlock2* pb = BlockOf(detail_, id)) LoadParamBlockFromIni(presetStore, name, pb);
+    if (IParamBlock2* pb = BlockOf(detail, id)) LoadParamBlockFromIni(presetStore, name, pb);
   }
-  if (ICurve* c = FirstCurve(detail_->SizeCurveCtl())) LoadCurveFromIni(presetStore, name, c, kSizeCurvePrefix);
-  if (ICurve* c = FirstCurve(detail_->AlphaCurveCtl())) LoadCurveFromIni(presetStore, name, c, kAlphaCurvePrefix);
+  if (ICurve* c = FirstCurve(detail->SizeCurveCtl())) LoadCurveFromIni(presetStore, name, c, kSizeCurvePrefix);
+  if (ICurve* c = FirstCurve(detail->AlphaCurveCtl())) LoadCurveFromIni(presetStore, name, c, kAlphaCurvePrefix);
   theHold.Accept(LoadResString(IDS_PARAM_CHANGE));
   for (BlockID id : {D::kDampSizeBlock, D::kDampAlphaBlock}) {
-    if (ParamMap2UserDlgProc* p = OpenBrushDetailProc(detail_, id)) p->SetThing(detail_);
+    if (ParamMap2UserDlgProc* p = OpenBrushDetailProc(detail, id)) p->SetThing(detail);
   }
   // Everything the stroke shows may have changed at once: draw it again.
   if (preview_) preview_->Refresh(true, false);

@@ -41,7 +41,8 @@ class BrushDetailPresetDlgProc : public PresetDlgProc {
   // The block into its section of "korvo3_brush.ini", then that section into the block's defaults.
   void MakeDefault() override;
 
-  Kvo3BrushDetail* Detail() const { return detail_; }
+  // The detail shown; none once it was deleted.
+  Kvo3BrushDetail* Detail() const;
   HWND Window() const { return window_; }
   IParamBlock2* Block() const;
   BrushPreviewDlgProc* Preview() const { return preview_.get(); }
@@ -58,7 +59,8 @@ class BrushDetailPresetDlgProc : public PresetDlgProc {
   // The dialog's time.
   TimeValue DialogTime() const;
 
-  Kvo3BrushDetail* detail_;
+  // The detail by handle: a detail deleted while its rollout is open reads as none.
+  AnimHandle detail_ = 0;
   BlockID block_;
   int clipboardType_;
   const char* defaultsSection_;

@@ -73,10 +73,15 @@ bool BrowseForMap(HWND parent, Texmap*& chosen) {
 Kvo3BrushDlgProc::TipPreview::TipPreview(Kvo3BrushDlgProc* p) : BrushPreviewDlgProc(IDC_BRUSH_TIP_PREVIEW), proc(p) {}
 
 Kvo3BrushDetail* Kvo3BrushDlgProc::TipPreview::GetOwner() {
-  return proc->brush_ ? proc->brush_->GetBrushDetail() : nullptr;
+  Kvo3Brush* brush = proc->Brush();
+  return brush ? brush->GetBrushDetail() : nullptr;
 }
 
-Kvo3BrushDlgProc::Kvo3BrushDlgProc(Kvo3Brush* brush) : brush_(brush) {}
+Kvo3BrushDlgProc::Kvo3BrushDlgProc(Kvo3Brush* brush) : brush_(brush ? brush->GetHandle() : 0) {}
+
+Kvo3Brush* Kvo3BrushDlgProc::Brush() const {
+  return brush_ ? dynamic_cast<Kvo3Brush*>(Animatable::GetAnimByHandle(brush_)) : nullptr;
+}
 
 Kvo3BrushDlgProc::~Kvo3BrushDlgProc() = default;
 
@@ -110,7 +115,7 @@ INT_PTR Kvo3BrushDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT 
       const int id = LOWORD(wParam);
       if (id == IDC_BRUSH_BLEND && HIWORD(wParam) == CBN_SELCHANGE) {
         const int row = static_cast<int>(SendDlgItemMessageA(hWnd, IDC_BRUSH_BLEND, CB_GETCURSEL, 0, 0));
-        IParamBlock2* pb = BlockOf(brush_);
+        IParamBlock2* pb = BlockOf(Brush());
         if (row >= 0 && pb && pb->GetInt(B::kBlend, 0) != row) {
           theHold.Begin();
           pb->SetValue(B::kBlend, 0, row);
@@ -136,7 +141,8 @@ INT_PTR Kvo3BrushDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT 
 }
 
 void Kvo3BrushDlgProc::SetThing(ReferenceTarget* m) {
-  brush_ = dynamic_cast<Kvo3Brush*>(m);
+  auto* brush = dynamic_cast<Kvo3Brush*>(m);
+  brush_ = brush ? brush->GetHandle() : 0;
   UpdateBlendCombo();
   RefreshButtons();
   SetupMirroredSpinners(DialogTime());
@@ -152,7 +158,7 @@ void Kvo3BrushDlgProc::Update(TimeValue t) {
 void Kvo3BrushDlgProc::BrowseMap(int buttonId, TimeValue t) {
   Texmap* chosen = nullptr;
   if (!BrowseForMap(window_, chosen)) return;
-  IParamBlock2* pb = BlockOf(brush_);
+  IParamBlock2* pb = BlockOf(Brush());
   if (!pb) {
     if (chosen) chosen->DeleteMe();
     return;
@@ -164,7 +170,7 @@ void Kvo3BrushDlgProc::BrowseMap(int buttonId, TimeValue t) {
 }
 
 void Kvo3BrushDlgProc::UpdateBlendCombo() {
-  IParamBlock2* pb = BlockOf(brush_);
+  IParamBlock2* pb = BlockOf(Brush());
   if (!pb || !window_) return;
   SendDlgItemMessageA(window_, IDC_BRUSH_BLEND, CB_SETCURSEL, static_cast<WPARAM>(pb->GetInt(B::kBlend, 0)), 0);
 }
@@ -174,8 +180,9 @@ void Kvo3BrushDlgProc::RefreshButtons() {
   RefreshButtonCaptions();
   std::string text;
   SetButtonText(GetDlgItem(window_, IDC_BRUSH_COLOR_MAP),
-                MapCaption(brush_ ? brush_->GetSubTexmap(1) : nullptr, text));
-  Texmap* sizeMap = brush_ ? brush_->GetSubTexmap(2) : nullptr;
+                MapCaption(Brush() ? Brush()->GetSubTexmap(1) : nullptr, text));
+  Kvo3Brush* brush = Brush();
+  Texmap* sizeMap = brush ? brush->GetSubTexmap(2) : nullptr;
   if (ICustButton* b = GetICustButton(GetDlgItem(window_, IDC_BRUSH_SIZE_MAP))) {
     b->SetText(sizeMap ? "M" : "");
     b->SetTooltip(TRUE, sizeMap ? sizeMap->GetName().data() : "");
@@ -185,7 +192,7 @@ void Kvo3BrushDlgProc::RefreshButtons() {
 
 void Kvo3BrushDlgProc::SetupMirroredSpinners(TimeValue t) {
   if (!window_) return;
-  IParamBlock2* pb = DetailBasic(brush_);
+  IParamBlock2* pb = DetailBasic(Brush());
   for (const Mirror& m : kMirrors) {
     const ParamDef* d = pb ? pb->GetDesc()->GetParamDef(m.id) : nullptr;
     if (ISpinnerControl* s = GetISpinner(GetDlgItem(window_, m.spinner))) {
@@ -200,7 +207,7 @@ void Kvo3BrushDlgProc::SetupMirroredSpinners(TimeValue t) {
 
 void Kvo3BrushDlgProc::RefreshMirroredSpinners(TimeValue t) {
   if (!window_) return;
-  IParamBlock2* pb = DetailBasic(brush_);
+  IParamBlock2* pb = DetailBasic(Brush());
   for (const Mirror& m : kMirrors) {
     HWND spinner = GetDlgItem(window_, m.spinner);
     EnableWindow(spinner, pb != nullptr);
@@ -215,7 +222,7 @@ void Kvo3BrushDlgProc::RefreshMirroredSpinners(TimeValue t) {
 }
 
 void Kvo3BrushDlgProc::MirroredSpinnerChanged(int spinnerId, TimeValue t) {
-  IParamBlock2* pb = DetailBasic(brush_);
+  IParamBlock2* pb = DetailBasic(Brush());
   if (!pb || !window_) return;
   for (const Mirror& m : kMirrors) {
     if (m.spinner != spinnerId) continue;
@@ -229,16 +236,18 @@ void Kvo3BrushDlgProc::MirroredSpinnerChanged(int spinnerId, TimeValue t) {
 
 HWND Kvo3BrushDlgProc::GetButton(int i) { return i == 0 && window_ ? GetDlgItem(window_, IDC_BRUSH_DETAILS) : nullptr; }
 
-ReferenceTarget* Kvo3BrushDlgProc::GetOwner() { return brush_; }
+ReferenceTarget* Kvo3BrushDlgProc::GetOwner() { return Brush(); }
 
 ReferenceTarget* Kvo3BrushDlgProc::GetButtonObject(int i) {
-  return i == 0 && brush_ ? brush_->GetBrushDetail() : nullptr;
+  Kvo3Brush* brush = Brush();
+  return i == 0 && brush ? brush->GetBrushDetail() : nullptr;
 }
 
 void Kvo3BrushDlgProc::SetButtonObject(int i, ReferenceTarget* object) {
-  if (i != 0 || !brush_) return;
+  Kvo3Brush* brush = Brush();
+  if (i != 0 || !brush) return;
   if (object && !Accepts(object)) return;
-  brush_->ReplaceReference(B::kDetailRef, object);
+  brush->ReplaceReference(B::kDetailRef, object);
 }
 
 const char* Kvo3BrushDlgProc::GetButtonName(int i) {
@@ -254,7 +263,11 @@ SClass_ID Kvo3BrushDlgProc::GetAcceptedSuperClassID() { return kKvo3BrushDetailI
 // ---- Kvo3BrushDlgProcForLineset ----
 
 Kvo3BrushDlgProcForLineset::Kvo3BrushDlgProcForLineset(Kvo3Brush* brush, ReferenceTarget* owner, IPoint2 offset)
-    : Kvo3BrushDlgProc(brush), owner_(owner), offset_(offset) {}
+    : Kvo3BrushDlgProc(brush), owner_(owner ? owner->GetHandle() : 0), offset_(offset) {}
+
+ReferenceTarget* Kvo3BrushDlgProcForLineset::LinesetOwner() const {
+  return owner_ ? dynamic_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(owner_)) : nullptr;
+}
 
 INT_PTR Kvo3BrushDlgProcForLineset::HandleFirst(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) {
@@ -265,21 +278,24 @@ INT_PTR Kvo3BrushDlgProcForLineset::HandleFirst(TimeValue, IParamMap2*, HWND hWn
 
 int Kvo3BrushDlgProcForLineset::Side() {
   if (side_ >= 0) return side_;
-  for (int side = 0; side < 2 && owner_; ++side) {
-    if (owner_->GetReference(side * Kvo3Lineset::kSlotsPerSide + Kvo3Lineset::kBrushRef) == brush_) return side;
+  ReferenceTarget* owner = LinesetOwner();
+  for (int side = 0; side < 2 && owner; ++side) {
+    if (owner->GetReference(side * Kvo3Lineset::kSlotsPerSide + Kvo3Lineset::kBrushRef) == Brush()) return side;
   }
   return 0;
 }
 
-ReferenceTarget* Kvo3BrushDlgProcForLineset::GetButtonObject(int i) { return i == 0 ? brush_ : nullptr; }
+ReferenceTarget* Kvo3BrushDlgProcForLineset::GetButtonObject(int i) { return i == 0 ? Brush() : nullptr; }
 
 void Kvo3BrushDlgProcForLineset::SetButtonObject(int i, ReferenceTarget* object) {
-  if (i != 0 || !owner_ || (object && !Accepts(object))) return;
-  owner_->ReplaceReference(Side() * Kvo3Lineset::kSlotsPerSide + Kvo3Lineset::kBrushRef, object);
+  ReferenceTarget* owner = LinesetOwner();
+  if (i != 0 || !owner || (object && !Accepts(object))) return;
+  owner->ReplaceReference(Side() * Kvo3Lineset::kSlotsPerSide + Kvo3Lineset::kBrushRef, object);
 }
 
 const char* Kvo3BrushDlgProcForLineset::GetButtonName(int) {
-  caption_ = brush_ ? brush_->GetName().data() : "";
+  Kvo3Brush* brush = Brush();
+  caption_ = brush ? brush->GetName().data() : "";
   return caption_.c_str();
 }
 

@@ -57,7 +57,8 @@ class Kvo3BrushDlgProc : public ParamMap2UserDlgProc, public BrushButtonUserDlgP
   // detail they are disabled.
   void RefreshMirroredSpinners(TimeValue t);
 
-  Kvo3Brush* Brush() const { return brush_; }
+  // The brush shown; none once it was deleted.
+  Kvo3Brush* Brush() const;
   BrushPreviewDlgProc& Preview() { return preview_; }
   HWND Window() const { return window_; }
 
@@ -66,7 +67,8 @@ class Kvo3BrushDlgProc : public ParamMap2UserDlgProc, public BrushButtonUserDlgP
   virtual INT_PTR HandleFirst(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
   TimeValue DialogTime() const;
 
-  Kvo3Brush* brush_;
+  // The brush by handle: a brush deleted while its rollout is open reads as none.
+  AnimHandle brush_ = 0;
   HWND window_ = nullptr;
   IParamMap2* map_ = nullptr;
   std::string caption_;
@@ -100,7 +102,7 @@ class Kvo3BrushDlgProcForLineset : public Kvo3BrushDlgProc {
   SClass_ID GetAcceptedSuperClassID() override;
 
   // The line set, as Kvo3Brush::GetLinesetDlgOwner reports it.
-  ReferenceTarget* LinesetOwner() const { return owner_; }
+  ReferenceTarget* LinesetOwner() const;
   // The side (0 visible, 1 hidden) whose common brush the button replaces. Until it is set, the side whose common
   // slot holds the shown brush (the visible side when both or neither do).
   void SetSide(int side) { side_ = side; }
@@ -110,7 +112,7 @@ class Kvo3BrushDlgProcForLineset : public Kvo3BrushDlgProc {
   INT_PTR HandleFirst(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  ReferenceTarget* owner_;
+  AnimHandle owner_;
   IPoint2 offset_;
   int side_ = -1;
 };

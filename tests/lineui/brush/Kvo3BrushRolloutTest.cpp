@@ -110,7 +110,7 @@ TEST_F(BrushRolloutTest, TheStretchAndAngleSpinnersMirrorTheDetail) {
   // An edit of the detail elsewhere shows at once, a key at the time with brackets.
   tip->SetValue(D::kAngle, 0, 75.0f);
   EXPECT_FLOAT_EQ(SpinnerValue(dlg, IDC_BRUSH_ANGLE_SPIN), 75.0f);
-  tip->SetKey(D::kAngle, 0, 80.0f);
+  tip->SetKey(D::kAngle, GetCOREInterfaceTime(), 80.0f);
   ISpinnerControl* angle = GetISpinner(GetDlgItem(dlg, IDC_BRUSH_ANGLE_SPIN));
   EXPECT_TRUE(angle->GetKeyBrackets());
   EXPECT_FLOAT_EQ(angle->GetFVal(), 80.0f);
@@ -177,6 +177,28 @@ TEST_F(BrushRolloutTest, TheRolloutFollowsAnotherBrushAndPictures) {
   AdvanceTimerClock(300);
   PumpMessages();
   SavePicture(CaptureWindow(host->column.Window()), "brush-rollout.png");
+}
+
+TEST_F(BrushRolloutTest, ABrushDeletedWhileItsRolloutIsOpenLeavesTheRolloutInert) {
+  auto* doomed = static_cast<Kvo3Brush*>(static_cast<ReferenceTarget*>(theKvo3BrushDesc->Create(FALSE)));
+  auto holder = std::make_unique<ReferenceHolder>();
+  holder->SetSingle(doomed);
+  HWND dlg = OpenBrush(doomed)->GetHWnd();
+  Kvo3BrushDlgProc* proc = ProcOf(maps.back());
+  holder.reset();  // the brush and its detail go
+  EXPECT_EQ(proc->Brush(), nullptr);
+  Core().SetBrowseUser([](const BrowseRequest& r) { return BrowseChoice{BrowseChoice::kClass, r.classes.at(0)}; });
+  const int before = Steps();
+  UserChooseComboItem(GetDlgItem(dlg, IDC_BRUSH_BLEND), 4);
+  UserClickDlgItem(dlg, IDC_BRUSH_COLOR_MAP);
+  ISpinnerControl* s = GetISpinner(GetDlgItem(dlg, IDC_BRUSH_ANGLE_SPIN));
+  s->SetValue(10.0f, TRUE);
+  ReleaseISpinner(s);
+  proc->Update(0);
+  AdvanceTimerClock(300);
+  PumpMessages();
+  EXPECT_EQ(Steps(), before) << "nothing to change";
+  EXPECT_EQ(proc->GetButtonObject(0), nullptr);
 }
 
 }  // namespace
