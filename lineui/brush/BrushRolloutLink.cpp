@@ -26,8 +26,8 @@ constinit LibStatic<InstalledBrushRolloutLink> theBrushRolloutLink;
 template <class F>
 void ForEachBrushRollout(Kvo3Brush* brush, F&& f) {
   for (MapID id : {Kvo3Brush::kEditorMapId, Kvo3Brush::kLinesetMapId}) {
-    IParamMap2* map = brush ? (id == Kvo3Brush::kEditorMapId ? brush->GetEditorMap() : brush->GetLinesetMap())
-                            : nullptr;
+    IParamMap2* map =
+        brush ? (id == Kvo3Brush::kEditorMapId ? brush->GetEditorMap() : brush->GetLinesetMap()) : nullptr;
     if (auto* proc = map ? dynamic_cast<Kvo3BrushDlgProc*>(map->GetUserDlgProc()) : nullptr) f(*proc, *map);
   }
 }
@@ -60,20 +60,42 @@ void BrushRolloutLink::InvalidateParam(IParamBlock2* block, ParamID id) {
   Next().InvalidateParam(block, id);
 }
 
-bool BrushRolloutLink::EffectRolloutOpen(Kvo3Line* e) { return Next().EffectRolloutOpen(e); }
-void BrushRolloutLink::RefillLinesetList(Kvo3Line* e) { Next().RefillLinesetList(e); }
-BitArray BrushRolloutLink::GetLinesetListSelection(Kvo3Line* e) { return Next().GetLinesetListSelection(e); }
-void BrushRolloutLink::SetLinesetListSelection(Kvo3Line* e, const BitArray& s) { Next().SetLinesetListSelection(e, s); }
-void BrushRolloutLink::RefreshButtons(Kvo3Line* e, TimeValue t) { Next().RefreshButtons(e, t); }
-void BrushRolloutLink::RefreshRandomControls(Kvo3Line* e, TimeValue t) { Next().RefreshRandomControls(e, t); }
-void BrushRolloutLink::RefreshSizeType(Kvo3Line* e) { Next().RefreshSizeType(e); }
-void BrushRolloutLink::RefreshObjectList(Kvo3Line* e) { Next().RefreshObjectList(e); }
-void BrushRolloutLink::RefreshMaterialList(Kvo3Line* e) { Next().RefreshMaterialList(e); }
-void BrushRolloutLink::ShowLinesetRollups(Kvo3Line* e, Kvo3Lineset* l) { Next().ShowLinesetRollups(e, l); }
+bool BrushRolloutLink::EffectRolloutOpen(Kvo3Line* e) {
+  return Next().EffectRolloutOpen(e);
+}
+void BrushRolloutLink::RefillLinesetList(Kvo3Line* e) {
+  Next().RefillLinesetList(e);
+}
+BitArray BrushRolloutLink::GetLinesetListSelection(Kvo3Line* e) {
+  return Next().GetLinesetListSelection(e);
+}
+void BrushRolloutLink::SetLinesetListSelection(Kvo3Line* e, const BitArray& s) {
+  Next().SetLinesetListSelection(e, s);
+}
+void BrushRolloutLink::RefreshButtons(Kvo3Line* e, TimeValue t) {
+  Next().RefreshButtons(e, t);
+}
+void BrushRolloutLink::RefreshRandomControls(Kvo3Line* e, TimeValue t) {
+  Next().RefreshRandomControls(e, t);
+}
+void BrushRolloutLink::RefreshSizeType(Kvo3Line* e) {
+  Next().RefreshSizeType(e);
+}
+void BrushRolloutLink::RefreshObjectList(Kvo3Line* e) {
+  Next().RefreshObjectList(e);
+}
+void BrushRolloutLink::RefreshMaterialList(Kvo3Line* e) {
+  Next().RefreshMaterialList(e);
+}
+void BrushRolloutLink::ShowLinesetRollups(Kvo3Line* e, Kvo3Lineset* l) {
+  Next().ShowLinesetRollups(e, l);
+}
 void BrushRolloutLink::RefreshLinesetRollup(Kvo3Lineset* l, BlockID b, TimeValue t) {
   Next().RefreshLinesetRollup(l, b, t);
 }
-void BrushRolloutLink::RebindLinesetRollups(Kvo3Lineset* l, int r) { Next().RebindLinesetRollups(l, r); }
+void BrushRolloutLink::RebindLinesetRollups(Kvo3Lineset* l, int r) {
+  Next().RebindLinesetRollups(l, r);
+}
 
 void BrushRolloutLink::UpdateBrushBlendCombo(Kvo3Brush* brush) {
   ForEachBrushRollout(brush, [](Kvo3BrushDlgProc& p, IParamMap2&) { p.UpdateBlendCombo(); });
@@ -106,9 +128,8 @@ void BrushRolloutLink::RefreshDetailRollups(Kvo3BrushDetail* detail, BlockID blo
         // The brush rollouts mirror these two.
         for (int i = 0; i < detail->NumDependents(); ++i) {
           auto* brush = dynamic_cast<Kvo3Brush*>(detail->GetDependent(i));
-          ForEachBrushRollout(brush, [](Kvo3BrushDlgProc& p, IParamMap2& map) {
-            p.RefreshMirroredSpinners(map.GetTime());
-          });
+          ForEachBrushRollout(brush,
+                              [](Kvo3BrushDlgProc& p, IParamMap2& map) { p.RefreshMirroredSpinners(map.GetTime()); });
         }
       } else if (id == D::kType) {
         if (auto* basic = Open<Kvo3BrushDetailBasicDlgProc>(detail, D::kBasicBlock)) {
@@ -171,4 +192,6 @@ ReferenceTarget* BrushRolloutLink::GetBrushLinesetOwner(Kvo3Brush*, IParamMap2* 
   return proc ? proc->LinesetOwner() : nullptr;
 }
 
-void ConstructBrushRolloutStatics() { theBrushRolloutLink.Construct("brush rollout link"); }
+void ConstructBrushRolloutStatics() {
+  theBrushRolloutLink.Construct("brush rollout link");
+}

@@ -28,7 +28,9 @@ IParamBlock2* BlockOf(Kvo3BrushDetail* detail, BlockID id) {
   return detail ? detail->GetParamBlockByID(id) : nullptr;
 }
 
-ICurve* FirstCurve(ICurveCtl* ctl) { return ctl ? ctl->GetControlCurve(0) : nullptr; }
+ICurve* FirstCurve(ICurveCtl* ctl) {
+  return ctl ? ctl->GetControlCurve(0) : nullptr;
+}
 
 // Sets an integer parameter at t as one undo step, unless it holds the value already.
 void SetIntUndoable(IParamBlock2* pb, ParamID id, TimeValue t, int value) {
@@ -53,16 +55,20 @@ class DetailPreview : public Base {
 };
 
 // A tip type's enabled groups. The type 3, which the combo does not offer, shapes as Normal and enables as Normal.
-bool DotGridOn(int type) { return type == D::kTipMultiple; }
-bool ShapeOn(int type) { return type != D::kTipSimple; }
+bool DotGridOn(int type) {
+  return type == D::kTipMultiple;
+}
+bool ShapeOn(int type) {
+  return type != D::kTipSimple;
+}
 
-constexpr ParamID kDotGridParams[] = {D::kSize,   D::kSizeRnd, D::kAnti,     D::kHSpace,
-                                      D::kHSpaceRnd, D::kVSpace, D::kVSpaceRnd};
-constexpr ParamID kShapeParams[] = {D::kGroove, D::kGrooveNum, D::kDampStart, D::kDampEnd, D::kMapOpacity,
-                                    D::kMapEnable};
+constexpr ParamID kDotGridParams[] = {D::kSize,      D::kSizeRnd, D::kAnti,     D::kHSpace,
+                                      D::kHSpaceRnd, D::kVSpace,  D::kVSpaceRnd};
+constexpr ParamID kShapeParams[] = {D::kGroove,  D::kGrooveNum,  D::kDampStart,
+                                    D::kDampEnd, D::kMapOpacity, D::kMapEnable};
 constexpr ParamID kDashParams[] = {D::kStrokeLength, D::kStrokeLengthRnd, D::kStrokeSpacing, D::kStrokeSpaceingRnd};
-constexpr ParamID kNoiseSwitched[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable, D::kNoiseAmp, D::kNoiseAmpRandom,
-                                      D::kNoisePeriod, D::kNoisePeriodRandom, D::kNoisePhase, D::kNoisePhaseRandom};
+constexpr ParamID kNoiseSwitched[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable,    D::kNoiseAmp,   D::kNoiseAmpRandom,
+                                      D::kNoisePeriod,     D::kNoisePeriodRandom, D::kNoisePhase, D::kNoisePhaseRandom};
 
 }  // namespace
 
@@ -70,15 +76,22 @@ constexpr ParamID kNoiseSwitched[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable, D
 
 BrushDetailPresetDlgProc::BrushDetailPresetDlgProc(Kvo3BrushDetail* detail, BlockID block, int clipboardType,
                                                    const char* defaultsSection)
-    : detail_(detail ? detail->GetHandle() : 0), block_(block), clipboardType_(clipboardType), defaultsSection_(defaultsSection) {}
+    : detail_(detail ? detail->GetHandle() : 0),
+      block_(block),
+      clipboardType_(clipboardType),
+      defaultsSection_(defaultsSection) {}
 
 Kvo3BrushDetail* BrushDetailPresetDlgProc::Detail() const {
   return detail_ ? dynamic_cast<Kvo3BrushDetail*>(Animatable::GetAnimByHandle(detail_)) : nullptr;
 }
 
-IParamBlock2* BrushDetailPresetDlgProc::Block() const { return BlockOf(Detail(), block_); }
+IParamBlock2* BrushDetailPresetDlgProc::Block() const {
+  return BlockOf(Detail(), block_);
+}
 
-TimeValue BrushDetailPresetDlgProc::DialogTime() const { return map_ ? map_->GetTime() : GetCOREInterfaceTime(); }
+TimeValue BrushDetailPresetDlgProc::DialogTime() const {
+  return map_ ? map_->GetTime() : GetCOREInterfaceTime();
+}
 
 INT_PTR BrushDetailPresetDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam,
                                           LPARAM lParam) {
@@ -102,7 +115,9 @@ INT_PTR BrushDetailPresetDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWn
   }
 }
 
-INT_PTR BrushDetailPresetDlgProc::OwnMessage(TimeValue, HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR BrushDetailPresetDlgProc::OwnMessage(TimeValue, HWND, UINT, WPARAM, LPARAM) {
+  return 0;
+}
 
 void BrushDetailPresetDlgProc::SetThing(ReferenceTarget* m) {
   auto* detail = dynamic_cast<Kvo3BrushDetail*>(m);
@@ -165,7 +180,9 @@ Kvo3BrushDetailBasicDlgProc::Kvo3BrushDetailBasicDlgProc(Kvo3BrushDetail* detail
   preview_ = std::make_unique<DetailPreview<BrushPreviewDlgProc>>(this, IDC_BRUSH_TIP_PREVIEW);
 }
 
-int Kvo3BrushDetailBasicDlgProc::CopiedMapRef() { return D::kMapRef; }
+int Kvo3BrushDetailBasicDlgProc::CopiedMapRef() {
+  return D::kMapRef;
+}
 
 INT_PTR Kvo3BrushDetailBasicDlgProc::OwnMessage(TimeValue t, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
@@ -348,7 +365,9 @@ void Kvo3BrushDetailStrokeDlgProc::LoadPreset(const char* name) {
 Kvo3BrushDetailNoiseDlgProc::Kvo3BrushDetailNoiseDlgProc(Kvo3BrushDetail* detail)
     : BrushDetailPresetDlgProc(detail, D::kNoiseBlock, kClipboardBrushDetailNoise, kBrushDetailIniSections[2]) {}
 
-int Kvo3BrushDetailNoiseDlgProc::CopiedMapRef() { return D::kNoiseMapRef; }
+int Kvo3BrushDetailNoiseDlgProc::CopiedMapRef() {
+  return D::kNoiseMapRef;
+}
 
 INT_PTR Kvo3BrushDetailNoiseDlgProc::OwnMessage(TimeValue t, HWND, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
@@ -387,33 +406,37 @@ void Kvo3BrushDetailNoiseDlgProc::RefreshMapButton() {
 // ---- size and alpha reduction ----
 
 Kvo3BrushDetailDampSizeDlgProc::Kvo3BrushDetailDampSizeDlgProc(Kvo3BrushDetail* detail)
-    : Kvo3BrushDetailDampSizeDlgProc(detail, {kClipboardBrushDetailDampSize,
-                                              {kClipboardStrokeDampAlpha, kClipboardStrokeDampSize,
-                                               kClipboardBrushDetailDampAlpha},
-                                              D::kSizeCurveRef,
-                                              D::kDampSizeBlock,
-                                              kBrushDetailSizeCurveSection,
-                                              kBrushDetailIniSections[D::kDampSizeBlock]}) {}
+    : Kvo3BrushDetailDampSizeDlgProc(
+          detail, {kClipboardBrushDetailDampSize,
+                   {kClipboardStrokeDampAlpha, kClipboardStrokeDampSize, kClipboardBrushDetailDampAlpha},
+                   D::kSizeCurveRef,
+                   D::kDampSizeBlock,
+                   kBrushDetailSizeCurveSection,
+                   kBrushDetailIniSections[D::kDampSizeBlock]}) {}
 
 Kvo3BrushDetailDampSizeDlgProc::Kvo3BrushDetailDampSizeDlgProc(Kvo3BrushDetail* detail, CurveCapConfig config)
     : CurveCapDlgProc(detail, std::move(config)) {}
 
-IniHandler* Kvo3BrushDetailDampSizeDlgProc::GetIniHandler() { return brushDetailIni.get(); }
+IniHandler* Kvo3BrushDetailDampSizeDlgProc::GetIniHandler() {
+  return brushDetailIni.get();
+}
 
 Kvo3BrushDetailDampAlphaDlgProc::Kvo3BrushDetailDampAlphaDlgProc(Kvo3BrushDetail* detail)
-    : Kvo3BrushDetailDampSizeDlgProc(detail, {kClipboardBrushDetailDampAlpha,
-                                              {kClipboardStrokeDampAlpha, kClipboardStrokeDampSize,
-                                               kClipboardBrushDetailDampSize},
-                                              D::kAlphaCurveRef,
-                                              D::kDampAlphaBlock,
-                                              kBrushDetailAlphaCurveSection,
-                                              kBrushDetailIniSections[D::kDampAlphaBlock]}) {}
+    : Kvo3BrushDetailDampSizeDlgProc(
+          detail, {kClipboardBrushDetailDampAlpha,
+                   {kClipboardStrokeDampAlpha, kClipboardStrokeDampSize, kClipboardBrushDetailDampSize},
+                   D::kAlphaCurveRef,
+                   D::kDampAlphaBlock,
+                   kBrushDetailAlphaCurveSection,
+                   kBrushDetailIniSections[D::kDampAlphaBlock]}) {}
 
 // ---- colour range ----
 
 Kvo3BrushDetailColorModDlgProc::Kvo3BrushDetailColorModDlgProc(Kvo3BrushDetail* detail) : ColorModDlgProc(detail) {}
 
-Kvo3BrushDetail* Kvo3BrushDetailColorModDlgProc::Detail() { return dynamic_cast<Kvo3BrushDetail*>(GetOwner()); }
+Kvo3BrushDetail* Kvo3BrushDetailColorModDlgProc::Detail() {
+  return dynamic_cast<Kvo3BrushDetail*>(GetOwner());
+}
 
 Color Kvo3BrushDetailColorModDlgProc::GetColor(TimeValue t) {
   Color c(0.0f, 0.0f, 0.0f);
@@ -437,11 +460,17 @@ void Kvo3BrushDetailColorModDlgProc::SetMode(int mode, TimeValue t) {
   if (IParamBlock2* pb = GetParamBlock()) pb->SetValue(D::kColorModType, t, mode);
 }
 
-IParamBlock2* Kvo3BrushDetailColorModDlgProc::GetParamBlock() { return BlockOf(Detail(), D::kColorModBlock); }
+IParamBlock2* Kvo3BrushDetailColorModDlgProc::GetParamBlock() {
+  return BlockOf(Detail(), D::kColorModBlock);
+}
 
-const char* Kvo3BrushDetailColorModDlgProc::GetIniSection() { return kBrushDetailIniSections[D::kColorModBlock]; }
+const char* Kvo3BrushDetailColorModDlgProc::GetIniSection() {
+  return kBrushDetailIniSections[D::kColorModBlock];
+}
 
-IniHandler* Kvo3BrushDetailColorModDlgProc::GetIniHandler() { return brushDetailIni.get(); }
+IniHandler* Kvo3BrushDetailColorModDlgProc::GetIniHandler() {
+  return brushDetailIni.get();
+}
 
 // ---- making and finding ----
 

@@ -19,7 +19,9 @@ namespace {
 using B = Kvo3Brush;
 using D = Kvo3BrushDetail;
 
-IParamBlock2* BlockOf(Kvo3Brush* brush) { return brush ? brush->GetParamBlock(0) : nullptr; }
+IParamBlock2* BlockOf(Kvo3Brush* brush) {
+  return brush ? brush->GetParamBlock(0) : nullptr;
+}
 
 IParamBlock2* DetailBasic(Kvo3Brush* brush) {
   Kvo3BrushDetail* detail = brush ? brush->GetBrushDetail() : nullptr;
@@ -85,9 +87,13 @@ Kvo3Brush* Kvo3BrushDlgProc::Brush() const {
 
 Kvo3BrushDlgProc::~Kvo3BrushDlgProc() = default;
 
-TimeValue Kvo3BrushDlgProc::DialogTime() const { return map_ ? map_->GetTime() : GetCOREInterfaceTime(); }
+TimeValue Kvo3BrushDlgProc::DialogTime() const {
+  return map_ ? map_->GetTime() : GetCOREInterfaceTime();
+}
 
-INT_PTR Kvo3BrushDlgProc::HandleFirst(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR Kvo3BrushDlgProc::HandleFirst(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) {
+  return 0;
+}
 
 INT_PTR Kvo3BrushDlgProc::DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   map_ = map;
@@ -234,9 +240,13 @@ void Kvo3BrushDlgProc::MirroredSpinnerChanged(int spinnerId, TimeValue t) {
   }
 }
 
-HWND Kvo3BrushDlgProc::GetButton(int i) { return i == 0 && window_ ? GetDlgItem(window_, IDC_BRUSH_DETAILS) : nullptr; }
+HWND Kvo3BrushDlgProc::GetButton(int i) {
+  return i == 0 && window_ ? GetDlgItem(window_, IDC_BRUSH_DETAILS) : nullptr;
+}
 
-ReferenceTarget* Kvo3BrushDlgProc::GetOwner() { return Brush(); }
+ReferenceTarget* Kvo3BrushDlgProc::GetOwner() {
+  return Brush();
+}
 
 ReferenceTarget* Kvo3BrushDlgProc::GetButtonObject(int i) {
   Kvo3Brush* brush = Brush();
@@ -257,8 +267,12 @@ const char* Kvo3BrushDlgProc::GetButtonName(int i) {
   return caption_.c_str();
 }
 
-Class_ID Kvo3BrushDlgProc::GetAcceptedClassID() { return kKvo3BrushDetailIdentity.classId; }
-SClass_ID Kvo3BrushDlgProc::GetAcceptedSuperClassID() { return kKvo3BrushDetailIdentity.superClassId; }
+Class_ID Kvo3BrushDlgProc::GetAcceptedClassID() {
+  return kKvo3BrushDetailIdentity.classId;
+}
+SClass_ID Kvo3BrushDlgProc::GetAcceptedSuperClassID() {
+  return kKvo3BrushDetailIdentity.superClassId;
+}
 
 // ---- Kvo3BrushDlgProcForLineset ----
 
@@ -285,7 +299,9 @@ int Kvo3BrushDlgProcForLineset::Side() {
   return 0;
 }
 
-ReferenceTarget* Kvo3BrushDlgProcForLineset::GetButtonObject(int i) { return i == 0 ? Brush() : nullptr; }
+ReferenceTarget* Kvo3BrushDlgProcForLineset::GetButtonObject(int i) {
+  return i == 0 ? Brush() : nullptr;
+}
 
 void Kvo3BrushDlgProcForLineset::SetButtonObject(int i, ReferenceTarget* object) {
   ReferenceTarget* owner = LinesetOwner();
@@ -299,5 +315,9 @@ const char* Kvo3BrushDlgProcForLineset::GetButtonName(int) {
   return caption_.c_str();
 }
 
-Class_ID Kvo3BrushDlgProcForLineset::GetAcceptedClassID() { return kKvo3BrushIdentity.classId; }
-SClass_ID Kvo3BrushDlgProcForLineset::GetAcceptedSuperClassID() { return kKvo3BrushIdentity.superClassId; }
+Class_ID Kvo3BrushDlgProcForLineset::GetAcceptedClassID() {
+  return kKvo3BrushIdentity.classId;
+}
+SClass_ID Kvo3BrushDlgProcForLineset::GetAcceptedSuperClassID() {
+  return kKvo3BrushIdentity.superClassId;
+}

@@ -44,7 +44,9 @@ class ColumnHost : public IRollupHost {
   RollupColumn column;
 };
 
-inline std::string BrushIniPath() { return std::string(GetSettingsFolder()) + "/korvo3_brush.ini"; }
+inline std::string BrushIniPath() {
+  return std::string(GetSettingsFolder()) + "/korvo3_brush.ini";
+}
 
 // Keeps the detail descriptors' defaults and puts them back, so a case that makes defaults leaves none behind.
 class DetailDefaultsGuard {
@@ -124,19 +126,17 @@ class BrushRolloutTest : public ::testing::Test {
   // The brush rollout of the editor window.
   IParamMap2* OpenBrush(Kvo3Brush* brush) {
     return Track(CreateParamMap2InRollup(brush->GetParamBlock(0), host.get(), GetLibInstance(), IDD_KVO3BRUSH,
-                                         LoadResText(IDS_KVO3BRUSH_CLASS_NAME).data(), 0,
-                                         new Kvo3BrushDlgProc(brush), nullptr, ROLLUP_CAT_STANDARD,
-                                         B::kEditorMapId));
+                                         LoadResText(IDS_KVO3BRUSH_CLASS_NAME).data(), 0, new Kvo3BrushDlgProc(brush),
+                                         nullptr, ROLLUP_CAT_STANDARD, B::kEditorMapId));
   }
   // The six detail rollouts, in block order.
   void OpenDetail(Kvo3BrushDetail* detail) {
     for (int b = 0; b < D::kNumBlocks; ++b) {
       IParamBlock2* pb = detail->GetParamBlock(b);
       const ParamBlockDesc2* d = pb->GetDesc();
-      Track(CreateParamMap2InRollup(pb, host.get(), GetLibInstance(), d->dlgTemplate,
-                                    LoadResText(static_cast<UINT>(d->title)).data(), 0,
-                                    NewBrushDetailDlgProc(detail, static_cast<BlockID>(b)), nullptr,
-                                    ROLLUP_CAT_STANDARD, 0));
+      Track(CreateParamMap2InRollup(
+          pb, host.get(), GetLibInstance(), d->dlgTemplate, LoadResText(static_cast<UINT>(d->title)).data(), 0,
+          NewBrushDetailDlgProc(detail, static_cast<BlockID>(b)), nullptr, ROLLUP_CAT_STANDARD, 0));
     }
   }
   void Close(IParamMap2* map) {

@@ -107,8 +107,10 @@ TEST_F(BrushRolloutTest, TheStrokeRadiosSetTheirParametersAndTheStyleEnablesLeng
     int value;
   };
   const Case cases[] = {
-      {IDC_BRUSHDETAIL_STYLE_DASHED, D::kStrokeStyle, 1},   {IDC_BRUSHDETAIL_TYPE_RAKE, D::kStrokeType, 1},
-      {IDC_BRUSHDETAIL_TYPE_RANDOM, D::kStrokeType, 2},     {IDC_BRUSHDETAIL_LOOP_RIGHT, D::kStrokeLoopDirection, 0},
+      {IDC_BRUSHDETAIL_STYLE_DASHED, D::kStrokeStyle, 1},
+      {IDC_BRUSHDETAIL_TYPE_RAKE, D::kStrokeType, 1},
+      {IDC_BRUSHDETAIL_TYPE_RANDOM, D::kStrokeType, 2},
+      {IDC_BRUSHDETAIL_LOOP_RIGHT, D::kStrokeLoopDirection, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -139,7 +141,7 @@ TEST_F(BrushRolloutTest, TheDistortionSwitchEnablesEveryOtherDistortionControl) 
   OpenDetail(d);
   HWND noise = DetailDialog(d, D::kNoiseBlock);
   ScrollTo(noise);
-  const ParamID others[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable, D::kNoiseAmp,        D::kNoiseAmpRandom,
+  const ParamID others[] = {D::kNoiseMapOpacity, D::kNoiseMapEnable,    D::kNoiseAmp,   D::kNoiseAmpRandom,
                             D::kNoisePeriod,     D::kNoisePeriodRandom, D::kNoisePhase, D::kNoisePhaseRandom};
   for (bool on : {false, true, false}) {
     SCOPED_TRACE(on);
@@ -181,7 +183,8 @@ TEST_F(BrushRolloutTest, PasteTakesOnlyItsOwnTypeAndACurveFromTheOtherReductions
       ASSERT_TRUE(UserClickDlgItem(from, IDC_COPY));
     } else {
       const bool size = type == kClipboardStrokeDampSize;
-      CopyToCurveClipboard(type, stroke->GetParamBlockByID(size ? Kvo3Stroke::kDampSizeBlock : Kvo3Stroke::kDampAlphaBlock),
+      CopyToCurveClipboard(type,
+                           stroke->GetParamBlockByID(size ? Kvo3Stroke::kDampSizeBlock : Kvo3Stroke::kDampAlphaBlock),
                            stroke->GetReference(size ? Kvo3Stroke::kSizeCurveRef : Kvo3Stroke::kAlphaCurveRef));
     }
     ASSERT_EQ(GetCurveClipboardType(), type);
@@ -302,8 +305,8 @@ TEST_F(BrushRolloutTest, AStrokePresetCarriesFiveBlocksAndTwoCurvesAndChangesThe
   ASSERT_TRUE(UserClickDlgItem(from, IDC_PRESET_ADD));
   // The keys of the five blocks and the curves, by their prefixes.
   char value[64];
-  for (const char* key : {"strokeStyle", "noiseAmp", "dampSizeEnable", "dampAlphaEnable", "colorModR",
-                          "size_curve_num", "alpha_curve_num"}) {
+  for (const char* key : {"strokeStyle", "noiseAmp", "dampSizeEnable", "dampAlphaEnable", "colorModR", "size_curve_num",
+                          "alpha_curve_num"}) {
     EXPECT_NE(lineStrokePresetIni->Read("dashed wobble", key, value, sizeof value), 0) << key;
   }
   EXPECT_EQ(lineStrokePresetIni->Read("dashed wobble", "angle", value, sizeof value), 0)
@@ -397,8 +400,8 @@ TEST_F(BrushRolloutTest, TheColorRangeShowsTheBrushColourAndEachRolloutHasAPictu
 
   SettlePreviews();
   SavePicture(CaptureWindow(brushMap->GetHWnd()), "rollout-128-brush-settings.png");
-  const char* names[] = {"rollout-130-brush-editor.png",   "rollout-137-stroke.png",
-                         "rollout-138-distortion.png",     "rollout-139-size-reduction.png",
+  const char* names[] = {"rollout-130-brush-editor.png",    "rollout-137-stroke.png",
+                         "rollout-138-distortion.png",      "rollout-139-size-reduction.png",
                          "rollout-140-alpha-reduction.png", "rollout-141-color-range.png"};
   for (int b = 0; b < D::kNumBlocks; ++b) {
     HWND dlg = DetailDialog(d, static_cast<BlockID>(b));

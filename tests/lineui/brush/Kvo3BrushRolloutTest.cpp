@@ -30,7 +30,9 @@ float SpinnerValue(HWND dialog, int id) {
   return v;
 }
 
-Kvo3BrushDlgProc* ProcOf(IParamMap2* map) { return dynamic_cast<Kvo3BrushDlgProc*>(map->GetUserDlgProc()); }
+Kvo3BrushDlgProc* ProcOf(IParamMap2* map) {
+  return dynamic_cast<Kvo3BrushDlgProc*>(map->GetUserDlgProc());
+}
 
 TEST_F(BrushRolloutTest, TheBlendComboSetsBlendAsOneStepAndFollowsTheBlock) {
   Kvo3Brush* brush = NewBrush();
@@ -126,8 +128,7 @@ TEST_F(BrushRolloutTest, TheStretchAndAngleSpinnersMirrorTheDetail) {
 }
 
 TEST_F(BrushRolloutTest, TheDetailsButtonShowsTheDetailInTheEditorAndTheBrushInALineSet) {
-  auto* lineset =
-      Keep(static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE))));
+  auto* lineset = Keep(static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE))));
   auto* brush = static_cast<Kvo3Brush*>(lineset->GetReference(Kvo3Lineset::kBrushRef));
   ASSERT_NE(brush, nullptr);
   Keep(brush);  // the rollout outlives the brush's place in the line set
