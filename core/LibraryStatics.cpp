@@ -16,6 +16,7 @@
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
 #include "lineui/brush/BrushClipboard.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "lineui/brush/BrushRolloutLink.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
@@ -123,7 +124,9 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The line editors: the brush clipboard, emptied with the scene, and the brush rollouts' link.
+  // The line editors: the brush editor windows' link from line effects, line sets and brushes, the brush
+  // clipboard, emptied with the scene, and the brush rollouts' link.
+  ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
   ConstructBrushRolloutStatics();
   ConstructLineSceneStatics();

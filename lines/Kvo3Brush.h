@@ -18,11 +18,13 @@
 #include "host/sdk/Interval.h"
 #include "host/sdk/Point.h"
 #include "host/sdk/Texmap.h"
+#include "lines/BrushModelessDlgUser.h"
 
+class IParamMap2;
 class Kvo3BrushDetail;
 struct Kvo3BrushDrawParams;
 
-class Kvo3Brush : public Texmap {
+class Kvo3Brush : public Texmap, public BrushModelessDlgUser {
  public:
   enum : BlockID { kBasicBlock = 0 };
   enum { kBlockRef = 0, kDetailRef = 1, kColorMapRef = 2, kSizeMapRef = 3, kNumRefs = 4 };
@@ -62,6 +64,7 @@ class Kvo3Brush : public Texmap {
   // everything.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
+  CStr& GetName() override { return Texmap::GetName(); }
   // A new name is told to the dependents, and the editors and buttons that show the brush show it.
   void SetName(const char* name) override;
   // A reference to the brush went (also by undo or redo): its editors close unless a line effect still uses it.
@@ -101,8 +104,17 @@ class Kvo3Brush : public Texmap {
   IParamMap2* CreateLinesetChildMap(IParamMap2* parentMap, ReferenceTarget* owner, IPoint2 position);
   // The owner handed to the brush's line-set rollout when map is that rollout's map; else none.
   ReferenceTarget* GetLinesetDlgOwner(IParamMap2* map);
-  IParamMap2* GetEditorMap() const { return block_ ? block_->GetMap(kEditorMapId) : nullptr; }
   IParamMap2* GetLinesetMap() const { return block_ ? block_->GetMap(kLinesetMapId) : nullptr; }
+
+  // ---- brush editor window ----
+  // One rollout, "Brush Settings", on the block "basic".
+  int GetRollupCount() override { return 1; }
+  void AddExtraRollups(HWND, BrushModelessDlgUser*) override {}
+  // The map made becomes the brush's editor map.
+  void CreateRollups(BrushRollupEntry* entries, int count) override;
+  void ReleaseRollups() override { editorMap_ = nullptr; }
+  // The rollout of the brush's editor window, or none; the window owns it.
+  IParamMap2* GetEditorMap() const { return editorMap_; }
 
   // ---- naming ----
   // The brush becomes "Brush Settings#n" and its detail, when it has one, "BRUSH DETAILS#n".
@@ -118,6 +130,7 @@ class Kvo3Brush : public Texmap {
   Texmap* detail_ = nullptr;
   Texmap* maps_[2] = {};  // colour map, size map
   Interval ivalid_ = NEVER;
+  IParamMap2* editorMap_ = nullptr;
 };
 
 class CDescKvo3Brush final : public Kvo3ClassDescFor<Kvo3Brush, kKvo3BrushIdentity> {};

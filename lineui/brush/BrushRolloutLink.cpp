@@ -26,8 +26,8 @@ constinit LibStatic<InstalledBrushRolloutLink> theBrushRolloutLink;
 template <class F>
 void ForEachBrushRollout(Kvo3Brush* brush, F&& f) {
   for (MapID id : {Kvo3Brush::kEditorMapId, Kvo3Brush::kLinesetMapId}) {
-    IParamMap2* map =
-        brush ? (id == Kvo3Brush::kEditorMapId ? brush->GetEditorMap() : brush->GetLinesetMap()) : nullptr;
+    IParamBlock2* block = brush ? brush->GetParamBlock(0) : nullptr;
+    IParamMap2* map = block ? block->GetMap(id) : nullptr;
     if (auto* proc = map ? dynamic_cast<Kvo3BrushDlgProc*>(map->GetUserDlgProc()) : nullptr) f(*proc, *map);
   }
 }

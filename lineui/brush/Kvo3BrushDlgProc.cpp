@@ -12,6 +12,7 @@
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Lineset.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "resources/resource.h"
 
 namespace {
@@ -283,9 +284,15 @@ ReferenceTarget* Kvo3BrushDlgProcForLineset::LinesetOwner() const {
   return owner_ ? dynamic_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(owner_)) : nullptr;
 }
 
-INT_PTR Kvo3BrushDlgProcForLineset::HandleFirst(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM, LPARAM) {
+INT_PTR Kvo3BrushDlgProcForLineset::HandleFirst(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_INITDIALOG) {
     SetWindowPos(hWnd, nullptr, offset_.x, offset_.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+  }
+  // "Brush Details" opens the brush's editor on its detail (the button itself holds the brush).
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDC_BRUSH_DETAILS && HIWORD(wParam) == BN_CLICKED) {
+    Kvo3Brush* brush = Brush();
+    if (brush) OpenBrushEditor(brush, brush->GetBrushDetail());
+    return 1;
   }
   return 0;
 }
