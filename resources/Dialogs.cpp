@@ -15,6 +15,7 @@
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 #include "resources/StrokeDialogs.h"
+#include "resources/BrushDialogs.h"
 
 namespace {
 
@@ -287,5 +288,21 @@ const ResDialog kDialogTable[] = {
      stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
     {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
      std::size(kColorRangePanelItems)},
+    {IDD_KVO3BRUSH, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "", brush_dialogs::kBrushItems,
+     std::size(brush_dialogs::kBrushItems)},
+    {IDD_KVO3BRUSH_LINESET, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "",
+     brush_dialogs::kBrushItems, std::size(brush_dialogs::kBrushItems)},
+    {IDD_KVO3BRUSHDETAIL_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBasicHeight, "",
+     brush_dialogs::kBasicItems, std::size(brush_dialogs::kBasicItems)},
+    {IDD_KVO3BRUSHDETAIL_STROKE, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kStrokeHeight, "",
+     brush_dialogs::kStrokeItems, std::size(brush_dialogs::kStrokeItems)},
+    {IDD_KVO3BRUSHDETAIL_NOISE, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kNoiseHeight, "",
+     brush_dialogs::kNoiseItems, std::size(brush_dialogs::kNoiseItems)},
+    {IDD_KVO3BRUSHDETAIL_DAMP_SIZE, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     kDampCurvePanelItems, std::size(kDampCurvePanelItems)},
+    {IDD_KVO3BRUSHDETAIL_DAMP_ALPHA, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     kDampCurvePanelItems, std::size(kDampCurvePanelItems)},
+    {IDD_KVO3BRUSHDETAIL_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "",
+     kColorRangePanelItems, std::size(kColorRangePanelItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);

@@ -307,6 +307,9 @@ const ResString kStringTable[] = {
     {IDS_BRUSHDETAIL_TITLE_COLOR_MOD, "Color Range"},
     {IDS_BRUSHDETAIL_SLOT_TIP_MAP, "TIP MAP"},
     {IDS_BRUSHDETAIL_SLOT_NOISE_MAP, "DISTORTION MAP"},
+    {IDS_BRUSHDETAIL_TIP_NORMAL, "Normal"},
+    {IDS_BRUSHDETAIL_TIP_MULTIPLE, "Multiple"},
+    {IDS_BRUSHDETAIL_TIP_SIMPLE, "Simple"},
 
     // The angle and radius labels are swapped; scripts and the parameter list have always shown them so.
     {IDS_POLY_NODE_ANGLE, "NODE RADIUS"},
