@@ -166,7 +166,7 @@ inline constexpr ResDialogItem kRefMapBasicItems[] = {
     {1063, kSpinnerClass, kChild, 93, 44, 7, 10, ""},
     {IDC_STATIC, "BUTTON", kGroup, 4, 60, 209, 44, "Line Color"},
     {1055, "BUTTON", kCheck, 12, 73, 10, 10, ""},
-    {IDC_STATIC, "STATIC", kLabel, 24, 74, 44, 8, "Blend Mode"},
+    {IDC_STATIC, "STATIC", kLabel, 22, 74, 42, 8, "Blend Mode"},
     {IDC_REFMAP_BLEND, "COMBOBOX", kList, 66, 72, 62, 120, ""},
     {IDC_STATIC, "STATIC", kLabel, 132, 74, 28, 8, "Amount"},
     {1152, kCustEditClass, kEdit, 162, 73, 36, 10, ""},
