@@ -25,6 +25,15 @@ void RefreshNow(ReferenceTarget* element) {
 
 }  // namespace
 
+void ReleaseElementRollout(IParamBlock2* block, ReferenceTarget* element) {
+  IParamMap2* map = block ? block->GetMap() : nullptr;
+  ParamMap2UserDlgProc* proc = map ? map->GetUserDlgProc() : nullptr;
+  if (!proc || !element) return;
+  auto* line = dynamic_cast<Kvo3LineRendElemDlgProc*>(proc);
+  auto* mtl = dynamic_cast<Kvo3MtlRendElemDlgProc*>(proc);
+  if ((line && line->Element() == element) || (mtl && mtl->Element() == element)) proc->SetThing(nullptr);
+}
+
 // ---- line element ----
 
 Kvo3LineRendElemDlgProc::Kvo3LineRendElemDlgProc(Kvo3LineRendElem* e, MemIniHandler* store) : element(e) {

@@ -94,7 +94,10 @@ Kvo3RefMap::Kvo3RefMap() {
   Init();
 }
 
-Kvo3RefMap::~Kvo3RefMap() = default;
+Kvo3RefMap::~Kvo3RefMap() {
+  // Rollouts still open on this map let go of it: they may outlive it by a message or two.
+  for (IParamBlock2* b : blocks_) ReleaseRefMapRollout(b, this);
+}
 
 void Kvo3RefMap::GetClassName(CStr& s) {
   s = LoadResText(IDS_KVO3REFMAP_CLASS_NAME);
@@ -128,6 +131,7 @@ void Kvo3RefMap::SetReference(int i, RefTargetHandle target) {
   // A scene file may put anything into a slot: what is not of the slot's kind is held as nothing.
   if (i == kBasicBlock || i == kColorModBlock) {
     auto* block = dynamic_cast<IParamBlock2*>(target);
+    if (blocks_[i] && blocks_[i] != block) ReleaseRefMapRollout(blocks_[i], this);
     blocks_[i] = block && block->ID() == static_cast<BlockID>(i) ? block : nullptr;
   } else if (i == kSubMapRef) {
     subMap_ = dynamic_cast<Texmap*>(target);

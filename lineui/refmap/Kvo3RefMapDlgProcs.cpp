@@ -20,6 +20,15 @@ IParamBlock2* BlockOf(Kvo3RefMap* m, int id) { return m ? m->GetParamBlockByID(s
 
 }  // namespace
 
+void ReleaseRefMapRollout(IParamBlock2* block, Kvo3RefMap* m) {
+  IParamMap2* map = block ? block->GetMap() : nullptr;
+  ParamMap2UserDlgProc* proc = map ? map->GetUserDlgProc() : nullptr;
+  if (!proc || !m) return;
+  auto* basic = dynamic_cast<Kvo3RefMapBasicDlgProc*>(proc);
+  auto* range = dynamic_cast<Kvo3RefMapColorModDlgProc*>(proc);
+  if ((basic && basic->Map() == m) || (range && range->GetOwner() == m)) proc->SetThing(nullptr);
+}
+
 // ---- basic settings ----
 
 INT_PTR Kvo3RefMapBasicDlgProc::DlgProc(TimeValue, IParamMap2*, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {

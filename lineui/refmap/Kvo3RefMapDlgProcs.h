@@ -48,5 +48,9 @@ class Kvo3RefMapColorModDlgProc : public ColorModDlgProc {
   IParamBlock2* Block(int id);
 };
 
+// When a rollout open on block shows the map m, its procedure lets go of m (the map is losing the block, usually
+// because it is being deleted while its rollouts are open).
+void ReleaseRefMapRollout(IParamBlock2* block, Kvo3RefMap* m);
+
 // The reflection map's defaults file, for as long as the library is loaded.
 extern constinit LibStatic<RefMapIniHandler> refMapIni;

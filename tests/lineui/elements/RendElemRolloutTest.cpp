@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ini/MemIniHandler.h"
+#include "core/util/ReferenceHolder.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/win/ComboBox.h"
 #include "host/win/Dialog.h"
@@ -69,7 +70,10 @@ class RendElemRolloutTest : public outputtest::OutputRolloutFixture {
   // Chosen as the user does: the entry picked from the preset list.
   template <class E>
   static void ChoosePreset(E* e, const char* name) {
-    HWND combo = GetDlgItem(Dialog(e), IDC_PRESET_COMBO);
+    ChoosePresetIn(Dialog(e), name);
+  }
+  static void ChoosePresetIn(HWND dialog, const char* name) {
+    HWND combo = GetDlgItem(dialog, IDC_PRESET_COMBO);
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(IDC_PRESET_COMBO, CBN_DROPDOWN),
                  reinterpret_cast<LPARAM>(combo));
@@ -223,6 +227,30 @@ TEST_F(RendElemRolloutTest, AMaterialElementPresetCarriesTheSelectionAndTheRollo
   ASSERT_TRUE(theHold.Undo());
   EXPECT_EQ(t->GetInt(M::kSelectType, 0), 0);
   EXPECT_TRUE(Checked(target, IDC_MTLELEM_BY_MATERIAL));
+}
+
+TEST_F(RendElemRolloutTest, AnElementDeletedWhileItsRolloutIsOpenLeavesNothingDangling) {
+  for (bool material : {false, true}) {
+    SCOPED_TRACE(material ? "material element" : "line element");
+    auto* doomed = material ? static_cast<BaseRenderElement*>(Make<M>(theKvo3MtlRendElemDesc))
+                            : static_cast<BaseRenderElement*>(Make<L>(theKvo3LineRendElemDesc));
+    auto holder = std::make_unique<ReferenceHolder>();
+    holder->SetSingle(doomed);
+    ShowEffect(doomed);
+    HWND dialog = doomed->GetParamBlock(0)->GetMap()->GetHWnd();
+    lineElemPresetIni->Write("kept", "outlineEnable", "0");
+    mtlElemPresetIni->Write("kept", "selectType", "1");
+    holder.reset();  // the element and its block are gone
+    PumpMessages();
+    // What a user may still do before the panel notices: nothing reaches the deleted element.
+    UserClickDlgItem(dialog, IDC_MTLELEM_BY_OBJECT);
+    UserClickDlgItem(dialog, IDC_LINEOUT_HIDDEN);
+    UserType(GetDlgItem(dialog, IDC_PRESET_COMBO), "gone");
+    UserClickDlgItem(dialog, IDC_PRESET_ADD);
+    if (GetDlgItem(dialog, IDC_PRESET_COMBO)) ChoosePresetIn(dialog, "kept");
+    PumpMessages();
+    effects.reset();
+  }
 }
 
 // ---- renders ----

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ini/IniHandler.h"
+#include "core/util/ReferenceHolder.h"
 #include "host/app/HostCore.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
@@ -137,6 +138,25 @@ TEST_F(RefMapRolloutTest, MakeDefaultStoresTheRangeForNewMapsAndTheNextStart) {
   d->GetParamDef(R::kColorModEnable)->def.i = 0;
   LoadRefMapIniDefaults();
   check("after a restart");
+}
+
+TEST_F(RefMapRolloutTest, AMapDeletedWhileItsRolloutsAreOpenLeavesNothingDangling) {
+  auto* doomed = Make<R>(theKvo3RefMapDesc);
+  auto holder = std::make_unique<ReferenceHolder>();
+  holder->SetSingle(doomed);
+  ShowMap(doomed);
+  HWND basic = Dialog(doomed, R::kBasicBlock);
+  HWND range = Dialog(doomed, R::kColorModBlock);
+  holder.reset();  // the map and its blocks are gone
+  PumpMessages();
+  // What a user may still do before the editor notices: nothing reaches the deleted map.
+  UserChooseComboItem(GetDlgItem(basic, IDC_REFMAP_BLEND), 2);
+  UserClickDlgItem(range, IDC_COLOR_RANGE_HSV);
+  UserClickDlgItem(range, IDC_MAKE_DEFAULT);
+  GetCOREInterface()->SetTime(GetCOREInterface()->GetTime() + 160);
+  PumpMessages();
+  ShowMap(NewMap());
+  EXPECT_EQ(Titles().size(), 2u);
 }
 
 // The first reflection map of the scene's materials.
