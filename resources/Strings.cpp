@@ -340,6 +340,8 @@ const ResString kStringTable[] = {
     {IDS_FILEOUT_FILE_NAME, "FILE_NAME"},
     {IDS_FILEOUT_TYPE_AI8, "Adobe Illustrator 8 EPS (*.eps)"},
     {IDS_FILEOUT_TYPE_EPS, "Encapsulated Post Script (*.eps)"},
+    {IDS_FILEOUT_NONE_AVAILABLE, "None Available"},
+    {IDS_FILEOUT_ALL_FILES, "All Files (*.*)"},
 
     {IDS_PERSP_BASIC_TITLE, "Basic Parameters"},
     {IDS_PERSP_LENS_DISTORTION, "LENS DISTORTION"},

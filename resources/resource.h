@@ -362,6 +362,7 @@
 // Reflection/refraction map: rollout titles, parameter names, slot name
 #define IDD_KVO3REFMAP_BASIC 149
 #define IDD_KVO3REFMAP_COLOR_MOD 150
+#define IDC_REFMAP_BLEND 1058
 #define IDS_REFMAP_TITLE_BASIC 501
 #define IDS_REFMAP_TITLE_COLOR_MOD 502
 #define IDS_REFMAP_P_BASE_MAP 510
@@ -474,6 +475,20 @@
 #define IDS_FILEOUT_TYPE_AI8 3080
 #define IDS_FILEOUT_TYPE_EPS 3081
 #define IDC_FILEOUT_TYPE 1735
+#define IDC_FILEOUT_DESTINATION 1033
+#define IDC_FILEOUT_NAME 1711
+#define IDC_FILEOUT_FILES 1709
+#define IDC_FILEOUT_CLEAR 1715
+#define IDS_FILEOUT_NONE_AVAILABLE 3090
+#define IDS_FILEOUT_ALL_FILES 3091
+
+// Render elements: rollouts (dialog 143 for the line element, 118 for the material element)
+#define IDD_KVO3LINEELEM 143
+#define IDD_KVO3MTLELEM 118
+#define IDC_ELEM_BG_ENABLE 1140
+#define IDC_ELEM_BG_COLOR 1176
+#define IDC_MTLELEM_BY_MATERIAL 1178
+#define IDC_MTLELEM_BY_OBJECT 1179
 
 // Shared rollout controls: presets, copy and paste, defaults
 #define IDC_PRESET_COMBO 11082
