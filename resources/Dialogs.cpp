@@ -14,6 +14,7 @@
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 #include "resources/StrokeDialogs.h"
+#include "resources/ModifierDialogs.h"
 
 namespace {
 
@@ -258,5 +259,15 @@ const ResDialog kDialogTable[] = {
      stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
     {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
      std::size(kColorRangePanelItems)},
+    {IDD_KVO3NORMCPYMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kNormcpyHeight, "",
+     modifier_dialogs::kNormcpyItems, std::size(modifier_dialogs::kNormcpyItems)},
+    {IDD_KVO3PERSPECTIVECAMMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kCamModHeight, "",
+     modifier_dialogs::kCamModItems, std::size(modifier_dialogs::kCamModItems)},
+    {IDD_KVO3PERSPECTIVESWPOINT, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kSWPointHeight, "",
+     modifier_dialogs::kSWPointItems, std::size(modifier_dialogs::kSWPointItems)},
+    {IDD_KVO3PERSPECTIVEOBJMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kObjModHeight, "",
+     modifier_dialogs::kObjModItems, std::size(modifier_dialogs::kObjModItems)},
+    {IDD_LINE_MERGE, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 237, 216, "",
+     modifier_dialogs::kLineMergeItems, std::size(modifier_dialogs::kLineMergeItems)},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);
