@@ -66,6 +66,8 @@ class RangeObjectRestore : public RestoreObj {
     if (!point || (node && !NodeOf(node))) return;
     point->SetMonitorTarget(NodeOf(node));
     point->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    // The block does not hear of it: its value lives in the monitor.
+    if (Kvo3PerspectiveSWPointDlgProc* proc = OpenSWPointDlgProc(point)) proc->UpdatePickButton();
   }
 
   AnimHandle point_;

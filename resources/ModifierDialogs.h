@@ -74,7 +74,7 @@ inline constexpr ResDialogItem kCamModItems[] = {
 };
 
 // 147: the switch point rollup.
-inline constexpr int kSWPointHeight = 232;
+inline constexpr int kSWPointHeight = 216;
 inline constexpr ResDialogItem kSWPointItems[] = {
     {IDC_STATIC, "STATIC", kLabel, 8, 6, 24, 8, "Name"},
     {1044, kCustEditClass, kEdit, 36, 5, 120, 10, ""},
@@ -84,7 +84,7 @@ inline constexpr ResDialogItem kSWPointItems[] = {
     {1079, kSpinnerClass, kChild, 161, 31, 7, 10, ""},
     {IDC_SWPOINT_RANGE_OBJECT, "BUTTON", kRadio, 12, 46, 80, 10, "Reference Object"},
     {IDC_SWPOINT_PICK, kCustButtonClass, kChild | WS_TABSTOP, 110, 45, 95, 13, "None"},
-    {IDC_STATIC, "BUTTON", kGroup, 4, 64, 209, 108, "Field of View"},
+    {IDC_STATIC, "BUTTON", kGroup, 4, 64, 209, 92, "Field of View"},
     {IDC_SWPOINT_FOV_SPECIFIC, "BUTTON", kRadio | WS_GROUP | WS_TABSTOP, 12, 75, 60, 10, "Specific"},
     {IDC_SWPOINT_FOV_INITIAL, "BUTTON", kRadio, 110, 75, 60, 10, "Initial"},
     {IDC_STATIC, "STATIC", kLabel, 12, 91, 20, 8, "Lens"},
@@ -106,17 +106,17 @@ inline constexpr ResDialogItem kSWPointItems[] = {
     {1087, "BUTTON", kPush, 51, 137, 36, 13, "85mm"},
     {1088, "BUTTON", kPush, 90, 137, 36, 13, "135mm"},
     {1089, "BUTTON", kPush, 129, 137, 36, 13, "200mm"},
-    {IDC_STATIC, "BUTTON", kGroup, 4, 174, 209, 24, "Twist"},
-    {IDC_STATIC, "STATIC", kLabel, 12, 185, 30, 8, "Angle"},
-    {1080, kCustEditClass, kEdit, 60, 184, 44, 10, ""},
-    {1093, kSpinnerClass, kChild, 105, 184, 7, 10, ""},
-    {IDC_STATIC, "BUTTON", kGroup, 4, 200, 209, 28, "Offset"},
-    {IDC_STATIC, "STATIC", kLabel, 12, 212, 40, 8, "Horizontal"},
-    {1094, kCustEditClass, kEdit, 54, 211, 36, 10, ""},
-    {1095, kSpinnerClass, kChild, 91, 211, 7, 10, ""},
-    {IDC_STATIC, "STATIC", kLabel, 110, 212, 36, 8, "Vertical"},
-    {1096, kCustEditClass, kEdit, 150, 211, 36, 10, ""},
-    {1097, kSpinnerClass, kChild, 187, 211, 7, 10, ""},
+    {IDC_STATIC, "BUTTON", kGroup, 4, 158, 209, 24, "Twist"},
+    {IDC_STATIC, "STATIC", kLabel, 12, 169, 30, 8, "Angle"},
+    {1080, kCustEditClass, kEdit, 60, 168, 44, 10, ""},
+    {1093, kSpinnerClass, kChild, 105, 168, 7, 10, ""},
+    {IDC_STATIC, "BUTTON", kGroup, 4, 184, 209, 28, "Offset"},
+    {IDC_STATIC, "STATIC", kLabel, 12, 196, 40, 8, "Horizontal"},
+    {1094, kCustEditClass, kEdit, 54, 195, 36, 10, ""},
+    {1095, kSpinnerClass, kChild, 91, 195, 7, 10, ""},
+    {IDC_STATIC, "STATIC", kLabel, 110, 196, 36, 8, "Vertical"},
+    {1096, kCustEditClass, kEdit, 150, 195, 36, 10, ""},
+    {1097, kSpinnerClass, kChild, 187, 195, 7, 10, ""},
 };
 
 // 148: the perspective object modifier's "Basic Parameters".

@@ -13,6 +13,7 @@
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/IParamMap2.h"
 #include "host/win/Controls.h"
+#include "host/win/Paint.h"
 #include "host/win/UserInput.h"
 #include "host/win/WindowState.h"
 #include "modifiers/Kvo3PerspectiveCamModDlgProc.h"
@@ -60,7 +61,15 @@ class PerspectiveRolloutTest : public PerspectiveFixture {
     rollout = theKvo3PerspectiveCamModDesc->GetCPParamMap(C::kBasicBlock)->GetHWnd();
     ASSERT_NE(rollout, nullptr);
   }
-  HWND Rollup() const { return mod->swPointRollup ? mod->swPointRollup->GetHWnd() : nullptr; }
+  // The switch point rollup, scrolled into view below the modifier's rollout as the user would.
+  HWND Rollup() const {
+    HWND rollup = mod->swPointRollup ? mod->swPointRollup->GetHWnd() : nullptr;
+    if (IRollupWindow* column = rollup ? GetIRollup(FindRollupOf(rollup)) : nullptr) {
+      column->SetScrollPos(column->GetContentHeight());
+      ReleaseIRollup(column);
+    }
+    return rollup;
+  }
   std::vector<std::string> Points() const { return Rows(rollout, IDC_PERSP_POINT_LIST); }
   std::vector<std::string> Targets() const { return Rows(rollout, IDC_PERSP_OBJECT_LIST); }
   INode* AddBox(const char* name) {
@@ -190,7 +199,7 @@ TEST_F(PerspectiveRolloutTest, TargetsAreAddedAndDeletedThroughSelectByNameAndDe
   PumpMessages();
   for (INode* n : {s.a, s.c, s.d, s.e}) EXPECT_NE(FindObjMod(n, mod, camera), nullptr) << n->GetName();
   EXPECT_EQ(FindObjMod(s.b, mod, camera), nullptr);
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"A", "[G]"})) << "a group bound as a whole shows as one row";
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"[G]", "A"})) << "a group bound as a whole shows as one row";
   EXPECT_EQ(std::string(theHold.UndoLabel(0).data()), "Param Change");
   EXPECT_EQ(Core().GetCurEditObject(), mod);
   EXPECT_TRUE(Enabled(rollout, IDC_PERSP_OBJECT_DELETE));
@@ -206,7 +215,7 @@ TEST_F(PerspectiveRolloutTest, TargetsAreAddedAndDeletedThroughSelectByNameAndDe
   // An open group shows its members.
   s.g->SetGroupOpen(TRUE);
   Kvo3PerspectiveCamModDlgProc::Open()->RefreshObjectList();
-  EXPECT_EQ(Targets(), (std::vector<std::string>{"A", "C", "[H]"}));
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"[H]", "A", "C"}));
   s.g->SetGroupOpen(FALSE);
 
   // Delete offers the bound ones, the group by its head.
@@ -249,7 +258,9 @@ TEST_F(PerspectiveRolloutTest, DeferredCallsHoldTheirObjectsAndChangeNothingWith
   ASSERT_TRUE(PostObjectAdd(mod, third));
   const AnimHandle modHandle = mod->GetHandle();
   Core().SetCurEditObject(nullptr);
+  theHold.Reset();  // no undo step keeps it
   ASSERT_TRUE(Core().DeleteModifier(*camera, *mod));
+  EXPECT_NE(Animatable::GetAnimByHandle(modHandle), nullptr) << "the waiting call keeps it";
   PumpMessages();
   EXPECT_EQ(Animatable::GetAnimByHandle(modHandle), nullptr) << "released once the call has run";
   EXPECT_TRUE(!c->GetWSMDerivedObject() || c->GetWSMDerivedObject()->NumModifiers() == 0);
@@ -323,7 +334,7 @@ TEST_F(PerspectiveRolloutTest, TheLensFieldShowsTheFocalLengthOfTheFieldOfView) 
   const Case shown[] = {
       {45.0f, 43.456f},  // 18 / tan 22.5
       {90.0f, 18.0f},
-      {175.0f, 0.78745f},
+      {175.0f, 0.785898f},
       {0.0f, kFocalLengthMax},  // no division by zero: the longest lens
       {0.00001f, kFocalLengthMax},
   };
@@ -334,7 +345,7 @@ TEST_F(PerspectiveRolloutTest, TheLensFieldShowsTheFocalLengthOfTheFieldOfView) 
     EXPECT_TRUE(std::isfinite(lens->GetFVal()));
   }
   // The user's focal length sets the field of view, in no undo step of its own.
-  const Case typed[] = {{39.59775f, 50.0f}, {90.0f, 18.0f}, {175.0f, kFocalLengthMin}, {0.0103132f, 100000.0f}};
+  const Case typed[] = {{39.59775f, 50.0f}, {90.0f, 18.0f}, {175.0f, kFocalLengthMin}, {0.0206265f, 100000.0f}};
   for (const Case& c : typed) {
     SCOPED_TRACE(c.focal);
     const int steps = theHold.NumUndoSteps();

@@ -9,6 +9,7 @@
 
 #include "host/win/ComboBox.h"
 #include "host/win/Dialog.h"
+#include "host/win/Paint.h"
 #include "host/win/UserInput.h"
 #include "host/win/WindowState.h"
 #include "resources/resource.h"
@@ -63,7 +64,7 @@ Shown Look(HWND d) {
 
 // A user's answer: control ids clicked in order (a negative number -i chooses combo row i - 1), then OK; an empty
 // answer closes the dialog with its close box.
-using Answer = std::vector<int>;
+using Clicks = std::vector<int>;
 
 class LineMergeDialogTest : public LineMergeFixture {
  protected:
@@ -72,12 +73,12 @@ class LineMergeDialogTest : public LineMergeFixture {
     LineMergeFixture::TearDown();
   }
   // Answers the dialogs in turn (the last answer again once they run out), recording what each showed.
-  void Script(std::vector<Answer> answers, const char* picture = nullptr) {
+  void Script(std::vector<Clicks> answers, const char* picture = nullptr) {
     SetDialogUser([this, answers, picture](const ModalDialog& m) {
       ASSERT_EQ(m.templateId, IDD_LINE_MERGE);
       seen.push_back(Look(m.dialog));
       if (picture && seen.size() == 1) SavePicture(CaptureWindow(m.dialog), picture);
-      const Answer& a = answers[std::min(seen.size(), answers.size()) - 1];
+      const Clicks& a = answers[std::min(seen.size(), answers.size()) - 1];
       if (a.empty()) return UserCloseWindow(m.dialog);
       for (int id : a) {
         if (id < 0)
@@ -95,7 +96,7 @@ class LineMergeDialogTest : public LineMergeFixture {
 TEST_F(LineMergeDialogTest, EachAnswerThroughTheControlsMergesAsChosen) {
   struct Case {
     const char* name;
-    Answer answer;
+    Clicks clicks;
     const char* targetFirstSet;
     std::vector<std::string> lines;
     const char* nodes;
@@ -124,7 +125,7 @@ TEST_F(LineMergeDialogTest, EachAnswerThroughTheControlsMergesAsChosen) {
     SCOPED_TRACE(c.name);
     seen.clear();
     Load(TargetScene(c.targetFirstSet));
-    Script({c.answer}, c.answer.size() == 1 && c.answer[0] == IDC_LINE_MERGE_NEW ? "line-merge-dialog.png" : nullptr);
+    Script({c.clicks}, c.clicks.size() == 1 && c.clicks[0] == IDC_LINE_MERGE_NEW ? "line-merge-dialog.png" : nullptr);
     Merge(file);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].caption, "Korvo 3 Line Merge ( 1 / 1 )");
