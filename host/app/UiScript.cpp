@@ -307,8 +307,25 @@ class Runner {
     } else if (!Usable(h)) {
       *why = "control " + std::to_string(id) + " is hidden or disabled";
       h = nullptr;
+    } else {
+      ScrollIntoView(h);
     }
     return h;
+  }
+
+  // A user scrolls the rollup until the control is in sight before using it.
+  static void ScrollIntoView(HWND control) {
+    HWND column = FindRollupOf(control);
+    IRollupWindow* rollup = column ? GetIRollup(column) : nullptr;
+    if (!rollup) return;
+    RECT view, rc;
+    GetClientRect(column, &view);
+    GetClientRect(control, &rc);
+    POINT top{0, 0};
+    MapWindowPoints(control, column, &top, 1);
+    if (top.y < 0 || top.y + rc.bottom > view.bottom)
+      rollup->SetScrollPos(rollup->GetScrollPos() + top.y - (view.bottom - rc.bottom) / 2);
+    ReleaseIRollup(rollup);
   }
 
   INode* Node(const json& a, const char* key, std::string* why) {
