@@ -578,8 +578,9 @@ INT_PTR ParamMapImpl::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   INT_PTR handled = msg == WM_PARAMMAP_UPDATE || msg == WM_INITDIALOG ? TRUE : FALSE;
   if (proc && !closed) handled = proc->DlgProc(t, owner, hwnd, msg, wParam, lParam);
-  if (modal && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL))
-    EndDialog(hwnd, LOWORD(wParam));
+  const bool endsModal = msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+                        (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL);
+  if (modal && endsModal) EndDialog(hwnd, LOWORD(wParam));
   return handled;
 }
 
