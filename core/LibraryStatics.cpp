@@ -16,6 +16,7 @@
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
 #include "lineui/brush/BrushClipboard.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -122,7 +123,9 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The line editors: the brush clipboard, emptied with the scene.
+  // The line editors: the brush editor windows' link from line effects, line sets and brushes, and the brush
+  // clipboard, emptied with the scene.
+  ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.

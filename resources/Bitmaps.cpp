@@ -225,6 +225,39 @@ constexpr ArrowPixels kUpMask = Arrow(true, true);
 constexpr ArrowPixels kDown = Arrow(false, false);
 constexpr ArrowPixels kDownMask = Arrow(false, true);
 
+// The brush editor window's small icon: a paint brush lying from the top right to the bottom left, its black tip
+// over a face-grey ground.
+constexpr int kIcon = 16;
+struct IconCanvas {
+  std::array<std::uint32_t, kIcon * kIcon> px{};
+  constexpr void Dot(int x, int y, std::uint32_t c) {
+    if (x >= 0 && x < kIcon && y >= 0 && y < kIcon) px[static_cast<std::size_t>(y * kIcon + x)] = c;
+  }
+};
+
+constexpr IconCanvas DrawBrushIcon() {
+  IconCanvas cv;
+  for (auto& p : cv.px) p = kFace;
+  constexpr std::uint32_t kHandle = 0x8A5A2Bu, kFerrule = Grey(150), kTip = Grey(20);
+  for (int i = 0; i < 6; ++i) {  // the handle, two pixels thick
+    cv.Dot(14 - i, 1 + i, kHandle);
+    cv.Dot(13 - i, 1 + i, kHandle);
+  }
+  for (int i = 6; i < 8; ++i) {
+    cv.Dot(14 - i, 1 + i, kFerrule);
+    cv.Dot(13 - i, 1 + i, kFerrule);
+    cv.Dot(14 - i, 2 + i, kFerrule);
+  }
+  for (int i = 8; i < 13; ++i) {  // the tip narrows to a point
+    cv.Dot(14 - i, 1 + i, kTip);
+    cv.Dot(13 - i, 1 + i, kTip);
+    if (i < 11) cv.Dot(14 - i, 2 + i, kTip);
+  }
+  return cv;
+}
+
+constexpr IconCanvas kBrushIcon = DrawBrushIcon();
+
 }  // namespace
 
 const ResBitmap kBitmapTable[] = {
@@ -233,5 +266,6 @@ const ResBitmap kBitmapTable[] = {
     {IDB_PERSP_UP_MASK, kArrowW, kArrowH, kUpMask.data()},
     {IDB_PERSP_DOWN, kArrowW, kArrowH, kDown.data()},
     {IDB_PERSP_DOWN_MASK, kArrowW, kArrowH, kDownMask.data()},
+    {IDB_BRUSH_EDITOR_ICON, kIcon, kIcon, kBrushIcon.px.data()},
 };
 const std::size_t kBitmapTableSize = std::size(kBitmapTable);
