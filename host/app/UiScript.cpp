@@ -307,25 +307,8 @@ class Runner {
     } else if (!Usable(h)) {
       *why = "control " + std::to_string(id) + " is hidden or disabled";
       h = nullptr;
-    } else {
-      ScrollIntoView(h);
     }
     return h;
-  }
-
-  // A user scrolls the rollup until the control is in sight before using it.
-  static void ScrollIntoView(HWND control) {
-    HWND column = FindRollupOf(control);
-    IRollupWindow* rollup = column ? GetIRollup(column) : nullptr;
-    if (!rollup) return;
-    RECT view, rc;
-    GetClientRect(column, &view);
-    GetClientRect(control, &rc);
-    POINT top{0, 0};
-    MapWindowPoints(control, column, &top, 1);
-    if (top.y < 0 || top.y + rc.bottom > view.bottom)
-      rollup->SetScrollPos(rollup->GetScrollPos() + top.y - (view.bottom - rc.bottom) / 2);
-    ReleaseIRollup(rollup);
   }
 
   INode* Node(const json& a, const char* key, std::string* why) {
@@ -334,6 +317,29 @@ class Runner {
     if (!node) *why = "no node \"" + name + "\" in the scene";
     return node;
   }
+
+  // A user scrolls the rollouts until the control is in sight before reaching for it.
+  static void BringIntoSight(HWND h) {
+    HWND column = FindRollupOf(h);
+    IRollupWindow* rollup = column ? GetIRollup(column) : nullptr;
+    if (!rollup) return;
+    RECT view, at;
+    GetWindowRect(column, &view);
+    GetWindowRect(h, &at);
+    if (at.top < view.top || at.bottom > view.bottom) {
+      rollup->SetScrollPos(rollup->GetScrollPos() + (at.top - view.top) - kSightMargin);
+    }
+    ReleaseIRollup(rollup);
+  }
+
+  // Whether the mouse aimed at the control met it (or a window inside it) rather than something over it or
+  // beside it: an action whose click landed elsewhere did not happen.
+  static bool Reached(HWND h, HWND met, const json& a, std::string* why) {
+    if (met && (met == h || IsChild(h, met))) return true;
+    *why = "control " + std::to_string(a["control"].get<int>()) + " is out of sight or covered";
+    return false;
+  }
+  static constexpr int kSightMargin = 8;
 
   bool Do(const std::string& kind, const json& a, std::string* why);
 
@@ -357,11 +363,14 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   if (kind == "click" || kind == "doubleclick" || kind == "rightclick") {
     HWND h = Control(a, "control", why);
     if (!h) return false;
+    BringIntoSight(h);
     RECT rc;
     GetClientRect(h, &rc);
-    if (kind == "click") return UserClickControl(h);
-    if (kind == "doubleclick") return UserDoubleClick(h, rc.right / 2, rc.bottom / 2) != nullptr;
-    return UserRightClick(h, rc.right / 2, rc.bottom / 2) != nullptr;
+    const int x = rc.right / 2, y = rc.bottom / 2;
+    HWND met = kind == "click"         ? UserClick(h, x, y)
+               : kind == "doubleclick" ? UserDoubleClick(h, x, y)
+                                       : UserRightClick(h, x, y);
+    return Reached(h, met, a, why);
   }
   if (kind == "type") {
     HWND h = Control(a, "control", why);
@@ -411,6 +420,7 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   if (kind == "drag") {
     HWND from = Control(a, "control", why);
     HWND to = from ? Control(a, "to", why) : nullptr;
+    if (from) BringIntoSight(from);
     return from && to && UserDragControl(from, to);
   }
   if (kind == "rollout") {
