@@ -340,8 +340,8 @@ void Kvo3PerspectiveCamModDlgProc::MovePoint(bool up) {
 
 // ---- select by name ----
 
-const char* PersCamObjectAddCallback::dialogTitle() { return LoadResString(IDS_ADD_OBJECTS_TITLE); }
-const char* PersCamObjectAddCallback::buttonText() { return LoadResString(IDS_ADD_OBJECTS_BUTTON); }
+const char* PersCamObjectAddCallback::dialogTitle() { return LoadResString(IDS_MTLLINE_ADD_OBJECTS); }
+const char* PersCamObjectAddCallback::buttonText() { return LoadResString(IDS_MTLLINE_ADD); }
 
 int PersCamObjectAddCallback::filter(INode* node) {
   M* mod = dlgProc ? dlgProc->mod : nullptr;
@@ -356,8 +356,8 @@ void PersCamObjectAddCallback::proc(INodeTab& nodeTab) {
   if (dlgProc) PostObjectAdd(dlgProc->mod, nodeTab);
 }
 
-const char* PersCamObjectDeleteCallback::dialogTitle() { return LoadResString(IDS_DELETE_OBJECTS_TITLE); }
-const char* PersCamObjectDeleteCallback::buttonText() { return LoadResString(IDS_DELETE_OBJECTS_BUTTON); }
+const char* PersCamObjectDeleteCallback::dialogTitle() { return LoadResString(IDS_MTLLINE_DELETE_OBJECTS); }
+const char* PersCamObjectDeleteCallback::buttonText() { return LoadResString(IDS_MTLLINE_DELETE); }
 
 int PersCamObjectDeleteCallback::filter(INode* node) {
   M* mod = dlgProc ? dlgProc->mod : nullptr;

@@ -434,8 +434,8 @@
 #define IDS_SWPOINT_INVERT 2420
 #define IDS_PERSPOBJ_BASIC_TITLE 2501
 #define IDS_PERSPOBJ_CAMERA_NODE 2511
-// The perspective rollouts' controls, bitmaps and select-by-name texts (the texts serve every dialog that adds
-// objects to or deletes them from a list)
+// The perspective rollouts' controls and bitmaps (their select-by-name dialogs take the Line Functions texts
+// "Add Objects", "Add", "Delete Objects", "Delete")
 #define IDC_PERSP_OBJECT_LIST 1042
 #define IDC_PERSP_OBJECT_ADD 1045
 #define IDC_PERSP_OBJECT_DELETE 1046
@@ -459,10 +459,6 @@
 #define IDB_PERSP_UP_MASK 121
 #define IDB_PERSP_DOWN 122
 #define IDB_PERSP_DOWN_MASK 123
-#define IDS_ADD_OBJECTS_TITLE 1053
-#define IDS_ADD_OBJECTS_BUTTON 1054
-#define IDS_DELETE_OBJECTS_TITLE 1055
-#define IDS_DELETE_OBJECTS_BUTTON 1056
 #define IDC_NORMCPY_STATUS 1006
 
 // Line-merge dialog
