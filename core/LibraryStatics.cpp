@@ -17,6 +17,7 @@
 #include "lines/engine/LineScene.h"
 #include "lineui/brush/BrushClipboard.h"
 #include "lineui/brush/BrushEditorWindow.h"
+#include "lineui/brush/BrushRolloutLink.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -123,10 +124,11 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The line editors: the brush editor windows' link from line effects, line sets and brushes, and the brush
-  // clipboard, emptied with the scene.
+  // The line editors: the brush editor windows' link from line effects, line sets and brushes, the brush
+  // clipboard, emptied with the scene, and the brush rollouts' link.
   ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
+  ConstructBrushRolloutStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();

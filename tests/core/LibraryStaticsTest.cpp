@@ -77,6 +77,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block dampInvisible",
     "brush editor windows",
     "brush clipboard",
+    "brush rollout link",
     "line scene",
     "line renderer frame-end notification",
     // the stroke texture
@@ -90,8 +91,10 @@ const std::vector<std::string> kStartupOrder = {
     // file output, reflection map, shared services, the highlight polygon
     "Kvo3Fileout block korvo3_fileout",
     "Kvo3Fileout block korvo3_fileout_line",
+    "FileOutDlgProc",
     "Kvo3RefMap block basic",
     "Kvo3RefMap block color_mod",
+    "reflection map defaults store",
     "curve clipboard",
     "hidden callback window",
     "disabled-curve picture notification",
