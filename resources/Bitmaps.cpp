@@ -196,6 +196,35 @@ constexpr Canvas Draw() {
 
 constexpr Canvas kPicture = Draw();
 
+// The switch point list's up and down arrows: 15 x 14 images in black on the button face, with masks whose white
+// pixels are transparent.
+constexpr int kArrowW = 15;
+constexpr int kArrowH = 14;
+using ArrowPixels = std::array<std::uint32_t, static_cast<std::size_t>(kArrowW) * kArrowH>;
+
+// A solid triangle pointing up (or down): rows 3 to 10, widening by one pixel on each side per row.
+constexpr bool InArrow(int x, int y, bool up) {
+  const int row = up ? y - 3 : 10 - y;
+  if (row < 0 || row > 7) return false;
+  return x >= 7 - row && x <= 7 + row;
+}
+
+constexpr ArrowPixels Arrow(bool up, bool mask) {
+  ArrowPixels px{};
+  for (int y = 0; y < kArrowH; ++y) {
+    for (int x = 0; x < kArrowW; ++x) {
+      const bool in = InArrow(x, y, up);
+      px[static_cast<std::size_t>(y) * kArrowW + x] = mask ? (in ? 0x000000u : 0xFFFFFFu) : (in ? 0x000000u : kFace);
+    }
+  }
+  return px;
+}
+
+constexpr ArrowPixels kUp = Arrow(true, false);
+constexpr ArrowPixels kUpMask = Arrow(true, true);
+constexpr ArrowPixels kDown = Arrow(false, false);
+constexpr ArrowPixels kDownMask = Arrow(false, true);
+
 // The brush editor window's small icon: a paint brush lying from the top right to the bottom left, its black tip
 // over a face-grey ground.
 constexpr int kIcon = 16;
@@ -233,6 +262,10 @@ constexpr IconCanvas kBrushIcon = DrawBrushIcon();
 
 const ResBitmap kBitmapTable[] = {
     {IDB_DISABLED_CURVE, kW, kH, kPicture.px.data()},
+    {IDB_PERSP_UP, kArrowW, kArrowH, kUp.data()},
+    {IDB_PERSP_UP_MASK, kArrowW, kArrowH, kUpMask.data()},
+    {IDB_PERSP_DOWN, kArrowW, kArrowH, kDown.data()},
+    {IDB_PERSP_DOWN_MASK, kArrowW, kArrowH, kDownMask.data()},
     {IDB_BRUSH_EDITOR_ICON, kIcon, kIcon, kBrushIcon.px.data()},
 };
 const std::size_t kBitmapTableSize = std::size(kBitmapTable);

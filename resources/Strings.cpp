@@ -350,6 +350,7 @@ const ResString kStringTable[] = {
     {IDS_PERSP_OFFSET_H, "OFFSET HORIZONTAL"},
     {IDS_PERSP_OFFSET_V, "OFFSET VARTICAL"},
     {IDS_SWPOINT_TITLE, "Switch Point"},
+    {IDS_LINE_MERGE_TITLE, "Korvo 3 Line Merge"},
     {IDS_SWPOINT_DEFAULT_NAME, "Point"},
     {IDS_SWPOINT_NAME, "NAME"},
     {IDS_SWPOINT_FOV, "FOV"},
