@@ -15,6 +15,7 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
+#include "lineui/LineRolloutLink.h"
 #include "lineui/brush/BrushClipboard.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
@@ -124,6 +125,7 @@ void ConstructLibraryStatics() {
   ConstructKvo3LinesetStatics();
   // The line editors: the brush clipboard, emptied with the scene.
   ConstructBrushClipboardStatics();
+  ConstructLineRolloutStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();

@@ -196,9 +196,41 @@ constexpr Canvas Draw() {
 
 constexpr Canvas kPicture = Draw();
 
+// The line-set list's move buttons: a black triangle pointing up or down on the button face, and their masks
+// (white where the face shows through).
+constexpr int kArrowW = 15;
+constexpr int kArrowH = 14;
+struct Arrow {
+  std::array<std::uint32_t, kArrowW * kArrowH> px{};
+};
+// The triangle's rows: 7 rows, widths 1, 3, ..., 13 from the tip, centred.
+constexpr bool InArrow(int x, int y, bool up) {
+  const int row = (up ? y : kArrowH - 1 - y) - 3;
+  if (row < 0 || row > 6) return false;
+  return x >= 7 - row && x <= 7 + row;
+}
+constexpr Arrow DrawArrow(bool up, bool mask) {
+  Arrow a;
+  for (int y = 0; y < kArrowH; ++y) {
+    for (int x = 0; x < kArrowW; ++x) {
+      const bool in = InArrow(x, y, up);
+      a.px[static_cast<std::size_t>(y * kArrowW + x)] = mask ? (in ? Grey(0) : Grey(255)) : (in ? Grey(0) : kFace);
+    }
+  }
+  return a;
+}
+constexpr Arrow kUp = DrawArrow(true, false);
+constexpr Arrow kUpMask = DrawArrow(true, true);
+constexpr Arrow kDown = DrawArrow(false, false);
+constexpr Arrow kDownMask = DrawArrow(false, true);
+
 }  // namespace
 
 const ResBitmap kBitmapTable[] = {
     {IDB_DISABLED_CURVE, kW, kH, kPicture.px.data()},
+    {IDB_LINESET_UP, kArrowW, kArrowH, kUp.px.data()},
+    {IDB_LINESET_UP_MASK, kArrowW, kArrowH, kUpMask.px.data()},
+    {IDB_LINESET_DOWN, kArrowW, kArrowH, kDown.px.data()},
+    {IDB_LINESET_DOWN_MASK, kArrowW, kArrowH, kDownMask.px.data()},
 };
 const std::size_t kBitmapTableSize = std::size(kBitmapTable);

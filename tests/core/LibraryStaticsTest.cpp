@@ -73,6 +73,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
     "brush clipboard",
+    "line rollout link",
     "line scene",
     "line renderer frame-end notification",
     // the stroke texture
