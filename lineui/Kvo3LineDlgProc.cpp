@@ -43,6 +43,8 @@ void Refill(HWND list, Fill fill) {
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
   fill([list](const char* text) { SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : "")); });
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  // Switching the redraw back on paints nothing by itself.
+  InvalidateRect(list, nullptr, TRUE);
 }
 
 void InParamChange(void (*edit)(Kvo3Lineset*, void*), Kvo3Lineset* lineset, void* what) {

@@ -539,3 +539,82 @@ TEST_F(LineRolloutTest, CurveWindowsAreTitledWithTheLinesetAndKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineRolloutTest, SceneNotificationsRefreshTheObjectListButNotTheMaterialList) {
+  Kvo3Line* e = NewEffect({"A"});
+  INode* box = AddNode("Box", new TriObject);
+  auto* metal = new StdMat;
+  metal->SetName("Metal");
+  box->SetMtl(metal);
+  {
+    Tab<INode*> nodes;
+    nodes.Append(1, &box);
+    Tab<Mtl*> mtls;
+    Mtl* m = metal;
+    mtls.Append(1, &m);
+    theHold.Begin();
+    e->GetLineset(0)->AppendObjects(nodes);
+    e->GetLineset(0)->AppendMaterials(mtls);
+    theHold.Accept("setup");
+  }
+  ASSERT_TRUE(Open(e));
+  metal->SetName("Renamed metal");
+  const int codes[] = {NOTIFY_SCENE_ADDED_NODE, NOTIFY_SCENE_POST_DELETED_NODE, NOTIFY_SELECTIONSET_CHANGED,
+                       NOTIFY_NODE_RENAMED, NOTIFY_NODE_HIDE_CHANGED};
+  int n = 0;
+  for (int code : codes) {
+    SCOPED_TRACE(code);
+    const std::string name = "Box" + std::to_string(++n);
+    box->INode::SetName(name.c_str());  // a name the list has not heard of yet
+    BroadcastNotification(code, box);
+    EXPECT_EQ(ListTexts(IDC_OBJECT_LIST), std::vector<std::string>{name});
+    EXPECT_EQ(ListTexts(IDC_MTL_LIST), std::vector<std::string>{"Metal"});
+  }
+  box->INode::SetName("Unheard");
+  BroadcastNotification(NOTIFY_SCENE_POST_GROUP, box);  // not one the rollout listens to
+  EXPECT_EQ(ListTexts(IDC_OBJECT_LIST), std::vector<std::string>{"Box5"});
+}
+
+}  // namespace
+
+namespace {
+
+// A refilled list shows its new rows at the next paint, not what it held before.
+TEST_F(LineRolloutTest, RefilledListsPaintTheirNewRows) {
+  Kvo3Line* e = NewEffect({"A"});
+  INode* box = AddNode("Box", new TriObject);
+  Tab<INode*> nodes;
+  nodes.Append(1, &box);
+  theHold.Begin();
+  e->GetLineset(0)->AppendObjects(nodes);
+  theHold.Accept("setup");
+  ASSERT_TRUE(Open(e));
+  HWND objects = GetDlgItem(dialog, IDC_OBJECT_LIST);
+  const PixelImage withRow = CaptureWindow(objects);
+  ASSERT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD));  // the new current line set has no objects
+  ASSERT_TRUE(ListTexts(IDC_OBJECT_LIST).empty());
+  const PixelImage empty = CaptureWindow(objects);
+  ASSERT_EQ(empty.pixels.size(), withRow.pixels.size());
+  EXPECT_NE(empty.pixels, withRow.pixels);
+  ASSERT_TRUE(UserClickListItem(List(), 1));
+  EXPECT_EQ(CaptureWindow(objects).pixels, withRow.pixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineRolloutTest, AnimateSwitchesTheIntervalControls) {
+  Kvo3Line* e = NewEffect({"A"});
+  ASSERT_TRUE(Open(e));
+  for (int id : {1024, 1027, 1025}) EXPECT_FALSE(Enabled(id)) << id;
+  ASSERT_TRUE(UserClickDlgItem(dialog, 1023));
+  EXPECT_EQ(e->GetParamBlock(0)->GetInt(Kvo3Line::kRndAuto), 1);
+  for (int id : {1024, 1027, 1025}) EXPECT_TRUE(Enabled(id)) << id;
+  theHold.Undo();
+  for (int id : {1024, 1027, 1025}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
