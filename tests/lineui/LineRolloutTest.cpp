@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
+#include "lines/LineSetAccessor.h"
 #include "lineui/Kvo3LineDlgProc.h"
 #include "lineui/Kvo3LinesetDlgProcs.h"
 #include "lineui/LineRolloutLink.h"
@@ -132,7 +135,8 @@ class LineRolloutTest : public testing::Test {
     return p ? p->GetDampMap() : nullptr;
   }
   INode* AddNode(const char* name, Object* obj) { return core->AddNode(name, obj); }
-  // A click on a control of a line-set rollout: the panels open and the column scrolled so that it shows.
+  // A click on a control of a line-set rollout: the panels open and the column scrolled so that it shows, then
+  // scrolled back.
   bool Click(HWND d, int id) {
     HWND control = GetDlgItem(d, id);
     IRollupWindow* rollup = GetIRollup(panel->GetRollupWindow());
@@ -141,9 +145,12 @@ class LineRolloutTest : public testing::Test {
     RECT column{}, at{};
     GetWindowRect(panel->GetRollupWindow(), &column);
     GetWindowRect(control, &at);
-    rollup->SetScrollPos(rollup->GetScrollPos() + (at.top - column.top) - 40);
+    const int was = rollup->GetScrollPos();
+    rollup->SetScrollPos(was + (at.top - column.top) - 40);
+    const bool clicked = UserClickDlgItem(d, id);
+    rollup->SetScrollPos(was);
     ReleaseIRollup(rollup);
-    return UserClickDlgItem(d, id);
+    return clicked;
   }
 
   HostCore* core = nullptr;
@@ -615,6 +622,42 @@ TEST_F(LineRolloutTest, AnimateSwitchesTheIntervalControls) {
   for (int id : {1024, 1027, 1025}) EXPECT_TRUE(Enabled(id)) << id;
   theHold.Undo();
   for (int id : {1024, 1027, 1025}) EXPECT_FALSE(Enabled(id)) << id;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineRolloutTest, OpenAndSaveGoThroughTheFileDialogToALineSettingsFile) {
+  Kvo3Line* e = NewEffect({"A", "B"});
+  ASSERT_TRUE(Open(e));
+  const std::string path = testing::TempDir() + "h10-lineset.kv3";
+  std::remove(path.c_str());
+  std::vector<FileDialogRequest> asked;
+  SetFileDialogUser([&](const FileDialogRequest& r) -> std::optional<std::string> {
+    asked.push_back(r);
+    return path;
+  });
+  Kvo3Lineset* a = e->GetLineset(0);
+  a->GetParamBlock(L::kEdgeVisibleBlock)->SetValue(L::kEdgeNormal, 0, 1);
+  ASSERT_TRUE(Click(Basic(), 1045));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].title, "Save Line Settings");
+  ASSERT_EQ(asked[0].filters.size(), 2u);
+  EXPECT_EQ(asked[0].filters[0].second, "*.kv3");
+  // The other line set reads it back.
+  ASSERT_TRUE(UserClickListItem(List(), 1));
+  Kvo3Lineset* b = e->GetLineset(1);
+  ASSERT_EQ(b->GetParamBlock(L::kEdgeVisibleBlock)->GetInt(L::kEdgeNormal), 0);
+  ASSERT_TRUE(Click(Basic(), 1151));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_FALSE(asked[1].save);
+  EXPECT_EQ(asked[1].title, "Open Line Settings");
+  EXPECT_TRUE(theLineSetAccessor->LastResult().ok) << theLineSetAccessor->LastResult().error;
+  EXPECT_EQ(b->GetParamBlock(L::kEdgeVisibleBlock)->GetInt(L::kEdgeNormal), 1);
+  SetFileDialogUser(nullptr);
+  std::remove(path.c_str());
 }
 
 }  // namespace
