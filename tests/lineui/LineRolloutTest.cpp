@@ -661,3 +661,65 @@ TEST_F(LineRolloutTest, OpenAndSaveGoThroughTheFileDialogToALineSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the material picker without their indentation.
+std::vector<std::string> PickerRows(HWND list) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+    char buf[300] = "";
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+    std::string row = buf;
+    rows.push_back(row.substr(row.find_first_not_of(' ')));
+  }
+  return rows;
+}
+
+TEST_F(LineRolloutTest, MaterialAddHidesTheEffectsMaterialsAndDeleteOffersOnlyTheLinesets) {
+  Kvo3Line* e = NewEffect({"A", "B"});
+  auto* metal = new StdMat;
+  metal->SetName("Metal");
+  auto* wood = new StdMat;
+  wood->SetName("Wood");
+  AddNode("Ball", new TriObject)->SetMtl(metal);
+  AddNode("Box", new TriObject)->SetMtl(wood);
+  {
+    Tab<Mtl*> mtls;
+    Mtl* m = metal;
+    mtls.Append(1, &m);
+    theHold.Begin();
+    e->GetLineset(0)->AppendMaterials(mtls);
+    theHold.Accept("setup");
+  }
+  e->SelectLineset(1);
+  ASSERT_TRUE(Open(e));
+  std::vector<std::string> offered;
+  auto pick = [&](const char* name) {
+    SetDialogUser([&offered, name](const ModalDialog& d) {
+      HWND list = GetDlgItem(d.dialog, IDC_SELMTL_LIST);
+      offered = PickerRows(list);
+      for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (name && offered[i] == name) UserClickListItem(list, static_cast<int>(i));
+      }
+      UserClickDlgItem(d.dialog, name ? IDOK : IDCANCEL);
+    });
+  };
+  const int steps = theHold.NumUndoSteps();
+  pick(nullptr);
+  ASSERT_TRUE(UserClickDlgItem(dialog, IDC_MTL_ADD));
+  EXPECT_EQ(offered, std::vector<std::string>{"Wood (Standard)"});  // Metal belongs to line set A of this effect
+  EXPECT_EQ(theHold.NumUndoSteps(), steps);
+  pick("Wood (Standard)");
+  ASSERT_TRUE(UserClickDlgItem(dialog, IDC_MTL_ADD));
+  EXPECT_EQ(ListTexts(IDC_MTL_LIST), std::vector<std::string>{"Wood"});
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1);
+  EXPECT_TRUE(Enabled(IDC_MTL_DELETE));
+  pick("Wood (Standard)");
+  ASSERT_TRUE(UserClickDlgItem(dialog, IDC_MTL_DELETE));
+  EXPECT_EQ(offered, std::vector<std::string>{"Wood (Standard)"});
+  EXPECT_TRUE(ListTexts(IDC_MTL_LIST).empty());
+  EXPECT_FALSE(Enabled(IDC_MTL_DELETE));
+}
+
+}  // namespace
