@@ -545,10 +545,6 @@ TEST_F(LineRolloutTest, CurveWindowsAreTitledWithTheLinesetAndKind) {
   hiddenSize->SetActive(FALSE);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(LineRolloutTest, SceneNotificationsRefreshTheObjectListButNotTheMaterialList) {
   Kvo3Line* e = NewEffect({"A"});
   INode* box = AddNode("Box", new TriObject);
@@ -584,10 +580,6 @@ TEST_F(LineRolloutTest, SceneNotificationsRefreshTheObjectListButNotTheMaterialL
   EXPECT_EQ(ListTexts(IDC_OBJECT_LIST), std::vector<std::string>{"Box5"});
 }
 
-}  // namespace
-
-namespace {
-
 // A refilled list shows its new rows at the next paint, not what it held before.
 TEST_F(LineRolloutTest, RefilledListsPaintTheirNewRows) {
   Kvo3Line* e = NewEffect({"A"});
@@ -609,10 +601,6 @@ TEST_F(LineRolloutTest, RefilledListsPaintTheirNewRows) {
   EXPECT_EQ(CaptureWindow(objects).pixels, withRow.pixels);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(LineRolloutTest, AnimateSwitchesTheIntervalControls) {
   Kvo3Line* e = NewEffect({"A"});
   ASSERT_TRUE(Open(e));
@@ -623,10 +611,6 @@ TEST_F(LineRolloutTest, AnimateSwitchesTheIntervalControls) {
   theHold.Undo();
   for (int id : {1024, 1027, 1025}) EXPECT_FALSE(Enabled(id)) << id;
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(LineRolloutTest, OpenAndSaveGoThroughTheFileDialogToALineSettingsFile) {
   Kvo3Line* e = NewEffect({"A", "B"});
@@ -659,10 +643,6 @@ TEST_F(LineRolloutTest, OpenAndSaveGoThroughTheFileDialogToALineSettingsFile) {
   SetFileDialogUser(nullptr);
   std::remove(path.c_str());
 }
-
-}  // namespace
-
-namespace {
 
 // The rows of the material picker without their indentation.
 std::vector<std::string> PickerRows(HWND list) {
