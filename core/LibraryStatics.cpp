@@ -17,6 +17,7 @@
 #include "lines/engine/LineScene.h"
 #include "lineui/LineRolloutLink.h"
 #include "lineui/brush/BrushClipboard.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -123,7 +124,9 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The line editors: the brush clipboard, emptied with the scene.
+  // The line editors: the brush editor windows' link from line effects, line sets and brushes, and the brush
+  // clipboard, emptied with the scene.
+  ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
   ConstructLineRolloutStatics();
   ConstructLineSceneStatics();

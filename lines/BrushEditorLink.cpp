@@ -14,6 +14,10 @@ void BrushEditorLink::CloseBrushEditorsOf(ReferenceTarget*) {}
 void BrushEditorLink::CloseBrushEditorsIfUnused(Kvo3Brush*) {}
 void BrushEditorLink::CloseBrushEditorsOwnedBy(Kvo3Brush*) {}
 void BrushEditorLink::RetitleBrushEditors(ReferenceTarget*) {}
+void BrushEditorLink::ForgetShownBrushObject(ReferenceTarget*) {}
+void BrushEditorLink::CreateBrushRollups(Kvo3Brush*, BrushRollupEntry*, int) {}
+void BrushEditorLink::CreateBrushDetailRollups(Kvo3BrushDetail*, BrushRollupEntry*, int) {}
+void BrushEditorLink::AddBrushDetailExtraRollups(Kvo3BrushDetail*, HWND, BrushModelessDlgUser*) {}
 
 BrushEditorLink& BrushEditorLink::Get() {
   return gLink.Get();

@@ -5,10 +5,15 @@
 //
 // User-interface thread only.
 
+#include "host/win/WinTypes.h"
+
+class BrushModelessDlgUser;
 class Kvo3Brush;
+class Kvo3BrushDetail;
 class Kvo3Line;
 class Kvo3Lineset;
 class ReferenceTarget;
+struct BrushRollupEntry;
 
 class BrushEditorLink {
  public:
@@ -26,6 +31,16 @@ class BrushEditorLink {
   virtual void CloseBrushEditorsOwnedBy(Kvo3Brush* brush);
   // Refreshes the name field and title of the editors showing object, and the title of those it owns.
   virtual void RetitleBrushEditors(ReferenceTarget* object);
+  // The object is going: editors showing it go back to showing their owner.
+  virtual void ForgetShownBrushObject(ReferenceTarget* object);
+
+  // ---- the rollouts an editor shows (the objects' BrushModelessDlgUser operations) ----
+  // Fills the entries with the brush's rollout (a map in each entry's panel) and its title.
+  virtual void CreateBrushRollups(Kvo3Brush* brush, BrushRollupEntry* entries, int count);
+  // The same for the six rollouts of a brush detail.
+  virtual void CreateBrushDetailRollups(Kvo3BrushDetail* detail, BrushRollupEntry* entries, int count);
+  // The detail's rollup in front of its own: the way back to its owner's rollouts.
+  virtual void AddBrushDetailExtraRollups(Kvo3BrushDetail* detail, HWND rollup, BrushModelessDlgUser* owner);
 
   // The installed link, else the do-nothing one.
   static BrushEditorLink& Get();

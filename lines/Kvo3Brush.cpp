@@ -61,6 +61,11 @@ void Kvo3Brush::SetName(const char* name) {
   LineUiLink::Get().RefreshBrushButtons(this);
 }
 
+void Kvo3Brush::CreateRollups(BrushRollupEntry* entries, int count) {
+  BrushEditorLink::Get().CreateBrushRollups(this, entries, count);
+  editorMap_ = count > 0 ? entries[0].map : nullptr;
+}
+
 void Kvo3Brush::RefDeleted() {
   BrushEditorLink::Get().CloseBrushEditorsIfUnused(this);
 }

@@ -16,11 +16,13 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Texmap.h"
+#include "lines/BrushModelessDlgUser.h"
 
+class IParamMap2;
 class Kvo3BrushDetail;
 struct Kvo3BrushDrawParams;
 
-class Kvo3Brush : public Texmap {
+class Kvo3Brush : public Texmap, public BrushModelessDlgUser {
  public:
   enum : BlockID { kBasicBlock = 0 };
   enum { kBlockRef = 0, kDetailRef = 1, kColorMapRef = 2, kSizeMapRef = 3, kNumRefs = 4 };
@@ -60,6 +62,7 @@ class Kvo3Brush : public Texmap {
   // everything.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
+  CStr& GetName() override { return Texmap::GetName(); }
   // A new name is told to the dependents, and the editors and buttons that show the brush show it.
   void SetName(const char* name) override;
   // A reference to the brush went (also by undo or redo): its editors close unless a line effect still uses it.
@@ -88,6 +91,16 @@ class Kvo3Brush : public Texmap {
   // the colour and size maps that are used are updated for t and have their files loaded.
   void GetDrawParams(TimeValue t, Kvo3BrushDrawParams& params);
 
+  // ---- brush editor window ----
+  // One rollout, "Brush Settings", on the block "basic".
+  int GetRollupCount() override { return 1; }
+  void AddExtraRollups(HWND, BrushModelessDlgUser*) override {}
+  // The map made becomes the brush's editor map.
+  void CreateRollups(BrushRollupEntry* entries, int count) override;
+  void ReleaseRollups() override { editorMap_ = nullptr; }
+  // The rollout of the brush's editor window, or none; the window owns it.
+  IParamMap2* GetEditorMap() const { return editorMap_; }
+
   // ---- naming ----
   // The brush becomes "Brush Settings#n" and its detail, when it has one, "BRUSH DETAILS#n".
   static void SetDefaultName(Kvo3Brush* brush, int n);
@@ -102,6 +115,7 @@ class Kvo3Brush : public Texmap {
   Texmap* detail_ = nullptr;
   Texmap* maps_[2] = {};  // colour map, size map
   Interval ivalid_ = NEVER;
+  IParamMap2* editorMap_ = nullptr;
 };
 
 class CDescKvo3Brush final : public Kvo3ClassDescFor<Kvo3Brush, kKvo3BrushIdentity> {};

@@ -10,6 +10,7 @@
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/ICurve.h"
 #include "host/sdk/Interface.h"
+#include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/LineUiLink.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
@@ -217,10 +218,25 @@ Kvo3BrushDetail::Kvo3BrushDetail() {
 }
 
 Kvo3BrushDetail::~Kvo3BrushDetail() {
+  BrushEditorLink::Get().ForgetShownBrushObject(this);
   // The controls may outlive this detail (an undo record can hold them): they must not call back into it.
   for (ICurveCtl* c : curves_) {
     if (c && c->GetResourceMaker() == this) c->RegisterResourceMaker(nullptr);
   }
+}
+
+void Kvo3BrushDetail::AddExtraRollups(HWND rollup, BrushModelessDlgUser* owner) {
+  BrushEditorLink::Get().AddBrushDetailExtraRollups(this, rollup, owner);
+}
+
+void Kvo3BrushDetail::CreateRollups(BrushRollupEntry* entries, int count) {
+  BrushEditorLink::Get().CreateBrushDetailRollups(this, entries, count);
+}
+
+void Kvo3BrushDetail::SetName(const char* name) {
+  const bool renamed = !(GetName() == (name ? name : ""));
+  MtlBase::SetName(name);
+  if (renamed) BrushEditorLink::Get().RetitleBrushEditors(this);
 }
 
 void Kvo3BrushDetail::GetClassName(CStr& s) {

@@ -33,6 +33,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Texmap.h"
+#include "lines/BrushModelessDlgUser.h"
 
 struct Kvo3BrushDrawParams;
 
@@ -83,7 +84,7 @@ std::uint32_t TipNoiseTableB(int k);
 // The soft edge of a tip: (0.375 - (x - 0.5)(x - 1.5)(x + 0.5)) 4/3; 0 at 0, 0.5 at 0.5, 1 at 1.
 float TipShapeCurve(float x);
 
-class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
+class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback, public BrushModelessDlgUser {
  public:
   enum : BlockID {
     kBasicBlock = 0,
@@ -164,7 +165,7 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
   static constexpr int kNumWeldSettings = 8;
 
   Kvo3BrushDetail();
-  ~Kvo3BrushDetail() override;
+  ~Kvo3BrushDetail() override;  // editors showing the detail go back to their owners
 
   // ---- host object ----
   Class_ID ClassID() override { return kKvo3BrushDetailIdentity.classId; }
@@ -200,6 +201,17 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback {
   Interval Validity(TimeValue t) override;
   AColor EvalColor(ShadeContext& sc) override;
   float EvalMono(ShadeContext& sc) override;
+
+  // ---- brush editor window ----
+  // The six block rollouts, after a rollup that leads back to the owner's own rollouts.
+  int GetRollupCount() override { return kNumBlocks; }
+  void AddExtraRollups(HWND rollup, BrushModelessDlgUser* owner) override;
+  void CreateRollups(BrushRollupEntry* entries, int count) override;
+  // The maps live with the blocks, which forget them as they go.
+  void ReleaseRollups() override {}
+  CStr& GetName() override { return Texmap::GetName(); }
+  // Editors showing the detail show the new name.
+  void SetName(const char* name) override;
 
   // ---- ResourceMakerCallback (the two curve controls) ----
   // The editor's reset of a reduction curve gives it its default shape again.

@@ -224,6 +224,39 @@ constexpr Arrow kUpMask = DrawArrow(true, true);
 constexpr Arrow kDown = DrawArrow(false, false);
 constexpr Arrow kDownMask = DrawArrow(false, true);
 
+// The brush editor window's small icon: a paint brush lying from the top right to the bottom left, its black tip
+// over a face-grey ground.
+constexpr int kIcon = 16;
+struct IconCanvas {
+  std::array<std::uint32_t, kIcon * kIcon> px{};
+  constexpr void Dot(int x, int y, std::uint32_t c) {
+    if (x >= 0 && x < kIcon && y >= 0 && y < kIcon) px[static_cast<std::size_t>(y * kIcon + x)] = c;
+  }
+};
+
+constexpr IconCanvas DrawBrushIcon() {
+  IconCanvas cv;
+  for (auto& p : cv.px) p = kFace;
+  constexpr std::uint32_t kHandle = 0x8A5A2Bu, kFerrule = Grey(150), kTip = Grey(20);
+  for (int i = 0; i < 6; ++i) {  // the handle, two pixels thick
+    cv.Dot(14 - i, 1 + i, kHandle);
+    cv.Dot(13 - i, 1 + i, kHandle);
+  }
+  for (int i = 6; i < 8; ++i) {
+    cv.Dot(14 - i, 1 + i, kFerrule);
+    cv.Dot(13 - i, 1 + i, kFerrule);
+    cv.Dot(14 - i, 2 + i, kFerrule);
+  }
+  for (int i = 8; i < 13; ++i) {  // the tip narrows to a point
+    cv.Dot(14 - i, 1 + i, kTip);
+    cv.Dot(13 - i, 1 + i, kTip);
+    if (i < 11) cv.Dot(14 - i, 2 + i, kTip);
+  }
+  return cv;
+}
+
+constexpr IconCanvas kBrushIcon = DrawBrushIcon();
+
 }  // namespace
 
 const ResBitmap kBitmapTable[] = {
@@ -232,5 +265,6 @@ const ResBitmap kBitmapTable[] = {
     {IDB_LINESET_UP_MASK, kArrowW, kArrowH, kUpMask.px.data()},
     {IDB_LINESET_DOWN, kArrowW, kArrowH, kDown.px.data()},
     {IDB_LINESET_DOWN_MASK, kArrowW, kArrowH, kDownMask.px.data()},
+    {IDB_BRUSH_EDITOR_ICON, kIcon, kIcon, kBrushIcon.px.data()},
 };
 const std::size_t kBitmapTableSize = std::size(kBitmapTable);

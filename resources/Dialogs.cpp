@@ -233,9 +233,27 @@ constexpr ResDialogItem kZoneItems[] = {
     {1077, "BUTTON", rollout_layout::kPush, 156, 250, 50, 12, "Paste"},
 };
 
+// The brush editor window: the name of what it shows above the rollup that shows it. The window lays the rollup out
+// itself (5 pixels from the sides and the bottom, 35 from the top), so the rollup's place here is only a start.
+const ResDialogItem kBrushEditorItems[] = {
+    {IDC_STATIC, "STATIC", rollout_layout::kLabel, 5, 6, 22, 8, "Name"},
+    {IDC_BRUSH_EDITOR_NAME, kCustEditClass, rollout_layout::kEdit, 30, 5, 150, 10, ""},
+    {IDC_BRUSH_EDITOR_ROLLUP, kRollupWindowClass, kControl, 3, 22, 226, 374, ""},
+};
+
+// The brush detail's first rollup in an editor: back to the brush's own rollout.
+const ResDialogItem kBrushDetailSeeBasicItems[] = {
+    {IDC_SEE_BASIC_PARAMS, "BUTTON", rollout_layout::kPush, 58, 4, 100, 14, "See Basic Parameters"},
+};
+
 }  // namespace
 
 const ResDialog kDialogTable[] = {
+    {IDD_BRUSH_EDITOR, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, 232, 400, "", kBrushEditorItems,
+     std::size(kBrushEditorItems)},
+    {IDD_BRUSH_EDITOR_PANEL, kRolloutStyle, 0, 0, 212, 12, "", nullptr, 0},
+    {IDD_BRUSHDETAIL_SEE_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, 22, "", kBrushDetailSeeBasicItems,
+     std::size(kBrushDetailSeeBasicItems)},
     {IDD_KVO3MTLEX, DS_CONTROL | WS_CHILD, 0, 0, 217, 372, "", kMtlExItems, std::size(kMtlExItems)},
     {IDD_POLYGON_EDITOR, DS_CONTROL | WS_CHILD, 0, 0, 74, 124, "", kPolygonEditorItems,
      std::size(kPolygonEditorItems)},

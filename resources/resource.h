@@ -531,6 +531,18 @@
 #define IDS_BRUSH_MENU_PASTE_COPY 91
 #define IDS_BRUSH_MENU_PASTE_INSTANCE 92
 
+// Brush editor windows: the window with its rollup and name field, the empty panel a rollout goes into, the brush
+// detail's way back to its brush, and the window's small icon
+#define IDD_BRUSH_EDITOR 126
+#define IDD_BRUSH_EDITOR_PANEL 127
+#define IDD_BRUSHDETAIL_SEE_BASIC 129
+#define IDC_BRUSH_EDITOR_ROLLUP 1103
+#define IDC_BRUSH_EDITOR_NAME 1122
+#define IDC_SEE_BASIC_PARAMS 1074
+#define IDB_BRUSH_EDITOR_ICON 146
+#define IDS_BRUSHDETAIL_TITLE_SEE_BASIC 1301
+#define IDD_KVO3BRUSH 128
+
 // Scene-material picker
 #define IDD_SELECT_MATERIAL 65534
 #define IDC_SELMTL_LIST 1140

@@ -9,6 +9,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/Reference.h"
 #include "lineui/brush/BrushClipboard.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "resources/resource.h"
 
 namespace {
@@ -119,6 +120,18 @@ void BrushButtonUserDlgProc::RunButtonMenu(int i) {
   }
 }
 
+bool BrushButtonUserDlgProc::OpenEditorOf(int i) {
+  if (i < 0) return false;
+  auto* object = dynamic_cast<BrushModelessDlgUser*>(GetButtonObject(i));
+  // A rollout whose buttons each hold an object of their own (a line set's brush slots) edits none of them itself:
+  // the button's object owns its editor.
+  auto* owner = dynamic_cast<BrushModelessDlgUser*>(GetOwner());
+  if (!owner) owner = object;
+  if (!object) return false;
+  OpenBrushEditor(owner, object);
+  return true;
+}
+
 bool BrushButtonUserDlgProc::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG:
@@ -138,6 +151,7 @@ bool BrushButtonUserDlgProc::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM
       return false;
     }
     case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) return OpenEditorOf(ButtonIndex(reinterpret_cast<HWND>(lParam)));
       if (HIWORD(wParam) == BN_RIGHTCLICK) {
         const int i = ButtonIndex(reinterpret_cast<HWND>(lParam));
         if (i < 0) return false;

@@ -2,6 +2,7 @@
 // Brush buttons: the per-kind brush buttons of a line set's edge rollout and the "Brush Details" button of the
 // brush rollouts. Every rollout that owns some implements BrushButtonUser and passes its messages to
 // BrushButtonUserDlgProc::HandleMessage first. They share:
+// - a click opens the brush editor window of the rollout's owner on the button's object (BrushEditorWindow.h);
 // - a right-click menu over the brush clipboard: "Copy" when the button has an object; "Past(Copy)" and, unless
 //   the clipboard holds the button's own object, "Paste(Instance)" when the clipboard holds an object of the
 //   button's kind (the class of its object, or the class it accepts when it is empty). A paste is one undo step;
@@ -47,6 +48,9 @@ class BrushButtonUserDlgProc : public BrushButtonUser {
 
   // The button's index in this user, or -1.
   int ButtonIndex(HWND button);
+  // A click of button i: the brush editor of the rollout's owner shows the button's object; a rollout whose owner
+  // has no editor (a line set) gives the button's object its own editor. False when there is nothing to show.
+  bool OpenEditorOf(int i);
   // Runs the right-click menu of button i (the cursor's place); what was chosen is done.
   void RunButtonMenu(int i);
 

@@ -72,6 +72,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block edgeInvisible",
     "Kvo3Lineset block dampVisible",
     "Kvo3Lineset block dampInvisible",
+    "brush editor windows",
     "brush clipboard",
     "line rollout link",
     "line scene",

@@ -29,6 +29,7 @@
 #include "lineui/Kvo3LineDlgProc.h"
 #include "lineui/Kvo3LinesetDlgProcs.h"
 #include "lineui/LineRolloutLink.h"
+#include "lineui/brush/BrushEditorWindow.h"
 #include "resources/resource.h"
 
 namespace {
@@ -469,6 +470,12 @@ TEST_F(LineRolloutTest, NormalEdgeControlsFollowTheNormalBrush) {
   ICustButton* button = GetICustButton(GetDlgItem(d, 1075));
   EXPECT_EQ(button->GetText(), own->GetName().data());
   ReleaseICustButton(button);
+  // A click opens the brush's own editor window.
+  ASSERT_TRUE(Click(d, 1075));
+  ASSERT_EQ(OpenBrushEditors().size(), 1u);
+  EXPECT_EQ(OpenBrushEditors()[0]->shown, static_cast<BrushModelessDlgUser*>(own));
+  DestroyWindow(OpenBrushEditors()[0]->hwnd);
+  EXPECT_TRUE(OpenBrushEditors().empty());
   const int steps = theHold.NumUndoSteps();
   ASSERT_TRUE(Click(d, IDC_EDGE_WIREFRAME));
   EXPECT_EQ(edge->GetInt(L::kEdgeNormalWire), 1);

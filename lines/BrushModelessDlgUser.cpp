@@ -1,0 +1,3 @@
+#include "lines/BrushModelessDlgUser.h"
+
+BrushModelessDlgUser::~BrushModelessDlgUser() = default;
