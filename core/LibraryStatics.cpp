@@ -158,6 +158,9 @@ void ConstructLibraryStatics() {
 
 void DestroyLibraryStatics() {
   if (!gBuilt) return;
+  // The stroke-set clipboard is built before the stroke texture's descriptors, so it would outlive them: strokes
+  // still on it are let go while their class is whole.
+  ClearStrokeSetClipboard();
   while (!gBuilt->empty()) {
     Built b = gBuilt->back();
     gBuilt->pop_back();

@@ -17,6 +17,7 @@
 #include "host/sdk/Texmap.h"
 #include "host/win/MessageBox.h"
 #include "material/GradationFiles.h"
+#include "material/Kvo3MtlDlgProc.h"
 #include "material/Kvo3MtlEx.h"
 #include "material/Kvo3MtlLine.h"
 #include "material/Kvo3MtlShader.h"
@@ -385,6 +386,7 @@ void Kvo3Mtl::SetFixedReference(int i, RefTargetHandle target) {
     subMtls[i - kBasicMtlRef] = dynamic_cast<Mtl*>(target);
   } else {
     maps[i - kHiMapRef] = dynamic_cast<Texmap*>(target);
+    if ((i == kHiLevelMapRef || i == kHiGrossMapRef) && !destroying) UpdateMapButtonLabels();
   }
 }
 
@@ -432,10 +434,15 @@ IParamBlock2* Kvo3Mtl::GetParamBlockByID(BlockID id) {
   return nullptr;
 }
 
-RefResult Kvo3Mtl::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+RefResult Kvo3Mtl::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
     case REFMSG_CHANGE:
       validity = NEVER;
+      // Undo, redo and scripts change the blend mode behind the rollout's back: its combo follows.
+      if (IParamBlock2* pb = blocks[kBasicBlockRef]; pb && hTarget == pb && pb->GetMap(0) &&
+                                                     pb->LastNotifyParamID() == kHiBlend) {
+        if (auto* proc = dynamic_cast<Kvo3MtlDlgProc*>(pb->GetMap(0)->GetUserDlgProc())) proc->UpdateBlendCombo();
+      }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);

@@ -358,6 +358,12 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // The material editor's rollouts: the blocks' automatic rollouts, "Gradations" with its control, presets and
   // zone-position clipboard; the open or closed states their user last gave them.
   ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
+  // The small map buttons of the specular level and the glossiness show "M" while they hold a map, and the map's
+  // name as their tooltip; nothing while the rollout is closed.
+  void UpdateMapButtonLabels();
+  // The editor shows material where it showed previous: material's current zone takes over the zone rollout that
+  // previous had open. Nothing without a previous material, a current zone or an open zone rollout.
+  static void HandOverZoneRollup(Kvo3Mtl* material, Kvo3Mtl* previous);
   // Opens the colour picker of the open zone rollout's colour swatch (the rollout shows the current zone, so the
   // index is not needed); nothing while no zone rollout is open.
   void EditZoneColor(int zoneIndex);

@@ -6,6 +6,8 @@
 #include "host/sdk/Interface.h"
 #include "host/sdk/ListHolder.h"
 #include "host/sdk/MacroRecorder.h"
+#include "host/sdk/ParamDlg.h"
+#include "material/Kvo3MtlLineDlgProc.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3MtlLine> theKvo3MtlLineDesc;
@@ -203,11 +205,30 @@ RefTargetHandle Kvo3MtlLine::Clone(RemapDir& remap) {
   return copy;
 }
 
-RefResult Kvo3MtlLine::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
+ParamDlg* Kvo3MtlLine::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+  IAutoMParamDlg* dlg = theKvo3MtlLineDesc->CreateParamDlgs(hwMtlEdit, imp, this);
+  if (IParamBlock2* pb = Block(); pb && pb->GetMap(0)) pb->GetMap(0)->SetUserDlgProc(new Kvo3MtlLineDlgProc(this));
+  theKvo3MtlLineDesc->RestoreRolloutState();
+  return dlg;
+}
+
+RefResult Kvo3MtlLine::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   switch (message) {
-    case REFMSG_CHANGE:
+    case REFMSG_CHANGE: {
       ivalid_ = NEVER;
+      IParamBlock2* pb = Block();
+      auto* proc = pb && pb->GetMap(0) ? dynamic_cast<Kvo3MtlLineDlgProc*>(pb->GetMap(0)->GetUserDlgProc()) : nullptr;
+      if (!proc) break;
+      if (hTarget == pb) {
+        Interface* core = GetCOREInterface();
+        proc->UpdateEnables(core ? core->GetTime() : 0);
+      } else if (hTarget && (hTarget == refs_[kRefObjects0] || hTarget == refs_[kRefObjects1])) {
+        proc->RefreshObjectList(hTarget == refs_[kRefObjects0] ? 0 : 1);
+      } else if (hTarget && (hTarget == refs_[kRefMaterials0] || hTarget == refs_[kRefMaterials1])) {
+        proc->RefreshMaterialList(hTarget == refs_[kRefMaterials0] ? 0 : 1);
+      }
       break;
+    }
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
       break;

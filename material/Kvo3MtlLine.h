@@ -65,8 +65,12 @@ class Kvo3MtlLine : public Mtl {
 
   // The copy has its own block (cloned) and its own four lists, which name the same nodes and materials.
   RefTargetHandle Clone(RemapDir& remap) override;
+  // A change of the block greys the open rollout's controls anew; a change of a list (an edit, its undo) shows in
+  // the open rollout's list boxes at once.
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;
+  // The "Line Functions" rollout with its target lists.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
 
   // The material interface of the host's material base. Nothing is cached: the accessors read the block at the
   // time they are given, so Update only keeps the validity interval.

@@ -12,6 +12,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/Texmap.h"
+#include "material/Kvo3ZoneDlgProc.h"
 #include "material/Kvo3ZoneOwner.h"
 #include "material/ZoneStrokeSource.h"
 #include "material/stroke/Kvo3Stroke.h"
@@ -353,6 +354,12 @@ void Kvo3Zone::SetSubTexmap(int i, Texmap* map) {
   else if (i >= 1 && i <= getStrokeNum())
     ReplaceReference(kFirstStrokeRef + i - 1, map);
   validity_ = NEVER;
+  RefreshStrokeCaptions();
+}
+
+void Kvo3Zone::RefreshStrokeCaptions() {
+  IParamMap2* map = block_ ? block_->GetMap(0) : nullptr;
+  if (auto* proc = map ? dynamic_cast<Kvo3ZoneDlgProc*>(map->GetUserDlgProc()) : nullptr) proc->UpdateStrokeCaptions();
 }
 
 CStr Kvo3Zone::GetSubTexmapSlotName(int i) {

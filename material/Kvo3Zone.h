@@ -154,7 +154,8 @@ class Kvo3Zone : public ReferenceTarget, public Kvo3ZoneInterface {
   // Sub-maps: 0 the colour map, 1 to count stroke i - 1.
   int NumSubTexmaps() { return 1 + getStrokeNum(); }
   Texmap* GetSubTexmap(int i);
-  void SetSubTexmap(int i, Texmap* map);  // other indices change nothing
+  void SetSubTexmap(int i, Texmap* map);  // other indices change nothing; the open rollout shows the new names
+  void RefreshStrokeCaptions();
   CStr GetSubTexmapSlotName(int i);
   // "STROKE<number>" of stroke i; empty outside the list.
   CStr GetStrokeName(int i);

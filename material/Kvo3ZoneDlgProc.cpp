@@ -22,6 +22,7 @@
 #include "host/win/Windows.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3Zone.h"
+#include "material/ZoneStrokeDialogs.h"
 #include "resources/resource.h"
 
 namespace {
@@ -83,7 +84,7 @@ IParamMap2* CreateZoneRollup(Kvo3Zone* zone, HWND hwMtlEdit, IMtlParams* imp, IA
   if (!pb) return nullptr;
   IAutoMParamDlg* dlg = CreateAutoMParamDlg(0, hwMtlEdit, imp, zone, pb, theKvo3ZoneDesc.get(), GetLibInstance(),
                                             IDD_KVO3ZONE, LoadResText(IDS_ZONE_ROLLOUT_TITLE).data(), 0,
-                                            new Kvo3ZoneDlgProc(zone, hwMtlEdit, imp));
+                                            new Kvo3ZoneDlgProc(zone, hwMtlEdit, imp, mtlDlg));
   if (!dlg) return nullptr;
   // The material's dialog owns it, so the rollout closes with the material's other rollouts.
   if (mtlDlg) mtlDlg->AddDlg(dlg);
@@ -109,10 +110,40 @@ void SetZoneRollupRanges(IParamMap2* map, Kvo3Zone* previous, Kvo3Zone* next) {
   map->SetRange(Kvo3Zone::kPosMax, low, high);
 }
 
-Kvo3ZoneDlgProc::Kvo3ZoneDlgProc(Kvo3Zone* z, HWND editor, IMtlParams* params)
-    : hwMtlEdit(editor), imp(params), zone(z) {}
+Kvo3ZoneDlgProc::Kvo3ZoneDlgProc(Kvo3Zone* z, HWND editor, IMtlParams* params, ParamDlg* mtlDlg)
+    : hwMtlEdit(editor), paramDlg(mtlDlg, this), dadMgr(&paramDlg), imp(params), zone(z) {}
 
-Kvo3ZoneDlgProc::~Kvo3ZoneDlgProc() { Unmark(); }
+Kvo3ZoneDlgProc::~Kvo3ZoneDlgProc() {
+  ReleaseButtons();
+  Unmark();
+}
+
+void Kvo3ZoneDlgProc::ReleaseButtons() {
+  for (ICustButton*& b : rowButtons) {
+    if (b) ReleaseICustButton(b);
+    b = nullptr;
+  }
+  if (mapButton) ReleaseICustButton(mapButton);
+  mapButton = nullptr;
+}
+
+// ---- the zone rollout as a dialog of the material ----
+
+Class_ID ZoneParamDlg::ClassID() { return mtlDlg_ ? mtlDlg_->ClassID() : Class_ID(0, 0); }
+void ZoneParamDlg::SetThing(ReferenceTarget* m) {
+  if (mtlDlg_) mtlDlg_->SetThing(m);
+}
+ReferenceTarget* ZoneParamDlg::GetThing() { return mtlDlg_ ? mtlDlg_->GetThing() : nullptr; }
+void ZoneParamDlg::SetTime(TimeValue t) {
+  if (mtlDlg_) mtlDlg_->SetTime(t);
+}
+void ZoneParamDlg::ReloadDialog() {
+  if (mtlDlg_) mtlDlg_->ReloadDialog();
+}
+void ZoneParamDlg::ActivateDlg(BOOL onOff) {
+  if (mtlDlg_) mtlDlg_->ActivateDlg(onOff);
+}
+int ZoneParamDlg::FindSubTexFromHWND(HWND hwnd) { return proc_->FindSubTexFromHWND(hwnd); }
 
 Kvo3Mtl* Kvo3ZoneDlgProc::Material() const { return OwnerOf(zone); }
 
@@ -126,10 +157,7 @@ void Kvo3ZoneDlgProc::Unmark() {
 void Kvo3ZoneDlgProc::SetThing(ReferenceTarget* target) {
   // The material editor shows another toon material in the same rollouts: show its selected zone.
   if (auto* mtl = dynamic_cast<Kvo3Mtl*>(target)) {
-    if (Kvo3Zone* z = mtl->GetZone(mtl->getZoneSelected()); z && map) {
-      BindZoneRollup(z, map);
-      SetZoneRollupRanges(map, mtl->GetZone(mtl->getZoneSelected() - 1), mtl->GetZone(mtl->getZoneSelected() + 1));
-    }
+    Kvo3Mtl::HandOverZoneRollup(mtl, Material());
     return;
   }
   auto* next = dynamic_cast<Kvo3Zone*>(target);
@@ -169,6 +197,13 @@ INT_PTR Kvo3ZoneDlgProc::DlgProc(TimeValue t, IParamMap2* m, HWND w, UINT msg, W
         mtl->SetZoneRollupMap(map);
         markedMaterial = mtl->GetHandle();
       }
+      ReleaseButtons();
+      for (int j = 0; j < kRows; ++j) {
+        rowButtons[j] = GetICustButton(GetDlgItem(w, kRowButton[j]));
+        if (rowButtons[j]) rowButtons[j]->SetDADMgr(&dadMgr);
+      }
+      mapButton = GetICustButton(GetDlgItem(w, kMapButton));
+      if (mapButton) mapButton->SetDADMgr(&dadMgr);
       FillBlendModeCombo(GetDlgItem(w, kBlendCombo));
       FillZoneTabs();
       UpdatePositionEnables();
@@ -204,9 +239,16 @@ INT_PTR Kvo3ZoneDlgProc::DlgProc(TimeValue t, IParamMap2* m, HWND w, UINT msg, W
           OnStrokeCheck(id);
           return TRUE;
         }
+        if (id == kRowButton[j]) {
+          OnMapButton(id);
+          return TRUE;
+        }
       }
       switch (id) {
+        case kMapButton: OnMapButton(id); return TRUE;
+        case kSetNumber: SetStrokeNumber(); return TRUE;
         case kAdd: AddStroke(); return TRUE;
+        case kDelete: DeleteStrokes(); return TRUE;
         case kCopy: CopyStrokeSet(); return TRUE;
         case kPaste: {
           static InstanceCopyChoice choice;
@@ -369,6 +411,63 @@ void Kvo3ZoneDlgProc::AddStroke() {
   const int c = zone->getStrokeNum();
   ParamChange([&] { zone->SetStrokeCount(c + 1); });
   RefreshStrokeList();
+}
+
+void Kvo3ZoneDlgProc::SetStrokeNumber() {
+  if (!zone) return;
+  SetNumberDlgData data;
+  data.title = LoadResText(IDS_SET_STROKE_NUMBER_TITLE).data();
+  data.label = LoadResText(IDS_SET_STROKE_NUMBER_LABEL).data();
+  data.value = zone->getStrokeNum();
+  data.maximum = Kvo3Zone::kMaxStrokeCount;
+  const int r = RunSetNumberDialog(hWnd, data);
+  // The zone may have left the rollout while the dialog ran.
+  if (r < 0 || !zone) return;
+  ParamChange([&] { zone->SetStrokeCount(r); });
+  RefreshStrokeList();
+}
+
+void Kvo3ZoneDlgProc::DeleteStrokes() {
+  if (!zone || zone->getStrokeNum() <= 0) return;
+  DeleteStrokesDlgData data;
+  data.zone = zone;
+  const int r = RunDeleteStrokesDialog(hWnd, data);
+  IParamBlock2* pb = zone ? zone->GetParamBlock(0) : nullptr;
+  if (r < 0 || data.selected.NumberSet() == 0 || zone != data.zone || !pb) return;
+  const int c = zone->getStrokeNum();
+  Tab<ReferenceTarget*> kept;
+  std::vector<int> flags;
+  for (int i = 0; i < c; ++i) {
+    if (i < data.selected.GetSize() && data.selected[i]) continue;
+    ReferenceTarget* s = zone->getStroke(i);
+    kept.Append(1, &s);
+    flags.push_back(zone->GetStrokeEnable(i, 0));
+  }
+  ParamChange([&] {
+    {
+      MacroRecorderOffScope quiet;
+      for (size_t n = 0; n < flags.size(); ++n) pb->SetValue(Kvo3Zone::kStrokeEnable, 0, flags[n], static_cast<int>(n));
+    }
+    zone->setStroke(kept);
+  });
+  RefreshStrokeList();
+}
+
+void Kvo3ZoneDlgProc::OnMapButton(int id) {
+  Kvo3Mtl* m = Material();
+  const int k = hWnd ? FindSubTexFromHWND(GetDlgItem(hWnd, id)) : -1;
+  if (k > 0 && m && hwMtlEdit)
+    PostMessageA(hwMtlEdit, WM_TEXMAP_BUTTON, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(static_cast<MtlBase*>(m)));
+}
+
+int Kvo3ZoneDlgProc::FindSubTexFromHWND(HWND hwnd) {
+  Kvo3Mtl* m = Material();
+  if (!hWnd || !hwnd || !m || !zone) return -1;
+  if (hwnd == GetDlgItem(hWnd, kMapButton)) return m->FindZoneSubTexmap(zone, 0);
+  const int f = zone->GetFirstVisibleStroke();
+  for (int j = 0; j < kRows && f + j < zone->getStrokeNum(); ++j)
+    if (hwnd == GetDlgItem(hWnd, kRowButton[j])) return m->FindZoneSubTexmap(zone, f + j + 1);
+  return -1;
 }
 
 void Kvo3ZoneDlgProc::CopyStrokeSet() {

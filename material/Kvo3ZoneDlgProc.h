@@ -12,17 +12,41 @@
 #include <vector>
 
 #include "host/sdk/IParamMap2.h"
+#include "host/sdk/ParamDlg.h"
 #include "host/win/WinTypes.h"
 
+class ICustButton;
 class IMtlParams;
 class Kvo3Mtl;
 class Kvo3Zone;
+class Kvo3ZoneDlgProc;
 class IAutoMParamDlg;
 class ReferenceHolder;
 
+// The zone rollout as the material editor's map machinery sees it: the material's own dialog, except that it finds
+// the zone's map buttons, as slots of the material's sub-maps. Drag and drop onto those buttons goes through it.
+class ZoneParamDlg : public ParamDlg {
+ public:
+  ZoneParamDlg(ParamDlg* mtlDlg, Kvo3ZoneDlgProc* proc) : mtlDlg_(mtlDlg), proc_(proc) {}
+  Class_ID ClassID() override;
+  void SetThing(ReferenceTarget* m) override;
+  ReferenceTarget* GetThing() override;
+  void SetTime(TimeValue t) override;
+  void ReloadDialog() override;
+  void DeleteThis() override {}  // embedded in its procedure
+  void ActivateDlg(BOOL onOff) override;
+  int FindSubTexFromHWND(HWND hwnd) override;
+  int FindSubMtlFromHWND(HWND) override { return -1; }
+
+ private:
+  ParamDlg* mtlDlg_;
+  Kvo3ZoneDlgProc* proc_;
+};
+
 class Kvo3ZoneDlgProc : public ParamMap2UserDlgProc {
  public:
-  Kvo3ZoneDlgProc(Kvo3Zone* zone, HWND hwMtlEdit, IMtlParams* imp);
+  // mtlDlg: the material's dialog, which the map buttons' drag and drop works through.
+  Kvo3ZoneDlgProc(Kvo3Zone* zone, HWND hwMtlEdit, IMtlParams* imp, ParamDlg* mtlDlg);
   ~Kvo3ZoneDlgProc() override;
 
   INT_PTR DlgProc(TimeValue t, IParamMap2* map, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -45,6 +69,14 @@ class Kvo3ZoneDlgProc : public ParamMap2UserDlgProc {
   void OnScroll(int code, int position);
   void OnStrokeCheck(int id);
   void AddStroke();
+  // Asks for the stroke count (0 to 100); one undo step.
+  void SetStrokeNumber();
+  // Asks which strokes to delete; the others keep their order and flags; one undo step.
+  void DeleteStrokes();
+  // The material editor lets the user browse for the map of the button's slot.
+  void OnMapButton(int id);
+  // The material's sub-map of a shown row's stroke button or the colour-map button; -1 for any other window.
+  int FindSubTexFromHWND(HWND hwnd);
   void CopyStrokeSet();
   // asCopy: the zone gets clones of the copied strokes; otherwise it shares them with the zone copied from.
   void PasteStrokeSet(TimeValue t, bool asCopy);
@@ -55,9 +87,15 @@ class Kvo3ZoneDlgProc : public ParamMap2UserDlgProc {
   Kvo3Mtl* Material() const;
   void Unmark();
 
+  void ReleaseButtons();
+
   HWND hwMtlEdit = nullptr;
   HWND hWnd = nullptr;
+  ICustButton* rowButtons[5] = {};
+  ICustButton* mapButton = nullptr;
   IParamMap2* map = nullptr;
+  ZoneParamDlg paramDlg;
+  TexDADMgr dadMgr;
   IMtlParams* imp = nullptr;
   Kvo3Zone* zone = nullptr;
   // The material marked as having this rollout open, by handle: it may be gone by the time the mark moves.

@@ -11,6 +11,7 @@
 #include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
 #include "host/win/Dialog.h"
+#include "resources/MtlDialogs.h"
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 #include "resources/LineDialogs.h"
@@ -265,6 +266,16 @@ const ResDialog kDialogTable[] = {
      kSelectMaterialItems, std::size(kSelectMaterialItems)},
     {IDD_KVO3MTL_GRAD, kRolloutStyle, 0, 0, 216, 106, "", kGradationItems.data(), kGradationItems.size()},
     {IDD_KVO3ZONE, kRolloutStyle, 0, 0, 216, 276, "", kZoneItems, std::size(kZoneItems)},
+    {IDD_KVO3MTL_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kBasicHeight, "", mtl_dialogs::kBasicItems,
+     std::size(mtl_dialogs::kBasicItems)},
+    {IDD_VERSION, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kVersionHeight, "", mtl_dialogs::kVersionItems,
+     std::size(mtl_dialogs::kVersionItems)},
+    {IDD_SET_NUMBER, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 183, 29, "", mtl_dialogs::kSetNumberItems,
+     std::size(mtl_dialogs::kSetNumberItems)},
+    {IDD_DELETE_STROKES, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 183, 144, "Delete Strokes",
+     mtl_dialogs::kDeleteStrokesItems, std::size(mtl_dialogs::kDeleteStrokesItems)},
+    {IDD_KVO3MTLLINE, kRolloutStyle, 0, 0, kRolloutWidth, mtl_dialogs::kLineHeight, "", mtl_dialogs::kLineItems,
+     std::size(mtl_dialogs::kLineItems)},
     {IDD_ZONE_COUNT, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 163, 103, "", kZoneCountItems,
      std::size(kZoneCountItems)},
     {IDD_KVO3STROKE_COORD_EXT, kRolloutStyle, 0, 0, kRolloutWidth, stroke_dialogs::kCoordExtHeight, "",

@@ -223,6 +223,9 @@ const ResString kStringTable[] = {
     {IDS_MTL_MAP_REFLEC, "REFLECTION MAP"},
 
     {IDS_ZONE_ROLLOUT_TITLE, "Zone"},
+    {IDS_VERSION_TITLE, "Version"},
+    {IDS_SET_STROKE_NUMBER_TITLE, "Set number of strokes"},
+    {IDS_SET_STROKE_NUMBER_LABEL, "Number of strokes"},
     {IDS_ZONE_POS_MIN, "MIN"},
     {IDS_ZONE_POS_MAX, "MAX"},
     {IDS_ZONE_ENABLE, "ENABLE"},
@@ -264,6 +267,10 @@ const ResString kStringTable[] = {
     {IDS_MTLEX_SLOT_SHADOW_BLEND_MAP, "SHADOW BLEND MAP"},
 
     {IDS_MTLLINE_TITLE, "Line Functions"},
+    {IDS_MTLLINE_ADD_OBJECTS, "Add Objects"},
+    {IDS_MTLLINE_ADD, "Add"},
+    {IDS_MTLLINE_DELETE_OBJECTS, "Delete Objects"},
+    {IDS_MTLLINE_DELETE, "Delete"},
     {IDS_MTLLINE_ISECT_DISABLE, "ISECT DISABLE"},
     {IDS_MTLLINE_MASKING_DISABLE, "MASKING DISABLE"},
     {IDS_MTLLINE_NONE_MASK_TARGET_ENABLE, "NONE MASK TARGET ENABLE"},

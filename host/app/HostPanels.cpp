@@ -5,8 +5,11 @@
 #include "host/app/ClassDirectory.h"
 #include "host/sdk/ClassDesc2.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/Interface.h"
 #include "host/sdk/Mtl.h"
+#include "host/sdk/PickMode.h"
+#include "host/sdk/Texmap.h"
 #include "host/win/Gdi.h"
 #include "host/win/WindowState.h"
 
@@ -20,6 +23,11 @@ LRESULT ColumnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (msg == WM_CLOSE) return 0;  // the host closes its panels itself
+  if (msg == WM_TEXMAP_BUTTON) {
+    if (auto* editor = reinterpret_cast<MtlEditor*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)))
+      editor->BrowseSubTexmap(static_cast<int>(wParam), reinterpret_cast<MtlBase*>(lParam));
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -101,9 +109,29 @@ TimeValue ModifyPanel::GetTime() { return core_.GetTime(); }
 // ---- material editor ----
 
 MtlEditor::MtlEditor(Interface& core, const ClassDirectory& directory, HWND owner)
-    : core_(core), directory_(directory), column_("Material Editor", owner, 360, 720) {}
+    : core_(core), directory_(directory), column_("Material Editor", owner, 360, 720) {
+  if (column_.Window()) SetWindowLongPtrA(column_.Window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
 
-MtlEditor::~MtlEditor() { Close(); }
+MtlEditor::~MtlEditor() {
+  Close();
+  if (column_.Window()) SetWindowLongPtrA(column_.Window(), GWLP_USERDATA, 0);
+}
+
+void MtlEditor::BrowseSubTexmap(int k, MtlBase* m) {
+  // The request was posted: by now the editor may show something else, and m may be gone.
+  if (!m || m != Shown() || k < 0 || k >= m->NumSubTexmaps()) return;
+  BOOL newMat = FALSE, cancel = FALSE;
+  MtlBase* chosen = core_.DoMaterialBrowseDlg(column_.Window(), BROWSE_MAPSONLY | BROWSE_INCNONE, newMat, cancel);
+  if (cancel) return;
+  if (m != Shown() || (chosen && chosen->SuperClassID() != TEXMAP_CLASS_ID)) {
+    if (chosen && newMat) chosen->DeleteMe();
+    return;
+  }
+  theHold.Begin();
+  m->SetSubTexmap(k, static_cast<Texmap*>(chosen));
+  theHold.Accept("Parameter Change");
+}
 
 TimeValue MtlEditor::GetTime() { return core_.GetTime(); }
 

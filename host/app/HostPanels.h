@@ -60,6 +60,8 @@ class MtlEditor : public IMtlParams {
   void Close();
   ParamDlg* Dialog() const { return dlg_; }
   MtlBase* Shown() const;
+  // What WM_TEXMAP_BUTTON asks: the user browses for sub-map k of m, which must be the material shown.
+  void BrowseSubTexmap(int k, MtlBase* m);
   int NumMtlChanged() const { return mtlChanged_; }
   RollupColumn& Column() { return column_; }
 

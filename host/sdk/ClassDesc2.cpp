@@ -85,7 +85,8 @@ void ClassDesc2::Reset(ReferenceMaker* owner, BOOL updateUI, BOOL callSetHandler
 
 IParamBlock2* ClassDesc2::FindBlock(ReferenceMaker* owner, ParamBlockDesc2* d) {
   if (!owner || !d) return nullptr;
-  if (IParamBlock2* block = owner->GetParamBlockByID(d->ID)) return block;
+  // Block ids are only unique within a class: a block of another descriptor with the same id is not d's.
+  if (IParamBlock2* block = owner->GetParamBlockByID(d->ID); block && block->GetDesc() == d) return block;
   // Owners that do not list their blocks still hold them at the descriptor's reference index.
   RefTargetHandle r = d->refNo >= 0 && d->refNo < owner->NumRefs() ? owner->GetReference(d->refNo) : nullptr;
   if (r && r->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID && static_cast<IParamBlock2*>(r)->GetDesc() == d)

@@ -109,6 +109,8 @@ class Object : public BaseObject {
   // cannot convert.
   virtual int CanConvertToType(Class_ID obtype);
   virtual Object* ConvertToType(TimeValue t, Class_ID obtype);
+  // Whether the renderer draws the object: geometry does; lights, cameras and helpers do not.
+  virtual int IsRenderable() { return 0; }
   // A copy the pipeline may change, or null for an object it does not change (the default).
   virtual Object* CopyObject();
 
@@ -141,6 +143,7 @@ class GeomObject : public Object {
   int IsSubClassOf(Class_ID classID) override;
   int CanConvertToType(Class_ID obtype) override;
   Object* ConvertToType(TimeValue t, Class_ID obtype) override;
+  int IsRenderable() override { return 1; }
 
   // Fills mesh (replacing what it held) with the object's mesh at time t, in object space, and narrows valid to
   // the span over which that mesh stays as built. False, with the reason in *error (when not null) and mesh

@@ -1,6 +1,7 @@
 #include "host/sdk/ParamDlg.h"
 
 #include "host/sdk/ClassDesc2.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Texmap.h"
 
@@ -37,6 +38,38 @@ int ParamDlg::FindSubTexFromHWND(HWND) { return -1; }
 int ParamDlg::FindSubMtlFromHWND(HWND) { return -1; }
 
 EffectParamDlg::~EffectParamDlg() = default;
+
+MtlBase* TexDADMgr::Slot(HWND hwnd, int& k) const {
+  ReferenceTarget* thing = dlg_ ? dlg_->GetThing() : nullptr;
+  if (!thing || (thing->SuperClassID() != MATERIAL_CLASS_ID && thing->SuperClassID() != TEXMAP_CLASS_ID))
+    return nullptr;
+  auto* m = static_cast<MtlBase*>(thing);
+  k = dlg_->FindSubTexFromHWND(hwnd);
+  return k >= 0 && k < m->NumSubTexmaps() ? m : nullptr;
+}
+
+SClass_ID TexDADMgr::GetDragType(HWND, POINT) { return TEXMAP_CLASS_ID; }
+
+BOOL TexDADMgr::OkToDrop(ReferenceTarget* dropThis, HWND hfrom, HWND hto, POINT, SClass_ID type) {
+  int k = -1;
+  return hfrom != hto && type == TEXMAP_CLASS_ID && dropThis && dropThis->SuperClassID() == TEXMAP_CLASS_ID &&
+         Slot(hto, k) != nullptr;
+}
+
+ReferenceTarget* TexDADMgr::GetInstance(HWND hwnd, POINT, SClass_ID type) {
+  int k = -1;
+  MtlBase* m = type == TEXMAP_CLASS_ID ? Slot(hwnd, k) : nullptr;
+  return m ? m->GetSubTexmap(k) : nullptr;
+}
+
+void TexDADMgr::Drop(ReferenceTarget* dropThis, HWND hwnd, POINT, SClass_ID type) {
+  int k = -1;
+  MtlBase* m = Slot(hwnd, k);
+  if (!m || type != TEXMAP_CLASS_ID || !dropThis || dropThis->SuperClassID() != TEXMAP_CLASS_ID) return;
+  theHold.Begin();
+  m->SetSubTexmap(k, static_cast<Texmap*>(dropThis));
+  theHold.Accept("Drag and Drop");
+}
 
 AutoParamDlgParts::~AutoParamDlgParts() { Release(); }
 

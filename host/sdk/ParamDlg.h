@@ -15,6 +15,7 @@
 #include "host/sdk/IParamMap2.h"
 
 class ClassDesc2;
+class MtlBase;
 
 // A column of rollouts that the host shows.
 class IRollupHost {
@@ -62,6 +63,31 @@ class ParamDlg {
   // The sub-map or sub-material slot whose button is hwnd; -1 when none.
   virtual int FindSubTexFromHWND(HWND hwnd);
   virtual int FindSubMtlFromHWND(HWND hwnd);
+};
+
+// Posted to the material editor's window by a map button that the editor's own binding does not run: wParam the
+// sub-map index, lParam the material (MtlBase*) whose sub-map it is. The editor lets the user browse for a map (or
+// None) and sets that sub-map of the material it shows, as one undo step; a material it no longer shows is left
+// alone.
+constexpr UINT WM_TEXMAP_BUTTON = 0x4402;
+
+// Drag and drop of maps between the map buttons of a dialog: the dialog's FindSubTexFromHWND says which sub-map of
+// the object it shows (GetThing, a material or map) a button stands for. A map dropped on a button becomes that
+// sub-map, shared with the slot it came from, as one undo step.
+class TexDADMgr : public DADMgr {
+ public:
+  explicit TexDADMgr(ParamDlg* d = nullptr) : dlg_(d) {}
+  void Init(ParamDlg* d) { dlg_ = d; }
+  SClass_ID GetDragType(HWND hwnd, POINT p) override;
+  BOOL OkToDrop(ReferenceTarget* dropThis, HWND hfrom, HWND hto, POINT p, SClass_ID type) override;
+  ReferenceTarget* GetInstance(HWND hwnd, POINT p, SClass_ID type) override;
+  void Drop(ReferenceTarget* dropThis, HWND hwnd, POINT p, SClass_ID type) override;
+
+ private:
+  // The object shown and the sub-map of hwnd; null when either is missing.
+  MtlBase* Slot(HWND hwnd, int& k) const;
+
+  ParamDlg* dlg_;
 };
 
 class EffectParamDlg : public ParamDlg {

@@ -150,6 +150,7 @@ constexpr DWORD LBS_HASSTRINGS = 0x0040;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+constexpr DWORD LBS_NOSEL = 0x4000;  // rows are shown only: neither clicks nor keys select
 constexpr DWORD LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
 
 constexpr UINT LB_ADDSTRING = 0x0180;
@@ -198,8 +199,8 @@ constexpr int LBN_KILLFOCUS = 5;
 // selects one row, Ctrl+click toggles one, Shift+click selects the rows from the anchor, Ctrl+Shift+click gives
 // them the anchor's state). Each row keeps its text, its data and its selection; inserting and deleting rows keeps
 // the selection, caret, anchor and top row with their rows. LB_GETCURSEL of a multiple-selection box gives the
-// caret. The top row is kept so that the last page stays full. With LBS_NOTIFY a user's selection sends
-// LBN_SELCHANGE and a double click LBN_DBLCLK.
+// caret. LBS_NOSEL boxes select nothing. The top row is kept so that the last page stays full. With LBS_NOTIFY a
+// user's selection sends LBN_SELCHANGE and a double click LBN_DBLCLK.
 LRESULT ListBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- Scroll bars ----

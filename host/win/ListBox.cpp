@@ -362,7 +362,7 @@ LRESULT Handle(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (!IsWindowEnabled(hwnd)) return 0;
       SetFocus(hwnd);
       const int row = RowAt(hwnd, s, GET_Y_LPARAM(lParam));
-      if (row >= 0) Click(hwnd, s, row, wParam);
+      if (row >= 0 && !(StyleOf(hwnd) & LBS_NOSEL)) Click(hwnd, s, row, wParam);
       return 0;
     }
     case WM_LBUTTONDBLCLK:
@@ -371,7 +371,7 @@ LRESULT Handle(HWND hwnd, ListState& s, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case WM_KEYDOWN: {
-      if (s.items.empty()) return 0;
+      if (s.items.empty() || (StyleOf(hwnd) & LBS_NOSEL)) return 0;
       int row = s.caret;
       switch (wParam) {
         case VK_UP: row = std::max(0, row - 1); break;

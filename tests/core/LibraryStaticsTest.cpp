@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/LibraryStatics.h"
+#include "core/util/ReferenceHolder.h"
+#include "material/Kvo3ZoneDlgProc.h"
+#include "material/stroke/Kvo3Stroke.h"
 
 namespace {
 
@@ -142,6 +145,22 @@ std::vector<std::string> Reversed(std::vector<std::string> v) {
 TEST(LibraryStaticsDeathTest, BuildInStartupOrderAndTearDownInReverse) {
   // In a child process: tearing the statics down here would take the registered classes from the other tests.
   EXPECT_EXIT(RebuildAndCompareTraces(), testing::ExitedWithCode(0), "");
+}
+
+// Unloads the library while the stroke-set clipboard still holds a stroke texture, whose block descriptors are
+// built after the clipboard: the stroke must be let go before they are destroyed.
+[[noreturn]] void UnloadWithAStrokeOnTheClipboard() {
+  auto* stroke = static_cast<ReferenceTarget*>(theKvo3StrokeDesc->Create(FALSE));
+  Tab<ReferenceTarget*> strokes;
+  strokes.Append(1, &stroke);
+  StrokeSetClipboard().SetFromTab(strokes);
+  StrokeSetClipboardFlags().assign(1, 1);
+  DestroyLibraryStatics();
+  std::exit(0);
+}
+
+TEST(LibraryStaticsDeathTest, StrokesOnTheClipboardGoBeforeTheirClasses) {
+  EXPECT_EXIT(UnloadWithAStrokeOnTheClipboard(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

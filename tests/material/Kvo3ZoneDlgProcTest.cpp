@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/util/ReferenceHolder.h"
 #include "host/app/HostPanels.h"
+#include "host/app/HostUsers.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/Notify.h"
 #include "host/win/CommCtrl.h"
@@ -202,6 +204,160 @@ TEST_F(Kvo3ZoneDlgProcTest, PasteInstanceSharesStrokesCopyDoesNotAndNewSceneEmpt
   EXPECT_EQ(StrokeSetClipboard().NumRefs(), 0);
   Proc(m)->RefreshStrokeList();
   EXPECT_FALSE(IsWindowEnabled(Item(m, 1077)));
+}
+
+}  // namespace
+}  // namespace kvo3mtltest
+
+namespace kvo3mtltest {
+namespace {
+
+class Kvo3ZoneStrokeDialogsTest : public Kvo3ZoneDlgProcTest {
+ protected:
+  // Five strokes "#1".."#5"; the stroke numbered 3 (index 2) switched off.
+  Kvo3Mtl* OpenFive() {
+    Kvo3Mtl* m = Open({{0, 100}});
+    SetStrokes(m->GetZone(0), 5);
+    theHold.Begin();
+    ZoneBlock(m->GetZone(0))->SetValue(Kvo3Zone::kStrokeEnable, 0, 0, 2);
+    theHold.Accept("test");
+    PumpMessages();
+    return m;
+  }
+  static std::vector<std::string> StrokeNames(Kvo3Zone* z) {
+    std::vector<std::string> names;
+    for (int i = 0; i < z->getStrokeNum(); ++i) names.push_back(z->GetStrokeMap(i) ? z->GetStrokeMap(i)->GetName().data() : "");
+    return names;
+  }
+};
+
+TEST_F(Kvo3ZoneStrokeDialogsTest, SetNumberOffersZeroToAHundredAndIsOneStep) {
+  Kvo3Mtl* m = OpenFive();
+  Kvo3Zone* z = m->GetZone(0);
+  std::string caption;
+  float low = -1, high = -1;
+  SetDialogUser([&](const ModalDialog& d) {
+    char text[64] = "";
+    GetWindowTextA(d.dialog, text, sizeof text);
+    caption = text;
+    ISpinnerControl* spin = GetISpinner(GetDlgItem(d.dialog, IDC_SET_NUMBER_SPIN));
+    ASSERT_NE(spin, nullptr);
+    low = spin->GetFMin();
+    high = spin->GetFMax();
+    EXPECT_EQ(spin->GetIVal(), 5);
+    spin->SetValue(3, FALSE);
+    ReleaseISpinner(spin);
+    UserClickDlgItem(d.dialog, IDOK);
+  });
+  const int steps = theHold.NumUndoSteps();
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1033));
+  EXPECT_EQ(caption, "Set number of strokes");
+  EXPECT_EQ(low, 0.0f);
+  EXPECT_EQ(high, 100.0f);
+  // Shrinking keeps the strokes numbered 1 to 3.
+  EXPECT_EQ(StrokeNames(z), (std::vector<std::string>{"#3", "#2", "#1"}));
+  EXPECT_EQ(Text(Item(m, 1009)), "3");
+  ASSERT_EQ(theHold.NumUndoSteps(), steps + 1);
+  EXPECT_STREQ(theHold.UndoLabel(0).data(), "Param Change");
+  theHold.Undo();
+  PumpMessages();
+  EXPECT_EQ(z->getStrokeNum(), 5);
+
+  // Escape (the dialog's only way out besides OK) changes nothing.
+  SetDialogUser(nullptr);
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1033));
+  EXPECT_EQ(z->getStrokeNum(), 5);
+  EXPECT_EQ(theHold.NumUndoSteps(), steps + 1 - 1);
+}
+
+TEST_F(Kvo3ZoneStrokeDialogsTest, DeleteKeepsTheUnselectedStrokesWithTheirFlags) {
+  Kvo3Mtl* m = OpenFive();
+  Kvo3Zone* z = m->GetZone(0);
+  std::vector<std::string> rows;
+  // Nothing selected (All, then Invert): nothing changes and no step is recorded.
+  SetDialogUser([&](const ModalDialog& d) {
+    UserClickDlgItem(d.dialog, IDC_DELETE_STROKES_ALL);
+    UserClickDlgItem(d.dialog, IDC_DELETE_STROKES_INVERT);
+    UserClickDlgItem(d.dialog, IDOK);
+  });
+  const int steps = theHold.NumUndoSteps();
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1035));
+  EXPECT_EQ(z->getStrokeNum(), 5);
+  EXPECT_EQ(theHold.NumUndoSteps(), steps);
+
+  // The rows numbered 4 and 2 selected (rows 1 and 3, top first).
+  SetDialogUser([&](const ModalDialog& d) {
+    HWND list = GetDlgItem(d.dialog, IDC_DELETE_STROKES_LIST);
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[128] = "";
+      SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      rows.push_back(text);
+    }
+    UserClickListItem(list, 1);
+    UserClickListItem(list, 3, MK_CONTROL);
+    UserClickDlgItem(d.dialog, IDOK);
+  });
+  ASSERT_TRUE(UserClickDlgItem(Rollout(m), 1035));
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].rfind("5 : #5", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[4].rfind("1 : #1", 0), 0u) << rows[4];
+  EXPECT_EQ(StrokeNames(z), (std::vector<std::string>{"#5", "#3", "#1"}));
+  EXPECT_EQ(z->GetStrokeEnable(0, 0), 1);
+  EXPECT_EQ(z->GetStrokeEnable(1, 0), 0);  // the stroke numbered 3 kept its flag
+  EXPECT_EQ(z->GetStrokeEnable(2, 0), 1);
+  EXPECT_EQ(Labels(m), "3 :|2 :|1 :|||");
+  ASSERT_EQ(theHold.NumUndoSteps(), steps + 1);
+  theHold.Undo();
+  PumpMessages();
+  EXPECT_EQ(StrokeNames(z), (std::vector<std::string>{"#5", "#4", "#3", "#2", "#1"}));
+  EXPECT_EQ(z->GetStrokeEnable(2, 0), 0);
+}
+
+TEST_F(Kvo3ZoneStrokeDialogsTest, MapButtonsAreTheMaterialsSubMapSlots) {
+  Kvo3Mtl* m = Open({{0, 50}, {50, 100}});
+  ASSERT_TRUE(m->SelectZone(1));
+  PumpMessages();
+  Kvo3Zone* z = m->GetZone(1);
+  SetStrokes(z, 2);
+  Kvo3ZoneDlgProc* proc = Proc(m);
+  EXPECT_EQ(proc->FindSubTexFromHWND(Item(m, 1007)), m->FindZoneSubTexmap(z, 0));
+  EXPECT_EQ(proc->FindSubTexFromHWND(Item(m, 1017)), m->FindZoneSubTexmap(z, 1));
+  EXPECT_EQ(proc->FindSubTexFromHWND(Item(m, 1019)), m->FindZoneSubTexmap(z, 2));
+  EXPECT_EQ(proc->FindSubTexFromHWND(Item(m, 1021)), -1);  // a hidden row
+  EXPECT_EQ(proc->FindSubTexFromHWND(Item(m, 1009)), -1);
+  EXPECT_GT(m->FindZoneSubTexmap(z, 0), 0);
+
+  // A click on an empty stroke entry lets the user browse for its map.
+  Tab<ReferenceTarget*> strokes = TabOf({nullptr, z->getStroke(1)});
+  theHold.Begin();
+  z->setStroke(strokes);
+  theHold.Accept("test");
+  PumpMessages();
+  ICustButton* row0 = GetICustButton(Item(m, 1017));
+  EXPECT_EQ(row0->GetText(), "None");
+  ClassDesc* offered = nullptr;
+  Core().SetBrowseUser([&](const BrowseRequest& r) {
+    offered = r.classes.empty() ? nullptr : r.classes.front();
+    return BrowseChoice{offered ? BrowseChoice::kClass : BrowseChoice::kCancel, offered};
+  });
+  ASSERT_TRUE(UserClickControl(Item(m, 1017)));
+  PumpMessages();
+  Core().SetBrowseUser(nullptr);
+  ASSERT_NE(offered, nullptr);
+  ASSERT_NE(z->GetStrokeMap(0), nullptr);
+  EXPECT_EQ(z->GetStrokeMap(0)->ClassID(), offered->ClassID());
+  EXPECT_EQ(row0->GetText(), z->GetStrokeMap(0)->GetFullName().data());
+  ReleaseICustButton(row0);
+
+  // Dragging the second stroke onto the colour-map button shares it as the zone's colour map.
+  HWND from = Item(m, 1019), to = Item(m, 1007);
+  RECT target;
+  GetClientRect(to, &target);
+  POINT drop{(target.right) / 2, (target.bottom) / 2};
+  MapWindowPoints(to, from, &drop, 1);
+  UserDrag(from, POINT{10, 5}, drop, 6);
+  PumpMessages();
+  EXPECT_EQ(z->GetColorMap(), z->GetStrokeMap(1));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${WORK_DIR})
 
 # A new toon material: one picture per rollout, in panel order, and its values.
 run_host(0 ui Korvo3_Material --out ${WORK_DIR}/toon --plugins ${PLUGIN_DIR})
-expect("${out}" "rollout_00_Basic_Parameters.png\n[^\n]*rollout_01_Gradations.png\n[^\n]*rollout_02_Zone.png\n[^\n]*values.json\n$"
+expect("${out}" "rollout_00_Basic_Parameters.png\n[^\n]*rollout_01_Gradations.png\n[^\n]*rollout_02_Zone.png\n[^\n]*rollout_03_Version.png\n[^\n]*values.json\n$"
        "stdout of the toon material")
 file(READ ${WORK_DIR}/toon/values.json values)
 expect("${values}" "\"class\": \"Korvo 3 Material\"" "values.json")

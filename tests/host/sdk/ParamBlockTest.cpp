@@ -527,6 +527,10 @@ TEST_F(ParamBlockTest, DescriptorLookupsAndRenaming) {
   ASSERT_TRUE(d.SetParamName(pFloat, "amount2"));
   EXPECT_EQ(d.FindParamByName("amount2"), d.GetParamDef(pFloat));
   d.SetParamName(pFloat, "amount");
+  // A block of another descriptor with the same id is not this descriptor's block.
+  ParamBlockDesc2 other(7, "other", 0, nullptr, 0, kBlockRef);
+  EXPECT_EQ(ClassDesc2::FindBlock(owner, &d), pb);
+  EXPECT_EQ(ClassDesc2::FindBlock(owner, &other), nullptr);
 }
 
 }  // namespace

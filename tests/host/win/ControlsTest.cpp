@@ -125,6 +125,17 @@ TEST_F(ControlsTest, ExtendedSelectionFollowsTheClicksAndKeys) {
   }
 }
 
+TEST_F(ControlsTest, ANoSelectionListBoxOnlyShowsItsRows) {
+  HWND list = Make(WC_LISTBOXA, LBS_NOSEL | LBS_NOTIFY, 9);
+  AddRows(list, 4);
+  gNotes.clear();
+  ASSERT_TRUE(UserClickListItem(list, 2));
+  UserPressKey(VK_DOWN);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  for (const auto& note : gNotes) EXPECT_NE(note.second, LBN_SELCHANGE);
+  DestroyWindow(list);
+}
+
 TEST_F(ControlsTest, ListBoxRowsKeepTheirSelectionDataAndTopRow) {
   HWND list = Make(WC_LISTBOXA, LBS_EXTENDEDSEL | LBS_SORT, 8, 120, 5 * 13);
   for (const char* s : {"delta", "Alpha", "charlie", "bravo", "alpha"}) {
