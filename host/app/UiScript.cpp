@@ -318,6 +318,29 @@ class Runner {
     return node;
   }
 
+  // A user scrolls the rollouts until the control is in sight before reaching for it.
+  static void BringIntoSight(HWND h) {
+    HWND column = FindRollupOf(h);
+    IRollupWindow* rollup = column ? GetIRollup(column) : nullptr;
+    if (!rollup) return;
+    RECT view, at;
+    GetWindowRect(column, &view);
+    GetWindowRect(h, &at);
+    if (at.top < view.top || at.bottom > view.bottom) {
+      rollup->SetScrollPos(rollup->GetScrollPos() + (at.top - view.top) - kSightMargin);
+    }
+    ReleaseIRollup(rollup);
+  }
+
+  // Whether the mouse aimed at the control met it (or a window inside it) rather than something over it or
+  // beside it: an action whose click landed elsewhere did not happen.
+  static bool Reached(HWND h, HWND met, const json& a, std::string* why) {
+    if (met && (met == h || IsChild(h, met))) return true;
+    *why = "control " + std::to_string(a["control"].get<int>()) + " is out of sight or covered";
+    return false;
+  }
+  static constexpr int kSightMargin = 8;
+
   bool Do(const std::string& kind, const json& a, std::string* why);
 
   HostCore& core_;
@@ -340,11 +363,14 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   if (kind == "click" || kind == "doubleclick" || kind == "rightclick") {
     HWND h = Control(a, "control", why);
     if (!h) return false;
+    BringIntoSight(h);
     RECT rc;
     GetClientRect(h, &rc);
-    if (kind == "click") return UserClickControl(h);
-    if (kind == "doubleclick") return UserDoubleClick(h, rc.right / 2, rc.bottom / 2) != nullptr;
-    return UserRightClick(h, rc.right / 2, rc.bottom / 2) != nullptr;
+    const int x = rc.right / 2, y = rc.bottom / 2;
+    HWND met = kind == "click"         ? UserClick(h, x, y)
+               : kind == "doubleclick" ? UserDoubleClick(h, x, y)
+                                       : UserRightClick(h, x, y);
+    return Reached(h, met, a, why);
   }
   if (kind == "type") {
     HWND h = Control(a, "control", why);
@@ -394,6 +420,7 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   if (kind == "drag") {
     HWND from = Control(a, "control", why);
     HWND to = from ? Control(a, "to", why) : nullptr;
+    if (from) BringIntoSight(from);
     return from && to && UserDragControl(from, to);
   }
   if (kind == "rollout") {

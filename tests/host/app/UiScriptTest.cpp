@@ -12,6 +12,7 @@
 #include "host/app/UiSession.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Object.h"
+#include "host/win/WindowState.h"
 
 using namespace uitest;
 
@@ -154,6 +155,35 @@ TEST_F(UiScriptTest, AFailingActionStopsTheScriptAndSaysWhich) {
   std::string why;
   EXPECT_FALSE(Run(R"([{"action": "click", "control": 1007}])", &why));
   EXPECT_NE(why.find("control 1007 is hidden or disabled"), std::string::npos) << why;
+}
+
+TEST_F(UiScriptTest, AClickScrollsItsControlIntoSightAndAClickThatLandsElsewhereFails) {
+  std::string why;
+  ASSERT_TRUE(Run("[]", &why)) << why;
+  // A column shorter than the rollout: the last check box starts below its edge.
+  HWND column = session->RollupWindow();
+  RECT view, at;
+  GetWindowRect(column, &view);
+  SetWindowPos(column, nullptr, 0, 0, view.right - view.left, 60, SWP_NOMOVE | SWP_NOZORDER);
+  HWND flag = session->FindControl(kFlag1, "");
+  ASSERT_NE(flag, nullptr);
+  GetWindowRect(column, &view);
+  GetWindowRect(flag, &at);
+  ASSERT_GT(at.bottom, view.bottom);
+  ASSERT_TRUE(Run(R"([{"action": "click", "control": 1016}])", &why)) << why;
+  EXPECT_EQ(mtl->block->GetInt(pFlags, 0, 1), 1);
+
+  // A window laid over the check box takes the click: the action did not happen, and says so.
+  GetWindowRect(flag, &at);
+  POINT corner{at.left, at.top};
+  ScreenToClient(GetParent(flag), &corner);
+  HWND cover = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE, corner.x, corner.y, at.right - at.left,
+                               at.bottom - at.top, GetParent(flag), nullptr, TestModule(), nullptr);
+  SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_FALSE(Run(R"([{"action": "click", "control": 1016}])", &why));
+  EXPECT_NE(why.find("control 1016 is out of sight or covered"), std::string::npos) << why;
+  EXPECT_EQ(mtl->block->GetInt(pFlags, 0, 1), 1);
+  DestroyWindow(cover);
 }
 
 namespace {
