@@ -474,7 +474,7 @@ TEST_F(LineRolloutTest, NormalEdgeControlsFollowTheNormalBrush) {
   ASSERT_TRUE(Click(d, 1075));
   ASSERT_EQ(OpenBrushEditors().size(), 1u);
   EXPECT_EQ(OpenBrushEditors()[0]->shown, static_cast<BrushModelessDlgUser*>(own));
-  DestroyWindow(OpenBrushEditors()[0]->hwnd);
+  CloseBrushEditorsOf(s);
   EXPECT_TRUE(OpenBrushEditors().empty());
   const int steps = theHold.NumUndoSteps();
   ASSERT_TRUE(Click(d, IDC_EDGE_WIREFRAME));
