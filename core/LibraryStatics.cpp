@@ -18,6 +18,7 @@
 #include "lineui/LineRolloutLink.h"
 #include "lineui/brush/BrushClipboard.h"
 #include "lineui/brush/BrushEditorWindow.h"
+#include "lineui/brush/BrushRolloutLink.h"
 #include "lineui/elements/Kvo3LineRendElem.h"
 #include "lineui/elements/Kvo3MtlRendElem.h"
 #include "lineui/fileout/Kvo3Fileout.h"
@@ -124,11 +125,13 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushStatics();
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
-  // The line editors: the brush editor windows' link from line effects, line sets and brushes, and the brush
-  // clipboard, emptied with the scene.
+  // The line editors: the brush editor windows' link from line effects, line sets and brushes, the brush
+  // clipboard, emptied with the scene, the line effect's and line sets' rollouts' link, and the brush rollouts'
+  // link, which passes the other calls on to the one before it.
   ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
   ConstructLineRolloutStatics();
+  ConstructBrushRolloutStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();

@@ -25,20 +25,24 @@ ParamDef& Percent(ParamBlockDesc2& b, ParamID id, const char* name) {
 }  // namespace
 
 void ConstructKvo3BrushStatics() {
-  // The brush's rollouts are made by the line-set and brush editors themselves, not from the descriptor.
+  // The brush's rollouts are made by the line-set and brush editors themselves, not from the descriptor; both show
+  // the controls bound here (the blend combo, the map buttons and the detail's mirrored spinners are the rollout's).
   ParamBlockDesc2& b = theKvo3BrushBlockDescs[0].Construct("Kvo3Brush block basic", B::kBasicBlock, "basic", 0, nullptr,
                                                            P_AUTO_CONSTRUCT, B::kBlockRef);
   b.AddParam(B::kDetail, "detail", TYPE_TEXMAP, 0, 0).OwnersRef(B::kDetailRef);
-  b.AddParam(B::kColor, "color", TYPE_RGBA, P_ANIMATABLE, 0).Default(Color(0.0f, 0.0f, 0.0f));
-  Percent(b, B::kColorMapOpacity, "colorMapOpacity");
-  b.AddParam(B::kColorMapEnable, "colorMapEnable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true);
+  b.AddParam(B::kColor, "color", TYPE_RGBA, P_ANIMATABLE, 0).Default(Color(0.0f, 0.0f, 0.0f)).ColorSwatch(1108);
+  Percent(b, B::kColorMapOpacity, "colorMapOpacity").Spinner(SpinnerKind::Float, 1105, 1110, 0.1f);
+  b.AddParam(B::kColorMapEnable, "colorMapEnable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true).CheckBox(1111);
   b.AddParam(B::kColorMap, "colorMap", TYPE_TEXMAP, 0, 0).OwnersRef(B::kColorMapRef);
   // A blend-mode list position; the rollout drives its combo box.
   b.AddParam(B::kBlend, "blend", TYPE_INT, 0, 0).Default(0).Range(0, 15);
-  Percent(b, B::kAlpha, "alpha");
-  b.AddParam(B::kSize, "size", TYPE_FLOAT, P_ANIMATABLE, 0).Default(1.0f).Range(0.1f, 100.0f);
-  Percent(b, B::kSizeMapAmount, "sizeMapAmount");
-  b.AddParam(B::kSizeMapEnable, "sizeMapEnable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true);
+  Percent(b, B::kAlpha, "alpha").Spinner(SpinnerKind::Float, 1106, 1107, 0.1f);
+  b.AddParam(B::kSize, "size", TYPE_FLOAT, P_ANIMATABLE, 0)
+      .Default(1.0f)
+      .Range(0.1f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1113, 1114, 0.1f);
+  Percent(b, B::kSizeMapAmount, "sizeMapAmount").Spinner(SpinnerKind::Float, 1119, 1120, 0.1f);
+  b.AddParam(B::kSizeMapEnable, "sizeMapEnable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true).CheckBox(1121);
   b.AddParam(B::kSizeMap, "sizeMap", TYPE_TEXMAP, 0, 0).OwnersRef(B::kSizeMapRef);
 }
 
@@ -222,6 +226,16 @@ void Kvo3Brush::SetDefaultName(Kvo3Brush* brush, int n) {
     std::snprintf(name, sizeof name, "%s#%d", LoadResText(IDS_BRUSH_SLOT_DETAIL).data(), n);
     detail->SetName(name);
   }
+}
+
+// ---- rollouts ----
+
+IParamMap2* Kvo3Brush::CreateLinesetChildMap(IParamMap2* parentMap, ReferenceTarget* owner, IPoint2 position) {
+  return LineUiLink::Get().CreateBrushLinesetMap(this, parentMap, owner, position);
+}
+
+ReferenceTarget* Kvo3Brush::GetLinesetDlgOwner(IParamMap2* map) {
+  return map && map == GetLinesetMap() ? LineUiLink::Get().GetBrushLinesetOwner(this, map) : nullptr;
 }
 
 // ---- engine ----

@@ -14,7 +14,9 @@
 #include "core/Kvo3ClassDesc.h"
 #include "core/LibStatic.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/Interval.h"
+#include "host/sdk/Point.h"
 #include "host/sdk/Texmap.h"
 #include "lines/BrushModelessDlgUser.h"
 
@@ -90,6 +92,19 @@ class Kvo3Brush : public Texmap, public BrushModelessDlgUser {
   // Without a detail nothing is written. Otherwise the detail writes its fields, then the brush its own, read at t;
   // the colour and size maps that are used are updated for t and have their files loaded.
   void GetDrawParams(TimeValue t, Kvo3BrushDrawParams& params);
+
+  // ---- rollouts ----
+  // The map ids of the brush rollout in a brush editor window and inside a line-set rollout. The block keeps both
+  // maps; the windows that show them destroy them.
+  static constexpr MapID kEditorMapId = 0;
+  static constexpr MapID kLinesetMapId = 1;
+  // Makes the brush rollout inside a line-set rollout: a child of parentMap's dialog on the block, for owner (the
+  // line set), moved by position within parentMap's dialog. It becomes the brush's line-set map. Null when it
+  // cannot be made (no rollouts installed, no parent).
+  IParamMap2* CreateLinesetChildMap(IParamMap2* parentMap, ReferenceTarget* owner, IPoint2 position);
+  // The owner handed to the brush's line-set rollout when map is that rollout's map; else none.
+  ReferenceTarget* GetLinesetDlgOwner(IParamMap2* map);
+  IParamMap2* GetLinesetMap() const { return block_ ? block_->GetMap(kLinesetMapId) : nullptr; }
 
   // ---- brush editor window ----
   // One rollout, "Brush Settings", on the block "basic".

@@ -63,76 +63,127 @@ ParamDef& FixedInt(ParamBlockDesc2& b, ParamID id, const char* name, int def, in
 
 void DefineBasic(ParamBlockDesc2& b) {
   b.SetRollout(IDD_KVO3BRUSHDETAIL_BASIC, IDS_BRUSHDETAIL_TITLE_BASIC);
-  Float(b, D::kMapOpacity, "mapOpacity", 100.0f, 0.0f, 100.0f);
-  Bool(b, D::kMapEnable, "mapEnable", true);
+  Float(b, D::kMapOpacity, "mapOpacity", 100.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1091, 1092, 0.1f);
+  Bool(b, D::kMapEnable, "mapEnable", true).CheckBox(1093);
   b.AddParam(D::kMap, "map", TYPE_TEXMAP, 0, 0).OwnersRef(D::kMapRef);
   FixedInt(b, D::kType, "type", D::kTipSimple, 0, 3);
-  Float(b, D::kStretch, "stretch", 0.0f, -100.0f, 100.0f);
-  Float(b, D::kStretchRnd, "stretchRnd", 0.0f, 0.0f, 100.0f);
+  Float(b, D::kStretch, "stretch", 0.0f, -100.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1115, 1116, 0.1f);
+  Float(b, D::kStretchRnd, "stretchRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1097, 1098, 0.1f);
   // Angles in degrees, as the rollouts show them.
-  Float(b, D::kAngle, "angle", 0.0f, -3600.0f, 3600.0f);
-  Float(b, D::kAngleRnd, "angleRnd", 0.0f, 0.0f, 360.0f);
-  Float(b, D::kGroove, "groove", 0.0f, 0.0f, 100.0f);
-  b.AddParam(D::kGrooveNum, "grooveNum", TYPE_INT, P_ANIMATABLE, 0).Default(5).Range(3, 20);
-  Float(b, D::kSize, "size", 16.0f, 0.1f, 100.0f);
-  Float(b, D::kSizeRnd, "sizeRnd", 80.0f, 0.0f, 100.0f);
-  Float(b, D::kAnti, "anti", 50.0f, 0.0f, 1000.0f);
-  Float(b, D::kHSpace, "hSpace", 10.0f, 0.0f, 100.0f);
-  Float(b, D::kHSpaceRnd, "hSpaceRnd", 100.0f, 0.0f, 100.0f);
-  Float(b, D::kVSpace, "vSpace", 10.0f, 0.0f, 100.0f);
-  Float(b, D::kVSpaceRnd, "vSpaceRnd", 100.0f, 0.0f, 100.0f);
-  Float(b, D::kDampStart, "dampStart", 100.0f, 0.0f, 100.0f);
-  Float(b, D::kDampEnd, "dampEnd", 100.0f, 0.0f, 100.0f);
+  Float(b, D::kAngle, "angle", 0.0f, -3600.0f, 3600.0f)
+      .Spinner(SpinnerKind::Float, 1117, 1118, 0.1f);
+  Float(b, D::kAngleRnd, "angleRnd", 0.0f, 0.0f, 360.0f)
+      .Spinner(SpinnerKind::Float, 1101, 1102, 0.1f);
+  Float(b, D::kGroove, "groove", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1103, 1104, 0.1f);
+  b.AddParam(D::kGrooveNum, "grooveNum", TYPE_INT, P_ANIMATABLE, 0)
+      .Default(5)
+      .Range(3, 20)
+      .Spinner(SpinnerKind::Int, 1105, 1106, 0.1f);
+  Float(b, D::kSize, "size", 16.0f, 0.1f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1113, 1114, 0.01f);
+  Float(b, D::kSizeRnd, "sizeRnd", 80.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1109, 1110, 0.1f);
+  Float(b, D::kAnti, "anti", 50.0f, 0.0f, 1000.0f)
+      .Spinner(SpinnerKind::Float, 1111, 1112, 0.1f);
+  Float(b, D::kHSpace, "hSpace", 10.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1126, 1127, 0.1f);
+  Float(b, D::kHSpaceRnd, "hSpaceRnd", 100.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1130, 1131, 0.1f);
+  Float(b, D::kVSpace, "vSpace", 10.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1128, 1129, 0.1f);
+  Float(b, D::kVSpaceRnd, "vSpaceRnd", 100.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1119, 1120, 0.1f);
+  Float(b, D::kDampStart, "dampStart", 100.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1121, 1122, 0.1f);
+  Float(b, D::kDampEnd, "dampEnd", 100.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1123, 1124, 0.1f);
 }
 
 void DefineStroke(ParamBlockDesc2& b) {
   b.SetRollout(IDD_KVO3BRUSHDETAIL_STROKE, IDS_BRUSHDETAIL_TITLE_STROKE);
   FixedInt(b, D::kStrokeType, "strokeType", 0, 0, 3);
   FixedInt(b, D::kStrokeStyle, "strokeStyle", 0, 0, 2);
-  Float(b, D::kStrokeLength, "strokeLength", 5.0f, 1.0f, 10000.0f);
-  Float(b, D::kStrokeLengthRnd, "strokeLengthRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeSizeRnd, "strokeSizeRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeSpacing, "strokeSpacing", 5.0f, 1.0f, 100.0f);
+  Float(b, D::kStrokeLength, "strokeLength", 5.0f, 1.0f, 10000.0f)
+      .Spinner(SpinnerKind::Float, 1030, 1031, 0.1f);
+  Float(b, D::kStrokeLengthRnd, "strokeLengthRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1032, 1033, 0.1f);
+  Float(b, D::kStrokeSizeRnd, "strokeSizeRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1034, 1035, 0.1f);
+  Float(b, D::kStrokeSpacing, "strokeSpacing", 5.0f, 1.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1088, 1089, 0.1f);
   // Spelled so in stored scenes, presets and defaults files.
-  Float(b, D::kStrokeSpaceingRnd, "strokeSpaceingRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeOvershoot, "strokeOvershoot", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeOvershootRnd, "strokeOvershootRnd", 0.0f, 0.0f, 100.0f);
-  b.AddParam(D::kStrokeMultiple, "strokeMultiple", TYPE_INT, P_ANIMATABLE, 0).Default(1).Range(1, 10);
-  b.AddParam(D::kStrokeMultipleRnd, "strokeMultipleRnd", TYPE_INT, P_ANIMATABLE, 0).Default(0).Range(0, 10);
-  Float(b, D::kStrokeNormalOffset, "strokeNormalOffset", 0.0f, -1000.0f, 1000.0f);
-  Float(b, D::kStrokeNormalOffsetRnd, "strokeNormalOffsetRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeOffsetX, "strokeOffsetX", 0.0f, -100.0f, 100.0f);
-  Float(b, D::kStrokeOffsetXRnd, "strokeOffsetXRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeOffsetY, "strokeOffsetY", 0.0f, -100.0f, 100.0f);
-  Float(b, D::kStrokeOffsetYRnd, "strokeOffsetYRnd", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeLimitAngle, "strokeLimitAngle", 90.0f, 0.0f, 180.0f);
-  Float(b, D::kStrokeMinimumLength, "strokeMinimumLength", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeCombineLength, "strokeCombineLength", 2.0f, 0.0f, 100.0f);
-  Float(b, D::kStrokeDirectionAngle, "strokeDirectionAngle", -30.0f, -180.0f, 180.0f);
+  Float(b, D::kStrokeSpaceingRnd, "strokeSpaceingRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1090, 1091, 0.1f);
+  Float(b, D::kStrokeOvershoot, "strokeOvershoot", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1046, 1047, 0.1f);
+  Float(b, D::kStrokeOvershootRnd, "strokeOvershootRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1048, 1049, 0.1f);
+  b.AddParam(D::kStrokeMultiple, "strokeMultiple", TYPE_INT, P_ANIMATABLE, 0)
+      .Default(1)
+      .Range(1, 10)
+      .Spinner(SpinnerKind::Int, 1050, 1051, 0.1f);
+  b.AddParam(D::kStrokeMultipleRnd, "strokeMultipleRnd", TYPE_INT, P_ANIMATABLE, 0)
+      .Default(0)
+      .Range(0, 10)
+      .Spinner(SpinnerKind::Int, 1052, 1053, 0.1f);
+  Float(b, D::kStrokeNormalOffset, "strokeNormalOffset", 0.0f, -1000.0f, 1000.0f)
+      .Spinner(SpinnerKind::Float, 1054, 1055, 0.1f);
+  Float(b, D::kStrokeNormalOffsetRnd, "strokeNormalOffsetRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1056, 1057, 0.1f);
+  Float(b, D::kStrokeOffsetX, "strokeOffsetX", 0.0f, -100.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1058, 1059, 0.1f);
+  Float(b, D::kStrokeOffsetXRnd, "strokeOffsetXRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1060, 1061, 0.1f);
+  Float(b, D::kStrokeOffsetY, "strokeOffsetY", 0.0f, -100.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1062, 1063, 0.1f);
+  Float(b, D::kStrokeOffsetYRnd, "strokeOffsetYRnd", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1064, 1065, 0.1f);
+  Float(b, D::kStrokeLimitAngle, "strokeLimitAngle", 90.0f, 0.0f, 180.0f)
+      .Spinner(SpinnerKind::Float, 1100, 1101, 0.1f);
+  Float(b, D::kStrokeMinimumLength, "strokeMinimumLength", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1103, 1102, 0.1f);
+  Float(b, D::kStrokeCombineLength, "strokeCombineLength", 2.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1105, 1104, 0.1f);
+  Float(b, D::kStrokeDirectionAngle, "strokeDirectionAngle", -30.0f, -180.0f, 180.0f)
+      .Spinner(SpinnerKind::Float, 1107, 1106, 0.5f);
   FixedInt(b, D::kStrokeLoopDirection, "strokeLoopDirection", 1, 0, 1);
 }
 
 void DefineNoise(ParamBlockDesc2& b) {
   b.SetRollout(IDD_KVO3BRUSHDETAIL_NOISE, IDS_BRUSHDETAIL_TITLE_NOISE);
-  Bool(b, D::kNoiseEnable, "noiseEnable", false);
+  Bool(b, D::kNoiseEnable, "noiseEnable", false).CheckBox(1102);
   b.AddParam(D::kNoiseMap, "noiseMap", TYPE_TEXMAP, 0, 0).OwnersRef(D::kNoiseMapRef);
-  Float(b, D::kNoiseMapOpacity, "noiseMapOpacity", 5.0f, 0.0f, 100.0f);
-  Bool(b, D::kNoiseMapEnable, "noiseMapEnable", true);
-  Float(b, D::kNoiseAmp, "noiseAmp", 5.0f, 0.0f, 100.0f);
-  Float(b, D::kNoiseAmpRandom, "noiseAmpRandom", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kNoisePeriod, "noisePeriod", 100.0f, 5.0f, 1000.0f);
-  Float(b, D::kNoisePeriodRandom, "noisePeriodRandom", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kNoisePhase, "noisePhase", 0.0f, -9999.9f, 9999.9f);
-  Float(b, D::kNoisePhaseRandom, "noisePhaseRandom", 0.0f, 0.0f, 100.0f);
+  Float(b, D::kNoiseMapOpacity, "noiseMapOpacity", 5.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1084, 1085, 0.1f);
+  Bool(b, D::kNoiseMapEnable, "noiseMapEnable", true).CheckBox(1086);
+  Float(b, D::kNoiseAmp, "noiseAmp", 5.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1032, 1033, 0.1f);
+  Float(b, D::kNoiseAmpRandom, "noiseAmpRandom", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1034, 1035, 0.1f);
+  Float(b, D::kNoisePeriod, "noisePeriod", 100.0f, 5.0f, 1000.0f)
+      .Spinner(SpinnerKind::Float, 1092, 1093, 0.1f);
+  Float(b, D::kNoisePeriodRandom, "noisePeriodRandom", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1094, 1095, 0.1f);
+  Float(b, D::kNoisePhase, "noisePhase", 0.0f, -9999.9f, 9999.9f)
+      .Spinner(SpinnerKind::Float, 1096, 1097, 0.1f);
+  Float(b, D::kNoisePhaseRandom, "noisePhaseRandom", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1098, 1099, 0.1f);
 }
 
 void DefineColorMod(ParamBlockDesc2& b) {
   b.SetRollout(IDD_KVO3BRUSHDETAIL_COLOR_MOD, IDS_BRUSHDETAIL_TITLE_COLOR_MOD);
   // 0 RGB, 1 HSV.
   FixedInt(b, D::kColorModType, "colorModType", 0, 0, 1);
-  Float(b, D::kColorModR, "colorModR", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kColorModG, "colorModG", 0.0f, 0.0f, 100.0f);
-  Float(b, D::kColorModB, "colorModB", 0.0f, 0.0f, 100.0f);
+  Float(b, D::kColorModR, "colorModR", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1050, 1051, 0.1f);
+  Float(b, D::kColorModG, "colorModG", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1052, 1053, 0.1f);
+  Float(b, D::kColorModB, "colorModB", 0.0f, 0.0f, 100.0f)
+      .Spinner(SpinnerKind::Float, 1054, 1055, 0.1f);
 }
 
 // Reads a float at t, narrowing valid; the value stays as it was when the block or parameter is missing.
@@ -193,11 +244,11 @@ void ConstructKvo3BrushDetailStatics() {
   ParamBlockDesc2& dampSize =
       descs[3].Construct("Kvo3BrushDetail block dampSize", D::kDampSizeBlock, "dampSize", 0, nullptr, flags, 3);
   dampSize.SetRollout(IDD_KVO3BRUSHDETAIL_DAMP_SIZE, IDS_BRUSHDETAIL_TITLE_DAMP_SIZE);
-  Bool(dampSize, D::kDampEnable, "dampSizeEnable", false);
+  Bool(dampSize, D::kDampEnable, "dampSizeEnable", false).CheckBox(IDC_DAMP_ENABLE);
   ParamBlockDesc2& dampAlpha =
       descs[4].Construct("Kvo3BrushDetail block dampAlpha", D::kDampAlphaBlock, "dampAlpha", 0, nullptr, flags, 4);
   dampAlpha.SetRollout(IDD_KVO3BRUSHDETAIL_DAMP_ALPHA, IDS_BRUSHDETAIL_TITLE_DAMP_ALPHA);
-  Bool(dampAlpha, D::kDampEnable, "dampAlphaEnable", false);
+  Bool(dampAlpha, D::kDampEnable, "dampAlphaEnable", false).CheckBox(IDC_DAMP_ENABLE);
   DefineColorMod(
       descs[5].Construct("Kvo3BrushDetail block colorMod", D::kColorModBlock, "colorMod", 0, nullptr, flags, 5));
 }
@@ -236,7 +287,12 @@ void Kvo3BrushDetail::CreateRollups(BrushRollupEntry* entries, int count) {
 void Kvo3BrushDetail::SetName(const char* name) {
   const bool renamed = !(GetName() == (name ? name : ""));
   MtlBase::SetName(name);
-  if (renamed) BrushEditorLink::Get().RetitleBrushEditors(this);
+  if (!renamed) return;
+  BrushEditorLink::Get().RetitleBrushEditors(this);
+  // The brush rollouts' "Brush Details" buttons show the detail's name.
+  for (int i = 0; i < NumDependents(); ++i) {
+    if (auto* brush = dynamic_cast<Kvo3Brush*>(GetDependent(i))) LineUiLink::Get().RefreshBrushButtons(brush);
+  }
 }
 
 void Kvo3BrushDetail::GetClassName(CStr& s) {

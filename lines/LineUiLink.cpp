@@ -38,6 +38,12 @@ void LineUiLink::RefreshBrushButtons(Kvo3Brush*) {}
 void LineUiLink::RefreshBrushPreviews(Kvo3Brush*, bool) {}
 void LineUiLink::RefreshTipPreview(Kvo3BrushDetail*, bool) {}
 void LineUiLink::RefreshDetailRollups(Kvo3BrushDetail*, BlockID, ParamID) {}
+IParamMap2* LineUiLink::CreateBrushLinesetMap(Kvo3Brush*, IParamMap2*, ReferenceTarget*, IPoint2) {
+  return nullptr;
+}
+ReferenceTarget* LineUiLink::GetBrushLinesetOwner(Kvo3Brush*, IParamMap2*) {
+  return nullptr;
+}
 
 LineUiLink& LineUiLink::Get() {
   return gLink.Get();

@@ -7,7 +7,10 @@
 
 #include "host/sdk/BitArray.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/Point.h"
 
+class IParamMap2;
+class ReferenceTarget;
 class Kvo3Brush;
 class Kvo3BrushDetail;
 class IParamMap2;
@@ -66,6 +69,12 @@ class LineUiLink {
   virtual void RefreshTipPreview(Kvo3BrushDetail* detail, bool forget);
   // A parameter of one of the detail's blocks changed: its open rollouts refresh what depends on it.
   virtual void RefreshDetailRollups(Kvo3BrushDetail* detail, BlockID block, ParamID id);
+  // The brush rollout inside a line-set rollout: a child of parent's dialog for owner (the line set), moved by
+  // offset, bound to the brush's block as its line-set map (Kvo3Brush::kLinesetMapId). None here.
+  virtual IParamMap2* CreateBrushLinesetMap(Kvo3Brush* brush, IParamMap2* parent, ReferenceTarget* owner,
+                                            IPoint2 offset);
+  // The owner given to the brush's line-set rollout when map is that rollout's map; none otherwise.
+  virtual ReferenceTarget* GetBrushLinesetOwner(Kvo3Brush* brush, IParamMap2* map);
 
   // The installed link, else the do-nothing one.
   static LineUiLink& Get();

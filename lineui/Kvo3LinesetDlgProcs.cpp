@@ -86,7 +86,6 @@ Kvo3LinesetBasicDlgProc::~Kvo3LinesetBasicDlgProc() {
 void Kvo3LinesetBasicDlgProc::DestroyChildMaps() {
   IParamMap2* maps[2] = {brushMap_, edgeMap_};
   brushMap_ = edgeMap_ = nullptr;
-  brushOwner_ = nullptr;
   for (IParamMap2* m : maps) {
     if (m) DestroyParamMap2(m);
   }
@@ -164,21 +163,16 @@ void Kvo3LinesetBasicDlgProc::SetEdgeMap(int side, IParamBlock2* block, IParamMa
 void Kvo3LinesetBasicDlgProc::SetBrushMap(Kvo3Brush* brush, IParamMap2* parent) {
   if (!hWnd_) return;
   IParamBlock2* block = brush ? brush->GetParamBlock(0) : nullptr;
-  if (brushMap_ && brushMap_->GetParamBlock() == block && brushOwner_ == lineset_) return;
+  if (brushMap_ && brushMap_->GetParamBlock() == block && brush->GetLinesetDlgOwner(brushMap_) == lineset_) return;
   if (brushMap_) {
     IParamMap2* old = brushMap_;
     brushMap_ = nullptr;
     DestroyParamMap2(old);
   }
-  brushOwner_ = nullptr;
   if (!block || !parent) return;
-  // The brush's own block, bound by its descriptor, in the frame the brush settings take.
-  brushMap_ = CreateChildRParamMap2(block, ip_, Module(), parent, IDD_LINESET_BRUSH, "", nullptr);
-  if (!brushMap_) return;
-  brushOwner_ = lineset_;
-  brushMap_->SetThing(brush);
-  Place(brushMap_->GetHWnd(), FrameOffset(IDC_LINESET_BRUSH_FRAME));
-  ShowWindow(brushMap_->GetHWnd(), SW_SHOW);
+  const POINT offset = FrameOffset(IDC_LINESET_BRUSH_FRAME);
+  brushMap_ = brush->CreateLinesetChildMap(parent, lineset_, IPoint2(offset.x, offset.y));
+  if (brushMap_) ShowWindow(brushMap_->GetHWnd(), SW_SHOW);
 }
 
 void Kvo3LinesetBasicDlgProc::SwapBrushInMap(Kvo3Brush* brush) {

@@ -55,7 +55,6 @@ class Kvo3LinesetBasicDlgProc : public ParamMap2UserDlgProc {
   IRendParams* ip_;
   HWND hWnd_ = nullptr;
   IParamMap2* brushMap_ = nullptr;
-  Kvo3Lineset* brushOwner_ = nullptr;
   IParamMap2* edgeMap_ = nullptr;
 };
 

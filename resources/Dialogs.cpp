@@ -15,7 +15,9 @@
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
 #include "resources/LineDialogs.h"
+#include "resources/OutputDialogs.h"
 #include "resources/StrokeDialogs.h"
+#include "resources/BrushDialogs.h"
 
 namespace {
 
@@ -299,5 +301,34 @@ const ResDialog kDialogTable[] = {
     {IDD_LINESET_DAMPROLL, kRolloutStyle, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "", nullptr, 0},
     {IDD_LINESET_DAMP, DS_CONTROL | WS_CHILD, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "",
      line_dialogs::kLinesetDampItems, std::size(line_dialogs::kLinesetDampItems)},
+    {IDD_KVO3BRUSH, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "", brush_dialogs::kBrushItems,
+     std::size(brush_dialogs::kBrushItems)},
+    {IDD_KVO3BRUSH_LINESET, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "",
+     brush_dialogs::kBrushItems, std::size(brush_dialogs::kBrushItems)},
+    {IDD_KVO3BRUSHDETAIL_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBasicHeight, "",
+     brush_dialogs::kBasicItems, std::size(brush_dialogs::kBasicItems)},
+    {IDD_KVO3BRUSHDETAIL_STROKE, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kStrokeHeight, "",
+     brush_dialogs::kStrokeItems, std::size(brush_dialogs::kStrokeItems)},
+    {IDD_KVO3BRUSHDETAIL_NOISE, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kNoiseHeight, "",
+     brush_dialogs::kNoiseItems, std::size(brush_dialogs::kNoiseItems)},
+    {IDD_KVO3BRUSHDETAIL_DAMP_SIZE, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     kDampCurvePanelItems, std::size(kDampCurvePanelItems)},
+    {IDD_KVO3BRUSHDETAIL_DAMP_ALPHA, kRolloutStyle, 0, 0, kRolloutWidth, kDampCurvePanelHeight, "",
+     kDampCurvePanelItems, std::size(kDampCurvePanelItems)},
+    {IDD_KVO3BRUSHDETAIL_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "",
+     kColorRangePanelItems, std::size(kColorRangePanelItems)},
+    // The outputs: file output, render elements, reflection map.
+    {IDD_KVO3FILEOUT, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kFileOutHeight, "",
+     output_dialogs::kFileOutItems, std::size(output_dialogs::kFileOutItems)},
+    {IDD_KVO3FILEOUT_LINE, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kFileOutLineHeight, "",
+     output_dialogs::kFileOutLineItems.data(), output_dialogs::kFileOutLineItems.size()},
+    {IDD_KVO3LINEELEM, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kLineElemHeight, "",
+     output_dialogs::kLineElemItems.data(), output_dialogs::kLineElemItems.size()},
+    {IDD_KVO3MTLELEM, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kMtlElemHeight, "",
+     output_dialogs::kMtlElemItems.data(), output_dialogs::kMtlElemItems.size()},
+    {IDD_KVO3REFMAP_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kRefMapBasicHeight, "",
+     output_dialogs::kRefMapBasicItems, std::size(output_dialogs::kRefMapBasicItems)},
+    {IDD_KVO3REFMAP_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, output_dialogs::kRefMapColorModHeight, "",
+     output_dialogs::kRefMapColorModItems.data(), output_dialogs::kRefMapColorModItems.size()},
 };
 const std::size_t kDialogTableSize = std::size(kDialogTable);

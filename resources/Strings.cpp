@@ -320,6 +320,9 @@ const ResString kStringTable[] = {
     {IDS_BRUSHDETAIL_TITLE_COLOR_MOD, "Color Range"},
     {IDS_BRUSHDETAIL_SLOT_TIP_MAP, "TIP MAP"},
     {IDS_BRUSHDETAIL_SLOT_NOISE_MAP, "DISTORTION MAP"},
+    {IDS_BRUSHDETAIL_TIP_NORMAL, "Normal"},
+    {IDS_BRUSHDETAIL_TIP_MULTIPLE, "Multiple"},
+    {IDS_BRUSHDETAIL_TIP_SIMPLE, "Simple"},
 
     // The angle and radius labels are swapped; scripts and the parameter list have always shown them so.
     {IDS_POLY_NODE_ANGLE, "NODE RADIUS"},
@@ -350,6 +353,8 @@ const ResString kStringTable[] = {
     {IDS_FILEOUT_FILE_NAME, "FILE_NAME"},
     {IDS_FILEOUT_TYPE_AI8, "Adobe Illustrator 8 EPS (*.eps)"},
     {IDS_FILEOUT_TYPE_EPS, "Encapsulated Post Script (*.eps)"},
+    {IDS_FILEOUT_NONE_AVAILABLE, "None Available"},
+    {IDS_FILEOUT_ALL_FILES, "All Files (*.*)"},
 
     {IDS_PERSP_BASIC_TITLE, "Basic Parameters"},
     {IDS_PERSP_LENS_DISTORTION, "LENS DISTORTION"},

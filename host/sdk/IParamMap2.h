@@ -127,7 +127,8 @@ IParamMap2* CreateChildMParamMap2(IParamBlock2* pb, IMtlParams* ip, HINSTANCE hI
 IParamMap2* CreateChildCPParamMap2(IParamBlock2* pb, IObjParam* ip, HINSTANCE hInst, IParamMap2* parent,
                                    int dlgTemplate, const char* title, ParamMap2UserDlgProc* dlgProc = nullptr);
 IParamMap2* CreateChildRParamMap2(IParamBlock2* pb, IRendParams* ip, HINSTANCE hInst, IParamMap2* parent,
-                                  int dlgTemplate, const char* title, ParamMap2UserDlgProc* dlgProc = nullptr);
+                                  int dlgTemplate, const char* title, ParamMap2UserDlgProc* dlgProc = nullptr,
+                                  MapID mapId = 0);
 // A modal dialog bound to the block: runs until the dialog ends and gives its result (-1 when it cannot be built).
 INT_PTR CreateModalParamMap2(IParamBlock2* pb, TimeValue t, HINSTANCE hInst, int dlgTemplate, HWND hParent,
                              ParamMap2UserDlgProc* dlgProc = nullptr);

@@ -836,8 +836,8 @@ IParamMap2* CreateChildCPParamMap2(IParamBlock2* pb, IObjParam* ip, HINSTANCE hI
 }
 
 IParamMap2* CreateChildRParamMap2(IParamBlock2* pb, IRendParams* ip, HINSTANCE hInst, IParamMap2* parent,
-                                  int dlgTemplate, const char*, ParamMap2UserDlgProc* dlgProc) {
-  return parent ? MakeChild(pb, ip, parent->GetHWnd(), hInst, dlgTemplate, dlgProc, 0) : nullptr;
+                                  int dlgTemplate, const char*, ParamMap2UserDlgProc* dlgProc, MapID mapId) {
+  return parent ? MakeChild(pb, ip, parent->GetHWnd(), hInst, dlgTemplate, dlgProc, mapId) : nullptr;
 }
 
 INT_PTR CreateModalParamMap2(IParamBlock2* pb, TimeValue t, HINSTANCE hInst, int dlgTemplate, HWND hParent,

@@ -2,10 +2,13 @@
 
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/ParamBlockDesc2.h"
+#include "host/sdk/ParamDlg.h"
 #include "lines/engine/LineElementLink.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lineui/LineOutputSwitches.h"
+#include "lineui/elements/RendElemDlgProcs.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3LineRendElem> theKvo3LineRendElemDesc;
@@ -55,7 +58,8 @@ constinit LibStatic<LineRendElemLink> theLineRendElemLink;
 void ConstructKvo3LineRendElemStatics() {
   ParamBlockDesc2& b = theKvo3LineRendElemBlockDescs[0].Construct(
       "Kvo3LineRendElem block Korvo3 Line render element parameters", E::kParamsBlock,
-      "Korvo3 Line render element parameters", 0, nullptr, P_AUTO_CONSTRUCT, 0);
+      "Korvo3 Line render element parameters", 0, nullptr, P_AUTO_CONSTRUCT | P_AUTO_UI, 0);
+  b.SetRollout(IDD_KVO3LINEELEM, IDS_LINEELEM_PARAMS_TITLE);
   // The host's render-element layout first.
   b.AddParam(E::kEnabled, "enabled", TYPE_BOOL, 0, IDS_ELEMENT_ENABLED).Default(true);
   b.AddParam(E::kFilterOn, "filterOn", TYPE_BOOL, 0, IDS_ELEMENT_FILTER_ON).Default(true);
@@ -79,6 +83,13 @@ Kvo3LineRendElem::Kvo3LineRendElem() {
 }
 
 Kvo3LineRendElem::~Kvo3LineRendElem() = default;
+
+EffectParamDlg* Kvo3LineRendElem::CreateParamDialog(IRendParams* ip) {
+  IAutoEParamDlg* dlg = theKvo3LineRendElemDesc->CreateParamDialogs(ip, this);
+  IParamBlock2* b = GetParamBlock(0);
+  if (IParamMap2* map = b ? b->GetMap() : nullptr) map->SetUserDlgProc(new Kvo3LineRendElemDlgProc(this, PresetStore()));
+  return dlg;
+}
 
 MemIniHandler* Kvo3LineRendElem::PresetStore() {
   return lineElemPresetIni.get();

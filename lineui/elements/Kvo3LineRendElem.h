@@ -53,6 +53,8 @@ class Kvo3LineRendElem : public Kvo3RendElemBase<Kvo3LineRendElem, kKvo3LineRend
   // its file shows the lines on that colour.
   void SetRenderBitmap(Bitmap* bitmap) override;
 
+  // The block's rollout, with the presets of the class.
+  EffectParamDlg* CreateParamDialog(IRendParams* ip) override;
   MemIniHandler* PresetStore() override;
 };
 

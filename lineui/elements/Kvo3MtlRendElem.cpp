@@ -1,9 +1,12 @@
 #include "lineui/elements/Kvo3MtlRendElem.h"
 
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/ParamBlockDesc2.h"
+#include "host/sdk/ParamDlg.h"
 #include "host/sdk/RenderGlobalContext.h"
 #include "host/sdk/ShadeContext.h"
+#include "lineui/elements/RendElemDlgProcs.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3MtlRendElem> theKvo3MtlRendElemDesc;
@@ -31,7 +34,8 @@ void ConstructKvo3MtlRendElemStatics() {
   using E = Kvo3MtlRendElem;
   ParamBlockDesc2& b = theKvo3MtlRendElemBlockDescs[0].Construct(
       "Kvo3MtlRendElem block Korvo3 Material render element parameters", E::kParamsBlock,
-      "Korvo3 Material render element parameters", 0, nullptr, P_AUTO_CONSTRUCT, 0);
+      "Korvo3 Material render element parameters", 0, nullptr, P_AUTO_CONSTRUCT | P_AUTO_UI, 0);
+  b.SetRollout(IDD_KVO3MTLELEM, IDS_MTLELEM_PARAMS_TITLE);
   // The host's render-element layout first.
   b.AddParam(E::kEnabled, "enabled", TYPE_BOOL, 0, IDS_ELEMENT_ENABLED).Default(true);
   b.AddParam(E::kFilterOn, "filterOn", TYPE_BOOL, 0, IDS_ELEMENT_FILTER_ON).Default(true);
@@ -103,9 +107,32 @@ void Kvo3MtlRendElem::OnPreRenderFrame(void* param, NotifyInfo* info) {
   if (self && context) self->UpdateFrameCache(context->time);
 }
 
-RefResult Kvo3MtlRendElem::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message, BOOL) {
-  if (message == REFMSG_CHANGE) validity_.SetEmpty();
+RefResult Kvo3MtlRendElem::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message,
+                                            BOOL) {
+  if (message != REFMSG_CHANGE) return REF_SUCCEED;
+  validity_.SetEmpty();
+  IParamBlock2* b = GetParamBlock(0);
+  IParamMap2* map = b && hTarget == b ? b->GetMap() : nullptr;
+  if (!map) return REF_SUCCEED;
+  const ParamID changed = b->LastNotifyParamID();
+  map->Invalidate(changed);
+  if (changed == kSelectType || changed == kAlphaZoneId) {
+    if (Kvo3MtlRendElemDlgProc* proc = OpenRollout()) proc->UpdateEnables();
+  }
   return REF_SUCCEED;
+}
+
+Kvo3MtlRendElemDlgProc* Kvo3MtlRendElem::OpenRollout() {
+  IParamBlock2* b = GetParamBlock(0);
+  IParamMap2* map = b ? b->GetMap() : nullptr;
+  return map ? dynamic_cast<Kvo3MtlRendElemDlgProc*>(map->GetUserDlgProc()) : nullptr;
+}
+
+EffectParamDlg* Kvo3MtlRendElem::CreateParamDialog(IRendParams* ip) {
+  IAutoEParamDlg* dlg = theKvo3MtlRendElemDesc->CreateParamDialogs(ip, this);
+  IParamBlock2* b = GetParamBlock(0);
+  if (IParamMap2* map = b ? b->GetMap() : nullptr) map->SetUserDlgProc(new Kvo3MtlRendElemDlgProc(this, PresetStore()));
+  return dlg;
 }
 
 void Kvo3MtlRendElem::UpdateFrameCache(TimeValue t) {

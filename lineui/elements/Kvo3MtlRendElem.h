@@ -5,12 +5,14 @@
 //
 // The answers read only the frame cache, which UpdateFrameCache fills from the block before a frame is shaded (the
 // pre-render-frame notification calls it), so any number of render threads may ask at once. Every parameter change
-// empties the cache's validity. The rollout and its dialog procedure are not part of this class.
+// empties the cache's validity; the open rollout (RendElemDlgProcs.h) follows the change.
 
 #include "core/LibStatic.h"
 #include "host/sdk/Notify.h"
 #include "lineui/elements/Kvo3RendElemBase.h"
 #include "material/Kvo3MtlShadeUser.h"
+
+class Kvo3MtlRendElemDlgProc;
 
 class Kvo3MtlRendElem : public Kvo3RendElemBase<Kvo3MtlRendElem, kKvo3MtlRendElemIdentity>, public Kvo3MtlShadeUser {
  public:
@@ -73,6 +75,10 @@ class Kvo3MtlRendElem : public Kvo3RendElemBase<Kvo3MtlRendElem, kKvo3MtlRendEle
   // read from the block at the sample's time.
   void PostIllum(ShadeContext& sc, IllumParams& ip, int slot) override;
   MemIniHandler* PresetStore() override;
+  // The block's rollout, with the presets of the class and the selection radio buttons.
+  EffectParamDlg* CreateParamDialog(IRendParams* ip) override;
+  // The procedure of the open rollout; null when none is open.
+  Kvo3MtlRendElemDlgProc* OpenRollout();
 
   // Refreshes the cache for t unless it holds there. Not while a frame is shaded.
   void UpdateFrameCache(TimeValue t);

@@ -22,6 +22,8 @@ bool SaveElementPreset(MemIniHandler* store, const char* preset, IParamBlock2* b
 // when every key was there; 0 otherwise (a missing section changes nothing, a missing or damaged key leaves its
 // parameter as it was).
 int LoadElementPreset(MemIniHandler* store, const char* preset, IParamBlock2* block);
+// When the rollout open on block shows element, its procedure lets go of it (RendElemDlgProcs.h).
+void ReleaseElementRollout(IParamBlock2* block, ReferenceTarget* element);
 // Builds a preset store on its file in the settings folder and reads the file (one step of the library's start-up).
 MemIniHandler& ConstructElementPresetStore(LibStatic<MemIniHandler>& store, const char* traceName,
                                            const char* fileName);
@@ -52,6 +54,15 @@ class Kvo3RendElemBase : public Kvo3ClassBase<BaseRenderElement, id, 1> {
   IOResult Load(ILoad* iload) override { return BaseRenderElement::Load(iload); }
 
  protected:
+  // The rollout open on the block lets go of an element that goes away or loses its block: the rollout may outlive
+  // it by a message or two.
+  ~Kvo3RendElemBase() override { ReleaseElementRollout(dynamic_cast<IParamBlock2*>(this->GetReference(0)), this); }
+  void SetReference(int i, RefTargetHandle target) override {
+    ReferenceTarget* old = this->GetReference(0);
+    if (i == 0 && old && old != target) ReleaseElementRollout(dynamic_cast<IParamBlock2*>(old), this);
+    Kvo3ClassBase<BaseRenderElement, id, 1>::SetReference(i, target);
+  }
+
   // Called by the class's constructor once its block exists: a new element is named after its class.
   void NameAfterClass() {
     HoldSuspendedScope suspended;

@@ -21,6 +21,7 @@
 #include "lineui/fileout/AIEPSImage.h"
 #include "lineui/LineOutputSwitches.h"
 #include "lineui/fileout/EPSImage.h"
+#include "lineui/fileout/FileOutDlgProc.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3Fileout> theKvo3FileoutDesc;
@@ -80,8 +81,7 @@ void ConstructKvo3FileoutStatics() {
   file.SetRollout(IDD_KVO3FILEOUT, IDS_FILEOUT_TITLE);
   file.AddParam(F::kFileType, "fileType", TYPE_INT, 0, IDS_FILEOUT_FILE_TYPE)
       .Default(F::kFileTypeAI8)
-      .Range(F::kFileTypeAI8, F::kFileTypeEPS)
-      .ComboBox(IDC_FILEOUT_TYPE, {IDS_FILEOUT_TYPE_AI8, IDS_FILEOUT_TYPE_EPS});
+      .Range(F::kFileTypeAI8, F::kFileTypeEPS);
   file.AddParam(F::kFileName, "fileName", TYPE_STRING, 0, IDS_FILEOUT_FILE_NAME).Default("");
 
   ParamBlockDesc2& line = theKvo3FileoutBlockDescs[1].Construct(
@@ -89,6 +89,9 @@ void ConstructKvo3FileoutStatics() {
       P_AUTO_CONSTRUCT | P_AUTO_UI, F::kKorvo3FileoutLineBlock);
   line.SetRollout(IDD_KVO3FILEOUT_LINE, IDS_FILEOUT_LINE_TITLE);
   AddLineOutputSwitches(line, F::kVisibleLineEnable);
+  // The file-type combo and the file name are the rollout procedure's.
+  ConstructFileOutDlgProc();
+  file.SetUserDlgProc(TheFileOutDlgProc());
 }
 
 Kvo3Fileout::Kvo3Fileout() {

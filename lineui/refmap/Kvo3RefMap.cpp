@@ -5,7 +5,10 @@
 #include "core/ini/IniSerializers.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/IParamMap2.h"
+#include "host/sdk/Interface.h"
+#include "host/sdk/ParamDlg.h"
 #include "host/sdk/StdCubicMap.h"
+#include "lineui/refmap/Kvo3RefMapDlgProcs.h"
 #include "lineui/refmap/LineRefContext.h"
 #include "resources/resource.h"
 
@@ -75,11 +78,13 @@ void ConstructKvo3RefMapStatics() {
                                                    IDS_REFMAP_TITLE_BASIC, nullptr, flags, 0));
   DefineColorMod(theKvo3RefMapBlockDescs[1].Construct("Kvo3RefMap block color_mod", R::kColorModBlock, "color_mod",
                                                       IDS_REFMAP_TITLE_COLOR_MOD, nullptr, flags, 1));
+  refMapIni.Construct("reflection map defaults store");
 }
 
 void LoadRefMapIniDefaults() {
-  RefMapIniHandler store;
-  LoadParamDefaultsFromIni(&store, "RefMapColorRange", theKvo3RefMapBlockDescs[1].get());
+  if (RefMapIniHandler* store = refMapIni.get()) {
+    LoadParamDefaultsFromIni(store, "RefMapColorRange", theKvo3RefMapBlockDescs[1].get());
+  }
 }
 
 // ---- the object ----
@@ -89,7 +94,10 @@ Kvo3RefMap::Kvo3RefMap() {
   Init();
 }
 
-Kvo3RefMap::~Kvo3RefMap() = default;
+Kvo3RefMap::~Kvo3RefMap() {
+  // Rollouts still open on this map let go of it: they may outlive it by a message or two.
+  for (IParamBlock2* b : blocks_) ReleaseRefMapRollout(b, this);
+}
 
 void Kvo3RefMap::GetClassName(CStr& s) {
   s = LoadResText(IDS_KVO3REFMAP_CLASS_NAME);
@@ -123,6 +131,7 @@ void Kvo3RefMap::SetReference(int i, RefTargetHandle target) {
   // A scene file may put anything into a slot: what is not of the slot's kind is held as nothing.
   if (i == kBasicBlock || i == kColorModBlock) {
     auto* block = dynamic_cast<IParamBlock2*>(target);
+    if (blocks_[i] && blocks_[i] != block) ReleaseRefMapRollout(blocks_[i], this);
     blocks_[i] = block && block->ID() == static_cast<BlockID>(i) ? block : nullptr;
   } else if (i == kSubMapRef) {
     subMap_ = dynamic_cast<Texmap*>(target);
@@ -173,10 +182,8 @@ RefResult Kvo3RefMap::NotifyRefChanged(const Interval&, RefTargetHandle hTarget,
   switch (message) {
     case REFMSG_CHANGE:
       validity_ = NEVER;
-      // The changed parameter's control shows the block's value again.
-      for (IParamBlock2* b : blocks_) {
-        if (!b || hTarget != b) continue;
-        if (IParamMap2* map = b->GetMap()) map->Invalidate(b->LastNotifyParamID());
+      for (int i = 0; i < 2; ++i) {
+        if (blocks_[i] && hTarget == blocks_[i]) RefreshRollouts(i, blocks_[i]->LastNotifyParamID());
       }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
@@ -186,6 +193,33 @@ RefResult Kvo3RefMap::NotifyRefChanged(const Interval&, RefTargetHandle hTarget,
       break;
   }
   return REF_SUCCEED;
+}
+
+void Kvo3RefMap::RefreshRollouts(int block, ParamID changed) {
+  IParamMap2* map = blocks_[block]->GetMap();
+  if (!map) return;
+  // The changed parameter's control shows the block's value again.
+  map->Invalidate(changed);
+  IParamMap2* basic = blocks_[kBasicBlock] ? blocks_[kBasicBlock]->GetMap() : nullptr;
+  IParamMap2* range = blocks_[kColorModBlock] ? blocks_[kColorModBlock]->GetMap() : nullptr;
+  auto* combo = basic ? dynamic_cast<Kvo3RefMapBasicDlgProc*>(basic->GetUserDlgProc()) : nullptr;
+  auto* preview = range ? dynamic_cast<Kvo3RefMapColorModDlgProc*>(range->GetUserDlgProc()) : nullptr;
+  if (block == kBasicBlock && changed == kBlendType && combo) combo->SelectBlend();
+  // The colour range's preview scatters the replacement colour.
+  if ((block == kColorModBlock || changed == kColorReplaceColor) && preview) preview->Update(GetCOREInterfaceTime());
+}
+
+ParamDlg* Kvo3RefMap::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
+  IAutoMParamDlg* master = theKvo3RefMapDesc->CreateParamDlgs(hwMtlEdit, imp, this);
+  if (!master) return nullptr;
+  if (IParamMap2* map = blocks_[kBasicBlock] ? blocks_[kBasicBlock]->GetMap() : nullptr) {
+    map->SetUserDlgProc(new Kvo3RefMapBasicDlgProc(this));
+  }
+  if (IParamMap2* map = blocks_[kColorModBlock] ? blocks_[kColorModBlock]->GetMap() : nullptr) {
+    map->SetUserDlgProc(new Kvo3RefMapColorModDlgProc(this));
+  }
+  theKvo3RefMapDesc->RestoreRolloutState();
+  return master;
 }
 
 RefTargetHandle Kvo3RefMap::Clone(RemapDir& remap) {

@@ -71,6 +71,8 @@ class Kvo3RefMap : public Texmap {
   RefTargetHandle Clone(RemapDir& remap) override;
   // Back to the class's defaults: both blocks, and the sub-map reset (a new default one when there is none).
   void Reset() override;
+  // "Basic Settings" and "Color Range", with the procedures of the blend-mode combo and the colour range.
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override;
 
   // ---- texture map: everything passes to the sub-map; without one a colour is (0, 0, 0, 0), anything else 0 ----
   AColor EvalColor(ShadeContext& sc) override;
@@ -105,6 +107,8 @@ class Kvo3RefMap : public Texmap {
   // The blocks to their defaults and the sub-map reset or made.
   void Init();
   void ReadSettings(TimeValue t, Interval& valid);
+  // The open rollouts show the change of a parameter of block `block`.
+  void RefreshRollouts(int block, ParamID changed);
 
   IParamBlock2* blocks_[2] = {};
   Texmap* subMap_ = nullptr;
@@ -121,5 +125,6 @@ extern constinit LibStatic<ParamBlockDesc2> theKvo3RefMapBlockDescs[2];
 void ConstructKvo3RefMapStatics();
 
 // Replaces the "color_mod" descriptor's defaults by those users stored in "korvo3_refmap.ini", section
-// "RefMapColorRange" (run once by registration). A missing file or key leaves the compiled-in default.
+// "RefMapColorRange" ("Make Default" of the colour range; run once by registration). A missing file or key leaves
+// the compiled-in default.
 void LoadRefMapIniDefaults();

@@ -78,6 +78,7 @@ const std::vector<std::string> kStartupOrder = {
     "brush editor windows",
     "brush clipboard",
     "line rollout link",
+    "brush rollout link",
     "line scene",
     "line renderer frame-end notification",
     // the stroke texture
@@ -91,8 +92,10 @@ const std::vector<std::string> kStartupOrder = {
     // file output, reflection map, shared services, the highlight polygon
     "Kvo3Fileout block korvo3_fileout",
     "Kvo3Fileout block korvo3_fileout_line",
+    "FileOutDlgProc",
     "Kvo3RefMap block basic",
     "Kvo3RefMap block color_mod",
+    "reflection map defaults store",
     "curve clipboard",
     "hidden callback window",
     "disabled-curve picture notification",

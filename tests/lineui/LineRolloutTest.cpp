@@ -130,6 +130,10 @@ class LineRolloutTest : public testing::Test {
     auto* basic = dynamic_cast<Kvo3LinesetBasicDlgProc*>(LineMap()->GetUserDlgProc());
     return basic ? basic->GetEdgeMap() : nullptr;
   }
+  IParamMap2* BrushMap() const {
+    auto* basic = dynamic_cast<Kvo3LinesetBasicDlgProc*>(LineMap()->GetUserDlgProc());
+    return basic ? basic->GetBrushMap() : nullptr;
+  }
   IParamMap2* DampMap() const {
     IParamMap2* roll = Shown()->LinesetMaps()[1];
     auto* p = roll ? dynamic_cast<Kvo3LinesetDamprollDlgProc*>(roll->GetUserDlgProc()) : nullptr;
@@ -382,9 +386,13 @@ TEST_F(LineRolloutTest, TheSideTabHoldsAcrossLinesetsAndRolloutsStayBoundToTheRi
   EXPECT_EQ(EdgeMap()->GetParamBlock(), a->GetParamBlock(L::kEdgeVisibleBlock));
   EXPECT_EQ(DampMap()->GetParamBlock(), a->GetParamBlock(L::kDampVisibleBlock));
 
+  ASSERT_NE(BrushMap(), nullptr);
+  EXPECT_EQ(BrushMap()->GetParamBlock(), a->GetBrush(0, 0)->GetParamBlock(0));
+
   ASSERT_TRUE(UserSelectTab(GetDlgItem(Basic(), IDC_LINESET_SIDE_TAB), 1));
   EXPECT_EQ(ShownLinesetSide(), 1);
   EXPECT_EQ(EdgeMap()->GetParamBlock(), a->GetParamBlock(L::kEdgeInvisibleBlock));
+  EXPECT_EQ(BrushMap()->GetParamBlock(), a->GetBrush(1, 0)->GetParamBlock(0));
   EXPECT_EQ(DampMap()->GetParamBlock(), a->GetParamBlock(L::kDampInvisibleBlock));
 
   IParamMap2* damp = DampMap();
@@ -393,7 +401,17 @@ TEST_F(LineRolloutTest, TheSideTabHoldsAcrossLinesetsAndRolloutsStayBoundToTheRi
   EXPECT_EQ(line->GetParamBlock(), b->GetParamBlock(L::kBasicBlock));
   EXPECT_EQ(EdgeMap()->GetParamBlock(), b->GetParamBlock(L::kEdgeInvisibleBlock));
   EXPECT_EQ(DampMap()->GetParamBlock(), b->GetParamBlock(L::kDampInvisibleBlock));
-  EXPECT_EQ(DampMap(), damp);  // the same side: re-bound, not made again
+  EXPECT_EQ(DampMap(), damp);
+  ASSERT_NE(BrushMap(), nullptr);
+  EXPECT_EQ(BrushMap()->GetParamBlock(), b->GetBrush(1, 0)->GetParamBlock(0));
+  EXPECT_EQ(b->GetBrush(1, 0)->GetLinesetDlgOwner(BrushMap()), b);
+  // A new common brush of the shown side moves into the open brush map (the old one goes with its last reference).
+  IParamMap2* brushMap = BrushMap();
+  Kvo3Brush* other = b->GetBrush(1, 3);
+  b->SetBrush(1, 0, other);
+  EXPECT_EQ(BrushMap(), brushMap);
+  EXPECT_EQ(brushMap->GetParamBlock(), other->GetParamBlock(0));
+  EXPECT_EQ(other->GetLinesetMap(), brushMap);  // the same side: re-bound, not made again
   EXPECT_EQ(TabCtrl_GetCurSel(GetDlgItem(Basic(), IDC_LINESET_SIDE_TAB)), 1);
 
   // A control of the child map edits the block it shows.
