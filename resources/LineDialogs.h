@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "host/win/CommCtrl.h"
+#include "resources/BrushDialogs.h"
 #include "resources/RolloutLayouts.h"
 
 namespace line_dialogs {
@@ -74,7 +75,8 @@ inline constexpr ResDialogItem kRelinkItems[] = {
 // 122: "Line". The side tab holds two hidden frames: the places of the brush child map (124) and the edge child
 // map (131).
 inline constexpr int kBrushFrameY = 62;
-inline constexpr int kBrushFrameHeight = 135;
+// The brush frame is as tall as the brush rollout it holds.
+inline constexpr int kBrushFrameHeight = brush_dialogs::kBrushHeight;
 inline constexpr int kEdgeFrameY = kBrushFrameY + kBrushFrameHeight;
 inline constexpr int kEdgeFrameHeight = 206;
 inline constexpr int kLinesetBasicHeight = kEdgeFrameY + kEdgeFrameHeight + 6;
