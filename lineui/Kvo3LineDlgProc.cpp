@@ -105,7 +105,7 @@ class LinesetNodesCallback : public HitByNameDlgCallback {
 class ObjectAddCallback : public LinesetNodesCallback {
  public:
   ObjectAddCallback(Kvo3Line* effect, Kvo3Lineset* lineset)
-      : LinesetNodesCallback(effect, lineset, IDS_OBJECT_ADD_TITLE, IDS_OBJECT_ADD_BUTTON) {}
+      : LinesetNodesCallback(effect, lineset, IDS_MTLLINE_ADD_OBJECTS, IDS_MTLLINE_ADD) {}
   int filter(INode* node) override {
     if (!effect_ || !node || node->IsGroupMember()) return FALSE;
     // Only what can draw lines: a base object that cannot become a mesh (a camera, a light, a helper) must pass
@@ -125,7 +125,7 @@ class ObjectAddCallback : public LinesetNodesCallback {
 class ObjectDeleteCallback : public LinesetNodesCallback {
  public:
   ObjectDeleteCallback(Kvo3Line* effect, Kvo3Lineset* lineset)
-      : LinesetNodesCallback(effect, lineset, IDS_OBJECT_DELETE_TITLE, IDS_OBJECT_DELETE_BUTTON) {}
+      : LinesetNodesCallback(effect, lineset, IDS_MTLLINE_DELETE_OBJECTS, IDS_MTLLINE_DELETE) {}
   int filter(INode* node) override {
     if (!lineset_) return FALSE;
     Tab<INode*> nodes;
@@ -239,7 +239,8 @@ void Kvo3LineDlgProc::Initialise(HWND hWnd) {
   hWnd_ = hWnd;
   if (std::find(gOpen.begin(), gOpen.end(), this) == gOpen.end()) gOpen.push_back(this);
   HINSTANCE hInst = theKvo3LineDesc->HInstance();
-  const int bitmaps[2][2] = {{IDB_LINESET_UP, IDB_LINESET_UP_MASK}, {IDB_LINESET_DOWN, IDB_LINESET_DOWN_MASK}};
+  // The same arrows as the switch point list's.
+  const int bitmaps[2][2] = {{IDB_PERSP_UP, IDB_PERSP_UP_MASK}, {IDB_PERSP_DOWN, IDB_PERSP_DOWN_MASK}};
   const int buttons[2] = {IDC_LINESET_UP, IDC_LINESET_DOWN};
   for (int k = 0; k < 2; ++k) {
     if (!images_[k]) {

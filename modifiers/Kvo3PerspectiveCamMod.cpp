@@ -11,6 +11,7 @@
 #include "host/sdk/Interface.h"
 #include "host/sdk/Notify.h"
 #include "host/sdk/TriObject.h"
+#include "modifiers/Kvo3PerspectiveCamModDlgProc.h"
 #include "modifiers/Kvo3PerspectiveObjMod.h"
 #include "modifiers/Kvo3PerspectiveSWPoint.h"
 #include "resources/resource.h"
@@ -177,6 +178,10 @@ void Kvo3PerspectiveCamMod::SetReference(int i, RefTargetHandle target) {
     Kvo3ClassBase::SetReference(i, target);
   else if (i >= 1 && i <= NumSwitchPoints())
     switchPoints[static_cast<size_t>(i - 1)] = target;
+  if (i >= 1 && target) {
+    if (Kvo3PerspectiveCamModDlgProc* proc = Kvo3PerspectiveCamModDlgProc::Open(); proc && proc->mod == this)
+      proc->RefreshPointList();
+  }
 }
 
 CStr Kvo3PerspectiveCamMod::SubAnimName(int i) {
@@ -327,6 +332,13 @@ void Kvo3PerspectiveCamMod::BeginEditParams(IObjParam* ip, ULONG flags, Animatab
   gEditInterface = ip;
   gEditedMod = this;
   theKvo3PerspectiveCamModDesc->BeginEditParams(ip, this, flags, prev);
+  if (IParamMap2* map = theKvo3PerspectiveCamModDesc->GetCPParamMap(kBasicBlock)) {
+    // A rollout the host kept open for the class is pointed at this modifier; a new one gets its own procedure.
+    if (auto* proc = dynamic_cast<Kvo3PerspectiveCamModDlgProc*>(map->GetUserDlgProc()))
+      proc->SetThing(this);
+    else
+      map->SetUserDlgProc(new Kvo3PerspectiveCamModDlgProc(this));
+  }
   SelectSwitchPoint(selected_);
   const TimeValue now = ip ? ip->GetTime() : GetCOREInterfaceTime();
   NotifyDependents(Interval(now, now), PART_ALL, REFMSG_BEGIN_EDIT);
@@ -348,9 +360,15 @@ void Kvo3PerspectiveCamMod::EndEditParams(IObjParam* ip, ULONG flags, Animatable
 
 // ---- references, cloning, scene file ----
 
-RefResult Kvo3PerspectiveCamMod::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage message,
-                                                  BOOL) {
-  if (message == REFMSG_CHANGE) cacheValid_ = NEVER;
+RefResult Kvo3PerspectiveCamMod::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&,
+                                                  RefMessage message, BOOL) {
+  if (message != REFMSG_CHANGE) return REF_SUCCEED;
+  cacheValid_ = NEVER;
+  IParamBlock2* pb = GetParamBlock(kBasicBlock);
+  if (pb && hTarget == pb && (pb->LastNotifyParamID() == kOffsetH || pb->LastNotifyParamID() == kOffsetV)) {
+    if (Kvo3PerspectiveCamModDlgProc* proc = Kvo3PerspectiveCamModDlgProc::Open(); proc && proc->mod == this)
+      proc->UpdateEnables(GetCOREInterfaceTime());
+  }
   return REF_SUCCEED;
 }
 

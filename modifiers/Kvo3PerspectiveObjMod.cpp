@@ -2,8 +2,10 @@
 
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/IParamMap2.h"
 #include "host/sdk/Interface.h"
 #include "modifiers/Kvo3PerspectiveCamMod.h"
+#include "modifiers/Kvo3PerspectiveObjModDlgProc.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3PerspectiveObjMod> theKvo3PerspectiveObjModDesc;
@@ -75,6 +77,12 @@ Interval Kvo3PerspectiveObjMod::LocalValidity(TimeValue t) {
 void Kvo3PerspectiveObjMod::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
   gEditInterface = ip;
   theKvo3PerspectiveObjModDesc->BeginEditParams(ip, this, flags, prev);
+  if (IParamMap2* map = theKvo3PerspectiveObjModDesc->GetCPParamMap(kBasicBlock)) {
+    if (auto* proc = dynamic_cast<Kvo3PerspectiveObjModDlgProc*>(map->GetUserDlgProc()))
+      proc->SetThing(this);
+    else
+      map->SetUserDlgProc(new Kvo3PerspectiveObjModDlgProc(this));
+  }
   const TimeValue t = ip ? ip->GetTime() : GetCOREInterfaceTime();
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_BEGIN_EDIT);
   NotifyDependents(Interval(t, t), PART_ALL, REFMSG_MOD_DISPLAY_ON);

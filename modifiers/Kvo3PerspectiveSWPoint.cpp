@@ -5,8 +5,11 @@
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/Interface.h"
 #include "host/sdk/IParamMap2.h"
 #include "modifiers/Kvo3PerspectiveCamMod.h"
+#include "modifiers/Kvo3PerspectiveCamModDlgProc.h"
+#include "modifiers/Kvo3PerspectiveSWPointDlgProc.h"
 #include "resources/resource.h"
 
 constinit LibStatic<CDescKvo3PerspectiveSWPoint> theKvo3PerspectiveSWPointDesc;
@@ -63,6 +66,8 @@ class RangeObjectRestore : public RestoreObj {
     if (!point || (node && !NodeOf(node))) return;
     point->SetMonitorTarget(NodeOf(node));
     point->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    // The block does not hear of it: its value lives in the monitor.
+    if (Kvo3PerspectiveSWPointDlgProc* proc = OpenSWPointDlgProc(point)) proc->UpdatePickButton();
   }
 
   AnimHandle point_;
@@ -153,7 +158,8 @@ void Kvo3PerspectiveSWPoint::ShowRollup(IObjParam* ip, IParamMap2*& rollup) {
     return;
   }
   rollup = CreateCPParamMap2(pb, ip, theKvo3PerspectiveSWPointDesc->HInstance(), IDD_KVO3PERSPECTIVESWPOINT,
-                             LoadResString(IDS_SWPOINT_TITLE), 0, nullptr, nullptr, ROLLUP_CAT_STANDARD, 0);
+                             LoadResString(IDS_SWPOINT_TITLE), 0, new Kvo3PerspectiveSWPointDlgProc(this), nullptr,
+                             ROLLUP_CAT_STANDARD, 0);
   if (rollup) rollup->SetThing(this);
 }
 
@@ -259,9 +265,24 @@ CStr Kvo3PerspectiveSWPoint::SubAnimName(int i) {
   return pb ? pb->GetDesc()->intName : CStr();
 }
 
-RefResult Kvo3PerspectiveSWPoint::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) {
+RefResult Kvo3PerspectiveSWPoint::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&,
+                                                   RefMessage message, BOOL) {
   // A change of the block reaches the camera modifier by the host's propagation; the bound controls of an open
-  // rollup follow the block by themselves.
+  // rollup follow the block by themselves. What the procedures draw themselves is refreshed here.
+  IParamBlock2* pb = GetParamBlock(kBasicBlock);
+  if (message != REFMSG_CHANGE || !pb || hTarget != pb) return REF_SUCCEED;
+  const ParamID id = pb->LastNotifyParamID();
+  if (id == kName) {
+    Kvo3PerspectiveCamModDlgProc* proc = Kvo3PerspectiveCamModDlgProc::Open();
+    for (int i = 0; proc && i < NumDependents(); ++i)
+      if (proc->mod && GetDependent(i) == static_cast<ReferenceMaker*>(proc->mod)) proc->RefreshPointList();
+  }
+  if (Kvo3PerspectiveSWPointDlgProc* proc = OpenSWPointDlgProc(this)) {
+    const TimeValue t = GetCOREInterfaceTime();
+    if (id == kFov) proc->UpdateFocalLength(t);
+    if (id == kRangeType || id == kFovInit) proc->UpdateEnables(t);
+    if (id == kRangeObject) proc->UpdatePickButton();
+  }
   return REF_SUCCEED;
 }
 

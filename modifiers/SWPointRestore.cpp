@@ -6,6 +6,7 @@
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/Hold.h"
 #include "modifiers/Kvo3PerspectiveCamMod.h"
+#include "modifiers/Kvo3PerspectiveCamModDlgProc.h"
 #include "modifiers/Kvo3PerspectiveSWPoint.h"
 
 // The list and the selection before and after a change. The holders keep every point of both lists alive for as
@@ -82,6 +83,8 @@ void Kvo3PerspectiveCamMod::ApplySwitchPoints(ReferenceHolder& list, int selecti
     if (!kept[j] && wanted[j]) ReplaceReference(1 + static_cast<int>(j), wanted[j]);
 
   SelectSwitchPoint(selection);
+  if (Kvo3PerspectiveCamModDlgProc* proc = Kvo3PerspectiveCamModDlgProc::Open(); proc && proc->mod == this)
+    proc->RefreshPointList();
   cacheValid_ = NEVER;
   NotifyDependents(FOREVER, PART_NONE, REFMSG_SUBANIM_STRUCTURE_CHANGED);
   for (int i = 0; i < NumSwitchPoints(); ++i)

@@ -196,33 +196,34 @@ constexpr Canvas Draw() {
 
 constexpr Canvas kPicture = Draw();
 
-// The line-set list's move buttons: a black triangle pointing up or down on the button face, and their masks
-// (white where the face shows through).
+// The up and down arrows of the switch point list and the line-set list: 15 x 14 images in black on the button face, with masks whose white
+// pixels are transparent.
 constexpr int kArrowW = 15;
 constexpr int kArrowH = 14;
-struct Arrow {
-  std::array<std::uint32_t, kArrowW * kArrowH> px{};
-};
-// The triangle's rows: 7 rows, widths 1, 3, ..., 13 from the tip, centred.
+using ArrowPixels = std::array<std::uint32_t, static_cast<std::size_t>(kArrowW) * kArrowH>;
+
+// A solid triangle pointing up (or down): rows 3 to 10, widening by one pixel on each side per row.
 constexpr bool InArrow(int x, int y, bool up) {
-  const int row = (up ? y : kArrowH - 1 - y) - 3;
-  if (row < 0 || row > 6) return false;
+  const int row = up ? y - 3 : 10 - y;
+  if (row < 0 || row > 7) return false;
   return x >= 7 - row && x <= 7 + row;
 }
-constexpr Arrow DrawArrow(bool up, bool mask) {
-  Arrow a;
+
+constexpr ArrowPixels Arrow(bool up, bool mask) {
+  ArrowPixels px{};
   for (int y = 0; y < kArrowH; ++y) {
     for (int x = 0; x < kArrowW; ++x) {
       const bool in = InArrow(x, y, up);
-      a.px[static_cast<std::size_t>(y * kArrowW + x)] = mask ? (in ? Grey(0) : Grey(255)) : (in ? Grey(0) : kFace);
+      px[static_cast<std::size_t>(y) * kArrowW + x] = mask ? (in ? 0x000000u : 0xFFFFFFu) : (in ? 0x000000u : kFace);
     }
   }
-  return a;
+  return px;
 }
-constexpr Arrow kUp = DrawArrow(true, false);
-constexpr Arrow kUpMask = DrawArrow(true, true);
-constexpr Arrow kDown = DrawArrow(false, false);
-constexpr Arrow kDownMask = DrawArrow(false, true);
+
+constexpr ArrowPixels kUp = Arrow(true, false);
+constexpr ArrowPixels kUpMask = Arrow(true, true);
+constexpr ArrowPixels kDown = Arrow(false, false);
+constexpr ArrowPixels kDownMask = Arrow(false, true);
 
 // The brush editor window's small icon: a paint brush lying from the top right to the bottom left, its black tip
 // over a face-grey ground.
@@ -261,10 +262,10 @@ constexpr IconCanvas kBrushIcon = DrawBrushIcon();
 
 const ResBitmap kBitmapTable[] = {
     {IDB_DISABLED_CURVE, kW, kH, kPicture.px.data()},
-    {IDB_LINESET_UP, kArrowW, kArrowH, kUp.px.data()},
-    {IDB_LINESET_UP_MASK, kArrowW, kArrowH, kUpMask.px.data()},
-    {IDB_LINESET_DOWN, kArrowW, kArrowH, kDown.px.data()},
-    {IDB_LINESET_DOWN_MASK, kArrowW, kArrowH, kDownMask.px.data()},
+    {IDB_PERSP_UP, kArrowW, kArrowH, kUp.data()},
+    {IDB_PERSP_UP_MASK, kArrowW, kArrowH, kUpMask.data()},
+    {IDB_PERSP_DOWN, kArrowW, kArrowH, kDown.data()},
+    {IDB_PERSP_DOWN_MASK, kArrowW, kArrowH, kDownMask.data()},
     {IDB_BRUSH_EDITOR_ICON, kIcon, kIcon, kBrushIcon.px.data()},
 };
 const std::size_t kBitmapTableSize = std::size(kBitmapTable);

@@ -17,6 +17,7 @@
 #include "resources/LineDialogs.h"
 #include "resources/OutputDialogs.h"
 #include "resources/StrokeDialogs.h"
+#include "resources/ModifierDialogs.h"
 #include "resources/BrushDialogs.h"
 
 namespace {
@@ -301,6 +302,16 @@ const ResDialog kDialogTable[] = {
     {IDD_LINESET_DAMPROLL, kRolloutStyle, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "", nullptr, 0},
     {IDD_LINESET_DAMP, DS_CONTROL | WS_CHILD, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "",
      line_dialogs::kLinesetDampItems, std::size(line_dialogs::kLinesetDampItems)},
+    {IDD_KVO3NORMCPYMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kNormcpyHeight, "",
+     modifier_dialogs::kNormcpyItems, std::size(modifier_dialogs::kNormcpyItems)},
+    {IDD_KVO3PERSPECTIVECAMMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kCamModHeight, "",
+     modifier_dialogs::kCamModItems, std::size(modifier_dialogs::kCamModItems)},
+    {IDD_KVO3PERSPECTIVESWPOINT, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kSWPointHeight, "",
+     modifier_dialogs::kSWPointItems, std::size(modifier_dialogs::kSWPointItems)},
+    {IDD_KVO3PERSPECTIVEOBJMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kObjModHeight, "",
+     modifier_dialogs::kObjModItems, std::size(modifier_dialogs::kObjModItems)},
+    {IDD_LINE_MERGE, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 237, 216, "",
+     modifier_dialogs::kLineMergeItems, std::size(modifier_dialogs::kLineMergeItems)},
     {IDD_KVO3BRUSH, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "", brush_dialogs::kBrushItems,
      std::size(brush_dialogs::kBrushItems)},
     {IDD_KVO3BRUSH_LINESET, kRolloutStyle, 0, 0, kRolloutWidth, brush_dialogs::kBrushHeight, "",

@@ -4,6 +4,7 @@
 #include "host/app/HostPanels.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
 #include "host/win/Dialog.h"
@@ -36,8 +37,11 @@ bool UiSession::Open(ReferenceTarget* obj, std::string* error) {
   } else {
     IRollupHost* panel = core_.GetModifyPanel();
     rollup_ = panel->GetRollupWindow();
-    if (dynamic_cast<Modifier*>(obj)) {
-      core_.SetCurEditObject(obj);
+    if (auto* mod = dynamic_cast<Modifier*>(obj)) {
+      // The modify panel edits a modifier of the selected node: the node that carries it is selected first.
+      INode* carrier = core_.FindNodeWithModifier(mod);
+      if (carrier) core_.SelectNode(carrier);
+      core_.SetCurEditObject(obj, carrier);
       editing_ = true;
     }
     IRollupWindow* r = GetIRollup(rollup_);
@@ -108,6 +112,11 @@ HWND UiSession::FindControl(int id, const std::string& rollout) const {
 
 std::vector<PixelImage> UiSession::Pictures() {
   for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+  // The viewports are drawn again before the user looks: every node is evaluated, as a redraw does, so that what
+  // modifiers report from their evaluation (a status line) is current.
+  std::vector<INode*> nodes;
+  CollectTree(core_.GetRootNode(), nodes);
+  for (INode* node : nodes) node->EvalWorldState(core_.GetTime());
   PumpMessages();  // the paints
   std::vector<PixelImage> out;
   for (const Rollout& r : Rollouts()) out.push_back(CaptureWindow(r.panel));

@@ -61,6 +61,9 @@ class INode : public ReferenceTarget {
   BOOL IsGroupMember() const { return groupMember_ ? TRUE : FALSE; }
   void SetGroupHead(BOOL on) { groupHead_ = on != FALSE; }
   void SetGroupMember(BOOL on) { groupMember_ = on != FALSE; }
+  // An open group shows its members to the user as single nodes (not saved: groups load closed).
+  BOOL IsOpenGroupHead() const { return groupHead_ && groupOpen_ ? TRUE : FALSE; }
+  void SetGroupOpen(BOOL on) { groupOpen_ = on != FALSE; }
 
   // The node's own transform, relative to its parent: scale, then rotation (Euler angles in radians about x, then
   // y, then z), then position; each a constant or linear keys.
@@ -193,6 +196,7 @@ class INode : public ReferenceTarget {
   DWORD wireColor_ = kDefaultWireColor;
   bool groupHead_ = false;
   bool groupMember_ = false;
+  bool groupOpen_ = false;
   INode* parent_ = nullptr;
   std::vector<INode*> children_;
 };

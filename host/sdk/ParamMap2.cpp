@@ -135,6 +135,7 @@ class ParamMapImpl : public TimeChangeCallback {
   bool closed = false;
   bool deleteWhenIdle = false;
   bool fixedTime = false;  // a modal map shows the time it was opened at
+  bool modal = false;      // OK and Cancel end the dialog, after the user procedure saw them
   TimeValue time = 0;
   bool timeRegistered = false;
 
@@ -575,8 +576,12 @@ INT_PTR ParamMapImpl::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  if (!proc || closed) return msg == WM_PARAMMAP_UPDATE || msg == WM_INITDIALOG ? TRUE : FALSE;
-  return proc->DlgProc(t, owner, hwnd, msg, wParam, lParam);
+  INT_PTR handled = msg == WM_PARAMMAP_UPDATE || msg == WM_INITDIALOG ? TRUE : FALSE;
+  if (proc && !closed) handled = proc->DlgProc(t, owner, hwnd, msg, wParam, lParam);
+  const bool endsModal = msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
+                        (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL);
+  if (modal && endsModal) EndDialog(hwnd, LOWORD(wParam));
+  return handled;
 }
 
 void ParamMapImpl::Close() {
@@ -846,6 +851,7 @@ INT_PTR CreateModalParamMap2(IParamBlock2* pb, TimeValue t, HINSTANCE hInst, int
   InitCustomControls();
   auto impl = NewImpl(pb, hInst, dlgProc, 0);
   impl->fixedTime = true;
+  impl->modal = true;
   impl->time = t;
   ParamMapImpl* raw = impl.get();
   const ResDialog* tmpl = ParamMapTemplate(pb->GetDesc(), hInst, dlgTemplate, &raw->layout);

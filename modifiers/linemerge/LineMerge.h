@@ -6,7 +6,8 @@
 //                           materials are snapshot; notification 68 is watched until the merge ends, so that a node
 //                           deleted meanwhile leaves the snapshot;
 //   12 (merge ended)        unless notification 101 announced this merge as one to ask nothing about, the first
-//                           helper that holds lines has them merged one by one as the choice handler answers
+//                           helper that holds lines has them merged one by one as the user (dialog 151) or the
+//                           choice handler answers
 //                           (RunLineMergeDialogs); every helper lets its lines go; the nodes of helpers that came in
 //                           with the merge are deleted; the snapshots are emptied and the skip flag cleared.
 // A merge that never ends (the host cancelled it between 11 and 12) is put away by the next of 101, 11, 13 and 10,
@@ -63,7 +64,8 @@ struct LineMergeQuestion {
 using LineMergeChoiceHandler = std::function<bool(const LineMergeQuestion&, LineMergeChoices&)>;
 constexpr int kMaxLineMergeAsks = 16;
 
-// Who answers; an empty handler: no one, and merged lines are not merged. The previous handler is returned.
+// Who answers in place of the user (a scripted host); an empty handler: the user, through dialog 151 (none in
+// quiet mode, where merged lines are not merged). The previous handler is returned.
 LineMergeChoiceHandler SetLineMergeChoiceHandler(LineMergeChoiceHandler handler);
 
 // The live helpers (LineMergeHelperList): a new helper takes the first empty entry or is appended.

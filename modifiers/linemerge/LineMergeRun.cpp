@@ -13,22 +13,23 @@
 #include "lines/Kvo3Lineset.h"
 #include "modifiers/linemerge/Kvo3HelperLineMerge.h"
 #include "modifiers/linemerge/LineMerge.h"
+#include "modifiers/linemerge/LineMergeDlgProc.h"
 #include "modifiers/linemerge/LineMergeScene.h"
 
 namespace {
 
-// Asks about merged line k as the dialog would: the remembered choices adjusted to what can be chosen, the answer
-// checked against it. False when no answer came within kMaxLineMergeAsks asks (or no one answers at all).
+// Asks about merged line k, through the choice handler when one is set, else with dialog 151: the remembered
+// choices adjusted to what can be chosen, the answer checked against it. False when no answer came within
+// kMaxLineMergeAsks asks.
 bool Ask(const LineMergeQuestion& q, LineMergeChoices& remembered) {
   const LineMergeChoiceHandler& handler = LineMergeHandler();
-  if (!handler) return false;
   for (int ask = 0; ask < kMaxLineMergeAsks; ++ask) {
     LineMergeChoices shown = remembered;
     if (shown.way > 1) shown.way = 2;
     if (shown.way < 0 || (shown.way == 1 && !q.canAddToExisting)) shown.way = 0;
     shown.applyToRest = shown.materials = shown.objects = false;
     LineMergeChoices answer = shown;
-    if (!handler(q, answer)) continue;
+    if (!(handler ? handler(q, answer) : AskLineMergeDialog(q, answer))) continue;
     const int existing = static_cast<int>(q.existing->size());
     if (answer.way < 0 || answer.way > 2) continue;
     if (answer.way == 1 && (!q.canAddToExisting || answer.target < 0 || answer.target >= existing)) continue;

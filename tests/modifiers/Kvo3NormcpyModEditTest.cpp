@@ -11,14 +11,15 @@
 #include "host/sdk/GraphicsWindow.h"
 #include "host/win/Dialog.h"
 #include "host/win/WindowState.h"
+#include "host/win/Paint.h"
+#include "tests/host/win/WinPictures.h"
 #include "tests/modifiers/MessageLog.h"
 #include "tests/modifiers/NormcpyFixture.h"
 
 namespace normcpytest {
 namespace {
 
-// A rollout with the status text: the host builds the block's own layout until the modifier's dialog template
-// exists, and that has no status line.
+// A rollout of its own with the status text, for edit interfaces that are not the modify panel's.
 const ResDialogItem kRolloutItems[] = {{1006, "STATIC", WS_CHILD | WS_VISIBLE, 4, 4, 100, 8, ""}};
 const ResDialog kRollout = {117, WS_POPUP, 0, 0, 110, 16, "", kRolloutItems, std::size(kRolloutItems)};
 
@@ -152,6 +153,53 @@ TEST_F(Kvo3NormcpyModEditTest, FortyNodesNoneSelectedCountNoneAvailable) {
   mod->UpdateStatusText();
   EXPECT_EQ(Status(), "Available for copy : 0 / Selected : 40");
   mod->EndEditParams(&edit, 0, nullptr);
+}
+
+TEST_F(Kvo3NormcpyModEditTest, TheModifyPanelsRolloutShowsTheStatusOfTheNodesBeingEdited) {
+  INode* ball = AddNode("Ball", MakeObject(SphereMesh(), Kind::kTri));
+  INode* odd = AddNode("Odd", MakeObject(SphereMesh(16), Kind::kTri));
+  INode* hull = AddNode("Hull", MakeObject(HullMesh(), Kind::kTri));
+  INode* second = AddNode("Second", MakeObject(HullMesh(), Kind::kTri));
+  M* mod = AddCopy(hull, nullptr);
+  ASSERT_TRUE(Core().AddModifier(*second, *mod));
+  Core().SelectNode(hull);
+  Core().SetCurEditObject(mod, hull);
+  IParamMap2* map = theKvo3NormcpyModDesc->GetCPParamMap(M::kBasicBlock);
+  ASSERT_NE(map, nullptr);
+  HWND panel = map->GetHWnd();
+  auto status = [&] {
+    char text[128] = "";
+    GetDlgItemText(panel, 1006, text, sizeof text);
+    return std::string(text);
+  };
+  struct Case {
+    const char* name;
+    INode* source;
+    bool bothSelected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no source", nullptr, false, "Please select an object."},
+      {"another structure", odd, false, "Geometric structure does not match."},
+      {"the same structure", ball, false, "Copy is possible."},
+      {"two selected, both copyable", ball, true, "Available for copy : 2 / Selected : 2"},
+      {"two selected, neither copyable", odd, true, "Available for copy : 0 / Selected : 2"},
+      {"two selected, no source", nullptr, true, "Available for copy : 0 / Selected : 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Core().SelectNode(hull);
+    if (c.bothSelected) Core().SelectNode(second, 0);
+    // The node button picks the source as the user would.
+    Block(mod)->SetValue(M::kNode, 0, c.source);
+    hull->EvalWorldState(0);
+    second->EvalWorldState(0);
+    EXPECT_EQ(status(), c.text);
+  }
+  Block(mod)->SetValue(M::kNode, 0, ball);
+  Core().SelectNode(hull);
+  hull->EvalWorldState(0);
+  SavePicture(CaptureWindow(panel), "normcpy-rollout.png");
 }
 
 TEST_F(Kvo3NormcpyModEditTest, OutputControlsAreEnabledOnlyWhileTheirOutputIsOn) {

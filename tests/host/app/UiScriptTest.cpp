@@ -11,7 +11,9 @@
 #include "host/app/UiScript.h"
 #include "host/app/UiSession.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Object.h"
+#include "host/sdk/TriObject.h"
 #include "host/win/WindowState.h"
 
 using namespace uitest;
@@ -284,4 +286,23 @@ TEST_F(UiScriptTest, ModifiersOpenInTheModifyPanelAndEffectsInTheEffectsPanel) {
     EXPECT_EQ(rollouts[0].title, "UI Test Effect") << "no blocks: an empty panel titled with the class";
   }
   fx->DeleteMe();
+}
+
+TEST_F(UiScriptTest, AModifierOfASceneNodeIsEditedOnThatNodeSelected) {
+  directory.Register(&gModDesc);
+  INode* thing = core.AddNode("Thing", new TriObject);
+  auto* mod = new UiMod;
+  ASSERT_TRUE(core.AddModifier(*thing, *mod));
+  std::string why;
+  UiSession s(core);
+  ASSERT_TRUE(s.Open(mod, &why)) << why;
+  EXPECT_EQ(core.GetCurEditObject(), mod);
+  EXPECT_EQ(core.GetEditNode(), thing);
+  ASSERT_EQ(core.GetSelNodeCount(), 1);
+  EXPECT_EQ(core.GetSelNode(0), thing) << "the modify panel shows the modifiers of the selected node";
+  Tab<ModContext*> contexts;
+  Tab<INode*> nodes;
+  core.GetModContexts(contexts, nodes);
+  ASSERT_EQ(nodes.Count(), 1);
+  EXPECT_EQ(nodes[0], thing);
 }
