@@ -296,7 +296,11 @@ void Kvo3PerspectiveCamModDlgProc::RefreshObjectList() {
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
   for (INode* node : nodes) {
     const char* name = node->GetName() ? node->GetName() : "";
-    const std::string row = node->IsGroupHead() ? "[" + std::string(name) + "]" : std::string(name);
+    // Appended piece by piece: GCC 12's optimiser warns falsely about "[" + std::string + "]".
+    std::string row;
+    if (node->IsGroupHead()) row += '[';
+    row += name;
+    if (node->IsGroupHead()) row += ']';
     const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
     if (at >= 0) SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(node->GetHandle()));
   }

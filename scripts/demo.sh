@@ -17,6 +17,8 @@ for scene in scenes/*.json; do
   "$host" render "$scene" --out "out/$name" "${pluginArgs[@]}"
 done
 # A scene with a saved part merged in: NAME-part.json is saved and merged into NAME.json, its line effects with it.
+# The part is lit and framed to be rendered alone too; its nodes that the scene already has (its camera and lamp)
+# are skipped, so the merged scene keeps its own.
 for part in scenes/*-part.json; do
   [ -e "$part" ] || continue
   name=$(basename "$part" -part.json)
@@ -24,7 +26,7 @@ for part in scenes/*-part.json; do
   echo "demo: rendering scenes/$name.json with $part merged in"
   mkdir -p "out/$name-merged"
   "$host" save "$part" --out "out/$name-merged/part.k3s" "${pluginArgs[@]}"
-  "$host" render "scenes/$name.json" --merge "out/$name-merged/part.k3s" --out "out/$name-merged" "${pluginArgs[@]}"
+  "$host" render "scenes/$name.json" --merge "out/$name-merged/part.k3s" --clash skip --out "out/$name-merged" "${pluginArgs[@]}"
 done
 # What line extraction found, drawn plainly over the frame, for the scenes that show lines.
 segments="$build/tools/korvo3-segments"

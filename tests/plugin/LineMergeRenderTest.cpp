@@ -85,4 +85,26 @@ TEST(LineMergeRenderDeathTest, TheMergedSceneShowsTheLinesOfTheChosenWay) {
   });
 }
 
+// The part is a scene of its own too (the demo renders it alone before merging it): it brings the lamp it needs, or
+// its toon ring shows in its darkest zone only. The lamp is the scene's own namesake, which a merge that skips
+// clashing nodes leaves out, so the merged scene keeps its own lighting.
+TEST(LineMergeRenderDeathTest, ThePartAloneShowsItsRingLit) {
+  freshhost::InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    const std::vector<freshhost::Picture> frames =
+        freshhost::RenderSceneText(core, directory, SceneText("linemerge-part.json"), 320, 240, 1);
+    ASSERT_EQ(frames.size(), 1u);
+    const freshhost::Picture& p = frames[0];
+    int covered = 0, lit = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        if (!p.covered[static_cast<std::size_t>(y) * p.width + x]) continue;
+        ++covered;
+        const unsigned char* c = p.At(x, y);
+        if (c[0] > 100 && c[1] > 100 && c[2] > 100) ++lit;
+      }
+    ASSERT_GT(covered, 1000) << "the ring is in the picture";
+    EXPECT_GT(lit, covered / 3) << "most of the ring lies in its lighter zones";
+  });
+}
+
 }  // namespace
