@@ -15,6 +15,7 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineScene.h"
+#include "lineui/LineRolloutLink.h"
 #include "lineui/brush/BrushClipboard.h"
 #include "lineui/brush/BrushEditorWindow.h"
 #include "lineui/brush/BrushRolloutLink.h"
@@ -125,9 +126,11 @@ void ConstructLibraryStatics() {
   ConstructKvo3BrushDetailStatics();
   ConstructKvo3LinesetStatics();
   // The line editors: the brush editor windows' link from line effects, line sets and brushes, the brush
-  // clipboard, emptied with the scene, and the brush rollouts' link.
+  // clipboard, emptied with the scene, the line effect's and line sets' rollouts' link, and the brush rollouts'
+  // link, which passes the other calls on to the one before it.
   ConstructBrushEditorStatics();
   ConstructBrushClipboardStatics();
+  ConstructLineRolloutStatics();
   ConstructBrushRolloutStatics();
   ConstructLineSceneStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.

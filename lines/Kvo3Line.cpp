@@ -6,6 +6,7 @@
 #include "core/util/CountedChunks.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/Interface.h"
+#include "host/sdk/ParamDlg.h"
 #include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Lineset.h"
 #include "lines/LineUiLink.h"
@@ -21,18 +22,31 @@ namespace {
 
 void AddMainParams(ParamBlockDesc2& b) {
   using K = Kvo3Line;
-  b.AddParam(K::kSeed, "Seed", TYPE_INT, P_ANIMATABLE, IDS_LINE_SEED).Default(0).Range(0, 65535);
+  b.AddParam(K::kSeed, "Seed", TYPE_INT, P_ANIMATABLE, IDS_LINE_SEED)
+      .Default(0)
+      .Range(0, 65535)
+      .Spinner(SpinnerKind::Int, 1047, 1048, 1.0f);
   b.AddParam(K::kOutsideLength, "OutsideLength", TYPE_FLOAT, P_ANIMATABLE, IDS_LINE_OUTSIDE_LENGTH)
       .Default(150.0f)
-      .Range(0.0f, 1000.0f);
-  b.AddParam(K::kRenderElementOnly, "RenderElementOnly", TYPE_BOOL, 0, IDS_LINE_RENDER_ELEMENT_ONLY).Default(false);
-  b.AddParam(K::kOverSampling, "overSampling", TYPE_INT, 0, IDS_LINE_OVER_SAMPLING).Default(2).Range(1, 4);
+      .Range(0.0f, 1000.0f)
+      .Spinner(SpinnerKind::Float, 1049, 1050, 1.0f);
+  b.AddParam(K::kRenderElementOnly, "RenderElementOnly", TYPE_BOOL, 0, IDS_LINE_RENDER_ELEMENT_ONLY)
+      .Default(false)
+      .CheckBox(1139);
+  b.AddParam(K::kOverSampling, "overSampling", TYPE_INT, 0, IDS_LINE_OVER_SAMPLING)
+      .Default(2)
+      .Range(1, 4)
+      .Spinner(SpinnerKind::Int, 1144, 1145, 0.1f);
   b.AddParam(K::kAntiAliasSize, "antiAliasSize", TYPE_FLOAT, 0, IDS_LINE_ANTI_ALIAS_SIZE)
       .Default(1.0f)
-      .Range(0.0f, 2.0f);
-  b.AddParam(K::kRndAuto, "rndAuto", TYPE_BOOL, 0, IDS_LINE_RND_AUTO).Default(false);
-  b.AddParam(K::kRndInterval, "rndInterval", TYPE_INT, 0, IDS_LINE_RND_INTERVAL).Default(1).Range(1, 999);
-  b.AddParam(K::kRndMoveDetect, "rndMoveDetect", TYPE_BOOL, 0, IDS_LINE_RND_MOVE_DETECT).Default(false);
+      .Range(0.0f, 2.0f)
+      .Spinner(SpinnerKind::Float, 1146, 1147, 0.001f);
+  b.AddParam(K::kRndAuto, "rndAuto", TYPE_BOOL, 0, IDS_LINE_RND_AUTO).Default(false).CheckBox(1023);
+  b.AddParam(K::kRndInterval, "rndInterval", TYPE_INT, 0, IDS_LINE_RND_INTERVAL)
+      .Default(1)
+      .Range(1, 999)
+      .Spinner(SpinnerKind::Int, 1024, 1027, 1.0f);
+  b.AddParam(K::kRndMoveDetect, "rndMoveDetect", TYPE_BOOL, 0, IDS_LINE_RND_MOVE_DETECT).Default(false).CheckBox(1025);
   b.AddParam(K::kLineSizeType, "lineSizeType", TYPE_INT, 0, IDS_LINE_SIZE_TYPE).Default(1).Range(0, 1);
 }
 
@@ -117,6 +131,19 @@ CStr Kvo3Line::GetName() {
 BaseInterface* Kvo3Line::GetInterface(Interface_ID id) {
   if (id == kKvo3LineInterfaceID) return static_cast<Kvo3LineInterface*>(this);
   return Effect::GetInterface(id);
+}
+
+EffectParamDlg* Kvo3Line::CreateParamDialog(IRendParams* ip) {
+  IAutoEParamDlg* dlg = theKvo3LineDesc->CreateParamDialogs(ip, this);
+  rendParams = ip;
+  for (int i = 0; dlg && i < dlg->NumMaps(); ++i) {
+    IParamMap2* map = dlg->GetMap(i);
+    if (map->GetParamBlock() != mainBlock) continue;
+    if (ParamMap2UserDlgProc* proc = LineUiLink::Get().NewEffectDlgProc(this)) map->SetUserDlgProc(proc);
+  }
+  SelectLineset(selectedLineset);
+  theKvo3LineDesc->RestoreRolloutState();
+  return dlg;
 }
 
 // ---- references ----

@@ -23,6 +23,7 @@
 #include "host/sdk/Notify.h"
 #include "host/sdk/Tab.h"
 
+class IParamMap2;
 class Kvo3Lineset;
 class LineRenderer;
 class RenderInstance;
@@ -91,6 +92,9 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
   void GetClassName(CStr& s) override;  // "Korvo 3 Line"
   CStr GetName() override;              // the name in the effects list, the class name
   BaseInterface* GetInterface(Interface_ID id) override;
+  // The rollouts of the render-effects panel: the descriptor's "Basic Parameters" with its procedure, then the
+  // rollups of the current line set; the panel is remembered for those rollups while the dialog lives.
+  EffectParamDlg* CreateParamDialog(IRendParams* ip) override;
 
   int NumRefs() override { return kFirstLinesetRef + linesetRefs.Count(); }
   RefTargetHandle GetReference(int i) override;
@@ -168,6 +172,13 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
 
   LineRenderer* GetRenderer() const { return renderer; }
 
+  // ---- rollouts ----
+  // The render-effects panel of the open dialog (none while it is closed).
+  IRendParams* GetRendParams() const { return rendParams; }
+  void SetRendParams(IRendParams* ip) { rendParams = ip; }
+  // The two rollups of the current line set while the dialog is open: "Line" and "Reduction" (either may be none).
+  IParamMap2** LinesetMaps() { return linesetMaps; }
+
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
@@ -185,6 +196,8 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
 
   Tab<std::int32_t> stillFrames;
   int selectedLineset = 0;
+  IRendParams* rendParams = nullptr;
+  IParamMap2* linesetMaps[2] = {};
   LineRenderer* renderer = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Interface.h"
 #include "host/sdk/Mtl.h"
+#include "host/sdk/ParamDlg.h"
 #include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3Line.h"
@@ -33,6 +34,7 @@ constinit LibStatic<LinesetDampBaseParamBlockDesc2> theLinesetDampVisibleDesc;
 constinit LibStatic<LinesetDampBaseParamBlockDesc2> theLinesetDampInvisibleDesc;
 
 constexpr float kDegToRad = 0.017453292f;
+int gShownSide = 0;
 // Curve-control flags and lookup-table size of the damping curves.
 constexpr DWORD kDampCurveFlags = 0x5FB77;
 constexpr int kCurveTableSize = 128;
@@ -125,18 +127,30 @@ void SuffixParamNames(ParamBlockDesc2* desc, const char* suffix) {
 LinesetEdgeBaseParamBlockDesc2::LinesetEdgeBaseParamBlockDesc2(BlockID id, const char* name)
     : ParamBlockDesc2(id, name, 0, nullptr, P_AUTO_CONSTRUCT, id) {
   static const char* const kKinds[] = {"Outline", "Object", "Isect", "Smooth", "MatID", "Normal"};
+  // The check boxes of the edge rollout: detection, then the kind's own brush.
+  static const int kDetectionCheck[] = {1053, 1048, 1052, 1049, 1051, 1050};
+  static const int kRespectiveCheck[] = {1124, 1119, 1123, 1122, 1121, 1120};
   for (int k = 0; k < 6; ++k) {
     const CStr edge = CStr("edge") + CStr(kKinds[k]);
-    AddParam(static_cast<ParamID>(L::kEdgeOutline + k), edge.data(), TYPE_BOOL, P_ANIMATABLE, 0).Default(k < 5);
+    AddParam(static_cast<ParamID>(L::kEdgeOutline + k), edge.data(), TYPE_BOOL, P_ANIMATABLE, 0)
+        .Default(k < 5)
+        .CheckBox(kDetectionCheck[k]);
   }
   // Degrees, as the rollout shows them.
-  AddParam(L::kEdgeNormalMax, "edgeNormalMax", TYPE_FLOAT, P_ANIMATABLE, 0).Default(180.0f).Range(0.0f, 180.0f);
-  AddParam(L::kEdgeNormalMin, "edgeNormalMin", TYPE_FLOAT, P_ANIMATABLE, 0).Default(45.0f).Range(0.0f, 180.0f);
+  AddParam(L::kEdgeNormalMax, "edgeNormalMax", TYPE_FLOAT, P_ANIMATABLE, 0)
+      .Default(180.0f)
+      .Range(0.0f, 180.0f)
+      .Spinner(SpinnerKind::Float, 1054, 1055, 0.1f);
+  AddParam(L::kEdgeNormalMin, "edgeNormalMin", TYPE_FLOAT, P_ANIMATABLE, 0)
+      .Default(45.0f)
+      .Range(0.0f, 180.0f)
+      .Spinner(SpinnerKind::Float, 1056, 1057, 0.1f);
   AddParam(L::kEdgeNormalWire, "edgeNormalWire", TYPE_BOOL, P_ANIMATABLE, 0).Default(false);
   for (int k = 0; k < 6; ++k) {
     const CStr respective = CStr("respective") + CStr(kKinds[k]) + CStr("Enable");
     AddParam(static_cast<ParamID>(L::kRespectiveOutlineEnable + k), respective.data(), TYPE_BOOL, P_ANIMATABLE, 0)
-        .Default(false);
+        .Default(false)
+        .CheckBox(kRespectiveCheck[k]);
   }
 }
 LinesetEdgeBaseParamBlockDesc2::~LinesetEdgeBaseParamBlockDesc2() = default;
@@ -161,20 +175,26 @@ LinesetEdgeInvisibleParamBlockDesc2::~LinesetEdgeInvisibleParamBlockDesc2() = de
 LinesetDampBaseParamBlockDesc2::LinesetDampBaseParamBlockDesc2(BlockID id, const char* name, const char* suffix)
     : ParamBlockDesc2(id, name, 0, nullptr, P_AUTO_CONSTRUCT, id) {
   // In this order: it is the key order of the ini sections written from these blocks.
-  auto range = [this](ParamID pid, const char* n, float def) {
-    AddParam(pid, n, TYPE_FLOAT, P_ANIMATABLE, 0).Default(def).Range(1.0f, 1000000.0f);
+  // The controls are those of the reduction rollout of a side.
+  auto range = [this](ParamID pid, const char* n, float def, int edit) {
+    AddParam(pid, n, TYPE_FLOAT, P_ANIMATABLE, 0)
+        .Default(def)
+        .Range(1.0f, 1000000.0f)
+        .Spinner(SpinnerKind::Universe, edit, edit + 1, 0.1f);
   };
-  auto flag = [this](ParamID pid, const char* n) { AddParam(pid, n, TYPE_BOOL, P_ANIMATABLE, 0).Default(false); };
-  range(L::kZScaleMin, "zScaleMin", 100.0f);
-  range(L::kZScaleMax, "zScaleMax", 1000.0f);
-  flag(L::kZScaleEnable, "zScaleEnable");
-  flag(L::kZScaleObjectEnable, "zScaleObjectEnable");
-  AddParam(L::kZScaleObjectNode, "zScaleObjectNode", TYPE_INODE, 0, 0);
-  range(L::kZAlphaMin, "zAlphaMin", 100.0f);
-  range(L::kZAlphaMax, "zAlphaMax", 1000.0f);
-  flag(L::kZAlphaEnable, "zAlphaEnable");
-  flag(L::kZAlphaObjectEnable, "zAlphaObjectEnable");
-  AddParam(L::kZAlphaObjectNode, "zAlphaObjectNode", TYPE_INODE, 0, 0);
+  auto flag = [this](ParamID pid, const char* n, int check) {
+    AddParam(pid, n, TYPE_BOOL, P_ANIMATABLE, 0).Default(false).CheckBox(check);
+  };
+  range(L::kZScaleMin, "zScaleMin", 100.0f, 1071);
+  range(L::kZScaleMax, "zScaleMax", 1000.0f, 1073);
+  flag(L::kZScaleEnable, "zScaleEnable", 1064);
+  flag(L::kZScaleObjectEnable, "zScaleObjectEnable", 1149);
+  AddParam(L::kZScaleObjectNode, "zScaleObjectNode", TYPE_INODE, 0, 0).Button(ParamControl::NodeButton, 1150);
+  range(L::kZAlphaMin, "zAlphaMin", 100.0f, 1080);
+  range(L::kZAlphaMax, "zAlphaMax", 1000.0f, 1082);
+  flag(L::kZAlphaEnable, "zAlphaEnable", 1079);
+  flag(L::kZAlphaObjectEnable, "zAlphaObjectEnable", 1151);
+  AddParam(L::kZAlphaObjectNode, "zAlphaObjectNode", TYPE_INODE, 0, 0).Button(ParamControl::NodeButton, 1152);
   SuffixParamNames(this, suffix);
 }
 LinesetDampBaseParamBlockDesc2::~LinesetDampBaseParamBlockDesc2() = default;
@@ -185,15 +205,17 @@ void ConstructKvo3LinesetStatics() {
   ParamBlockDesc2& basic = theLinesetBasicDesc.Construct("Kvo3Lineset block basic", L::kBasicBlock, "basic", 0, nullptr,
                                                          P_AUTO_CONSTRUCT, static_cast<int>(L::kBasicBlock));
   // In this order: it is the key order of the ini sections written from this block.
-  basic.AddParam(L::kName, "name", TYPE_STRING, 0, 0).Default("");
+  basic.AddParam(L::kName, "name", TYPE_STRING, 0, 0).Default("").EditBox(1044);
   basic.AddParam(L::kObjects, "objects", TYPE_INODE_TAB, P_VARIABLE_SIZE, 0);
   basic.AddParam(L::kMtls, "mtls", TYPE_MTL_TAB, P_VARIABLE_SIZE, 0);
-  basic.AddParam(L::kEnable, "enable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true);
+  basic.AddParam(L::kEnable, "enable", TYPE_BOOL, P_ANIMATABLE, 0).Default(true).CheckBox(1002);
   // Spelled so in stored scenes and line-settings files.
-  basic.AddParam(L::kCombineBetweemObjects, "combineBetweemObjects", TYPE_BOOL, P_ANIMATABLE, 0).Default(false);
+  basic.AddParam(L::kCombineBetweemObjects, "combineBetweemObjects", TYPE_BOOL, P_ANIMATABLE, 0)
+      .Default(false)
+      .CheckBox(1003);
   basic.AddParam(L::kLoad, "load", TYPE_FILENAME, 0, 0).Accessor(&files);
   basic.AddParam(L::kSave, "save", TYPE_FILENAME, 0, 0).Accessor(&files);
-  basic.AddParam(L::kID, "ID", TYPE_INT, 0, 0).Default(1).Range(1, 8);
+  basic.AddParam(L::kID, "ID", TYPE_INT, 0, 0).Default(1).Range(1, 8).Spinner(SpinnerKind::Int, 1059, 1060, 1.0f);
   theLinesetDampRollDesc.Construct("Kvo3Lineset block dampRoll", L::kDampRollBlock, "dampRoll", 0, nullptr,
                                    P_AUTO_CONSTRUCT, static_cast<int>(L::kDampRollBlock));
   theLinesetEdgeVisibleDesc.Construct("Kvo3Lineset block edgeVisible");
@@ -514,6 +536,23 @@ void Kvo3Lineset::SetDefaultName(int n) {
   char name[300];
   std::snprintf(name, sizeof name, "%s%d", LoadResText(IDS_LINESET_DEFAULT_NAME).data(), n);
   b->SetValue(kName, 0, name);
+}
+
+int ShownLinesetSide() {
+  return gShownSide;
+}
+
+void Kvo3Lineset::OpenRollups(IRendParams* ip, IParamMap2** maps) {
+  if (!ip || !maps || !ip->GetRollupWindow()) return;
+  LineUiLink::Get().OpenLinesetRollups(this, ip, maps);
+  SelectSide(gShownSide);
+}
+
+void Kvo3Lineset::SelectSide(int side) {
+  LineUiLink& ui = LineUiLink::Get();
+  if (!ui.LinesetRolloutOpen(this)) return;
+  gShownSide = side >= 1 ? 1 : 0;
+  ui.ShowLinesetSide(this, gShownSide);
 }
 
 void CollectLinesetMaterials(ReferenceTarget* target, Tab<Mtl*>& materials) {

@@ -28,6 +28,8 @@
 #include "host/sdk/Tab.h"
 
 class INode;
+class IParamMap2;
+class IRendParams;
 class Mtl;
 class Kvo3Brush;
 struct Kvo3BrushDrawParams;
@@ -158,6 +160,14 @@ class Kvo3Lineset : public ReferenceTarget, public ResourceMakerCallback {
   // `name` becomes "Set<n>" at time 0.
   void SetDefaultName(int n);
 
+  // ---- rollouts ----
+  // Shows this line set in the effect dialog's two line-set rollups (maps: "Line", "Reduction"), re-binding those
+  // that exist, on the side all line-set rollouts show. Nothing without the dialog's panel or the map slots.
+  void OpenRollups(IRendParams* ip, IParamMap2** maps);
+  // Nothing unless this line set's "Line" rollup is open; else every line-set rollout shows side 1 when side >= 1,
+  // else side 0, from now on.
+  void SelectSide(int side);
+
   ICurveCtl* GetCurveCtl(int i) const { return i >= 0 && i < kNumCurves ? curves_[i] : nullptr; }
 
  protected:
@@ -203,6 +213,9 @@ class LinesetDampBaseParamBlockDesc2 : public ParamBlockDesc2 {
   LinesetDampBaseParamBlockDesc2(BlockID id, const char* name, const char* suffix);
   ~LinesetDampBaseParamBlockDesc2() override;
 };
+
+// The side (0 visible, 1 hidden) that all line-set rollouts show; 0 when the library loads.
+int ShownLinesetSide();
 
 // Appends the materials of every line set of every line effect that holds target (a line set), in list order.
 void CollectLinesetMaterials(ReferenceTarget* target, Tab<Mtl*>& materials);

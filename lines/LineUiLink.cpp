@@ -12,6 +12,9 @@ void LineUiLink::InvalidateParam(IParamBlock2*, ParamID) {}
 bool LineUiLink::EffectRolloutOpen(Kvo3Line*) {
   return false;
 }
+ParamMap2UserDlgProc* LineUiLink::NewEffectDlgProc(Kvo3Line*) {
+  return nullptr;
+}
 void LineUiLink::RefillLinesetList(Kvo3Line*) {}
 BitArray LineUiLink::GetLinesetListSelection(Kvo3Line*) {
   return BitArray();
@@ -23,6 +26,11 @@ void LineUiLink::RefreshSizeType(Kvo3Line*) {}
 void LineUiLink::RefreshObjectList(Kvo3Line*) {}
 void LineUiLink::RefreshMaterialList(Kvo3Line*) {}
 void LineUiLink::ShowLinesetRollups(Kvo3Line*, Kvo3Lineset*) {}
+void LineUiLink::OpenLinesetRollups(Kvo3Lineset*, IRendParams*, IParamMap2**) {}
+bool LineUiLink::LinesetRolloutOpen(Kvo3Lineset*) {
+  return false;
+}
+void LineUiLink::ShowLinesetSide(Kvo3Lineset*, int) {}
 void LineUiLink::RefreshLinesetRollup(Kvo3Lineset*, BlockID, TimeValue) {}
 void LineUiLink::RebindLinesetRollups(Kvo3Lineset*, int) {}
 void LineUiLink::UpdateBrushBlendCombo(Kvo3Brush*) {}

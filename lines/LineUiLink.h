@@ -13,8 +13,11 @@ class IParamMap2;
 class ReferenceTarget;
 class Kvo3Brush;
 class Kvo3BrushDetail;
+class IParamMap2;
+class IRendParams;
 class Kvo3Line;
 class Kvo3Lineset;
+class ParamMap2UserDlgProc;
 
 class LineUiLink {
  public:
@@ -25,6 +28,8 @@ class LineUiLink {
 
   // ---- the line effect's rollout ----
   virtual bool EffectRolloutOpen(Kvo3Line* effect);
+  // The procedure of the effect's "Basic Parameters" rollout, made for a new dialog (none without rollouts).
+  virtual ParamMap2UserDlgProc* NewEffectDlgProc(Kvo3Line* effect);
   // The line-set list box refilled from the effect's list.
   virtual void RefillLinesetList(Kvo3Line* effect);
   // The selection of the line-set list box, one bit per row (empty while the rollout is closed).
@@ -44,6 +49,13 @@ class LineUiLink {
   virtual void ShowLinesetRollups(Kvo3Line* effect, Kvo3Lineset* lineset);
 
   // ---- line-set rollouts ----
+  // Shows the line set in the two rollups of the effect dialog ip: maps[0] "Line", maps[1] "Reduction", each
+  // re-bound when it exists, else made.
+  virtual void OpenLinesetRollups(Kvo3Lineset* lineset, IRendParams* ip, IParamMap2** maps);
+  // Whether the "Line" rollup shows the line set.
+  virtual bool LinesetRolloutOpen(Kvo3Lineset* lineset);
+  // The line set's open rollups show side 0 or 1.
+  virtual void ShowLinesetSide(Kvo3Lineset* lineset, int side);
   // An edge or damp block of the line set changed: that side's open rollout refreshes its controls at t.
   virtual void RefreshLinesetRollup(Kvo3Lineset* lineset, BlockID block, TimeValue t);
   // Reference refIndex of the line set changed: open rollouts showing that slot bind or show its new target.

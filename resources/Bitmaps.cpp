@@ -196,7 +196,7 @@ constexpr Canvas Draw() {
 
 constexpr Canvas kPicture = Draw();
 
-// The switch point list's up and down arrows: 15 x 14 images in black on the button face, with masks whose white
+// The up and down arrows of the switch point list and the line-set list: 15 x 14 images in black on the button face, with masks whose white
 // pixels are transparent.
 constexpr int kArrowW = 15;
 constexpr int kArrowH = 14;

@@ -14,6 +14,7 @@
 #include "resources/MtlDialogs.h"
 #include "resources/RolloutLayouts.h"
 #include "resources/resource.h"
+#include "resources/LineDialogs.h"
 #include "resources/OutputDialogs.h"
 #include "resources/StrokeDialogs.h"
 #include "resources/ModifierDialogs.h"
@@ -290,6 +291,17 @@ const ResDialog kDialogTable[] = {
      stroke_dialogs::kDampItems.data(), stroke_dialogs::kDampItems.size()},
     {IDD_KVO3STROKE_COLOR_MOD, kRolloutStyle, 0, 0, kRolloutWidth, kColorRangePanelHeight, "", kColorRangePanelItems,
      std::size(kColorRangePanelItems)},
+    {IDD_KVO3LINE, kRolloutStyle, 0, 0, kRolloutWidth, line_dialogs::kLineHeight, "", line_dialogs::kLineItems,
+     std::size(line_dialogs::kLineItems)},
+    {IDD_RELINK_MATERIALS, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 220, 98,
+     "Korvo 3 Line / Update Materials", line_dialogs::kRelinkItems, std::size(line_dialogs::kRelinkItems)},
+    {IDD_LINESET_BASIC, kRolloutStyle, 0, 0, kRolloutWidth, line_dialogs::kLinesetBasicHeight, "",
+     line_dialogs::kLinesetBasicItems, std::size(line_dialogs::kLinesetBasicItems)},
+    {IDD_LINESET_EDGE, DS_CONTROL | WS_CHILD, 0, 0, 207, line_dialogs::kEdgeFrameHeight, "",
+     line_dialogs::kLinesetEdgeItems, std::size(line_dialogs::kLinesetEdgeItems)},
+    {IDD_LINESET_DAMPROLL, kRolloutStyle, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "", nullptr, 0},
+    {IDD_LINESET_DAMP, DS_CONTROL | WS_CHILD, 0, 0, kRolloutWidth, line_dialogs::kLinesetDampHeight, "",
+     line_dialogs::kLinesetDampItems, std::size(line_dialogs::kLinesetDampItems)},
     {IDD_KVO3NORMCPYMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kNormcpyHeight, "",
      modifier_dialogs::kNormcpyItems, std::size(modifier_dialogs::kNormcpyItems)},
     {IDD_KVO3PERSPECTIVECAMMOD, kRolloutStyle, 0, 0, kRolloutWidth, modifier_dialogs::kCamModHeight, "",

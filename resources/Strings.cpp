@@ -295,6 +295,15 @@ const ResString kStringTable[] = {
     {IDS_MTLLINE_REPLACE_AMOUNT_NORMAL, "REPLACE AMOUNT NORMAL"},
 
     {IDS_LINESET_DEFAULT_NAME, "Set"},
+    {IDS_LINESET_TITLE_LINE, "Line"},
+    {IDS_LINESET_TITLE_REDUCTION, "Reduction"},
+    {IDS_LINESET_TAB_VISIBLE, "Visibile Lines"},  // the resource text as users know it
+    {IDS_LINESET_TAB_HIDDEN, "Hidden Lines"},
+    {IDS_LINESET_FILE_FILTER, "Line Settings (*.kv3)|*.kv3|All Files (*.*)|*.*|"},
+    {IDS_LINESET_OPEN_CAPTION, "Open Line Settings"},
+    {IDS_LINESET_SAVE_CAPTION, "Save Line Settings"},
+    {IDS_LINESET_SIZE_REDUCTION, "Size Reduction"},
+    {IDS_LINESET_ALPHA_REDUCTION, "Alpha Reduction"},
     {IDS_BRUSH_SLOT_DETAIL, "BRUSH DETAILS"},
     {IDS_BRUSH_SLOT_COLOR_MAP, "COLOR MAP"},
     {IDS_BRUSH_SLOT_SIZE_MAP, "SIZE MAP"},
@@ -368,6 +377,7 @@ const ResString kStringTable[] = {
 
     {IDS_ZONE_CHANGE, "Zone Change"},
     {IDS_PARAM_CHANGE, "Param Change"},
+    {IDS_LINESET_CHANGE, "Lineset Change"},
     {IDS_SWITCH_POINT_CHANGE, "Switch Point Change"},
     {IDS_PRESET_NAME_REFUSED,
      "The preset name \"%s\" cannot be stored: a name must not begin or end with a blank or contain \"]\"."},

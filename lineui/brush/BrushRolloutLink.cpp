@@ -63,6 +63,9 @@ void BrushRolloutLink::InvalidateParam(IParamBlock2* block, ParamID id) {
 bool BrushRolloutLink::EffectRolloutOpen(Kvo3Line* e) {
   return Next().EffectRolloutOpen(e);
 }
+ParamMap2UserDlgProc* BrushRolloutLink::NewEffectDlgProc(Kvo3Line* e) {
+  return Next().NewEffectDlgProc(e);
+}
 void BrushRolloutLink::RefillLinesetList(Kvo3Line* e) {
   Next().RefillLinesetList(e);
 }
@@ -89,6 +92,15 @@ void BrushRolloutLink::RefreshMaterialList(Kvo3Line* e) {
 }
 void BrushRolloutLink::ShowLinesetRollups(Kvo3Line* e, Kvo3Lineset* l) {
   Next().ShowLinesetRollups(e, l);
+}
+void BrushRolloutLink::OpenLinesetRollups(Kvo3Lineset* l, IRendParams* ip, IParamMap2** maps) {
+  Next().OpenLinesetRollups(l, ip, maps);
+}
+bool BrushRolloutLink::LinesetRolloutOpen(Kvo3Lineset* l) {
+  return Next().LinesetRolloutOpen(l);
+}
+void BrushRolloutLink::ShowLinesetSide(Kvo3Lineset* l, int side) {
+  Next().ShowLinesetSide(l, side);
 }
 void BrushRolloutLink::RefreshLinesetRollup(Kvo3Lineset* l, BlockID b, TimeValue t) {
   Next().RefreshLinesetRollup(l, b, t);

@@ -19,6 +19,7 @@ class BrushRolloutLink : public LineUiLink {
 
   void InvalidateParam(IParamBlock2* block, ParamID id) override;
   bool EffectRolloutOpen(Kvo3Line* effect) override;
+  ParamMap2UserDlgProc* NewEffectDlgProc(Kvo3Line* effect) override;
   void RefillLinesetList(Kvo3Line* effect) override;
   BitArray GetLinesetListSelection(Kvo3Line* effect) override;
   void SetLinesetListSelection(Kvo3Line* effect, const BitArray& selection) override;
@@ -28,6 +29,9 @@ class BrushRolloutLink : public LineUiLink {
   void RefreshObjectList(Kvo3Line* effect) override;
   void RefreshMaterialList(Kvo3Line* effect) override;
   void ShowLinesetRollups(Kvo3Line* effect, Kvo3Lineset* lineset) override;
+  void OpenLinesetRollups(Kvo3Lineset* lineset, IRendParams* ip, IParamMap2** maps) override;
+  bool LinesetRolloutOpen(Kvo3Lineset* lineset) override;
+  void ShowLinesetSide(Kvo3Lineset* lineset, int side) override;
   void RefreshLinesetRollup(Kvo3Lineset* lineset, BlockID block, TimeValue t) override;
   void RebindLinesetRollups(Kvo3Lineset* lineset, int refIndex) override;
 

@@ -77,6 +77,7 @@ const std::vector<std::string> kStartupOrder = {
     "Kvo3Lineset block dampInvisible",
     "brush editor windows",
     "brush clipboard",
+    "line rollout link",
     "brush rollout link",
     "line scene",
     "line renderer frame-end notification",
