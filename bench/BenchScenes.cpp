@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/LibMain.h"
-#include "core/LibraryStatics.h"
-#include "host/app/HostClasses.h"
 #include "host/app/MeshGenerators.h"
 #include "host/app/Renderer.h"
 #include "host/sdk/Bitmap.h"
@@ -16,9 +13,6 @@
 #include "host/sdk/Mesh.h"
 #include "host/sdk/Noise.h"
 #include "host/sdk/Object.h"
-#include "host/win/Module.h"
-
-extern "C" const ModuleResources ModuleResourceTable;
 
 namespace {
 
@@ -105,29 +99,6 @@ INode* FindNode(INode* root, const char* name) {
 }
 
 }  // namespace
-
-BenchHost::BenchHost() {
-  if (!std::getenv("KORVO3_COMMON_DOCUMENTS")) {
-    char pattern[] = "/tmp/korvo3-bench-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) setenv("KORVO3_COMMON_DOCUMENTS", made, 1);
-  }
-  RegisterHostClasses(directory);
-  SetCOREInterface(&core);
-  ConstructLibraryStatics();
-  module_ = RegisterModule("Korvo3.dlt", &ModuleResourceTable);
-  DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
-  LibInitialize();
-  for (int i = 0; i < LibNumberClasses(); ++i) directory.Register(LibClassDesc(i));
-}
-
-BenchHost::~BenchHost() {
-  core.GetScene().Reset();
-  directory.UnregisterModule(module_);
-  directory.Clear();
-  DestroyLibraryStatics();
-  UnregisterModule(module_);
-  SetCOREInterface(nullptr);
-}
 
 void LoadLumpyScene(BenchHost& host, int width, int height) {
   std::string error;

@@ -1,7 +1,6 @@
 #pragma once
 // The benchmark scenes of the line renderer, built the same way on every run, and the host they live in: the
-// stand-in host's core and class directory with the plug-in's statics built and its classes registered, as the
-// in-process tests set themselves up.
+// plug-in in process, as the in-process tests set themselves up, with the render settings of the loaded scene.
 //
 // "lumpy-250k": a sphere of 249 000 triangles (500 segments) whose radius is displaced by four octaves of the
 // host's noise, so that its outline folds into many silhouettes and creases; seen by one perspective camera so
@@ -10,25 +9,15 @@
 
 #include <string>
 
-#include "host/app/ClassDirectory.h"
-#include "host/app/HostCore.h"
 #include "host/app/RenderFrame.h"
 #include "host/app/SceneDescription.h"
-#include "host/win/WinTypes.h"
+#include "plugin/InProcessHost.h"
 
-class BenchHost {
+class BenchHost : public InProcessHost {
  public:
-  BenchHost();
-  ~BenchHost();
-  BenchHost(const BenchHost&) = delete;
-  BenchHost& operator=(const BenchHost&) = delete;
+  BenchHost() : InProcessHost("korvo3-bench") {}
 
-  ClassDirectory directory;
-  HostCore core{directory};
   RenderSettings settings;
-
- private:
-  HINSTANCE module_ = nullptr;
 };
 
 // Loads lumpy-250k into host's scene at width x height pixels; aborts the program when it cannot.

@@ -6,25 +6,17 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <vector>
 
-#include "core/LibMain.h"
-#include "core/LibraryStatics.h"
-#include "host/app/ClassDirectory.h"
-#include "host/app/HostClasses.h"
-#include "host/app/HostCore.h"
 #include "host/sdk/IllumParams.h"
 #include "host/sdk/LightDesc.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/StdMat.h"
-#include "host/win/Module.h"
 #include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlSC.h"
 #include "material/Kvo3MtlShader.h"
-
-extern "C" const ModuleResources ModuleResourceTable;
+#include "plugin/InProcessHost.h"
 
 namespace {
 
@@ -177,28 +169,12 @@ int main(int argc, char** argv) {
   // The toon material needs what a host gives a loaded plug-in: a settings folder (a fresh one, so that no "Default"
   // gradation of the user's changes the material), the core interface, the library's statics and its module with
   // the resources and registered classes. Without them its blocks keep no values and it shades nothing.
-  char pattern[] = "/tmp/korvo3-bench-XXXXXX";
-  const char* docs = mkdtemp(pattern);
-  if (!docs) return 1;
-  setenv("KORVO3_COMMON_DOCUMENTS", docs, 1);
+  unsetenv("KORVO3_COMMON_DOCUMENTS");
   {
-    ClassDirectory directory;
-    RegisterHostClasses(directory);
-    HostCore core(directory);
-    SetCOREInterface(&core);
-    ConstructLibraryStatics();
-    HINSTANCE instance = RegisterModule("Korvo3.dlt", &ModuleResourceTable);
-    DllMain(instance, DLL_PROCESS_ATTACH, nullptr);
-    LibInitialize();
-    for (int i = 0; i < LibNumberClasses(); ++i) directory.Register(LibClassDesc(i));
+    InProcessHost host("korvo3-bench");
+    if (!host.Ready()) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    directory.UnregisterModule(instance);
-    directory.Clear();
-    DestroyLibraryStatics();
-    UnregisterModule(instance);
-    SetCOREInterface(nullptr);
   }
-  std::filesystem::remove_all(docs);
   benchmark::Shutdown();
   return 0;
 }

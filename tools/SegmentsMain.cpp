@@ -13,19 +13,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/LibMain.h"
-#include "core/LibraryStatics.h"
-#include "host/app/ClassDirectory.h"
-#include "host/app/HostClasses.h"
-#include "host/app/HostCore.h"
 #include "host/app/RenderRoad.h"
 #include "host/app/SceneDescription.h"
 #include "host/sdk/Bitmap.h"
-#include "host/win/Module.h"
 #include "lines/Kvo3Line.h"
 #include "lines/engine/SegmentPicture.h"
-
-extern "C" const ModuleResources ModuleResourceTable;
+#include "plugin/InProcessHost.h"
 
 namespace {
 
@@ -47,42 +40,6 @@ bool ParsePair(const std::string& text, char sep, int low, int high, int& a, int
   if (at == std::string::npos) return ParseInt(text, low, high, a) && ParseInt(text, low, high, b);
   return ParseInt(text.substr(0, at), low, high, a) && ParseInt(text.substr(at + 1), low, high, b) && a <= b;
 }
-
-// The plug-in's classes in this process, as the tests set them up, with the settings folder in a fresh
-// temporary folder unless one is given.
-class InProcessHost {
- public:
-  InProcessHost() {
-    if (!std::getenv("KORVO3_COMMON_DOCUMENTS")) {
-      char pattern[] = "/tmp/korvo3-segments-XXXXXX";
-      if (const char* made = mkdtemp(pattern)) setenv("KORVO3_COMMON_DOCUMENTS", made, 1);
-    }
-    RegisterHostClasses(directory);
-    core.SetQuietMode(true);
-    SetCOREInterface(&core);
-    ConstructLibraryStatics();
-    module_ = RegisterModule("Korvo3.dlt", &ModuleResourceTable);
-    DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
-    LibInitialize();
-    for (int i = 0; i < LibNumberClasses(); ++i) directory.Register(LibClassDesc(i));
-  }
-  ~InProcessHost() {
-    core.GetScene().Reset();
-    directory.UnregisterModule(module_);
-    directory.Clear();
-    DestroyLibraryStatics();
-    UnregisterModule(module_);
-    SetCOREInterface(nullptr);
-  }
-  InProcessHost(const InProcessHost&) = delete;
-  InProcessHost& operator=(const InProcessHost&) = delete;
-
-  ClassDirectory directory;
-  HostCore core{directory};
-
- private:
-  HINSTANCE module_ = nullptr;
-};
 
 }  // namespace
 
@@ -126,7 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  InProcessHost host;
+  InProcessHost host("korvo3-segments", true);
   RenderSettings settings;
   std::string error;
   if (!LoadSceneDescription(scenePath, host.directory, host.core.GetScene(), settings, &error)) {

@@ -147,8 +147,10 @@ void CurveCapDlgProc::LayoutCurve() {
 }
 
 void CurveCapDlgProc::Copy() {
-  ReferenceTarget* block = owner ? owner->GetReference(GetBlockRef()) : nullptr;
-  ReferenceTarget* curve = owner ? owner->GetReference(GetCurveRef()) : nullptr;
+  // A rollout whose object is gone has nothing to copy, and must not empty what the user copied before.
+  if (!owner) return;
+  ReferenceTarget* block = owner->GetReference(GetBlockRef());
+  ReferenceTarget* curve = owner->GetReference(GetCurveRef());
   CopyToCurveClipboard(GetClipboardType(), block, curve);
 }
 

@@ -178,12 +178,14 @@ void BrushCanvas::FinishStroke(float alpha) {
         }
       }
     }
+    // The stroke layer is emptied where the stroke drew, row by row, instead of over its whole box.
+    stroke_.ClearCells(y, rowXMin_[static_cast<std::size_t>(y)], x1);
     rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
     rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
   }
   rowsMin_ = sampleHeight_;
   rowsMax_ = -sampleHeight_ - 1;
-  stroke_.Reset();
+  stroke_.Rewind();
 }
 
 float BrushCanvas::CoverageAt(int x, int y) const {

@@ -15,7 +15,7 @@
 // The edge ramp: coverage rises over min(antiAliasSize, 1) pixels from a tip's rim inwards (a hard edge at 0);
 // antiAliasSize above 1 adds a Gaussian blur of radius antiAliasSize - 1 pixels.
 //
-// Owned by one draw call (or one preview) on one thread.
+// Owned by one draw call (or one preview) on one thread; resolving a layer may share its rows with worker threads.
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +27,7 @@
 struct Kvo3BrushDrawParams;
 class LineScene;
 class SCLine3D;
+class WorkerPool;
 
 // Stroke types of a brush detail as the rasterisers read them: Rake turns the tip with the stroke, Random takes a
 // new tip tile for every stamp.
@@ -69,6 +70,8 @@ class BrushCanvas {
   // are linear and maps are not used.
   void SetLineScene(LineScene* scene);
   LineScene* Scene() const { return scene_; }
+  // Threads that resolve a layer's pixel rows (null: the caller's alone). The result is the same for any number.
+  void SetWorkers(WorkerPool* workers) { workers_ = workers; }
   // Empties both layers and the stroke's touched rows: the start of a layer.
   void ResetSpans();
   // A stroke begins: no stamp yet; direction is the unit direction of its first segment.
@@ -115,7 +118,19 @@ class BrushCanvas {
  private:
   void ResetRowRanges();
   void Blur();
+  // What one range of pixel rows resolves, before it joins the store in row order; and the marks of the pixels of
+  // the row being resolved.
+  struct ResolvedFragment {
+    int x, y;
+    LayerFragment fragment;
+  };
+  struct ResolveSlot {
+    std::vector<ResolvedFragment> out;
+    std::vector<std::uint64_t> pixelMarks;
+  };
+  static constexpr std::size_t kResolveRowsPerRange = 8;
   void Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer);
+  void DownsampleRow(int py, int px1, int layer, ResolveSlot& slot);
   // Camera z at the fraction t of a span, and the camera point of a sample at depth z.
   float DepthAt(float z0, float z1, float t) const;
   Point3 CameraPoint(Point2 sample, float z) const;
@@ -140,6 +155,7 @@ class BrushCanvas {
 
   LineScene* scene_ = nullptr;
   SCLine3D* mapContext_ = nullptr;
+  WorkerPool* workers_ = nullptr;
   int width_ = 0, height_ = 0;
   int sampleWidth_ = 0, sampleHeight_ = 0;
   int n_ = 1;
@@ -170,7 +186,7 @@ class BrushCanvas {
     bool any = false;
   };
   std::vector<BlurCell> blurRows_;
-  std::vector<int> pixels_;  // one image row's pixels that hold fragments, while resolving
+  std::vector<ResolveSlot> resolveSlots_;  // one per range of pixel rows, reused from layer to layer
 };
 
 // Coverage of the tip ellipse at (u, v) of the tip frame: radius r along u scaled by sx and along v by sy, an edge

@@ -2,9 +2,11 @@
 // samples, then the sub-sample weights per key — into the fragment buffer's store as one layer.
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 
 #include "lines/engine/BrushCanvas.h"
+#include "core/util/WorkerPool.h"
 
 namespace {
 
@@ -112,23 +114,44 @@ void BrushCanvas::Blur() {
   }
 }
 
+// Pixel rows resolve independently: each reads and unlinks only its own sample rows. What the rows give is kept per
+// range of rows and appended to the store in row order afterwards, so the store is the same for any number of
+// threads.
 void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer) {
   const int n = n_;
   // A store smaller than the image keeps what fits.
   const int px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
   const int py0 = canvas_.DirtyYMin() / n, py1 = std::min(canvas_.DirtyYMax() / n, store.Height() - 1);
-  for (int py = py0; py <= py1; ++py) {
-    // The pixels of the row whose samples hold fragments, in x order.
-    pixels_.clear();
-    for (int s = 0; s < n; ++s)
-      canvas_.ForMarkedInRow(py * n + s, [&](int x) {
-        if (x / n <= px1) pixels_.push_back(x / n);
-      });
-    if (n > 1) {
-      std::sort(pixels_.begin(), pixels_.end());
-      pixels_.erase(std::unique(pixels_.begin(), pixels_.end()), pixels_.end());
-    }
-    for (const int px : pixels_) {
+  if (py0 > py1 || px1 < 0) return;
+  const std::size_t rows = static_cast<std::size_t>(py1 - py0 + 1);
+  const std::size_t ranges = (rows + kResolveRowsPerRange - 1) / kResolveRowsPerRange;
+  if (resolveSlots_.size() < ranges) resolveSlots_.resize(ranges);
+  auto body = [&](std::size_t begin, std::size_t end) {
+    ResolveSlot& slot = resolveSlots_[begin / kResolveRowsPerRange];
+    slot.out.clear();
+    slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
+    for (std::size_t r = begin; r < end; ++r) DownsampleRow(py0 + static_cast<int>(r), px1, layer, slot);
+  };
+  if (workers_)
+    workers_->ForRange(rows, kResolveRowsPerRange, body);
+  else
+    for (std::size_t b = 0; b < rows; b += kResolveRowsPerRange) body(b, std::min(b + kResolveRowsPerRange, rows));
+  for (std::size_t r = 0; r < ranges; ++r)
+    for (const ResolvedFragment& f : resolveSlots_[r].out) store.Append(f.x, f.y, f.fragment);
+}
+
+void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
+  const int n = n_;
+  // The pixels of the row whose samples hold fragments, marked once each, visited in x order.
+  std::uint64_t* marks = slot.pixelMarks.data();
+  for (int s = 0; s < n; ++s)
+    canvas_.ForMarkedInRow(py * n + s, [&](int x) {
+      const int px = x / n;
+      if (px <= px1) marks[px >> 6] |= std::uint64_t{1} << (px & 63);
+    });
+  for (std::size_t w = 0; w < slot.pixelMarks.size(); ++w) {
+    for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+      const int px = static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       const int sx0 = px * n, sy0 = py * n;
       for (;;) {
         // The key of this round: the first fragment left, samples in row order.
@@ -150,7 +173,7 @@ void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int laye
           const int x = sx0 + s % n, y = sy0 + s / n;
           std::int32_t prev = -1;
           for (std::int32_t i = canvas_.Head(x, y); i >= 0;) {
-            const StrokeFragment* f = canvas_.Get(i);
+            StrokeFragment* f = canvas_.Get(i);
             if (f->key != key) {
               prev = i;
               i = f->next;
@@ -173,8 +196,9 @@ void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int laye
           }
         }
         out.coverage = std::min(out.coverage, 1.0f);
-        store.Append(px, py, out);
+        slot.out.push_back({px, py, out});
       }
     }
+    marks[w] = 0;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/util/BlendColor.h"
+#include "core/util/WorkerPool.h"
 #include "lines/engine/BrushCanvas.h"
 
 namespace {
@@ -46,36 +47,50 @@ void FragmentBuffer::PushLayer(BrushCanvas& canvas, const std::int32_t* blendMod
   canvas.ResolveLayer(store_, static_cast<int>(layers_.size()) - 1);
 }
 
+// Rows composite independently (each reads and writes its own pixels), so any number of threads gives the same
+// image.
 void FragmentBuffer::Composite(Bitmap& bitmap) {
   if (store_.Empty()) return;
   const int x0 = store_.DirtyXMin(), x1 = std::min(store_.DirtyXMax(), bitmap.Width() - 1);
   const int y0 = store_.DirtyYMin(), y1 = std::min(store_.DirtyYMax(), bitmap.Height() - 1);
-  if (x0 > x1) return;
-  row_.resize(static_cast<std::size_t>(x1 - x0 + 1));
-  for (int y = y0; y <= y1; ++y) {
-    bool read = false;
-    store_.ForMarkedInRow(y, [&](int x) {
-      const std::int32_t head = store_.Head(x, y);
-      if (x > x1 || head < 0) return;
-      if (!read) {
-        bitmap.ReadRow64(y, x0, x1 - x0 + 1, row_.data());
-        read = true;
-      }
-      CompositePixel(row_[static_cast<std::size_t>(x - x0)], head);
-    });
-    if (read) bitmap.WriteRow64(y, x0, x1 - x0 + 1, row_.data());
-  }
+  if (x0 > x1 || y0 > y1) return;
+  const std::size_t rows = static_cast<std::size_t>(y1 - y0 + 1);
+  const std::size_t ranges = (rows + kCompositeRowsPerRange - 1) / kCompositeRowsPerRange;
+  if (slots_.size() < ranges) slots_.resize(ranges);
+  auto body = [&](std::size_t begin, std::size_t end) {
+    CompositeSlot& slot = slots_[begin / kCompositeRowsPerRange];
+    slot.row.resize(static_cast<std::size_t>(x1 - x0 + 1));
+    for (std::size_t r = begin; r < end; ++r) CompositeRow(bitmap, y0 + static_cast<int>(r), x0, x1, slot);
+  };
+  if (workers_)
+    workers_->ForRange(rows, kCompositeRowsPerRange, body);
+  else
+    for (std::size_t b = 0; b < rows; b += kCompositeRowsPerRange) body(b, std::min(b + kCompositeRowsPerRange, rows));
 }
 
-void FragmentBuffer::CompositePixel(Color64& pixel, std::int32_t head) {
-  px_.clear();
+void FragmentBuffer::CompositeRow(Bitmap& bitmap, int y, int x0, int x1, CompositeSlot& slot) const {
+  bool read = false;
+  store_.ForMarkedInRow(y, [&](int x) {
+    const std::int32_t head = store_.Head(x, y);
+    if (x > x1 || head < 0) return;
+    if (!read) {
+      bitmap.ReadRow64(y, x0, x1 - x0 + 1, slot.row.data());
+      read = true;
+    }
+    CompositePixel(slot.row[static_cast<std::size_t>(x - x0)], head, slot.px);
+  });
+  if (read) bitmap.WriteRow64(y, x0, x1 - x0 + 1, slot.row.data());
+}
+
+void FragmentBuffer::CompositePixel(Color64& pixel, std::int32_t head, std::vector<const LayerFragment*>& px) const {
+  px.clear();
   for (std::int32_t i = head; i >= 0;) {
     const LayerFragment* f = store_.Get(i);
-    px_.push_back(f);
+    px.push_back(f);
     i = f->next;
   }
   // Larger keys first, farther first within a key; earlier layers first where both agree.
-  std::sort(px_.begin(), px_.end(), [](const LayerFragment* a, const LayerFragment* b) {
+  std::sort(px.begin(), px.end(), [](const LayerFragment* a, const LayerFragment* b) {
     if (a->key != b->key) return a->key > b->key;
     if (a->depth != b->depth) return a->depth > b->depth;
     return a->layer < b->layer;
@@ -89,23 +104,23 @@ void FragmentBuffer::CompositePixel(Color64& pixel, std::int32_t head) {
   Color color(Channel(pixel.r), Channel(pixel.g), Channel(pixel.b));
   float alpha = Channel(pixel.a);
   Color runColor;
-  const std::size_t count = px_.size();
+  const std::size_t count = px.size();
   for (std::size_t i = 0; i < count;) {
-    const std::int32_t* ref = blendRef(px_[i]);
+    const std::int32_t* ref = blendRef(px[i]);
     // A new draw brush: its colour, averaged over its run of consecutive fragments.
-    if (i == 0 || ref != blendRef(px_[i - 1])) {
+    if (i == 0 || ref != blendRef(px[i - 1])) {
       float sum[3] = {0.0f, 0.0f, 0.0f}, weight = 0.0f;
-      for (std::size_t j = i; j < count && blendRef(px_[j]) == ref; ++j) {
-        for (int c = 0; c < 3; ++c) sum[c] += px_[j]->colorSum[c];
-        weight += px_[j]->weight;
+      for (std::size_t j = i; j < count && blendRef(px[j]) == ref; ++j) {
+        for (int c = 0; c < 3; ++c) sum[c] += px[j]->colorSum[c];
+        weight += px[j]->weight;
       }
       runColor =
           weight > 0.0f ? Color(sum[0] / weight, sum[1] / weight, sum[2] / weight) : Color(sum[0], sum[1], sum[2]);
     }
     // One group: consecutive fragments of one layer, covering with their largest coverage.
-    const std::int32_t layer = px_[i]->layer;
+    const std::int32_t layer = px[i]->layer;
     float a = 0.0f;
-    for (; i < count && px_[i]->layer == layer; ++i) a = std::max(a, px_[i]->coverage);
+    for (; i < count && px[i]->layer == layer; ++i) a = std::max(a, px[i]->coverage);
     Color blended = color;
     BlendColor(blended, runColor, BlendModeIds[ref ? *ref : 0]);
     color += (blended - color) * a;

@@ -8,7 +8,7 @@
 // brush (its repeats share its blend-mode reference) take one colour averaged over all of them; each layer still
 // covers with its own largest coverage.
 //
-// Owned by one draw call on one thread.
+// Owned by one draw call on one thread; compositing may share the image's rows with worker threads.
 
 #include <cstdint>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "lines/engine/PixelFragmentBuffer.h"
 
 class BrushCanvas;
+class WorkerPool;
 
 class FragmentBuffer {
  public:
@@ -35,6 +36,8 @@ class FragmentBuffer {
   void PushLayer(BrushCanvas& canvas, const std::int32_t* blendMode);
   // Lays the fragments over bitmap (premultiplied colour); pixels without fragments keep their value.
   void Composite(Bitmap& bitmap);
+  // Threads that composite the image's rows (null: the caller's alone). The result is the same for any number.
+  void SetWorkers(WorkerPool* workers) { workers_ = workers; }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -42,12 +45,19 @@ class FragmentBuffer {
   PixelFragmentBuffer<LayerFragment>& Store() { return store_; }
 
  private:
-  void CompositePixel(Color64& pixel, std::int32_t head);
+  // One range of rows' scratch: a bitmap row and one pixel's fragments.
+  struct CompositeSlot {
+    std::vector<Color64> row;
+    std::vector<const LayerFragment*> px;
+  };
+  static constexpr std::size_t kCompositeRowsPerRange = 8;
+  void CompositeRow(Bitmap& bitmap, int y, int x0, int x1, CompositeSlot& slot) const;
+  void CompositePixel(Color64& pixel, std::int32_t head, std::vector<const LayerFragment*>& px) const;
 
+  WorkerPool* workers_ = nullptr;
   std::vector<const std::int32_t*> layers_;
   PixelFragmentBuffer<LayerFragment> store_;
   int width_ = 0;
   int height_ = 0;
-  std::vector<Color64> row_;              // one bitmap row, reused
-  std::vector<const LayerFragment*> px_;  // one pixel's fragments, reused
+  std::vector<CompositeSlot> slots_;  // one per range of rows, reused
 };

@@ -98,5 +98,23 @@ void PixelFragmentBuffer<Fragment>::Reset() {
   EmptyDirty();
 }
 
+template <class Fragment>
+void PixelFragmentBuffer<Fragment>::ClearCells(int y, int x0, int x1) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, width_ - 1);
+  if (y < 0 || y >= height_ || x0 > x1 || !rows_[y]) return;
+  std::fill(rows_[y] + x0, rows_[y] + x1 + 1, -1);
+  std::uint64_t* words = marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+  std::fill(words + (x0 >> 6), words + (x1 >> 6) + 1, std::uint64_t{0});
+}
+
+template <class Fragment>
+void PixelFragmentBuffer<Fragment>::Rewind() {
+  if (!rows_) return;
+  count_ = 0;
+  InitStore();
+  EmptyDirty();
+}
+
 template class PixelFragmentBuffer<StrokeFragment>;
 template class PixelFragmentBuffer<LayerFragment>;

@@ -56,6 +56,11 @@ class PixelFragmentBuffer {
   void Free();
   // Empties every list (only the dirty rectangle's are touched) and rewinds the store.
   void Reset();
+  // For a caller that knows where it appended: ClearCells empties the lists of cells x0..x1 of row y, which must
+  // hold every cell of the row appended to since the last reset; once every such row is cleared, Rewind rewinds the
+  // store without walking the dirty rectangle.
+  void ClearCells(int y, int x0, int x1);
+  void Rewind();
 
   // Puts a copy of fragment at the head of cell (x, y)'s list and answers it, or null (the fragment dropped) when
   // the store cannot grow. The cell must lie in the grid.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ini/IniSerializers.h"
+#include "core/ui/CurveClipboard.h"
 #include "core/util/ReferenceHolder.h"
 #include "core/util/SuspendScopes.h"
 #include "host/app/HostPanels.h"
@@ -36,6 +37,8 @@ StdUVGen* Std(Kvo3Stroke* s) { return static_cast<StdUVGen*>(s->GetTheUVGen()); 
 class Kvo3StrokeRolloutTest : public stroketest::StrokeFixture {
  protected:
   void SetUp() override {
+    // The clipboard outlives cases: what an earlier one copied must not count as this one's objects.
+    CopyToCurveClipboard(kClipboardEmpty, nullptr, nullptr);
     StrokeFixture::SetUp();
     strokePresetIni->Clear();
     editor = std::make_unique<MtlEditor>(*GetCOREInterface(), TestClassDirectory(), GetCOREInterface()->GetMAXHWnd());
@@ -351,6 +354,9 @@ TEST_F(Kvo3StrokeRolloutTest, AnotherStrokeInTheSameRolloutsMovesTheCoordinatesT
 }
 
 TEST_F(Kvo3StrokeRolloutTest, AStrokeDeletedWhileItsRolloutsAreOpenLeavesNothingDangling) {
+  // What the user copied from another stroke before.
+  Kvo3Stroke* source = NewStroke();
+  CopyToCurveClipboard(kClipboardStrokeDampSize, source->GetParamBlock(K::kDampSizeBlock), nullptr);
   auto* doomed = static_cast<Kvo3Stroke*>(static_cast<ReferenceTarget*>(theKvo3StrokeDesc->Create(FALSE)));
   auto holder = std::make_unique<ReferenceHolder>();
   holder->SetSingle(doomed);
@@ -372,6 +378,8 @@ TEST_F(Kvo3StrokeRolloutTest, AStrokeDeletedWhileItsRolloutsAreOpenLeavesNothing
   GetCOREInterface()->SetTime(GetCOREInterface()->GetTime() + 160);
   if (ParamDlg* coords = StrokeCoordinatesDialog()) coords->ReloadDialog();
   PumpMessages();
+  EXPECT_EQ(GetCurveClipboardType(), kClipboardStrokeDampSize);
+  EXPECT_NE(Keep(CloneClipboardItem(0)), nullptr) << "Copy on the dead rollout emptied the clipboard";
 
   // Another stroke's preset load afterwards reloads only a live coordinates dialog.
   Kvo3Stroke* next = NewStroke();
@@ -381,6 +389,7 @@ TEST_F(Kvo3StrokeRolloutTest, AStrokeDeletedWhileItsRolloutsAreOpenLeavesNothing
   EXPECT_EQ(StrokeCoordinatesDialog(), nullptr);
   Kvo3Stroke* other = NewStroke();
   EXPECT_FALSE(other->SetDlgThing(nullptr));
+  CopyToCurveClipboard(kClipboardEmpty, nullptr, nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util/WorkerPool.h"
 #include "host/sdk/ConstantMap.h"
 #include "host/sdk/Effect.h"
 #include "lines/engine/BrushCanvas.h"
@@ -108,16 +109,19 @@ class StrokeDrawTest : public LineEngineFixture {
   }
 
   // Welds (once) and draws the draw brush into a fresh bitmap with the options; every layer lands in it.
+  // Layers are resolved and composited on workers when there are any.
   Bitmap Draw(const LineRenderOptions& options = LineRenderOptions(), std::uint16_t seed = 0,
               const DrawInstances& instances = {}, CheckAbortCallback* abort = nullptr) {
     if (db->WeldCacheStale()) {
       EXPECT_TRUE(db->Weld(0, nullptr, 1.0f));
     }
     BrushCanvas canvas;
-    EXPECT_TRUE(canvas.Allocate(kW, kH, overSampling, 1.0f));
+    EXPECT_TRUE(canvas.Allocate(kW, kH, overSampling, antiAliasSize));
     canvas.SetLineScene(scene);
+    canvas.SetWorkers(workers);
     fragments.Free();
     EXPECT_TRUE(fragments.Allocate(kW, kH));
+    fragments.SetWorkers(workers);
     BrushTileCache tiles;
     EXPECT_TRUE(tiles.Init());
     LatticeNoise noise;
@@ -168,7 +172,9 @@ class StrokeDrawTest : public LineEngineFixture {
   FragmentBuffer fragments;
   LineScene* scene = nullptr;
   int overSampling = 2;
+  float antiAliasSize = 1.0f;
   float cellSize = 10.0f;
+  WorkerPool* workers = nullptr;
 };
 
 TEST_F(StrokeDrawTest, ASegmentIsDrawnWhereItLiesAntialiasedAndTheSameOnEveryRun) {
@@ -531,6 +537,38 @@ TEST_F(StrokeDrawTest, UndefinedSettingsAndNonFiniteInputsNeitherCrashNorHang) {
     if (c.draws) {
       EXPECT_GT(Total(bm), 50.0);
     }
+  }
+}
+
+// Resolving layers and compositing share the image's rows among threads: one thread and eight give the same bits,
+// over several layers of crossing strokes, oversampled or not, with and without the blur.
+TEST_F(StrokeDrawTest, LayersResolveAndCompositeTheSameOnOneThreadAndOnEight) {
+  Brush(Kvo3Brush::kSize, 3.0f);
+  Detail(D::kStrokeBlock, D::kStrokeSizeRnd, 60.0f);
+  DetailInt(D::kStrokeBlock, D::kStrokeMultiple, 2);
+  DetailInt(D::kStrokeBlock, D::kStrokeMultipleRnd, 1);
+  for (int k = 0; k < 24; ++k) {
+    const float a = 0.27f * static_cast<float>(k);
+    Seg({100.0f + 20.0f * std::cos(a), 60.0f + 20.0f * std::sin(a)},
+        {100.0f + 95.0f * std::cos(a + 1.3f), 60.0f + 58.0f * std::sin(a + 1.3f)}, 1 + k % 4);
+  }
+  WorkerPool one(1), eight(8);
+  struct Case {
+    int overSampling;
+    float antiAliasSize;
+  };
+  for (const Case c : {Case{1, 1.0f}, Case{2, 1.0f}, Case{3, 0.5f}, Case{2, 1.8f}}) {
+    SCOPED_TRACE(testing::Message() << "oversampling " << c.overSampling << ", anti-alias " << c.antiAliasSize);
+    overSampling = c.overSampling;
+    antiAliasSize = c.antiAliasSize;
+    workers = nullptr;
+    const Bitmap alone = Draw();
+    ASSERT_EQ(fragments.NumLayers(), 3);
+    ASSERT_GT(Total(alone), 500.0);
+    workers = &one;
+    EXPECT_TRUE(Same(alone, Draw()));
+    workers = &eight;
+    EXPECT_TRUE(Same(alone, Draw()));
   }
 }
 
