@@ -32,12 +32,10 @@ std::vector<fs::path> DemoScenes() {
   return scenes;
 }
 
-TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
-  const std::vector<fs::path> scenes = DemoScenes();
-  ASSERT_FALSE(scenes.empty());
-  char pattern[] = "/tmp/korvo3-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path scratch = pattern;
+// Loads each scene in turn into one fresh host and hands it on with the settings it asks for; a scene that does
+// not load is a failure and is passed by.
+template <typename Visit>
+void ForEachDemoScene(const std::vector<fs::path>& scenes, Visit visit) {
   freshhost::InFreshHost([&](HostCore& core, ClassDirectory& directory) {
     for (const fs::path& path : scenes) {
       SCOPED_TRACE(path.filename().string());
@@ -48,36 +46,48 @@ TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
         ADD_FAILURE() << error;
         continue;
       }
-      EXPECT_GE(settings.width, 640) << "the demo renders the scene's own size";
-      EXPECT_GE(settings.height, 480);
-      EXPECT_GE(settings.samples, 2) << "toon silhouettes need antialiasing";
-
-      settings.height = std::max(1, 96 * settings.height / settings.width);
-      settings.width = 96;
-      settings.samples = 1;
-      settings.lastFrame = settings.firstFrame;
-      std::vector<freshhost::Picture> frames;
-      RoadOptions options;
-      options.threads = 2;
-      options.outputFolder = scratch.string();  // files that scenes' effects write go there
-      options.sink = [&](int, const Bitmap& bm, std::string*) {
-        frames.push_back(freshhost::ToPicture(bm));
-        return true;
-      };
-      options.elementSink = [](int, IRenderElement*, int, const Bitmap&, std::string*) { return true; };
-      RenderRoad road(core);
-      EXPECT_TRUE(road.Run(settings, options, &error)) << error;
-      ASSERT_EQ(frames.size(), 1u);
-
-      // Something is in the picture, and not in one flat colour.
-      const freshhost::Picture& p = frames[0];
-      const auto covered = std::count(p.covered.begin(), p.covered.end(), true);
-      EXPECT_GT(covered, static_cast<long>(p.covered.size() / 20));
-      std::set<std::tuple<int, int, int>> colours;
-      for (size_t i = 0; i < p.covered.size(); ++i)
-        if (p.covered[i]) colours.emplace(p.rgb[i * 3], p.rgb[i * 3 + 1], p.rgb[i * 3 + 2]);
-      EXPECT_GT(colours.size(), 2u);
+      visit(core, settings);
     }
+  });
+}
+
+TEST(DemoScenesDeathTest, EverySceneLoadsAsksForADemoPictureAndRenders) {
+  const std::vector<fs::path> scenes = DemoScenes();
+  ASSERT_FALSE(scenes.empty());
+  char pattern[] = "/tmp/korvo3-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path scratch = pattern;
+  ForEachDemoScene(scenes, [&](HostCore& core, RenderSettings& settings) {
+    std::string error;
+    EXPECT_GE(settings.width, 640) << "the demo renders the scene's own size";
+    EXPECT_GE(settings.height, 480);
+    EXPECT_GE(settings.samples, 2) << "toon silhouettes need antialiasing";
+
+    settings.height = std::max(1, 96 * settings.height / settings.width);
+    settings.width = 96;
+    settings.samples = 1;
+    settings.lastFrame = settings.firstFrame;
+    std::vector<freshhost::Picture> frames;
+    RoadOptions options;
+    options.threads = 2;
+    options.outputFolder = scratch.string();  // files that scenes' effects write go there
+    options.sink = [&](int, const Bitmap& bm, std::string*) {
+      frames.push_back(freshhost::ToPicture(bm));
+      return true;
+    };
+    options.elementSink = [](int, IRenderElement*, int, const Bitmap&, std::string*) { return true; };
+    RenderRoad road(core);
+    EXPECT_TRUE(road.Run(settings, options, &error)) << error;
+    ASSERT_EQ(frames.size(), 1u);
+
+    // Something is in the picture, and not in one flat colour.
+    const freshhost::Picture& p = frames[0];
+    const auto covered = std::count(p.covered.begin(), p.covered.end(), true);
+    EXPECT_GT(covered, static_cast<long>(p.covered.size() / 20));
+    std::set<std::tuple<int, int, int>> colours;
+    for (size_t i = 0; i < p.covered.size(); ++i)
+      if (p.covered[i]) colours.emplace(p.rgb[i * 3], p.rgb[i * 3 + 1], p.rgb[i * 3 + 2]);
+    EXPECT_GT(colours.size(), 2u);
   });
   fs::remove_all(scratch);
 }
@@ -94,8 +104,9 @@ bool OverlapInPlane(const Triangle& a, const Triangle& b, const Point3& n, float
   const int drop = std::fabs(n.x) > std::fabs(n.y) ? (std::fabs(n.x) > std::fabs(n.z) ? 0 : 2)
                                                    : (std::fabs(n.y) > std::fabs(n.z) ? 1 : 2);
   auto flat = [drop](const Point3& q) {
-    return drop == 0 ? std::array<float, 2>{q.y, q.z}
-                     : drop == 1 ? std::array<float, 2>{q.x, q.z} : std::array<float, 2>{q.x, q.y};
+    return drop == 0   ? std::array<float, 2>{q.y, q.z}
+           : drop == 1 ? std::array<float, 2>{q.x, q.z}
+                       : std::array<float, 2>{q.x, q.y};
   };
   std::array<std::array<float, 2>, 3> ta, tb;
   for (int k = 0; k < 3; ++k) ta[k] = flat(a.p[k]), tb[k] = flat(b.p[k]);
@@ -121,68 +132,59 @@ bool OverlapInPlane(const Triangle& a, const Triangle& b, const Point3& n, float
 // line renderer intersection lines along the contact: a demo scene sinks such an object a little, or lifts it.
 TEST(DemoScenesDeathTest, NoTwoObjectsShareASurface) {
   const std::vector<fs::path> scenes = DemoScenes();
-  freshhost::InFreshHost([&](HostCore& core, ClassDirectory& directory) {
-    for (const fs::path& path : scenes) {
-      SCOPED_TRACE(path.filename().string());
-      RenderSettings settings;
-      std::string error;
-      core.GetScene().Reset();
-      if (!LoadSceneDescription(path.string(), directory, core.GetScene(), settings, &error)) {
-        ADD_FAILURE() << error;
-        continue;
-      }
-      FrameSetup setup;
-      setup.time = settings.firstFrame * GetTicksPerFrame();
-      setup.width = settings.width;
-      setup.height = settings.height;
-      setup.camera = settings.camera;
-      RenderFrame frame;
-      ASSERT_TRUE(frame.Build(core.GetScene().RootNode(), setup, &error)) << error;
+  ForEachDemoScene(scenes, [&](HostCore& core, RenderSettings& settings) {
+    std::string error;
+    FrameSetup setup;
+    setup.time = settings.firstFrame * GetTicksPerFrame();
+    setup.width = settings.width;
+    setup.height = settings.height;
+    setup.camera = settings.camera;
+    RenderFrame frame;
+    ASSERT_TRUE(frame.Build(core.GetScene().RootNode(), setup, &error)) << error;
 
-      // Triangles by their plane: the unit normal with its first non-zero component positive, and the plane's
-      // distance from the origin, both rounded; a plane near a rounding step is looked up on both sides of it.
-      constexpr float kNormalStep = 1e-4f, kDistanceStep = 1e-2f;
-      std::map<std::array<long, 4>, std::vector<Triangle>> planes;
-      std::vector<std::pair<Triangle, Point3>> all;
-      for (int i = 0; i < frame.NumInstances(); ++i) {
-        const RenderInstance* inst = frame.Instance(i);
-        if (!inst || !inst->mesh) continue;
-        const Mesh& mesh = *inst->mesh;
-        for (int f = 0; f < mesh.getNumFaces(); ++f) {
-          Triangle t{i, {}};
-          for (int k = 0; k < 3; ++k)
-            t.p[k] = inst->objToWorld.PointTransform(mesh.getVert(static_cast<int>(mesh.getFace(f).getVert(k))));
-          const Point3 c = CrossProd(t.p[1] - t.p[0], t.p[2] - t.p[0]);
-          if (!(Length(c) > 1e-6f)) continue;
-          Point3 n = c / Length(c);
-          if (n.x < 0.0f || (n.x == 0.0f && (n.y < 0.0f || (n.y == 0.0f && n.z < 0.0f)))) n = -n;
-          const float d = DotProd(n, t.p[0]);
-          const std::array<long, 4> key{std::lround(n.x / kNormalStep), std::lround(n.y / kNormalStep),
-                                        std::lround(n.z / kNormalStep), std::lround(d / kDistanceStep)};
-          planes[key].push_back(t);
-          all.emplace_back(t, n);
-        }
-      }
-      int shared = 0;
-      std::string example;
-      for (const auto& [t, n] : all) {
+    // Triangles by their plane: the unit normal with its first non-zero component positive, and the plane's
+    // distance from the origin, both rounded; a plane near a rounding step is looked up on both sides of it.
+    constexpr float kNormalStep = 1e-4f, kDistanceStep = 1e-2f;
+    std::map<std::array<long, 4>, std::vector<Triangle>> planes;
+    std::vector<std::pair<Triangle, Point3>> all;
+    for (int i = 0; i < frame.NumInstances(); ++i) {
+      const RenderInstance* inst = frame.Instance(i);
+      if (!inst || !inst->mesh) continue;
+      const Mesh& mesh = *inst->mesh;
+      for (int f = 0; f < mesh.getNumFaces(); ++f) {
+        Triangle t{i, {}};
+        for (int k = 0; k < 3; ++k)
+          t.p[k] = inst->objToWorld.PointTransform(mesh.getVert(static_cast<int>(mesh.getFace(f).getVert(k))));
+        const Point3 c = CrossProd(t.p[1] - t.p[0], t.p[2] - t.p[0]);
+        if (!(Length(c) > 1e-6f)) continue;
+        Point3 n = c / Length(c);
+        if (n.x < 0.0f || (n.x == 0.0f && (n.y < 0.0f || (n.y == 0.0f && n.z < 0.0f)))) n = -n;
         const float d = DotProd(n, t.p[0]);
-        for (long step : {-1L, 0L, 1L}) {
-          const std::array<long, 4> key{std::lround(n.x / kNormalStep), std::lround(n.y / kNormalStep),
-                                        std::lround(n.z / kNormalStep), std::lround(d / kDistanceStep) + step};
-          const auto it = planes.find(key);
-          if (it == planes.end()) continue;
-          for (const Triangle& u : it->second) {
-            if (u.instance <= t.instance || std::fabs(DotProd(n, u.p[0]) - d) > kDistanceStep) continue;
-            if (!OverlapInPlane(t, u, n, 1e-3f)) continue;
-            if (shared++ == 0)
-              example = frame.Instance(t.instance)->node->GetName() + std::string(" and ") +
-                        frame.Instance(u.instance)->node->GetName();
-          }
+        const std::array<long, 4> key{std::lround(n.x / kNormalStep), std::lround(n.y / kNormalStep),
+                                      std::lround(n.z / kNormalStep), std::lround(d / kDistanceStep)};
+        planes[key].push_back(t);
+        all.emplace_back(t, n);
+      }
+    }
+    int shared = 0;
+    std::string example;
+    for (const auto& [t, n] : all) {
+      const float d = DotProd(n, t.p[0]);
+      for (long step : {-1L, 0L, 1L}) {
+        const std::array<long, 4> key{std::lround(n.x / kNormalStep), std::lround(n.y / kNormalStep),
+                                      std::lround(n.z / kNormalStep), std::lround(d / kDistanceStep) + step};
+        const auto it = planes.find(key);
+        if (it == planes.end()) continue;
+        for (const Triangle& u : it->second) {
+          if (u.instance <= t.instance || std::fabs(DotProd(n, u.p[0]) - d) > kDistanceStep) continue;
+          if (!OverlapInPlane(t, u, n, 1e-3f)) continue;
+          if (shared++ == 0)
+            example = frame.Instance(t.instance)->node->GetName() + std::string(" and ") +
+                      frame.Instance(u.instance)->node->GetName();
         }
       }
-      EXPECT_EQ(shared, 0) << "triangles of two objects lie in one another, first of " << example;
     }
+    EXPECT_EQ(shared, 0) << "triangles of two objects lie in one another, first of " << example;
   });
 }
 
