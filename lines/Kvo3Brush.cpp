@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Settings.h"
+#include "core/util/CloneReferences.h"
 #include "core/util/MtlTreeWalk.h"
 #include "core/util/SuspendScopes.h"
 #include "lines/BrushEditorLink.h"
@@ -205,13 +206,7 @@ RefResult Kvo3Brush::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, 
 RefTargetHandle Kvo3Brush::Clone(RemapDir& remap) {
   auto* copy = new Kvo3Brush;
   copy->gbufID = gbufID;
-  {
-    HoldSuspendedScope suspended;
-    for (int i = 0; i < kNumRefs; ++i) {
-      ReferenceTarget* mine = GetReference(i);
-      if (ReferenceTarget* c = mine ? remap.CloneRef(mine) : nullptr) copy->ReplaceReference(i, c);
-    }
-  }
+  CloneReferencesInto(this, copy, kNumRefs, remap);
   BaseClone(this, copy, remap);
   copy->SetName(GetName() + CStr("_"));
   return copy;

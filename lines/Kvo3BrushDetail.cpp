@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "core/ini/IniSerializers.h"
+#include "core/util/CloneReferences.h"
 #include "core/util/MtlTreeWalk.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/ICurve.h"
@@ -504,13 +505,7 @@ RefTargetHandle Kvo3BrushDetail::Clone(RemapDir& remap) {
   auto* copy = new Kvo3BrushDetail;
   copy->SetName(GetName());
   copy->gbufID = gbufID;
-  {
-    HoldSuspendedScope suspended;
-    for (int i = 0; i < kNumRefs; ++i) {
-      ReferenceTarget* mine = GetReference(i);
-      if (ReferenceTarget* c = mine ? remap.CloneRef(mine) : nullptr) copy->ReplaceReference(i, c);
-    }
-  }
+  CloneReferencesInto(this, copy, kNumRefs, remap);
   BaseClone(this, copy, remap);
   return copy;
 }

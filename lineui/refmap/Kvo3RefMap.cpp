@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/ini/IniHandler.h"
 #include "core/ini/IniSerializers.h"
+#include "core/util/CloneReferences.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/IParamMap2.h"
 #include "host/sdk/Interface.h"
@@ -226,13 +227,7 @@ RefTargetHandle Kvo3RefMap::Clone(RemapDir& remap) {
   auto* copy = new Kvo3RefMap;
   copy->SetName(GetName());
   copy->gbufID = gbufID;
-  {
-    HoldSuspendedScope suspended;
-    for (int i = 0; i < kNumRefs; ++i) {
-      ReferenceTarget* mine = GetReference(i);
-      if (ReferenceTarget* c = mine ? remap.CloneRef(mine) : nullptr) copy->ReplaceReference(i, c);
-    }
-  }
+  CloneReferencesInto(this, copy, kNumRefs, remap);
   BaseClone(this, copy, remap);
   return copy;
 }
