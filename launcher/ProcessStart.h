@@ -17,6 +17,7 @@ struct StartOutcome {
 
 // Starts command.programName exactly as named, without a shell and without a search path, with command.arguments
 // as its argument vector; it gets Runvane's environment (plus kCommandLineVariable = commandLine), current directory
-// and standard streams, and no other open file. Waits without a time limit for it to end; its exit status is not
-// read.
+// and standard streams, and no other open file; every signal is at its default handling and none is blocked in it.
+// Waits without a time limit for it to end, ignoring SIGINT and SIGQUIT meanwhile (they are the program's to act
+// on); its exit status is not read.
 StartOutcome StartAndWait(const LaunchCommand& command, const std::string& commandLine);

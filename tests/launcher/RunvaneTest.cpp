@@ -2,7 +2,6 @@
 // fresh working folder, and the tests read what the child received.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -35,6 +35,9 @@ struct Report {
   Words commandLines;  // every RUNVANE_COMMAND_LINE entry of its environment
   std::string cwd;
   std::vector<int> fds;
+  std::string blocked;  // the signal masks as /proc/self/status gives them, in hexadecimal
+  std::string ignored;
+  int trapped = 0;  // SIGINT and SIGQUIT the child caught
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -60,6 +63,9 @@ std::optional<Report> ReadReport(const fs::path& path) {
     if (key == "commandLine") report.commandLines.push_back(value);
     if (key == "cwd") report.cwd = value;
     if (key == "fd") report.fds.push_back(std::atoi(value.c_str()));
+    if (key == "blocked") report.blocked = value;
+    if (key == "ignored") report.ignored = value;
+    if (key == "trapped") report.trapped = std::atoi(value.c_str());
   }
   return report;
 }
@@ -93,12 +99,28 @@ class RunvaneTest : public ::testing::Test {
     fs::create_symlink(REPORTING_CHILD, work_ / relative);
   }
 
-  // Runs Runvane with these words in the working folder; the environment is the test's own plus `extraEnv`
-  // (NAME=value entries replacing those of the same name).
+  // How Runvane is started, beyond its words.
+  struct Start {
+    Words env;  // NAME=value entries replacing those of the same name in the test's own environment
+    bool inheritAFile = false;
+    std::vector<int> ignored;  // signals Runvane inherits as ignored
+    std::vector<int> blocked;  // signals Runvane inherits as blocked
+    // Called with Runvane's process (the leader of its own group) while it runs; may signal it.
+    std::function<void(pid_t)> whileRunning;
+  };
+
   RunResult Run(const Words& words, const Words& extraEnv = {}, bool inheritAFile = false) {
+    Start start;
+    start.env = extraEnv;
+    start.inheritAFile = inheritAFile;
+    return Run(words, start);
+  }
+
+  // Runs Runvane with these words in the working folder.
+  RunResult Run(const Words& words, const Start& how) {
     Words argv{RUNVANE_BINARY};
     argv.insert(argv.end(), words.begin(), words.end());
-    Words env = extraEnv;
+    Words env = how.env;
     env.push_back("RUNVANE_TEST_REPORT=" + ReportPath().string());
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string name = std::string(*entry).substr(0, std::strcspn(*entry, "="));
@@ -106,40 +128,47 @@ class RunvaneTest : public ::testing::Test {
           env.begin(), env.end(), [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
       if (!replaced) env.push_back(*entry);
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const fs::path errorsPath = root_ / "errors";
-    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int openFile = -1;
-    if (inheritAFile) {
-      openFile = open((root_ / "held-open").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      posix_spawn_file_actions_adddup2(&actions, openFile, kInheritedFd);  // dup2 clears close-on-exec
-    }
-
-    RunResult result;
     std::vector<char*> argvPointers, envPointers;
     for (std::string& s : argv) argvPointers.push_back(s.data());
     for (std::string& s : env) envPointers.push_back(s.data());
     argvPointers.push_back(nullptr);
     envPointers.push_back(nullptr);
-    // Runvane and whatever it starts form a process group of their own, so a run that hangs can be ended whole.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+
+    // Everything the started process needs is opened here; between fork and exec it only calls what is safe there.
+    const fs::path errorsPath = root_ / "errors";
+    const int nullIn = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int nullOut = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int openFile =
+        how.inheritAFile ? open((root_ / "held-open").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : how.blocked) sigaddset(&blocked, signal);
+
+    RunResult result;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, RUNVANE_BINARY, &actions, &attributes, argvPointers.data(), envPointers.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (openFile >= 0) close(openFile);
-    EXPECT_EQ(spawnError, 0) << std::strerror(spawnError);
-    if (spawnError != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // Runvane and whatever it starts form a process group of their own, so a run that hangs can be ended whole,
+      // and a Ctrl-C can be sent to the group as a terminal sends it.
+      setpgid(0, 0);
+      if (chdir(work_.c_str()) != 0) _exit(120);
+      dup2(nullIn, 0);
+      dup2(nullOut, 1);
+      dup2(errors, 2);
+      if (openFile >= 0) dup2(openFile, kInheritedFd);  // dup2 clears close-on-exec
+      for (int signal : how.ignored) std::signal(signal, SIG_IGN);
+      sigprocmask(SIG_SETMASK, &blocked, nullptr);
+      execve(RUNVANE_BINARY, argvPointers.data(), envPointers.data());
+      _exit(121);
+    }
+    for (int fd : {nullIn, nullOut, errors, openFile}) {
+      if (fd >= 0) close(fd);
+    }
+    EXPECT_GT(pid, 0) << std::strerror(errno);
+    if (pid <= 0) return result;
+    setpgid(pid, pid);  // also here, so that the group exists before whileRunning signals it
+    if (how.whileRunning) how.whileRunning(pid);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() - start > kHangLimit) {
@@ -154,6 +183,16 @@ class RunvaneTest : public ::testing::Test {
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     result.errors = ReadFile(errorsPath);
     return result;
+  }
+
+  // Waits until the child made its ".started" file (false after kHangLimit).
+  bool WaitForChildStart() const {
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(ReportPath().string() + ".started")) {
+      if (std::chrono::steady_clock::now() - start > kHangLimit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   fs::path ReportPath() const { return root_ / "report"; }
@@ -303,6 +342,56 @@ TEST_F(RunvaneTest, TheProgramGetsTheStandardStreamsAndAFreshCommandLineButNoOth
   EXPECT_TRUE(fds.size() >= 3 && fds[0] == 0 && fds[1] == 1 && fds[2] == 2) << ::testing::PrintToString(fds);
   EXPECT_EQ(std::count(fds.begin(), fds.end(), kInheritedFd), 0) << ::testing::PrintToString(fds);
   EXPECT_EQ(report->commandLines, Words{"child x"});
+}
+
+TEST_F(RunvaneTest, ACtrlCToTheProcessGroupIsLeftToTheProgramAndRunvaneWaitsForItsEnd) {
+  // A terminal sends Ctrl-C (and the quit key) to the whole foreground group: Runvane and the program it started.
+  const auto sleep = std::chrono::milliseconds(700);
+  struct Case {
+    const char* sigint;
+    bool programRunsToItsEnd;
+  };
+  const Case cases[] = {{"ignore", true}, {"trap", true}, {"default", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sigint);
+    fs::remove(ReportPath());
+    fs::remove(ReportPath().string() + ".started");
+    Start start;
+    start.env = {"RUNVANE_TEST_SLEEP_MS=" + std::to_string(sleep.count()),
+                 std::string("RUNVANE_TEST_SIGINT=") + c.sigint};
+    start.whileRunning = [&](pid_t group) {
+      ASSERT_TRUE(WaitForChildStart()) << "the program did not start";
+      kill(-group, SIGINT);
+      kill(-group, SIGQUIT);
+    };
+    const RunResult run = Run({"child"}, start);
+    EXPECT_EQ(run.exitCode, 0) << "Runvane did not wait out the program; " << run.errors;
+    const std::optional<Report> report = ChildReport();
+    EXPECT_EQ(report.has_value(), c.programRunsToItsEnd);
+    if (c.programRunsToItsEnd) {
+      EXPECT_GE(run.elapsed, sleep);
+    }
+    if (report && std::string(c.sigint) == "trap") {
+      EXPECT_EQ(report->trapped, 2);
+    }
+  }
+}
+
+TEST_F(RunvaneTest, TheProgramStartsWithDefaultSignalsWhateverRunvaneInherited) {
+  // An installer may start Runvane with SIGCHLD ignored (the system would then reap the program unseen) and with
+  // signals ignored or blocked that the program must not inherit.
+  Start start;
+  start.ignored = {SIGCHLD, SIGINT, SIGQUIT, SIGUSR1};
+  start.blocked = {SIGTERM, SIGUSR2};
+  const RunResult run = Run({"child"}, start);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  const std::optional<Report> report = ChildReport();
+  ASSERT_TRUE(report.has_value());
+  // Signals 1 to 31; the C library keeps the real-time signals just above them for itself.
+  auto standard = [](const std::string& hex) { return std::stoull(hex, nullptr, 16) & 0x7FFFFFFFull; };
+  EXPECT_EQ(standard(report->blocked), 0u) << report->blocked;
+  EXPECT_EQ(standard(report->ignored), 0u) << report->ignored;
 }
 
 }  // namespace
