@@ -1,6 +1,7 @@
 #include "host/sdk/ChunkIO.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,35 @@ std::uint64_t GetLE(const std::uint8_t* p, int n) {
   return bits;
 }
 
+// The file a write to `path` replaces: `path` itself, or what its chain of symbolic links leads to, a link's relative
+// target taken from the link's folder. A dangling link leads to the file it names, which the write creates. Empty,
+// with errno, when a link cannot be read or the chain does not end.
+std::string FollowLinks(const std::string& path) {
+  constexpr int kMaxLinks = 40;  // as the system's own limit on a path's links
+  std::string at = path;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) >= target.size()) continue;  // the link changed meanwhile: read it again
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = at.rfind('/');
+    at = target.front() == '/' || slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+const char* KindOfNonRegular(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
 }  // namespace
 
 // ---- byte sinks ----------------------------------------------------------------------------------------------
@@ -64,18 +94,51 @@ bool MemorySink::Write(const void* p, std::size_t n) {
 }
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
+  target_ = FollowLinks(path_);
+  if (target_.empty()) {
+    Fail("cannot follow the links of");
+    return;
+  }
+  struct stat old {};
+  const bool replacing = ::stat(target_.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) {
+    Refuse(Printf("it is %s, not a regular file", KindOfNonRegular(old.st_mode)));
+    return;
+  }
+  // The mode bits are checked themselves: a user who may override them (root) still must not, as the user who made
+  // the file read-only meant it to stay as it is.
+  if (replacing && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) {
+    Refuse("it is read-only");
+    return;
+  }
+
   // The temporary file sits in the target's folder so the final rename never crosses file systems. O_EXCL with a
   // per-process counter keeps two saves, in this process or another, off each other's temporary file.
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    tempPath_ = Printf("%s.tmp.%ld.%u", path_.c_str(), static_cast<long>(::getpid()), counter++);
+    tempPath_ = Printf("%s.tmp.%ld.%u", target_.c_str(), static_cast<long>(::getpid()), counter++);
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
     tempPath_.clear();
     Fail("cannot create a file beside");
+    return;
   }
+  if (replacing) {
+    // Owner first: a change of owner clears the set-id bits that the mode then puts back. Only a privileged process
+    // may give the file another owner, so that part is best effort.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      const int owned = ::fchown(fd_, old.st_uid, old.st_gid);
+      static_cast<void>(owned);
+    }
+    if (::fchmod(fd_, old.st_mode & 07777) != 0) Fail("cannot keep the permissions of");
+  }
+}
+
+void FileSink::Refuse(const std::string& why) {
+  error_ = Printf("cannot replace %s: %s", path_.c_str(), why.c_str());
+  failed_ = true;
 }
 
 FileSink::~FileSink() {
@@ -123,7 +186,7 @@ bool FileSink::Commit() {
     Fail("cannot close");
     return false;
   }
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
     Fail("cannot replace");
     return false;
   }

@@ -51,8 +51,13 @@ class MemorySink : public ByteSink {
 
 // Writes to a temporary file beside `path` and renames it over `path` on Commit, so `path` is either its previous
 // contents or the complete new ones. Any failure (the folder missing, a short write, a failed flush or rename)
-// makes Write or Commit return false, removes the temporary file and leaves `path` as it was. New files get the
-// usual permissions (0666 less the umask).
+// makes Write or Commit return false, removes the temporary file and leaves `path` as it was.
+//
+// What the user set on the file stays: a symbolic link is written through, the file it leads to being replaced in
+// its own folder (the link stays a link); a file that replaces another keeps its permissions (and, where the
+// process may set them, its owner and group). A target that is read-only (no write permission in its mode, even for
+// a user who could override that) or is no regular file (a device, a FIFO, a socket, a folder) is refused before
+// anything is written. New files get the usual permissions (0666 less the umask).
 class FileSink : public ByteSink {
  public:
   explicit FileSink(std::string path);
@@ -68,7 +73,10 @@ class FileSink : public ByteSink {
  private:
   void Fail(const char* what);
 
+  void Refuse(const std::string& why);
+
   std::string path_;
+  std::string target_;  // the file that is replaced: path_, or where its links lead
   std::string tempPath_;
   std::string error_;
   int fd_ = -1;
