@@ -13,6 +13,11 @@
 // Records a constructed static for teardown (and for the construction trace). Used by LibStatic only.
 void RecordLibraryStatic(const char* name, void (*destroy)(void*), void* storage);
 
+// Records how a static lets go of the scene objects it holds (a clipboard's copy). Teardown runs every such step,
+// last recorded first, before it destroys any static: an object let go of reaches its class's descriptors, the
+// rollouts' links and the editors, and those must all still be there, wherever they stand in the order.
+void RecordLibraryRelease(void (*release)());
+
 template <class T>
 class LibStatic {
  public:

@@ -59,6 +59,8 @@ std::vector<Built>& BuiltStatics() {
 
 std::vector<std::string>* gTrace = nullptr;
 
+std::vector<void (*)()>* gReleases = nullptr;
+
 constinit LibStatic<MotionCache> theMotionCache;
 
 // The hidden window that runs deferred calls on the user-interface thread, for as long as the library is loaded.
@@ -73,6 +75,11 @@ constinit LibStatic<DelayCallbackWindowLifetime> theDelayCallbackWindow;
 void RecordLibraryStatic(const char* name, void (*destroy)(void*), void* storage) {
   BuiltStatics().push_back({name, destroy, storage});
   if (gTrace) gTrace->push_back(name);
+}
+
+void RecordLibraryRelease(void (*release)()) {
+  if (!gReleases) gReleases = new std::vector<void (*)()>;
+  gReleases->push_back(release);
 }
 
 void SetLibraryStaticsTrace(std::vector<std::string>* trace) {
@@ -161,9 +168,17 @@ void ConstructLibraryStatics() {
 
 void DestroyLibraryStatics() {
   if (!gBuilt) return;
-  // The stroke-set clipboard is built before the stroke texture's descriptors, so it would outlive them: strokes
-  // still on it are let go while their class is whole.
-  ClearStrokeSetClipboard();
+  // What the statics hold goes first, while every static is still there: a brush on the clipboard, let go of, calls
+  // the rollouts' links, which are built after the clipboard and so destroyed before it.
+  if (gReleases) {
+    while (!gReleases->empty()) {
+      void (*release)() = gReleases->back();
+      gReleases->pop_back();
+      release();
+    }
+    delete gReleases;
+    gReleases = nullptr;
+  }
   while (!gBuilt->empty()) {
     Built b = gBuilt->back();
     gBuilt->pop_back();

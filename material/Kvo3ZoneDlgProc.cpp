@@ -75,7 +75,11 @@ void ClearStrokeSetClipboard() {
   s->flags.clear();
 }
 
-void ConstructStrokeSetClipboardStatics() { theStrokeSetClipboard.Construct("stroke set clipboard"); }
+void ConstructStrokeSetClipboardStatics() {
+  theStrokeSetClipboard.Construct("stroke set clipboard");
+  // Built before the stroke texture's descriptors, the clipboard would outlive them.
+  RecordLibraryRelease(&ClearStrokeSetClipboard);
+}
 
 // ---- the rollout's life ----
 

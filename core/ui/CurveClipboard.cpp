@@ -20,7 +20,16 @@ RefResult CaPDataHolder::NotifyRefChanged(const Interval&, RefTargetHandle, Part
 
 void CaPDataHolder::GetClassName(CStr& s) { s = "CaPDataHolder"; }
 
-void ConstructCurveClipboardStatics() { theCurveClipboard.Construct("curve clipboard"); }
+void ConstructCurveClipboardStatics() {
+  theCurveClipboard.Construct("curve clipboard");
+  RecordLibraryRelease([] {
+    if (CaPDataHolder* clip = theCurveClipboard.get()) {
+      HoldSuspendedScope noUndo;
+      clip->DeleteAllRefs();
+      clip->type = kClipboardEmpty;
+    }
+  });
+}
 
 void CopyToCurveClipboard(int type, ReferenceTarget* first, ReferenceTarget* second) {
   CaPDataHolder* clip = theCurveClipboard.get();

@@ -27,9 +27,11 @@ struct WindowState {
   std::unordered_set<DelayCallback*> pending;  // posted and not yet run: the only lParams the window accepts
 };
 
+// Never destroyed: the library's teardown destroys the window, which may run after the language has destroyed its
+// own objects (a process that ends with the library loaded).
 WindowState& State() {
-  static WindowState state;
-  return state;
+  static WindowState* state = new WindowState;
+  return *state;
 }
 
 // Takes a posted callback out of the pending set; null when lParam was not posted to this window or has run.

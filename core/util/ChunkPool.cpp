@@ -23,8 +23,10 @@ HeapChunkAllocator::~HeapChunkAllocator() = default;
 ChunkAllocator::~ChunkAllocator() = default;
 
 ChunkAllocator& ChunkAllocator::Heap() {
-  static HeapChunkAllocator heap;
-  return heap;
+  // Never destroyed: pools of the library's statics give their blocks back during its teardown, which may run after
+  // the language has destroyed its own objects.
+  static HeapChunkAllocator* heap = new HeapChunkAllocator;
+  return *heap;
 }
 
 ChunkPool::~ChunkPool() {

@@ -23,8 +23,9 @@ SteadyDelayClock::~SteadyDelayClock() = default;
 DelayClock::~DelayClock() = default;
 
 DelayClock& DelayClock::Steady() {
-  static SteadyDelayClock clock;
-  return clock;
+  // Never destroyed, as the teardown of the library's statics may still read it (see ChunkAllocator::Heap).
+  static SteadyDelayClock* clock = new SteadyDelayClock;
+  return *clock;
 }
 
 ManualDelayClock::~ManualDelayClock() = default;

@@ -35,7 +35,11 @@ constinit LibStatic<BrushClipboard> theBrushClipboard;
 
 }  // namespace
 
-void ConstructBrushClipboardStatics() { theBrushClipboard.Construct("brush clipboard"); }
+void ConstructBrushClipboardStatics() {
+  theBrushClipboard.Construct("brush clipboard");
+  // A brush let go of reaches the rollouts' links, which are built after the clipboard.
+  RecordLibraryRelease(&ClearBrushClipboard);
+}
 
 void ClearBrushClipboard() {
   if (BrushClipboard* clip = theBrushClipboard.get()) clip->Clear();

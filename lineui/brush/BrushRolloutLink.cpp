@@ -48,8 +48,9 @@ void RefreshStrokePreview(Kvo3BrushDetail* detail, bool forget) {
 BrushRolloutLink::BrushRolloutLink(LineUiLink* next) : next_(next) {}
 
 LineUiLink& BrushRolloutLink::Next() {
-  static LineUiLink none;
-  return next_ && next_ != this ? *next_ : none;
+  // Never destroyed, like the do-nothing link of the slot (lines/InstalledLink.h).
+  static LineUiLink* none = new LineUiLink;
+  return next_ && next_ != this ? *next_ : *none;
 }
 
 void BrushRolloutLink::InvalidateParam(IParamBlock2* block, ParamID id) {
