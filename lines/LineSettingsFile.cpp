@@ -111,6 +111,22 @@ std::vector<ReferenceTarget*> MakeInstances(Kvo3Lineset* lineset, const LineSett
   return objects;
 }
 
+// A block section's values that could not be read, and those a cut-off file lost: every block that has values a
+// save always writes has a section holding all of them.
+void ListUnread(const std::string& block, bool present, const IniBlockReadReport& report,
+                std::vector<std::string>& skipped) {
+  if (!present) {
+    if (!report.missing.empty()) skipped.push_back("[" + block + "] is missing; its values were left as they were");
+    return;
+  }
+  for (const std::string& entry : report.unreadable)
+    skipped.push_back("[" + block + "] " + entry + " cannot be read; the value was left as it was");
+  if (report.missing.empty()) return;
+  std::string keys;
+  for (const std::string& key : report.missing) keys += (keys.empty() ? "" : ", ") + key;
+  skipped.push_back("[" + block + "] lacks " + keys + "; those values were left as they were");
+}
+
 // The instance's name, blocks and curves from its sections.
 void LoadInstance(MemIniHandler& ini, const LineSettingsInstance& in, ReferenceTarget* object, bool named,
                   std::vector<std::string>& skipped) {
@@ -118,15 +134,22 @@ void LoadInstance(MemIniHandler& ini, const LineSettingsInstance& in, ReferenceT
   if (named) {
     if (auto* m = dynamic_cast<MtlBase*>(object)) m->SetName(in.name.c_str());
   }
-  for (int j = 0; j < object->NumParamBlocks(); ++j)
-    LoadParamBlockFromIni(&ini, SectionOf(section, "PB", j).c_str(), object->GetParamBlock(j));
+  for (int j = 0; j < object->NumParamBlocks(); ++j) {
+    const std::string block = SectionOf(section, "PB", j);
+    IniBlockReadReport report;
+    LoadParamBlockFromIni(&ini, block.c_str(), object->GetParamBlock(j), nullptr, nullptr, &report);
+    ListUnread(block, ini.FindSection(block.c_str(), false) != nullptr, report, skipped);
+  }
   int n = 0;
   for (int r = 0; r < object->NumRefs(); ++r) {
     ICurveCtl* ctl = CurveControlAt(object, r);
     if (!ctl) continue;
     const std::string curve = SectionOf(section, "CC", n++);
-    if (ini.FindSection(curve.c_str(), false) && !LoadCurveFromIni(&ini, curve.c_str(), ctl->GetControlCurve(0), nullptr))
+    if (!ini.FindSection(curve.c_str(), false)) {
+      skipped.push_back("[" + curve + "] is missing; the curve keeps its points");
+    } else if (!LoadCurveFromIni(&ini, curve.c_str(), ctl->GetControlCurve(0), nullptr)) {
       skipped.push_back("[" + curve + "] does not hold a whole curve; the curve keeps its points");
+    }
   }
 }
 

@@ -19,8 +19,10 @@
 // promised instance section missing, links that form a cycle) changes nothing and says why. Within a usable file,
 // an instance of a class the file may not create (anything but this plug-in's brushes and brush details, decided by
 // the ids in the file) or that the host cannot create stays empty, and a link that is out of range, names an empty
-// instance or gives a reference something that does not fit it is left out: that reference keeps what it held. The
-// rest loads, and what was left out is listed. Instance 0 is always the target line set, whatever ids it carries.
+// instance or gives a reference something that does not fit it is left out: that reference keeps what it held. A
+// value that cannot be read as its parameter's type ("size = banana"), and a block or curve section, or keys of one,
+// that a cut-off file lost, leave those values as they were. The rest loads, and what was left out is listed.
+// Instance 0 is always the target line set, whatever ids it carries.
 //
 // What a read changes: the line set's blocks take the file's values (keys the file lacks leave their values), its
 // curves the file's points, and each brush slot the file links a new brush, with new details, named as in the file

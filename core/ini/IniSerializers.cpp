@@ -102,23 +102,40 @@ void SaveParam(IniHandler* store, const char* section, IParamBlock2* block, cons
   }
 }
 
-// Reads one parameter; false when its key (or one of its table keys) is missing or invalid.
+// Notes a key whose value was not taken: missing when the store has no value for it, else unreadable.
+bool NoteUnread(IniHandler* store, const char* section, const char* key, IniBlockReadReport* report) {
+  if (!report) return false;
+  char text[kIniTextSize];
+  if (store->Read(section, key, text, sizeof text)) {
+    report->unreadable.push_back(std::string(key) + " = " + text);
+  } else {
+    report->missing.push_back(key);
+  }
+  return false;
+}
+
+// Reads one parameter; false when its key (or one of its table keys) is missing or invalid, each such key noted in
+// *report when given.
 bool LoadParam(IniHandler* store, const char* section, IParamBlock2* block, const ParamDef& d, const char* key,
-               TimeValue t) {
+               TimeValue t, IniBlockReadReport* report) {
   switch (KindOf(d.type)) {
     case Kind::Float: {
       float v = 0;
-      return store->ReadFloat(section, key, v) && block->SetValue(d.id, t, ClampFloat(d, v));
+      if (store->ReadFloat(section, key, v) && block->SetValue(d.id, t, ClampFloat(d, v))) return true;
+      return NoteUnread(store, section, key, report);
     }
     case Kind::Int: {
       int v = 0;
-      return store->ReadInt(section, key, v) && block->SetValue(d.id, t, ClampInt(d, v));
+      if (store->ReadInt(section, key, v) && block->SetValue(d.id, t, ClampInt(d, v))) return true;
+      return NoteUnread(store, section, key, report);
     }
     case Kind::Color: {
       char text[kIniTextSize];
       Point3 p;
-      return store->Read(section, key, text, sizeof text) && ParsePoint3(text, p) &&
-             block->SetValue(d.id, t, Color(p.x, p.y, p.z));
+      if (store->Read(section, key, text, sizeof text) && ParsePoint3(text, p) &&
+          block->SetValue(d.id, t, Color(p.x, p.y, p.z)))
+        return true;
+      return NoteUnread(store, section, key, report);
     }
     case Kind::Node: {
       char name[kNodeNameSize];
@@ -131,12 +148,14 @@ bool LoadParam(IniHandler* store, const char* section, IParamBlock2* block, cons
       char k[kIniTextSize];
       int n = 0;
       FormatText128(k, "%s_tabnum", key);
-      if (!store->ReadInt(section, k, n) || n < 0 || n > kMaxIniTableCount || !block->SetCount(d.id, n)) return false;
+      if (!store->ReadInt(section, k, n) || n < 0 || n > kMaxIniTableCount || !block->SetCount(d.id, n))
+        return NoteUnread(store, section, k, report);
       bool complete = true;
       for (int i = 0; i < n; ++i) {
         int v = 0;
         FormatText128(k, "%s_tab%d", key, i);
-        if (!store->ReadInt(section, k, v) || !block->SetValue(d.id, t, ClampInt(d, v), i)) complete = false;
+        if (!store->ReadInt(section, k, v) || !block->SetValue(d.id, t, ClampInt(d, v), i))
+          complete = NoteUnread(store, section, k, report);
       }
       return complete;
     }
@@ -173,7 +192,7 @@ void SaveParamBlockToIni(IniHandler* store, const char* section, IParamBlock2* b
 }
 
 int LoadParamBlockFromIni(IniHandler* store, const char* section, IParamBlock2* block, ParamIdFilter filter,
-                          const char* prefix) {
+                          const char* prefix, IniBlockReadReport* report) {
   ParamBlockDesc2* desc = block ? block->GetDesc() : nullptr;
   if (!store || !desc) return 0;
   const TimeValue t = Now();
@@ -183,7 +202,7 @@ int LoadParamBlockFromIni(IniHandler* store, const char* section, IParamBlock2* 
     if (!Selected(d, filter)) continue;
     char key[kIniTextSize];
     FormatText128(key, "%s%s", OrEmpty(prefix), d.intName.data());
-    if (!LoadParam(store, section, block, d, key, t)) result = 0;
+    if (!LoadParam(store, section, block, d, key, t, report)) result = 0;
   }
   return result;
 }

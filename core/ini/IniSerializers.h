@@ -17,6 +17,9 @@
 #include "core/ini/IniHandler.h"
 #include "host/sdk/ParamType.h"
 
+#include <string>
+#include <vector>
+
 class IParamBlock2;
 class ParamBlockDesc2;
 class ICurve;
@@ -37,11 +40,20 @@ int FormatText128(char (&buffer)[kIniTextSize], const char* format, ...) __attri
 void SaveParamBlockToIni(IniHandler* store, const char* section, IParamBlock2* block, ParamIdFilter filter = nullptr,
                          const char* prefix = nullptr);
 
+// What a block read left out, for a reader that tells the user: keys that are there but whose value cannot be read
+// as their parameter's type ("key = value"), and keys that a block save always writes but that are not there (node
+// keys are never missing: a save writes none for a parameter that holds no node).
+struct IniBlockReadReport {
+  std::vector<std::string> unreadable;
+  std::vector<std::string> missing;
+};
+
 // Reads the keys back into the block. 1 when every selected key of a handled type (and every table element) was
 // present and valid; 0 otherwise, and for a null block. A missing or invalid key leaves its parameter as it was;
-// the rest are still read. A stored node name that names no scene node sets the parameter to no node.
+// the rest are still read, and each is noted in *report when given. A stored node name that names no scene node
+// sets the parameter to no node.
 int LoadParamBlockFromIni(IniHandler* store, const char* section, IParamBlock2* block, ParamIdFilter filter = nullptr,
-                          const char* prefix = nullptr);
+                          const char* prefix = nullptr, IniBlockReadReport* report = nullptr);
 
 // Replaces the descriptor's class defaults by the section's float, int, bool and colour keys (keys without a prefix,
 // values clamped to the range), then makes every parameter's scripting and current defaults equal to its default.

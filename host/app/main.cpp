@@ -17,6 +17,7 @@
 #include "host/app/SceneMerge.h"
 #include "host/app/UiCommand.h"
 #include "host/sdk/Bitmap.h"
+#include "host/sdk/HostLog.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/RenderElement.h"
 #include "host/sdk/Version.h"
@@ -536,16 +537,40 @@ int SaveCommand(int argc, char** argv) {
   return status;
 }
 
+// The log's entries as they come, each line of a longer text indented under the first; a progress line on the
+// terminal gives way.
+void PrintLogEntry(const LogEntry& entry) {
+  if (isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
+  std::string text;
+  std::size_t start = 0;
+  while (start <= entry.text.size()) {
+    const std::size_t end = std::min(entry.text.find('\n', start), entry.text.size());
+    if (start > 0) text += "\n  ";
+    text += Escaped(entry.text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::fprintf(stderr, "korvo3-host: %s: %s: %s\n", LogLevelName(entry.level), Escaped(entry.source).c_str(),
+               text.c_str());
+  std::fflush(stderr);
+}
+
+// A command that did what it was asked still fails when something it was asked for could not be done on the way (a
+// file the scene names that cannot be read, an output it asks for that cannot be written): the log has an error.
+int WithLoggedErrors(int status) {
+  return status == 0 && GetHostLog().Count(LogLevel::Error) > 0 ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
+  GetHostLog().SetListener(PrintLogEntry);
   if (std::strcmp(argv[1], "version") == 0 && argc == 2) return Version();
-  if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
-  if (std::strcmp(argv[1], "params") == 0) return Params(argc, argv);
-  if (std::strcmp(argv[1], "render") == 0) return RenderCommand(argc, argv);
-  if (std::strcmp(argv[1], "save") == 0) return SaveCommand(argc, argv);
-  if (std::strcmp(argv[1], "ui") == 0) return UiCommand(argc, argv, KORVO3_PLUGIN_DIR);
+  if (std::strcmp(argv[1], "classes") == 0) return WithLoggedErrors(Classes(argc, argv));
+  if (std::strcmp(argv[1], "params") == 0) return WithLoggedErrors(Params(argc, argv));
+  if (std::strcmp(argv[1], "render") == 0) return WithLoggedErrors(RenderCommand(argc, argv));
+  if (std::strcmp(argv[1], "save") == 0) return WithLoggedErrors(SaveCommand(argc, argv));
+  if (std::strcmp(argv[1], "ui") == 0) return WithLoggedErrors(UiCommand(argc, argv, KORVO3_PLUGIN_DIR));
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s%s\n", Escaped(argv[1]).c_str(),
                DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "help"}).c_str());

@@ -167,10 +167,19 @@ void EPSImage::OptimizeWalk(OptimizeWatcher* watcher) {
   }
 }
 
-bool EPSImage::WriteFile(const char* path) const {
-  if (!path || !*path || LostRecords()) return false;
-  FileSink sink(path);
-  return Write(sink) && sink.Commit();
+bool EPSImage::WriteFile(const char* path, std::string* why) const {
+  std::string error;
+  if (!path || !*path) {
+    error = "no file name was given";
+  } else if (LostRecords()) {
+    error = "there was not enough memory for all of its lines";
+  } else {
+    FileSink sink(path);
+    if (Write(sink) && sink.Commit()) return true;
+    error = sink.Error().empty() ? "its content could not be written" : sink.Error();
+  }
+  if (why) *why = error;
+  return false;
 }
 
 void EPSImage::AppendBoundingBoxLine(std::string& out, const char* label) const {

@@ -35,7 +35,7 @@ class EPSImage : public VectorImage {
   // state already in force, and turns a segment that starts where the current point lies (within `tolerance`) into a
   // lineto. A stroke, like a newpath, leaves no current point: PostScript has none after it.
   void Optimize() override;
-  bool WriteFile(const char* path) const override;
+  bool WriteFile(const char* path, std::string* why = nullptr) const override;
   bool Write(ByteSink& sink) const override;
   void Clear() override;
 

@@ -4,7 +4,9 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "core/ui/KorvoMessageBox.h"
 #include "core/util/SuspendScopes.h"
 #include "host/sdk/BitmapFileName.h"
 #include "host/sdk/IParamBlock2.h"
@@ -13,6 +15,7 @@
 #include "host/sdk/ParamBlockDesc2.h"
 #include "host/sdk/ParamDlg.h"
 #include "host/sdk/RenderGlobalContext.h"
+#include "host/win/MessageBox.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
@@ -30,6 +33,11 @@ constinit LibStatic<ParamBlockDesc2> theKvo3FileoutBlockDescs[2];
 namespace {
 
 using F = Kvo3Fileout;
+
+void ReportUnwritten(const std::string& path, const std::string& why) {
+  const std::string text = "The lines of the frame were not written to \"" + path + "\": " + why + ".";
+  ShowKorvoMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+}
 
 static_assert(int{F::kLinesetID} == int{F::kVisibleLineEnable} + kLineOutLinesetID, "the switches are consecutive");
 
@@ -181,10 +189,12 @@ void Kvo3Fileout::Apply(TimeValue t, Bitmap*, RenderGlobalContext* gc, CheckAbor
     // The file of a stopped render would hold part of the frame's lines while looking whole.
     if (checkAbort && checkAbort->Check()) return;
     image->Optimize();
-    // Unreported, as the host has no place for it: a file that cannot be written leaves the old one as it was.
-    image->WriteFile(FileOutFrameFileName(name, folder, timeType, t).c_str());
+    // A file that cannot be written leaves the old one as it was; the user is told, since the render itself goes on.
+    const std::string path = FileOutFrameFileName(name, folder, timeType, t);
+    std::string why;
+    if (!image->WriteFile(path.c_str(), &why)) ReportUnwritten(path, why);
   } catch (const std::bad_alloc&) {
-    // No file for a frame whose name or image could not be had.
+    ReportUnwritten(name, "there was not enough memory for the frame's lines");
   }
 }
 

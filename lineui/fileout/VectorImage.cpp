@@ -90,7 +90,8 @@ bool VectorImage::SupportsLayers() const {
   return false;
 }
 void VectorImage::Optimize() {}
-bool VectorImage::WriteFile(const char*) const {
+bool VectorImage::WriteFile(const char*, std::string* why) const {
+  if (why) *why = "this kind of image writes no file";
   return false;
 }
 bool VectorImage::Write(ByteSink&) const {

@@ -108,8 +108,8 @@ class VectorImage {
   virtual void Optimize();
   // Writes the image's file through a temporary file renamed into place: true when `path` holds the complete new
   // file; on any failure (the folder missing or unwritable, a short write, records lost to a failed allocation)
-  // false, and whatever was at `path` stays as it was.
-  virtual bool WriteFile(const char* path) const;
+  // false, and whatever was at `path` stays as it was; why it failed goes to *why when given.
+  virtual bool WriteFile(const char* path, std::string* why = nullptr) const;
   // The file's bytes. False when the image has nothing to write or the sink failed.
   virtual bool Write(ByteSink& sink) const;
   // Returns the image to the state of a new one of its class.

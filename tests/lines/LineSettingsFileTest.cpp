@@ -17,6 +17,7 @@
 
 #include "core/ini/MemIniHandler.h"
 #include "fuzz/LineSettingsReaderFuzz.h"
+#include "host/sdk/HostLog.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/MacroRecorder.h"
 #include "host/win/MessageBox.h"
@@ -419,7 +420,48 @@ TEST_F(LineSettingsTest, LoadingThroughTheParameterIsOneUndoStepWithTheEditorsCl
   EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "");
 }
 
-TEST_F(LineSettingsTest, TheUserIsToldOfFailuresAndLeftOutPartsExceptInQuietMode) {
+TEST_F(LineSettingsTest, ValuesThatCannotBeReadAndSectionsCutOffAreLeftOutAndListed) {
+  const std::string good = Text(Customized());
+  // Instance 1 is the brush "Thick"; the last instance, 41, a brush detail with six blocks and two curves.
+  const std::string lastBlock = "[Instance41 PB3]\r\n";
+  ASSERT_NE(good.find(lastBlock), std::string::npos);
+  const std::string cutOff = good.substr(0, good.find(lastBlock) + lastBlock.size() + 6);  // within its first key
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> listed;
+    float thickSize;  // the brush's size after the read
+  } kCases[] = {
+      {"a number that is no number", Replaced(good, "size = 3.500000", "size = banana"),
+       {"[Instance1 PB0] size = banana cannot be read; the value was left as it was"}, 1.0f},
+      {"a colour that is no colour", Replaced(good, "color = 0.250000 0.500000 0.750000", "color = 0.25 teal"),
+       {"[Instance1 PB0] color = 0.25 teal cannot be read; the value was left as it was"}, 3.5f},
+      {"a key without its value", Replaced(good, "size = 3.500000", "size ="),
+       {"[Instance1 PB0] lacks size; those values were left as they were"}, 1.0f},
+      {"a file cut off",
+       cutOff,
+       {"[Instance41 PB3] lacks ", "[Instance41 PB4] is missing; its values were left as they were",
+        "[Instance41 PB5] is missing", "[Instance41 CC0] is missing; the curve keeps its points",
+        "[Instance41 CC1] is missing"},
+       3.5f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Kvo3Lineset* target = NewLineset();
+    const LineSettingsResult r = ReadText(target, c.text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.skipped.size(), c.listed.size()) << Joined(r.skipped);
+    for (size_t i = 0; i < c.listed.size(); ++i) EXPECT_EQ(r.skipped[i].rfind(c.listed[i], 0), 0u) << r.skipped[i];
+    EXPECT_EQ(target->GetParamBlock(L::kBasicBlock)->GetInt(L::kID), 5) << "the rest loads";
+    EXPECT_EQ(target->GetBrush(0, 0)->GetParamBlock(0)->GetFloat(Kvo3Brush::kSize), c.thickSize);
+  }
+  // A whole file lists nothing.
+  const LineSettingsResult whole = ReadText(NewLineset(), good);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_EQ(Joined(whole.skipped), "");
+}
+
+TEST_F(LineSettingsTest, TheUserIsToldOfFailuresAndLeftOutPartsInAMessageBoxOrInQuietModeInTheLog) {
   Kvo3Lineset* s = NewLineset();
   IParamBlock2* basic = s->GetParamBlock(L::kBasicBlock);
   const std::string partial = Path("partial.kv3");
@@ -443,19 +485,28 @@ TEST_F(LineSettingsTest, TheUserIsToldOfFailuresAndLeftOutPartsExceptInQuietMode
       SCOPED_TRACE(std::string(c.name) + (quiet ? " (quiet)" : ""));
       Core().SetQuietMode(quiet);
       ClearMessageBoxLog();
+      GetHostLog().Clear();
       basic->SetValue(c.id, 0, c.path.c_str());
       EXPECT_EQ(theLineSetAccessor->LastResult().ok, c.ok);
-      if (quiet) {
-        EXPECT_TRUE(MessageBoxLog().empty());
-        continue;
-      }
-      ASSERT_EQ(MessageBoxLog().size(), 1u);
       std::string told = c.told;
       told.replace(told.find("PATH"), 4, c.path);
+      if (quiet) {
+        // No one could answer a message box: the host's log has it, an error or a warning.
+        EXPECT_TRUE(MessageBoxLog().empty());
+        const std::vector<LogEntry> logged = GetHostLog().Entries();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].text.rfind(told, 0), 0u) << logged[0].text;
+        EXPECT_EQ(logged[0].source, "Korvo 3");
+        EXPECT_EQ(logged[0].level, c.ok ? LogLevel::Warning : LogLevel::Error);
+        continue;
+      }
+      EXPECT_TRUE(GetHostLog().Entries().empty());
+      ASSERT_EQ(MessageBoxLog().size(), 1u);
       EXPECT_EQ(MessageBoxLog()[0].text.rfind(told, 0), 0u) << MessageBoxLog()[0].text;
       EXPECT_EQ(MessageBoxLog()[0].caption, "Korvo 3");
     }
   }
+  GetHostLog().Clear();
   Core().SetQuietMode(false);
   ClearMessageBoxLog();
   basic->SetValue(L::kLoad, 0, "");
