@@ -8,6 +8,8 @@
 //
 // A relative file name is taken in the folder the host renders into (GetRendOutputFolder), else in the current
 // folder. A render aborted while the lines are drawn writes no file, and whatever the file held stays as it was.
+// A file that cannot be written stays as it was too, and the user is told (in quiet mode, through the host's log):
+// the render goes on.
 //
 // References 0 and 1 are the blocks "korvo3_fileout" and "korvo3_fileout_line". No parameter is animatable. The
 // effect saves nothing but its base data.
