@@ -49,6 +49,19 @@ class UiSession {
   // A picture of each rollout as the user sees it (after the posted messages and paints ran).
   std::vector<PixelImage> Pictures();
 
+  // The rollouts of a rollup window.
+  static std::vector<Rollout> RolloutsOf(HWND rollup);
+  // The rollouts of every rollup window inside a window (a modeless editor's), in the order the rollups were made.
+  static std::vector<Rollout> RolloutsIn(HWND window);
+  // The first control with the id inside the window, or inside its rollout of that title when rollout is not empty.
+  static HWND FindControlIn(HWND window, int id, const std::string& rollout);
+
+  // The windows opened since the session opened (modeless editors, curve windows, a modal dialog while it runs)
+  // that are shown, oldest first; the host's own panels are not among them.
+  std::vector<HWND> OpenWindows() const;
+  // A picture of each of them, frame and caption included, in the same order.
+  std::vector<PixelImage> WindowPictures();
+
  private:
   HostCore& core_;
   std::unique_ptr<MtlEditor> mtlEditor_;
@@ -57,4 +70,5 @@ class UiSession {
   bool editing_ = false;            // the object is the modify panel's edit object
   HWND rollup_ = nullptr;
   AnimHandle object_ = 0;
+  std::vector<HWND> hostWindows_;  // the top-level windows there were when the session opened
 };
