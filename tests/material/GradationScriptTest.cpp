@@ -11,6 +11,7 @@
 #include "host/app/UiScript.h"
 #include "host/app/UiSession.h"
 #include "host/win/Input.h"
+#include "host/win/WindowState.h"
 #include "material/GradCtrl.h"
 #include "resources/resource.h"
 #include "tests/host/win/WinPictures.h"
@@ -89,16 +90,16 @@ TEST_F(GradationScriptTest, ScriptedDragsOnTheBarEditTheZones) {
        R"([{"action": "drag", "control": 1032, "rollout": "Gradations", "from": $M50, "to": $M70}])",
        {{0, 70}, {70, 100}}},
       {"Ctrl drags a zone past the next one: they change places",
-       R"([{"action": "drag", "control": 1032, "from": $B25, "to": $B90, "keys": ["ctrl"]}])",
+       R"([{"action": "drag", "control": 1032, "rollout": "Gradations", "from": $B25, "to": $B90, "keys": ["ctrl"]}])",
        {{0, 50}, {50, 100}}},
       {"Ctrl+Alt drags cut the zone: a copy follows it",
-       R"([{"action": "drag", "control": 1032, "from": $B25, "to": $B40, "keys": ["ctrl", "alt"]}])",
-       {{0, 30}, {30, 50}, {50, 100}}},
+       R"([{"action": "drag", "control": 1032, "rollout": "Gradations", "from": $B25, "to": $B40, "keys": ["ctrl", "alt"]}])",
+       {{0, 40}, {40, 50}, {50, 100}}},  // cut where the pointer let go
       {"a marker dragged out of the bar deletes its zone",
-       R"([{"action": "drag", "control": 1032, "from": $M50, "to": [120, -200]}])",
+       R"([{"action": "drag", "control": 1032, "rollout": "Gradations", "from": $M50, "to": [120, -200]}])",
        {{0, 100}}},
       {"a marker clicked, then the Delete key",
-       R"([{"action": "click", "control": 1032, "at": $M50}, {"action": "key", "key": "delete", "control": 1032}])",
+       R"([{"action": "click", "control": 1032, "rollout": "Gradations", "at": $M50}, {"action": "key", "key": "delete", "control": 1032, "rollout": "Gradations"}])",
        {{0, 100}}},
   };
   for (const Case& c : cases) {
