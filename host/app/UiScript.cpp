@@ -72,6 +72,7 @@ const std::vector<ActionSpec>& Specs() {
       {"pick", {{"node", F::kStringOrNull, true}}},
       {"pickright", {}},
       {"time", {{"frame", F::kInt, true}}},
+      {"wait", {{"ms", F::kInt, true}}},
       {"undo", {}},
       {"redo", {}},
       {"select", {{"nodes", F::kNames, true}}},
@@ -516,6 +517,7 @@ class Runner {
   }
   static constexpr int kSightMargin = 8;
   static constexpr int kDragSteps = 8;
+  static constexpr int kLongestWait = 600000;
 
   bool Do(const std::string& kind, const json& a, std::string* why);
   bool DoList(const json& a, std::string* why);
@@ -743,6 +745,12 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     return core_.UserPick(node) || (*why = "no pick mode is running", false);
   }
   if (kind == "pickright") return core_.UserPickRightClick() || (*why = "no pick mode is running", false);
+  if (kind == "wait") {
+    const int ms = a["ms"].get<int>();
+    if (ms < 0 || ms > kLongestWait) return *why = "\"ms\" must lie in 0 .. " + std::to_string(kLongestWait), false;
+    UiSession::Pass(ms);
+    return true;
+  }
   if (kind == "time") return core_.SetTime(a["frame"].get<int>() * GetTicksPerFrame()), true;
   if (kind == "undo") return theHold.Undo() || (*why = "there is nothing to undo", false);
   if (kind == "redo") return theHold.Redo() || (*why = "there is nothing to redo", false);

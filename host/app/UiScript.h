@@ -46,13 +46,15 @@
 //   {"action": "pick", "node": "Box01"}             a click on a node (null: on nothing) while a pick mode runs
 //   {"action": "pickright"}                         a right click, which ends most pick modes
 //   {"action": "time", "frame": 10}
+//   {"action": "wait", "ms": 300}                   time passes on the host's timer clock (up to ten minutes)
 //   {"action": "undo"}, {"action": "redo"}
 // Edits of the scene (each sends the notification rollouts listen for):
 //   {"action": "select", "nodes": [...]}, {"action": "rename", "node": "A", "name": "B"},
 //   {"action": "hide" | "unhide" | "delete" | "ungroup", "node": "A"}, {"action": "group", "nodes": [...], "name": "G"},
 //   {"action": "create", "name": "Box02", "class": "Box"}, {"action": "display"}
 // Pictures on the way:
-//   {"action": "picture", "name": "after-paste"}    the rollouts and the open windows as they are now
+//   {"action": "picture", "name": "after-paste"}    the rollouts and the open windows as the user sees them a
+//                                                   moment later (UiSession::Pictures)
 
 #include <memory>
 #include <string>

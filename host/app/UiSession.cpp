@@ -11,6 +11,7 @@
 #include "host/sdk/Object.h"
 #include "host/win/Dialog.h"
 #include "host/win/Paint.h"
+#include "host/win/Timer.h"
 #include "host/win/WindowState.h"
 
 UiSession::UiSession(HostCore& core) : core_(core) {}
@@ -148,6 +149,7 @@ std::vector<HWND> UiSession::OpenWindows() const {
 }
 
 std::vector<PixelImage> UiSession::WindowPictures() {
+  Pass(kLookDelay);
   for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
   PumpMessages();
   std::vector<PixelImage> out;
@@ -163,7 +165,19 @@ HWND UiSession::FindControl(int id, const std::string& rollout) const {
   return nullptr;
 }
 
+void UiSession::Pass(int milliseconds) {
+  for (int gone = 0; gone < milliseconds; gone += kStep) {
+    AdvanceTimerClock(static_cast<DWORD>(std::min(kStep, milliseconds - gone)));
+    for (int pass = 0; pass < 8; ++pass) {
+      PumpMessages();
+      if (NumPostedMessages() == 0) break;
+    }
+  }
+}
+
 std::vector<PixelImage> UiSession::Pictures() {
+  // A person looks a moment after acting: what refreshes on a timer (previews) has refreshed by then.
+  Pass(kLookDelay);
   for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
   // The viewports are drawn again before the user looks: every node is evaluated, as a redraw does, so that what
   // modifiers report from their evaluation (a status line) is current.

@@ -46,8 +46,12 @@ class UiSession {
   // The first control with the id in a rollout whose title is rollout (any rollout when empty), searching each
   // dialog and the dialogs inside it; null when none.
   HWND FindControl(int id, const std::string& rollout) const;
-  // A picture of each rollout as the user sees it (after the posted messages and paints ran).
+  // A picture of each rollout as the user sees it: a moment after the last action (kLookDelay on the timer clock),
+  // after the posted messages, timers and paints ran.
   std::vector<PixelImage> Pictures();
+  // Lets time pass on the timer clock, the host's loop running.
+  static void Pass(int milliseconds);
+  static constexpr int kLookDelay = 500;
 
   // The rollouts of a rollup window.
   static std::vector<Rollout> RolloutsOf(HWND rollup);
@@ -70,5 +74,6 @@ class UiSession {
   bool editing_ = false;            // the object is the modify panel's edit object
   HWND rollup_ = nullptr;
   AnimHandle object_ = 0;
+  static constexpr int kStep = 10;
   std::vector<HWND> hostWindows_;  // the top-level windows there were when the session opened
 };
