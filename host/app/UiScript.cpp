@@ -44,20 +44,21 @@ struct ActionSpec {
 const std::vector<ActionSpec>& Specs() {
   using F = FieldType;
   const Field control{"control", F::kInt, true};
+  const Field optionalControl{"control", F::kInt, false};  // without it, the mouse acts on "window" itself
   const Field rollout{"rollout", F::kString, false};
   const Field window{"window", F::kString, false};
   const Field keys{"keys", F::kNames, false};
   const Field at{"at", F::kPoint, false};
   static const std::vector<ActionSpec> specs = {
-      {"click", {control, rollout, window, at, keys}},
-      {"doubleclick", {control, rollout, window, at, keys}},
-      {"rightclick", {control, rollout, window, at, keys}},
+      {"click", {optionalControl, rollout, window, at, keys}},
+      {"doubleclick", {optionalControl, rollout, window, at, keys}},
+      {"rightclick", {optionalControl, rollout, window, at, keys}},
       {"type", {control, rollout, window, {"text", F::kString, true}, {"enter", F::kBool, false}}},
       {"spinner", {control, rollout, window, {"value", F::kNumber, true}}},
       {"combo", {control, rollout, window, {"item", F::kIntOrString, true}}},
       {"list", {control, rollout, window, {"item", F::kIntOrString, true}, keys}},
       {"tab", {control, rollout, window, {"item", F::kInt, true}}},
-      {"drag", {control, rollout, window, {"to", F::kIntOrPoint, true}, {"from", F::kPoint, false}, keys}},
+      {"drag", {optionalControl, rollout, window, {"to", F::kIntOrPoint, true}, {"from", F::kPoint, false}, keys}},
       {"key", {{"key", F::kString, true}, keys, {"control", F::kInt, false}, rollout, window}},
       {"rollout", {{"title", F::kString, true}, {"open", F::kBool, true}, window}},
       {"move", {{"window", F::kString, true}, {"x", F::kInt, true}, {"y", F::kInt, true}}},
@@ -221,6 +222,11 @@ bool Check(const json& a, int index, std::string* why) {
         return false;
       }
     }
+  }
+  const bool mouse = kind == "click" || kind == "doubleclick" || kind == "rightclick" || kind == "drag";
+  if (mouse && !a.contains("control") && !a.contains("window")) {
+    *why = at + " (" + kind + "): \"control\" is missing (it may be left out only with \"window\")";
+    return false;
   }
   if (kind == "key" && !KeyCode(a["key"].get<std::string>())) {
     std::string names;
@@ -445,6 +451,12 @@ class Runner {
   }
 
   HWND Control(const json& a, const char* key, std::string* why) {
+    if (!a.contains(key)) {
+      // The window itself (a curve window, a graph without controls).
+      HWND w = NamedWindow(a["window"].get<std::string>(), why);
+      if (w && !Usable(w)) *why = "window \"" + TitleOf(w) + "\" is disabled", w = nullptr;
+      return w;
+    }
     const int id = a[key].get<int>();
     const std::string rollout = a.value("rollout", std::string());
     HWND h = nullptr;
@@ -499,7 +511,10 @@ class Runner {
     *why = what + " is out of sight or covered";
     return false;
   }
-  static std::string ControlName(const json& a) { return "control " + std::to_string(a["control"].get<int>()); }
+  static std::string ControlName(const json& a) {
+    if (!a.contains("control")) return "window \"" + a["window"].get<std::string>() + "\"";
+    return "control " + std::to_string(a["control"].get<int>());
+  }
   // Whether the control's centre is in sight, for actions that do not click it.
   static bool InSight(HWND h, const json& a, std::string* why) {
     const POINT c = Centre(h);

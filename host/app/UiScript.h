@@ -14,7 +14,8 @@
 // the start of it), or "@last" for the window the last action opened; inside a dialog's "do", the dialog):
 //   {"action": "click" | "doubleclick" | "rightclick", "control": 1037, "at": [12, 5], "keys": ["ctrl"]}
 //       "at": the point in the control's client area (else its centre); "keys": held while the mouse acts, any of
-//       "ctrl", "shift" and "alt"
+//       "ctrl", "shift" and "alt". Without "control" (only with "window"), the mouse acts on the window's client
+//       area itself (a curve window's graph); so does "drag".
 //   {"action": "type", "control": 1044, "text": "Set2", "enter": true}   typed over the field's text, then Enter
 //   {"action": "spinner", "control": 1045, "value": 12.5}               the spinner or its edit field
 //   {"action": "combo", "control": 1018, "item": 3}                     an entry by index or by its text

@@ -109,3 +109,27 @@ TEST_F(LineScriptTest, TheBrushEditorIsAddressedAsTheWindowTheClickOpenedAndItsD
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineScriptTest, TheCurveWindowOfACurveButtonIsAddressedPicturedAndClosed) {
+  std::string why;
+  std::vector<UiScript::Snapshot> shots;
+  ASSERT_TRUE(Run(R"([{"action": "click", "control": 1043},
+                      {"action": "rollout", "title": "Reduction", "open": true},
+                      {"action": "click", "control": 1064, "rollout": "Reduction"},
+                      {"action": "click", "control": 11083, "rollout": "Reduction"},
+                      {"action": "move", "window": "@last", "x": 500, "y": 100},
+                      {"action": "click", "window": "@last", "at": [40, 60]},
+                      {"action": "picture", "name": "curve"},
+                      {"action": "close", "window": "@last"}])",
+                  &why, &shots))
+      << why;
+  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots[0].windowTitles.size(), 1u);
+  EXPECT_NE(shots[0].windowTitles[0].find("Size Reduction"), std::string::npos) << shots[0].windowTitles[0];
+  SavePicture(shots[0].windowPictures[0], "curve-window-script.png");
+  EXPECT_TRUE(session->OpenWindows().empty());
+}
+
+}  // namespace
