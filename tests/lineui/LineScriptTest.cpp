@@ -16,6 +16,7 @@
 #include "host/sdk/ICurve.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/win/Windows.h"
+#include "lines/Kvo3Brush.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
@@ -130,6 +131,36 @@ TEST_F(LineScriptTest, TheCurveWindowOfACurveButtonIsAddressedPicturedAndClosed)
   EXPECT_NE(shots[0].windowTitles[0].find("Size Reduction"), std::string::npos) << shots[0].windowTitles[0];
   SavePicture(shots[0].windowPictures[0], "curve-window-script.png");
   EXPECT_TRUE(session->OpenWindows().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineScriptTest, ABrushButtonDraggedOntoAnotherIsCopiedOrInstancedAsTheDialogIsAnswered) {
+  struct Case {
+    const char* method;  // the radio button chosen before OK
+    bool shared;
+  };
+  for (const Case& c : {Case{"1046", false}, Case{"1045", true}}) {
+    SCOPED_TRACE(c.method);
+    std::string why;
+    const std::string script = std::string(R"([{"action": "click", "control": 1043},
+        {"action": "dialog", "do": [{"action": "click", "control": )") +
+                               c.method + R"(}, {"action": "picture", "name": "asked"},
+                                    {"action": "click", "control": 1}]},
+        {"action": "drag", "control": 1072, "to": 1079, "rollout": "Line"}])";
+    std::vector<UiScript::Snapshot> shots;
+    ASSERT_TRUE(Run(script, &why, &shots)) << why;
+    Kvo3Lineset* set = effect->GetLineset(effect->GetSelectedLineset());  // the new one, which the panel shows
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->GetBrush(0, 1), nullptr) << "the outline slot got the brush";
+    EXPECT_EQ(set->GetBrush(0, 1) == set->GetBrush(0, 0), c.shared);
+    EXPECT_EQ(set->GetBrush(0, 1)->GetBrushDetail() == set->GetBrush(0, 0)->GetBrushDetail(), c.shared);
+    ASSERT_EQ(shots.size(), 1u);
+    ASSERT_EQ(shots[0].windowTitles.size(), 1u) << "the dialog, while it is answered";
+    SavePicture(shots[0].windowPictures[0], std::string("instance-copy-") + c.method + ".png");
+  }
 }
 
 }  // namespace
