@@ -278,6 +278,19 @@ POINT Centre(HWND h) {
   return POINT{rc.right / 2, rc.bottom / 2};
 }
 
+// The entries of a list or combo box, for an error that names one it does not have.
+std::string Entries(HWND h, UINT countMsg, UINT textMsg) {
+  const int count = static_cast<int>(SendMessageA(h, countMsg, 0, 0));
+  std::string out;
+  for (int i = 0; i < count && i < 12; ++i) {
+    char text[256] = "";
+    SendMessageA(h, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out += std::string(i ? ", \"" : "\"") + text + "\"";
+  }
+  if (count > 12) out += ", ...";
+  return count ? " (it has " + out + ")" : " (it is empty)";
+}
+
 POINT PointOf(const json& p) { return POINT{p[0].get<int>(), p[1].get<int>()}; }
 
 // The modifier keys an action holds, from its "keys", pressed for as long as it lives.
@@ -555,7 +568,7 @@ bool Runner::DoList(const json& a, std::string* why) {
     const std::string text = a["item"].get<std::string>();
     index = static_cast<int>(
         SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
-    if (index < 0) return *why = "no entry \"" + text + "\"", false;
+    if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, LB_GETCOUNT, LB_GETTEXT), false;
   } else {
     index = a["item"].get<int>();
   }
@@ -672,7 +685,7 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
       const std::string text = a["item"].get<std::string>();
       index = static_cast<int>(
           SendMessageA(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
-      if (index < 0) return *why = "no entry \"" + text + "\"", false;
+      if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, CB_GETCOUNT, CB_GETLBTEXT), false;
     } else {
       index = a["item"].get<int>();
     }

@@ -15,6 +15,8 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/ICurve.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/sdk/StdMat.h"
+#include "host/sdk/TriObject.h"
 #include "host/win/Windows.h"
 #include "lines/Kvo3Brush.h"
 #include "lines/Kvo3BrushDetail.h"
@@ -161,6 +163,35 @@ TEST_F(LineScriptTest, ABrushButtonDraggedOntoAnotherIsCopiedOrInstancedAsTheDia
     ASSERT_EQ(shots[0].windowTitles.size(), 1u) << "the dialog, while it is answered";
     SavePicture(shots[0].windowPictures[0], std::string("instance-copy-") + c.method + ".png");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineScriptTest, TheSceneMaterialPickerIsAnsweredByARowAndOk) {
+  for (const char* name : {"Red", "Blue"}) {
+    auto* m = new StdMat;
+    m->SetName(name);
+    core->AddNode(name, new TriObject)->SetMtl(m);
+  }
+  std::string why;
+  std::vector<UiScript::Snapshot> shots;
+  ASSERT_TRUE(Run(R"js([{"action": "click", "control": 1043},
+                      {"action": "dialog", "do": [{"action": "list", "control": 1140, "item": "Blue (Standard)"},
+                                                  {"action": "picture", "name": "picker"},
+                                                  {"action": "click", "control": 1}]},
+                      {"action": "click", "control": 1053, "rollout": "Basic Parameters"}])js",
+                  &why, &shots))
+      << why;
+  HWND list = Control(IDC_MTL_LIST);
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+  char text[64] = "";
+  SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Blue");
+  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots[0].windowPictures.size(), 1u);
+  SavePicture(shots[0].windowPictures[0], "scene-material-picker.png");
 }
 
 }  // namespace
