@@ -222,7 +222,7 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     std::fprintf(stderr, "korvo3-host ui: script: %s\n", why.c_str());
     return 1;
   }
-  ReferenceTarget* shown = session.Object();
+  ReferenceTarget* shown = session.Shown();
   if (!shown) {
     std::fprintf(stderr, "korvo3-host ui: the object was deleted by the script\n");
     return 1;

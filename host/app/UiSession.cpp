@@ -22,6 +22,14 @@ ReferenceTarget* UiSession::Object() const {
   return object_ ? static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(object_)) : nullptr;
 }
 
+ReferenceTarget* UiSession::Shown() const {
+  if (mtlEditor_ && mtlEditor_->Shown()) return mtlEditor_->Shown();
+  if (editing_) {
+    if (auto* edited = dynamic_cast<ReferenceTarget*>(core_.GetCurEditObject())) return edited;
+  }
+  return Object();
+}
+
 bool UiSession::Open(ReferenceTarget* obj, std::string* error) {
   Close();
   if (!obj) {

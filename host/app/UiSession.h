@@ -33,6 +33,9 @@ class UiSession {
   // Closes them (the object's edit ends).
   void Close();
   ReferenceTarget* Object() const;
+  // The object the panel shows now: the material editor's, or the modify panel's edit object, which the plug-in
+  // may have switched since the session opened; the object opened otherwise. Null when it is gone.
+  ReferenceTarget* Shown() const;
 
   struct Rollout {
     std::string title;

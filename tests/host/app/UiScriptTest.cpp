@@ -285,6 +285,19 @@ TEST_F(UiScriptTest, ModifiersOpenInTheModifyPanelAndEffectsInTheEffectsPanel) {
   }
   EXPECT_EQ(core.GetCurEditObject(), nullptr);
   EXPECT_EQ(mod->block->GetMap(0), nullptr) << "closing the session closes the rollouts";
+  {
+    // The plug-in switches the modify panel to another object: the session names that one.
+    UiSession s(core);
+    ASSERT_TRUE(s.Open(mod, &why)) << why;
+    EXPECT_EQ(s.Shown(), mod);
+    auto* other = new UiMod;
+    other->LockAutoDelete();
+    core.SetCurEditObject(other);
+    EXPECT_EQ(s.Shown(), other);
+    core.SetCurEditObject(mod);
+    other->UnlockAutoDelete(false);
+    other->DeleteMe();
+  }
   mod->UnlockAutoDelete(false);
   mod->DeleteMe();
 
