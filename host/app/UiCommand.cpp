@@ -83,10 +83,24 @@ std::string FilePart(const std::string& title) {
   return out.empty() ? "untitled" : out.substr(0, 48);
 }
 
-std::string RolloutFile(const std::string& prefix, int index, const std::string& title) {
+std::string NumberedFile(const std::string& prefix, const char* kind, int index, const std::string& title) {
   char num[16];
   std::snprintf(num, sizeof num, "%02d", index);
-  return prefix + "rollout_" + num + "_" + FilePart(title) + ".png";
+  return prefix + kind + "_" + num + "_" + FilePart(title) + ".png";
+}
+
+std::string RolloutFile(const std::string& prefix, int index, const std::string& title) {
+  return NumberedFile(prefix, "rollout", index, title);
+}
+
+std::string WindowFile(const std::string& prefix, int index, const std::string& title) {
+  return NumberedFile(prefix, "window", index, title);
+}
+
+std::string WindowTitle(HWND h) {
+  char text[256] = "";
+  GetWindowTextA(h, text, sizeof text);
+  return text;
 }
 
 void CollectMtls(MtlBase* m, std::vector<MtlBase*>& out) {
@@ -208,13 +222,15 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     std::fprintf(stderr, "korvo3-host ui: script: %s\n", why.c_str());
     return 1;
   }
-  ReferenceTarget* shown = session.Object();
+  ReferenceTarget* shown = session.Shown();
   if (!shown) {
     std::fprintf(stderr, "korvo3-host ui: the object was deleted by the script\n");
     return 1;
   }
   const std::vector<UiSession::Rollout> rollouts = session.Rollouts();
   const std::vector<PixelImage> pictures = session.Pictures();
+  const std::vector<HWND> windows = session.OpenWindows();
+  const std::vector<PixelImage> windowPictures = session.WindowPictures();
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (!std::filesystem::is_directory(outDir, ec)) {
@@ -236,6 +252,16 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     }
     listed.push_back({{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}});
   }
+  json openWindows = json::array();
+  for (std::size_t i = 0; i < windows.size() && i < windowPictures.size(); ++i) {
+    const std::string title = WindowTitle(windows[i]);
+    const std::string file = WindowFile("", static_cast<int>(i), title);
+    if (!write(file, windowPictures[i])) {
+      std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+      return 1;
+    }
+    openWindows.push_back({{"title", title}, {"file", file}});
+  }
   for (const UiScript::Snapshot& s : snapshots) {
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
       const std::string title = i < s.titles.size() ? s.titles[i] : "";
@@ -244,10 +270,18 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
         return 1;
       }
     }
+    for (std::size_t i = 0; i < s.windowPictures.size(); ++i) {
+      const std::string title = i < s.windowTitles.size() ? s.windowTitles[i] : "";
+      if (!write(WindowFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.windowPictures[i])) {
+        std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+        return 1;
+      }
+    }
   }
   json values;
   values["object"] = json::parse(ParameterValuesJson(shown, core.Directory(), core.GetTime()));
   values["rollouts"] = listed;
+  values["windows"] = openWindows;
   const std::string path = (std::filesystem::path(outDir) / "values.json").string();
   if (!WriteText(path, values.dump(2) + "\n", &why)) {
     std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());

@@ -1,5 +1,6 @@
 #include "host/app/UiScript.h"
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,7 @@
 #include "host/win/Controls.h"
 #include "host/win/Input.h"
 #include "host/win/Menu.h"
+#include "host/win/Rect.h"
 #include "host/win/UserInput.h"
 #include "host/win/WindowState.h"
 
@@ -26,7 +28,7 @@ struct UiScript::Impl {
 
 namespace {
 
-enum class FieldType { kInt, kNumber, kString, kBool, kIntOrString, kNames, kRgb, kStringOrNull };
+enum class FieldType { kInt, kNumber, kString, kBool, kIntOrString, kNames, kRgb, kStringOrNull, kPoint, kIntOrPoint, kActions };
 
 struct Field {
   const char* name;
@@ -42,20 +44,27 @@ struct ActionSpec {
 const std::vector<ActionSpec>& Specs() {
   using F = FieldType;
   const Field control{"control", F::kInt, true};
+  const Field optionalControl{"control", F::kInt, false};  // without it, the mouse acts on "window" itself
   const Field rollout{"rollout", F::kString, false};
+  const Field window{"window", F::kString, false};
+  const Field keys{"keys", F::kNames, false};
+  const Field at{"at", F::kPoint, false};
   static const std::vector<ActionSpec> specs = {
-      {"click", {control, rollout}},
-      {"doubleclick", {control, rollout}},
-      {"rightclick", {control, rollout}},
-      {"type", {control, rollout, {"text", F::kString, true}, {"enter", F::kBool, false}}},
-      {"spinner", {control, rollout, {"value", F::kNumber, true}}},
-      {"combo", {control, rollout, {"item", F::kIntOrString, true}}},
-      {"list", {control, rollout, {"item", F::kIntOrString, true}, {"keys", F::kNames, false}}},
-      {"tab", {control, rollout, {"item", F::kInt, true}}},
-      {"drag", {control, rollout, {"to", F::kInt, true}}},
-      {"rollout", {{"title", F::kString, true}, {"open", F::kBool, true}}},
+      {"click", {optionalControl, rollout, window, at, keys}},
+      {"doubleclick", {optionalControl, rollout, window, at, keys}},
+      {"rightclick", {optionalControl, rollout, window, at, keys}},
+      {"type", {control, rollout, window, {"text", F::kString, true}, {"enter", F::kBool, false}}},
+      {"spinner", {control, rollout, window, {"value", F::kNumber, true}}},
+      {"combo", {control, rollout, window, {"item", F::kIntOrString, true}}},
+      {"list", {control, rollout, window, {"item", F::kIntOrString, true}, keys}},
+      {"tab", {control, rollout, window, {"item", F::kInt, true}}},
+      {"drag", {optionalControl, rollout, window, {"to", F::kIntOrPoint, true}, {"from", F::kPoint, false}, keys}},
+      {"key", {{"key", F::kString, true}, keys, {"control", F::kInt, false}, rollout, window}},
+      {"rollout", {{"title", F::kString, true}, {"open", F::kBool, true}, window}},
+      {"move", {{"window", F::kString, true}, {"x", F::kInt, true}, {"y", F::kInt, true}}},
+      {"close", {{"window", F::kString, true}}},
       {"menu", {{"choose", F::kIntOrString, true}}},
-      {"dialog", {{"click", F::kInt, true}}},
+      {"dialog", {{"click", F::kInt, false}, {"do", F::kActions, false}}},
       {"color", {{"rgb", F::kRgb, true}}},
       {"browse", {{"class", F::kString, true}}},
       {"choose", {{"nodes", F::kNames, true}}},
@@ -64,6 +73,7 @@ const std::vector<ActionSpec>& Specs() {
       {"pick", {{"node", F::kStringOrNull, true}}},
       {"pickright", {}},
       {"time", {{"frame", F::kInt, true}}},
+      {"wait", {{"ms", F::kInt, true}}},
       {"undo", {}},
       {"redo", {}},
       {"select", {{"nodes", F::kNames, true}}},
@@ -78,6 +88,24 @@ const std::vector<ActionSpec>& Specs() {
       {"picture", {{"name", F::kString, true}}},
   };
   return specs;
+}
+
+// The keys a "key" action presses, by name.
+struct KeyName {
+  const char* name;
+  int vk;
+};
+constexpr KeyName kKeys[] = {
+    {"delete", VK_DELETE}, {"escape", VK_ESCAPE}, {"enter", VK_RETURN}, {"tab", VK_TAB},     {"space", VK_SPACE},
+    {"backspace", VK_BACK}, {"left", VK_LEFT},    {"right", VK_RIGHT},  {"up", VK_UP},       {"down", VK_DOWN},
+    {"home", VK_HOME},     {"end", VK_END},       {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT},
+};
+
+int KeyCode(const std::string& name) {
+  for (const KeyName& k : kKeys) {
+    if (name == k.name) return k.vk;
+  }
+  return 0;
 }
 
 bool FitsType(const json& v, FieldType t) {
@@ -106,6 +134,12 @@ bool FitsType(const json& v, FieldType t) {
       return true;
     case FieldType::kStringOrNull:
       return v.is_string() || v.is_null();
+    case FieldType::kPoint:
+      return v.is_array() && v.size() == 2 && FitsType(v[0], FieldType::kInt) && FitsType(v[1], FieldType::kInt);
+    case FieldType::kIntOrPoint:
+      return FitsType(v, FieldType::kInt) || FitsType(v, FieldType::kPoint);
+    case FieldType::kActions:
+      return v.is_array();
   }
   return false;
 }
@@ -128,6 +162,12 @@ const char* TypeName(FieldType t) {
       return "three whole numbers from 0 to 255";
     case FieldType::kStringOrNull:
       return "a text or null";
+    case FieldType::kPoint:
+      return "a point [x, y]";
+    case FieldType::kIntOrPoint:
+      return "a control id or a point [x, y]";
+    case FieldType::kActions:
+      return "a list of actions";
   }
   return "";
 }
@@ -177,9 +217,37 @@ bool Check(const json& a, int index, std::string* why) {
   }
   if (a.contains("keys")) {
     for (const json& k : a["keys"]) {
-      if (k != "ctrl" && k != "shift") {
-        *why = at + " (" + kind + "): \"keys\" may hold \"ctrl\" and \"shift\"";
+      if (k != "ctrl" && k != "shift" && k != "alt") {
+        *why = at + " (" + kind + "): \"keys\" may hold \"ctrl\", \"shift\" and \"alt\"";
         return false;
+      }
+    }
+  }
+  const bool mouse = kind == "click" || kind == "doubleclick" || kind == "rightclick" || kind == "drag";
+  if (mouse && !a.contains("control") && !a.contains("window")) {
+    *why = at + " (" + kind + "): \"control\" is missing (it may be left out only with \"window\")";
+    return false;
+  }
+  if (kind == "key" && !KeyCode(a["key"].get<std::string>())) {
+    std::string names;
+    for (const KeyName& k : kKeys) names += std::string(names.empty() ? "" : ", ") + k.name;
+    *why = at + " (key): \"key\" must be one of " + names;
+    return false;
+  }
+  if (kind == "dialog") {
+    if (a.contains("click") == a.contains("do")) {
+      *why = at + " (dialog): give either \"click\" or \"do\"";
+      return false;
+    }
+    if (a.contains("do")) {
+      // The actions for the dialog are checked with the script, each named inside this one.
+      const json& inner = a["do"];
+      for (std::size_t i = 0; i < inner.size(); ++i) {
+        std::string inside;
+        if (!Check(inner[i], static_cast<int>(i), &inside)) {
+          *why = at + " (dialog): " + inside;
+          return false;
+        }
       }
     }
   }
@@ -198,6 +266,53 @@ ClassDesc* FindClassByName(const ClassDirectory& directory, const std::string& n
 
 bool Usable(HWND h) { return IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); }
 
+std::string TitleOf(HWND h) {
+  char text[256] = "";
+  GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+
+POINT Centre(HWND h) {
+  RECT rc{};
+  GetClientRect(h, &rc);
+  return POINT{rc.right / 2, rc.bottom / 2};
+}
+
+// The entries of a list or combo box, for an error that names one it does not have.
+std::string Entries(HWND h, UINT countMsg, UINT textMsg) {
+  const int count = static_cast<int>(SendMessageA(h, countMsg, 0, 0));
+  std::string out;
+  for (int i = 0; i < count && i < 12; ++i) {
+    char text[256] = "";
+    SendMessageA(h, textMsg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    out += std::string(i ? ", \"" : "\"") + text + "\"";
+  }
+  if (count > 12) out += ", ...";
+  return count ? " (it has " + out + ")" : " (it is empty)";
+}
+
+POINT PointOf(const json& p) { return POINT{p[0].get<int>(), p[1].get<int>()}; }
+
+// The modifier keys an action holds, from its "keys", pressed for as long as it lives.
+class HeldKeys {
+ public:
+  explicit HeldKeys(const json& a) {
+    for (const json& k : a.value("keys", json::array())) {
+      vks_.push_back(k == "ctrl" ? VK_CONTROL : k == "shift" ? VK_SHIFT : VK_LMENU);
+      SetKeyDown(vks_.back(), true);
+    }
+  }
+  ~HeldKeys() {
+    for (int vk : vks_) SetKeyDown(vk, false);
+  }
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+  bool Holds(int vk) const { return std::find(vks_.begin(), vks_.end(), vk) != vks_.end(); }
+
+ private:
+  std::vector<int> vks_;
+};
+
 // Runs one script: the answers waiting for dialogs, and the actions.
 class Runner {
  public:
@@ -215,7 +330,12 @@ class Runner {
     });
     SetDialogUser([this](const ModalDialog& d) {
       if (dialogs_.empty()) return;
-      const int id = Take(dialogs_).get<int>();
+      const json answer = Take(dialogs_);
+      if (answer.is_array()) {
+        RunInDialog(d.dialog, answer);
+        return;
+      }
+      const int id = answer.get<int>();
       if (!UserClickDlgItem(d.dialog, id)) Fail("the dialog has no usable control " + std::to_string(id));
     });
     SetColorPickerUser([this](HWND, COLORREF, COLORREF* chosen) {
@@ -278,11 +398,13 @@ class Runner {
   bool Run(const json& a, int index, std::string* error) {
     failure_.clear();
     const std::string kind = a["action"].get<std::string>();
+    const std::vector<HWND> before = TopLevelWindows();
     std::string why;
     if (!Do(kind, a, &why) && why.empty()) why = "it could not be done";
     if (why.empty()) why = failure_;
     for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
     if (why.empty()) why = failure_;
+    NoteOpened(before);
     if (why.empty()) return true;
     *error = "action " + std::to_string(index + 1) + " (" + kind + "): " + why;
     return false;
@@ -298,12 +420,75 @@ class Runner {
     if (failure_.empty()) failure_ = why;
   }
 
+  // The newest shown window that was not there before the action becomes the one "@last" names.
+  void NoteOpened(const std::vector<HWND>& before) {
+    for (HWND h : TopLevelWindows()) {
+      if (IsWindowVisible(h) && std::find(before.begin(), before.end(), h) == before.end()) lastOpened_ = h;
+    }
+  }
+
+  // Actions answering a modal dialog: their controls are the dialog's.
+  void RunInDialog(HWND dialog, const json& actions) {
+    const HWND outer = scope_;
+    scope_ = dialog;
+    for (std::size_t i = 0; i < actions.size() && failure_.empty(); ++i) {
+      const std::string kind = actions[i]["action"].get<std::string>();
+      const std::vector<HWND> before = TopLevelWindows();
+      std::string why;
+      if (!Do(kind, actions[i], &why) && why.empty()) why = "it could not be done";
+      for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+      NoteOpened(before);
+      if (!why.empty()) Fail("in the dialog, action " + std::to_string(i + 1) + " (" + kind + "): " + why);
+    }
+    scope_ = outer;
+  }
+
+  // The shown top-level window an action names: "@last" for the one the last action opened, else by its title
+  // (exactly, or else the newest whose title begins with it).
+  HWND NamedWindow(const std::string& name, std::string* why) {
+    if (name == "@last") {
+      if (IsWindow(lastOpened_) && IsWindowVisible(lastOpened_)) return lastOpened_;
+      *why = "no window that an action opened is open";
+      return nullptr;
+    }
+    const std::vector<HWND> windows = TopLevelWindows();
+    for (int pass = 0; pass < 2; ++pass) {
+      for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!IsWindowVisible(*it)) continue;
+        const std::string title = TitleOf(*it);
+        if (pass == 0 ? title == name : title.compare(0, name.size(), name) == 0) return *it;
+      }
+    }
+    *why = "no open window \"" + name + "\"";
+    return nullptr;
+  }
+
   HWND Control(const json& a, const char* key, std::string* why) {
+    if (!a.contains(key)) {
+      // The window itself (a curve window, a graph without controls).
+      HWND w = NamedWindow(a["window"].get<std::string>(), why);
+      if (w && !Usable(w)) *why = "window \"" + TitleOf(w) + "\" is disabled", w = nullptr;
+      return w;
+    }
     const int id = a[key].get<int>();
     const std::string rollout = a.value("rollout", std::string());
-    HWND h = session_.FindControl(id, rollout);
+    HWND h = nullptr;
+    std::string where;
+    if (a.contains("window")) {
+      HWND w = NamedWindow(a["window"].get<std::string>(), why);
+      if (!w) return nullptr;
+      h = UiSession::FindControlIn(w, id, rollout);
+      where = " in window \"" + TitleOf(w) + "\"";
+    } else if (scope_) {
+      h = UiSession::FindControlIn(scope_, id, rollout);
+      where = " in the dialog";
+    } else {
+      h = session_.FindControl(id, rollout);
+      where = rollout.empty() ? " in the rollouts" : " in \"" + rollout + "\"";
+    }
+    if (!rollout.empty() && (a.contains("window") || scope_)) where += " (rollout \"" + rollout + "\")";
     if (!h) {
-      *why = "no control " + std::to_string(id) + (rollout.empty() ? " in the rollouts" : " in \"" + rollout + "\"");
+      *why = "no control " + std::to_string(id) + where;
     } else if (!Usable(h)) {
       *why = "control " + std::to_string(id) + " is hidden or disabled";
       h = nullptr;
@@ -332,28 +517,123 @@ class Runner {
     ReleaseIRollup(rollup);
   }
 
-  // Whether the mouse aimed at the control met it (or a window inside it) rather than something over it or
-  // beside it: an action whose click landed elsewhere did not happen.
-  static bool Reached(HWND h, HWND met, const json& a, std::string* why) {
+  // Whether the mouse aimed at the window met it (or a window inside it) rather than something over it or beside
+  // it: an action whose click landed elsewhere did not happen.
+  static bool Reached(HWND h, HWND met, const std::string& what, std::string* why) {
     if (met && (met == h || IsChild(h, met))) return true;
-    *why = "control " + std::to_string(a["control"].get<int>()) + " is out of sight or covered";
+    *why = what + " is out of sight or covered";
+    return false;
+  }
+  static std::string ControlName(const json& a) {
+    if (!a.contains("control")) return "window \"" + a["window"].get<std::string>() + "\"";
+    return "control " + std::to_string(a["control"].get<int>());
+  }
+  // Whether the control's centre is in sight, for actions that do not click it.
+  static bool InSight(HWND h, const json& a, std::string* why) {
+    const POINT c = Centre(h);
+    return Reached(h, UserWindowAt(h, c.x, c.y), ControlName(a), why);
+  }
+  // The point of the action's "at" (else the centre), which must lie inside the control.
+  static bool PointIn(HWND h, const json& a, const char* key, POINT* p, std::string* why) {
+    *p = a.contains(key) ? PointOf(a[key]) : Centre(h);
+    RECT rc{};
+    GetClientRect(h, &rc);
+    if (PtInRect(&rc, *p)) return true;
+    *why = "the point [" + std::to_string(p->x) + ", " + std::to_string(p->y) + "] lies outside " + ControlName(a) +
+           " (" + std::to_string(rc.right) + " x " + std::to_string(rc.bottom) + ")";
     return false;
   }
   static constexpr int kSightMargin = 8;
+  static constexpr int kDragSteps = 8;
+  static constexpr int kLongestWait = 600000;
 
   bool Do(const std::string& kind, const json& a, std::string* why);
+  bool DoList(const json& a, std::string* why);
+  bool DoRollout(const json& a, std::string* why);
 
   HostCore& core_;
   UiSession& session_;
   std::vector<UiScript::Snapshot>* snapshots_;
   std::deque<json> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
   std::string failure_;
+  HWND scope_ = nullptr;       // the modal dialog being answered
+  HWND lastOpened_ = nullptr;  // what "@last" names
 };
+
+bool Runner::DoList(const json& a, std::string* why) {
+  HWND h = Control(a, "control", why);
+  if (!h) return false;
+  int index = -1;
+  if (a["item"].is_string()) {
+    const std::string text = a["item"].get<std::string>();
+    index = static_cast<int>(
+        SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+    if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, LB_GETCOUNT, LB_GETTEXT), false;
+  } else {
+    index = a["item"].get<int>();
+  }
+  if (index < 0 || index >= SendMessageA(h, LB_GETCOUNT, 0, 0)) return *why = "no row " + std::to_string(index), false;
+  BringIntoSight(h);
+  // The row itself is scrolled into the list's view.
+  RECT row, client;
+  SendMessageA(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+  GetClientRect(h, &client);
+  if (row.top < 0 || row.bottom > client.bottom) {
+    SendMessageA(h, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    SendMessageA(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+  }
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE));
+  const bool wasSelected = SendMessageA(h, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  HWND met = nullptr;
+  bool toggles = false;
+  {
+    HeldKeys keys(a);
+    toggles = (style & LBS_MULTIPLESEL) ||
+              ((style & LBS_EXTENDEDSEL) && keys.Holds(VK_CONTROL) && !keys.Holds(VK_SHIFT));
+    met = UserClick(h, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  }
+  if (!Reached(h, met, "row " + std::to_string(index) + " of " + ControlName(a), why)) return false;
+  // What the click should have done to the row: a list that refilled itself on the click may not show it.
+  if (!IsWindow(h)) return true;
+  const bool selected = SendMessageA(h, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  if (selected != (toggles ? !wasSelected : true)) {
+    *why = "row " + std::to_string(index) + " of " + ControlName(a) + (selected ? " stayed selected" : " was not selected");
+    return false;
+  }
+  return true;
+}
+
+bool Runner::DoRollout(const json& a, std::string* why) {
+  const std::string title = a["title"].get<std::string>();
+  const bool open = a["open"].get<bool>();
+  HWND window = nullptr;
+  if (a.contains("window") && !(window = NamedWindow(a["window"].get<std::string>(), why))) return false;
+  auto find = [&](UiSession::Rollout* out) {
+    for (const UiSession::Rollout& r : window ? UiSession::RolloutsIn(window) : session_.Rollouts()) {
+      if (r.title == title) return *out = r, true;
+    }
+    return false;
+  };
+  UiSession::Rollout r{};
+  if (!find(&r)) return *why = "no rollout \"" + title + "\"", false;
+  if (r.open == open) return true;
+  // A click on the title bar, as the user opens or closes a rollout, once it is in sight.
+  BringIntoSight(r.panel);
+  RECT rc;
+  GetClientRect(r.panel, &rc);
+  if (!Reached(r.panel, UserClick(r.panel, rc.right / 2, 6), "the title bar of \"" + title + "\"", why)) return false;
+  for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+  if (!find(&r) || r.open != open) {
+    *why = "rollout \"" + title + "\" did not " + (open ? "open" : "close");
+    return false;
+  }
+  return true;
+}
 
 bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   // Answers wait for what opens them.
   if (kind == "menu") return menus_.push_back(a["choose"]), true;
-  if (kind == "dialog") return dialogs_.push_back(a["click"]), true;
+  if (kind == "dialog") return dialogs_.push_back(a.contains("do") ? a["do"] : a["click"]), true;
   if (kind == "color") return colors_.push_back(a["rgb"]), true;
   if (kind == "browse") return browses_.push_back(a["class"]), true;
   if (kind == "choose") return chooses_.push_back(a["nodes"]), true;
@@ -364,23 +644,27 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     HWND h = Control(a, "control", why);
     if (!h) return false;
     BringIntoSight(h);
-    RECT rc;
-    GetClientRect(h, &rc);
-    const int x = rc.right / 2, y = rc.bottom / 2;
-    HWND met = kind == "click"         ? UserClick(h, x, y)
-               : kind == "doubleclick" ? UserDoubleClick(h, x, y)
-                                       : UserRightClick(h, x, y);
-    return Reached(h, met, a, why);
+    POINT p;
+    if (!PointIn(h, a, "at", &p, why)) return false;
+    HeldKeys keys(a);
+    HWND met = kind == "click"         ? UserClick(h, p.x, p.y)
+               : kind == "doubleclick" ? UserDoubleClick(h, p.x, p.y)
+                                       : UserRightClick(h, p.x, p.y);
+    return Reached(h, met, ControlName(a), why);
   }
   if (kind == "type") {
     HWND h = Control(a, "control", why);
-    if (!h || !UserType(h, a["text"].get<std::string>())) return false;
+    if (!h) return false;
+    BringIntoSight(h);
+    if (!InSight(h, a, why) || !UserType(h, a["text"].get<std::string>())) return false;
     if (a.value("enter", true)) UserPressKey(VK_RETURN);
     return true;
   }
   if (kind == "spinner") {
     HWND h = Control(a, "control", why);
     if (!h) return false;
+    BringIntoSight(h);
+    if (!InSight(h, a, why)) return false;
     const float v = static_cast<float>(a["value"].get<double>());
     if (ISpinnerControl* s = GetISpinner(h)) {
       ReleaseISpinner(s);
@@ -393,48 +677,95 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     UserPressKey(VK_RETURN);
     return true;
   }
-  if (kind == "combo" || kind == "list") {
+  if (kind == "combo") {
     HWND h = Control(a, "control", why);
     if (!h) return false;
-    const bool combo = kind == "combo";
     int index = -1;
     if (a["item"].is_string()) {
       const std::string text = a["item"].get<std::string>();
-      index = static_cast<int>(SendMessageA(h, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
-                                            static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
-      if (index < 0) *why = "no entry \"" + text + "\"";
+      index = static_cast<int>(
+          SendMessageA(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+      if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, CB_GETCOUNT, CB_GETLBTEXT), false;
     } else {
       index = a["item"].get<int>();
     }
-    if (index < 0) return false;
-    if (combo) return UserChooseComboItem(h, index) || (*why = "no entry " + std::to_string(index), false);
-    WPARAM keys = 0;
-    for (const json& k : a.value("keys", json::array())) keys |= k == "ctrl" ? MK_CONTROL : MK_SHIFT;
-    return UserClickListItem(h, index, keys) || (*why = "no row " + std::to_string(index), false);
+    BringIntoSight(h);
+    if (!InSight(h, a, why)) return false;
+    if (!UserChooseComboItem(h, index)) return *why = "no entry " + std::to_string(index), false;
+    if (IsWindow(h) && SendMessageA(h, CB_GETCURSEL, 0, 0) != index) {
+      return *why = "entry " + std::to_string(index) + " of " + ControlName(a) + " was not taken", false;
+    }
+    return true;
   }
+  if (kind == "list") return DoList(a, why);
   if (kind == "tab") {
     HWND h = Control(a, "control", why);
+    if (!h) return false;
     const int index = a["item"].get<int>();
-    return h && (UserSelectTab(h, index) || (*why = "no tab " + std::to_string(index), false));
+    RECT r;
+    if (!TabCtrl_GetItemRect(h, index, &r)) return *why = "no tab " + std::to_string(index), false;
+    BringIntoSight(h);
+    HWND met = UserClick(h, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (!Reached(h, met, "tab " + std::to_string(index) + " of " + ControlName(a), why)) return false;
+    if (IsWindow(h) && TabCtrl_GetCurSel(h) != index) {
+      return *why = "tab " + std::to_string(index) + " of " + ControlName(a) + " was not selected", false;
+    }
+    return true;
   }
   if (kind == "drag") {
     HWND from = Control(a, "control", why);
-    HWND to = from ? Control(a, "to", why) : nullptr;
-    if (from) BringIntoSight(from);
-    return from && to && UserDragControl(from, to);
-  }
-  if (kind == "rollout") {
-    const std::string title = a["title"].get<std::string>();
-    for (const UiSession::Rollout& r : session_.Rollouts()) {
-      if (r.title != title) continue;
-      // A click on the title bar, as the user opens or closes a rollout.
-      RECT rc;
-      GetClientRect(r.panel, &rc);
-      if (r.open != a["open"].get<bool>()) UserClick(r.panel, rc.right / 2, 6);
-      return true;
+    if (!from) return false;
+    HWND to = a["to"].is_number() ? Control(a, "to", why) : nullptr;
+    if (a["to"].is_number() && !to) return false;
+    BringIntoSight(from);
+    POINT start, end;
+    if (!PointIn(from, a, "from", &start, why)) return false;
+    if (to) {
+      end = Centre(to);
+      MapWindowPoints(to, from, &end, 1);
+    } else {
+      end = PointOf(a["to"]);  // may lie outside the control: a drag out of it
     }
-    *why = "no rollout \"" + title + "\"";
-    return false;
+    HeldKeys keys(a);
+    HWND met = UserMouse(from, WM_LBUTTONDOWN, start.x, start.y);
+    for (int i = 1; i <= kDragSteps; ++i) {
+      UserMouse(from, WM_MOUSEMOVE, start.x + (end.x - start.x) * i / kDragSteps,
+                start.y + (end.y - start.y) * i / kDragSteps);
+    }
+    UserMouse(from, WM_LBUTTONUP, end.x, end.y);
+    return Reached(from, met, ControlName(a), why);
+  }
+  if (kind == "key") {
+    if (a.contains("control")) {
+      HWND h = Control(a, "control", why);
+      if (!h) return false;
+      BringIntoSight(h);
+      if (!InSight(h, a, why)) return false;
+      SetFocus(h);
+    }
+    const int vk = KeyCode(a["key"].get<std::string>());
+    HeldKeys keys(a);
+    // Delete is one of the host's keyboard shortcuts: it goes to whoever registered for it while the shortcuts
+    // are on, else to the focus.
+    if (vk != VK_DELETE || !core_.UserPressDelete()) UserPressKey(vk);
+    return true;
+  }
+  if (kind == "rollout") return DoRollout(a, why);
+  if (kind == "move" || kind == "close") {
+    HWND w = NamedWindow(a["window"].get<std::string>(), why);
+    if (!w) return false;
+    if (kind == "close") {
+      UserCloseWindow(w);
+      for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+      return !(IsWindow(w) && IsWindowVisible(w)) || (*why = "the window stayed open", false);
+    }
+    // Dragging the caption: the window keeps its size.
+    RECT r;
+    GetWindowRect(w, &r);
+    const int x = a["x"].get<int>(), y = a["y"].get<int>();
+    MoveWindow(w, x, y, r.right - r.left, r.bottom - r.top, TRUE);
+    GetWindowRect(w, &r);
+    return (r.left == x && r.top == y) || (*why = "the window did not move there", false);
   }
   if (kind == "pick") {
     INode* node = a["node"].is_null() ? nullptr : Node(a, "node", why);
@@ -442,6 +773,12 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     return core_.UserPick(node) || (*why = "no pick mode is running", false);
   }
   if (kind == "pickright") return core_.UserPickRightClick() || (*why = "no pick mode is running", false);
+  if (kind == "wait") {
+    const int ms = a["ms"].get<int>();
+    if (ms < 0 || ms > kLongestWait) return *why = "\"ms\" must lie in 0 .. " + std::to_string(kLongestWait), false;
+    UiSession::Pass(ms);
+    return true;
+  }
   if (kind == "time") return core_.SetTime(a["frame"].get<int>() * GetTicksPerFrame()), true;
   if (kind == "undo") return theHold.Undo() || (*why = "there is nothing to undo", false);
   if (kind == "redo") return theHold.Redo() || (*why = "there is nothing to redo", false);
@@ -482,8 +819,10 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   if (kind == "display") return core_.DisplayChanged(), true;
   if (kind == "picture") {
     if (snapshots_) {
-      UiScript::Snapshot shot{a["name"].get<std::string>(), {}, session_.Pictures()};
+      UiScript::Snapshot shot{a["name"].get<std::string>(), {}, session_.Pictures(), {}, {}};
       for (const UiSession::Rollout& r : session_.Rollouts()) shot.titles.push_back(r.title);
+      for (HWND w : session_.OpenWindows()) shot.windowTitles.push_back(TitleOf(w));
+      shot.windowPictures = session_.WindowPictures();
       snapshots_->push_back(std::move(shot));
     }
     return true;

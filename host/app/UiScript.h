@@ -5,19 +5,39 @@
 // (a control that is not there, hidden or disabled; a node that is not in the scene) stops the script with an
 // error that names it.
 //
+// Every action on a control first scrolls it into sight, as a user scrolls the rollouts, and fails when the mouse
+// aimed at it meets something else (it is out of sight or covered) or when what it does did not happen (a row that
+// was not selected, a rollout that did not open, a tab or entry that was not taken).
+//
 // Actions on controls ("control": the control id; "rollout": the title of the rollout to look in, else the first
-// rollout that has the id):
-//   {"action": "click" | "doubleclick" | "rightclick", "control": 1037}
+// rollout that has the id; "window": look in that open window instead of the panel's rollouts, by its title (or
+// the start of it), or "@last" for the window the last action opened; inside a dialog's "do", the dialog):
+//   {"action": "click" | "doubleclick" | "rightclick", "control": 1037, "at": [12, 5], "keys": ["ctrl"]}
+//       "at": the point in the control's client area (else its centre); "keys": held while the mouse acts, any of
+//       "ctrl", "shift" and "alt". Without "control" (only with "window"), the mouse acts on the window's client
+//       area itself (a curve window's graph); so does "drag".
 //   {"action": "type", "control": 1044, "text": "Set2", "enter": true}   typed over the field's text, then Enter
 //   {"action": "spinner", "control": 1045, "value": 12.5}               the spinner or its edit field
 //   {"action": "combo", "control": 1018, "item": 3}                     an entry by index or by its text
 //   {"action": "list", "control": 1041, "item": "Set1", "keys": ["ctrl", "shift"]}
 //   {"action": "tab", "control": 1030, "item": 1}
 //   {"action": "drag", "control": 1079, "to": 1074}                     e.g. a custom button onto another
-//   {"action": "rollout", "title": "Version", "open": true}             opens or closes a rollout
+//   {"action": "drag", "control": 1080, "from": [30, 8], "to": [90, 8], "keys": ["shift", "alt"]}
+//       press at "from" (else the centre), move in steps, release at the point "to" of the control's client area,
+//       which may lie outside it (a drag out of the control)
+//   {"action": "key", "key": "delete", "control": 1080, "keys": ["ctrl"]}
+//       a key pressed at the focus, the control given focused first; keys: delete, escape, enter, tab, space,
+//       backspace, left, right, up, down, home, end, pageup, pagedown. Delete goes to the host's shortcut for it
+//       while something registered for it.
+//   {"action": "rollout", "title": "Version", "open": true}             opens or closes a rollout (of "window")
+// Windows:
+//   {"action": "move", "window": "@last", "x": 100, "y": 40}           dragged by its caption to that screen point
+//   {"action": "close", "window": "Brush Editor"}                      its close box
 // Answers for what an action will open (each is used once, in order; without one the host cancels):
 //   {"action": "menu", "choose": "Copy"}           the next pop-up menu, by item text or command id
 //   {"action": "dialog", "click": 1}                the next modal dialog: a click on its control (1 OK, 2 Cancel)
+//   {"action": "dialog", "do": [{"action": "click", "control": 1002}, {"action": "click", "control": 1}]}
+//       the next modal dialog answered by these actions, on its controls; a dialog they leave open is cancelled
 //   {"action": "color", "rgb": [255, 128, 0]}       the next colour picker
 //   {"action": "browse", "class": "Checker"}        the next material or map browser ("none", "cancel" too)
 //   {"action": "choose", "nodes": ["Box01"]}        the next select-by-name dialog ([] cancels)
@@ -27,13 +47,15 @@
 //   {"action": "pick", "node": "Box01"}             a click on a node (null: on nothing) while a pick mode runs
 //   {"action": "pickright"}                         a right click, which ends most pick modes
 //   {"action": "time", "frame": 10}
+//   {"action": "wait", "ms": 300}                   time passes on the host's timer clock (up to ten minutes)
 //   {"action": "undo"}, {"action": "redo"}
 // Edits of the scene (each sends the notification rollouts listen for):
 //   {"action": "select", "nodes": [...]}, {"action": "rename", "node": "A", "name": "B"},
 //   {"action": "hide" | "unhide" | "delete" | "ungroup", "node": "A"}, {"action": "group", "nodes": [...], "name": "G"},
 //   {"action": "create", "name": "Box02", "class": "Box"}, {"action": "display"}
 // Pictures on the way:
-//   {"action": "picture", "name": "after-paste"}    the rollouts as they are now, written with that prefix
+//   {"action": "picture", "name": "after-paste"}    the rollouts and the open windows as the user sees them a
+//                                                   moment later (UiSession::Pictures)
 
 #include <memory>
 #include <string>
@@ -57,6 +79,8 @@ class UiScript {
     std::string name;
     std::vector<std::string> titles;  // of the rollouts, in panel order
     std::vector<PixelImage> pictures;
+    std::vector<std::string> windowTitles;  // of the open windows (UiSession::OpenWindows), oldest first
+    std::vector<PixelImage> windowPictures;
   };
   // Runs the actions; false (with the reason) at the first that cannot be done.
   bool Run(HostCore& core, UiSession& session, std::vector<Snapshot>* snapshots, std::string* error);

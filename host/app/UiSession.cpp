@@ -1,5 +1,7 @@
 #include "host/app/UiSession.h"
 
+#include <algorithm>
+
 #include "host/app/HostCore.h"
 #include "host/app/HostPanels.h"
 #include "host/sdk/CustCtrl.h"
@@ -9,6 +11,8 @@
 #include "host/sdk/Object.h"
 #include "host/win/Dialog.h"
 #include "host/win/Paint.h"
+#include "host/win/Timer.h"
+#include "host/win/WindowState.h"
 
 UiSession::UiSession(HostCore& core) : core_(core) {}
 
@@ -16,6 +20,14 @@ UiSession::~UiSession() { Close(); }
 
 ReferenceTarget* UiSession::Object() const {
   return object_ ? static_cast<ReferenceTarget*>(Animatable::GetAnimByHandle(object_)) : nullptr;
+}
+
+ReferenceTarget* UiSession::Shown() const {
+  if (mtlEditor_ && mtlEditor_->Shown()) return mtlEditor_->Shown();
+  if (editing_) {
+    if (auto* edited = dynamic_cast<ReferenceTarget*>(core_.GetCurEditObject())) return edited;
+  }
+  return Object();
 }
 
 bool UiSession::Open(ReferenceTarget* obj, std::string* error) {
@@ -54,6 +66,7 @@ bool UiSession::Open(ReferenceTarget* obj, std::string* error) {
     }
   }
   PumpMessages();
+  hostWindows_ = TopLevelWindows();
   return true;
 }
 
@@ -73,12 +86,15 @@ void UiSession::Close() {
   effects_.reset();
   rollup_ = nullptr;
   object_ = 0;
+  hostWindows_.clear();
   PumpMessages();
 }
 
-std::vector<UiSession::Rollout> UiSession::Rollouts() const {
+std::vector<UiSession::Rollout> UiSession::Rollouts() const { return RolloutsOf(rollup_); }
+
+std::vector<UiSession::Rollout> UiSession::RolloutsOf(HWND rollup) {
   std::vector<Rollout> out;
-  IRollupWindow* r = GetIRollup(rollup_);
+  IRollupWindow* r = rollup ? GetIRollup(rollup) : nullptr;
   if (!r) return out;
   for (int i = 0; i < r->GetNumPanels(); ++i) {
     out.push_back({r->GetPanelTitle(i), r->GetPanelWindow(i), r->GetPanelDlg(i), r->IsPanelOpen(i) != FALSE});
@@ -102,6 +118,53 @@ HWND FindBelow(HWND parent, int id) {
 
 }  // namespace
 
+std::vector<UiSession::Rollout> UiSession::RolloutsIn(HWND window) {
+  std::vector<HWND> rollups;
+  EnumChildWindows(
+      window,
+      [](HWND h, LPARAM list) {
+        if (IRollupWindow* r = GetIRollup(h)) {
+          ReleaseIRollup(r);
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&rollups));
+  std::vector<Rollout> out;
+  for (HWND h : rollups) {
+    for (const Rollout& r : RolloutsOf(h)) out.push_back(r);
+  }
+  return out;
+}
+
+HWND UiSession::FindControlIn(HWND window, int id, const std::string& rollout) {
+  if (rollout.empty()) return FindBelow(window, id);
+  for (const Rollout& r : RolloutsIn(window)) {
+    if (r.title != rollout) continue;
+    if (HWND found = FindBelow(r.dialog, id)) return found;
+  }
+  return nullptr;
+}
+
+std::vector<HWND> UiSession::OpenWindows() const {
+  std::vector<HWND> out;
+  for (HWND h : TopLevelWindows()) {
+    if (IsWindowVisible(h) && std::find(hostWindows_.begin(), hostWindows_.end(), h) == hostWindows_.end()) {
+      out.push_back(h);
+    }
+  }
+  return out;
+}
+
+std::vector<PixelImage> UiSession::WindowPictures() {
+  Pass(kLookDelay);
+  for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+  PumpMessages();
+  std::vector<PixelImage> out;
+  for (HWND h : OpenWindows()) out.push_back(CaptureWindow(h));
+  return out;
+}
+
 HWND UiSession::FindControl(int id, const std::string& rollout) const {
   for (const Rollout& r : Rollouts()) {
     if (!rollout.empty() && r.title != rollout) continue;
@@ -110,7 +173,19 @@ HWND UiSession::FindControl(int id, const std::string& rollout) const {
   return nullptr;
 }
 
+void UiSession::Pass(int milliseconds) {
+  for (int gone = 0; gone < milliseconds; gone += kStep) {
+    AdvanceTimerClock(static_cast<DWORD>(std::min(kStep, milliseconds - gone)));
+    for (int pass = 0; pass < 8; ++pass) {
+      PumpMessages();
+      if (NumPostedMessages() == 0) break;
+    }
+  }
+}
+
 std::vector<PixelImage> UiSession::Pictures() {
+  // A person looks a moment after acting: what refreshes on a timer (previews) has refreshed by then.
+  Pass(kLookDelay);
   for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
   // The viewports are drawn again before the user looks: every node is evaluated, as a redraw does, so that what
   // modifiers report from their evaluation (a status line) is current.

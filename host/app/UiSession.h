@@ -33,6 +33,9 @@ class UiSession {
   // Closes them (the object's edit ends).
   void Close();
   ReferenceTarget* Object() const;
+  // The object the panel shows now: the material editor's, or the modify panel's edit object, which the plug-in
+  // may have switched since the session opened; the object opened otherwise. Null when it is gone.
+  ReferenceTarget* Shown() const;
 
   struct Rollout {
     std::string title;
@@ -46,8 +49,25 @@ class UiSession {
   // The first control with the id in a rollout whose title is rollout (any rollout when empty), searching each
   // dialog and the dialogs inside it; null when none.
   HWND FindControl(int id, const std::string& rollout) const;
-  // A picture of each rollout as the user sees it (after the posted messages and paints ran).
+  // A picture of each rollout as the user sees it: a moment after the last action (kLookDelay on the timer clock),
+  // after the posted messages, timers and paints ran.
   std::vector<PixelImage> Pictures();
+  // Lets time pass on the timer clock, the host's loop running.
+  static void Pass(int milliseconds);
+  static constexpr int kLookDelay = 500;
+
+  // The rollouts of a rollup window.
+  static std::vector<Rollout> RolloutsOf(HWND rollup);
+  // The rollouts of every rollup window inside a window (a modeless editor's), in the order the rollups were made.
+  static std::vector<Rollout> RolloutsIn(HWND window);
+  // The first control with the id inside the window, or inside its rollout of that title when rollout is not empty.
+  static HWND FindControlIn(HWND window, int id, const std::string& rollout);
+
+  // The windows opened since the session opened (modeless editors, curve windows, a modal dialog while it runs)
+  // that are shown, oldest first; the host's own panels are not among them.
+  std::vector<HWND> OpenWindows() const;
+  // A picture of each of them, frame and caption included, in the same order.
+  std::vector<PixelImage> WindowPictures();
 
  private:
   HostCore& core_;
@@ -57,4 +77,6 @@ class UiSession {
   bool editing_ = false;            // the object is the modify panel's edit object
   HWND rollup_ = nullptr;
   AnimHandle object_ = 0;
+  static constexpr int kStep = 10;
+  std::vector<HWND> hostWindows_;  // the top-level windows there were when the session opened
 };

@@ -85,6 +85,13 @@ HWND UserMouse(HWND hwnd, UINT msg, int x, int y) {
   return target;
 }
 
+HWND UserWindowAt(HWND hwnd, int x, int y) {
+  POINT screen{x, y};
+  if (!ClientToScreen(hwnd, &screen)) return nullptr;
+  HWND target = Target(GetAncestor(hwnd, GA_ROOT), screen);
+  return target && IsWindowEnabled(target) ? target : nullptr;
+}
+
 HWND UserClick(HWND hwnd, int x, int y) {
   HWND down = UserMouse(hwnd, WM_LBUTTONDOWN, x, y);
   UserMouse(hwnd, WM_LBUTTONUP, x, y);
@@ -181,9 +188,11 @@ void UserPressKey(int virtualKey) {
 void UserWithKeys(WPARAM keys, void (*fn)(void*), void* context) {
   if (keys & MK_CONTROL) SetKeyDown(VK_CONTROL, true);
   if (keys & MK_SHIFT) SetKeyDown(VK_SHIFT, true);
+  if (keys & MK_ALT) SetKeyDown(VK_LMENU, true);
   fn(context);
   if (keys & MK_CONTROL) SetKeyDown(VK_CONTROL, false);
   if (keys & MK_SHIFT) SetKeyDown(VK_SHIFT, false);
+  if (keys & MK_ALT) SetKeyDown(VK_LMENU, false);
 }
 
 bool UserChooseComboItem(HWND combo, int index) {

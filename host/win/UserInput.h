@@ -17,6 +17,9 @@
 // Sends one mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN ...) with the keys and buttons held; the cursor moves to
 // the point. Gives the window it reached, or null.
 HWND UserMouse(HWND hwnd, UINT msg, int x, int y);
+// The window a mouse message at the point would reach now (the capture aside), without sending anything; null
+// when that window is disabled.
+HWND UserWindowAt(HWND hwnd, int x, int y);
 // Left button down and up; a double click adds the double-click message (for classes with CS_DBLCLKS; others get a
 // second press) and a release.
 HWND UserClick(HWND hwnd, int x, int y);
@@ -34,7 +37,9 @@ bool UserType(HWND control, const std::string& text);
 // push button or else the default button, and Tab moves the focus to the next tab stop, unless the focus wants
 // those keys itself (WM_GETDLGCODE).
 void UserPressKey(int virtualKey);
-// Holds the modifier keys (MK_CONTROL, MK_SHIFT) while fn runs.
+// Holds the modifier keys (MK_CONTROL, MK_SHIFT, MK_ALT) while fn runs. Mouse messages carry no Alt flag: code
+// reads it from the keyboard state (the left Alt key is held).
+constexpr WPARAM MK_ALT = 0x1000;
 void UserWithKeys(WPARAM keys, void (*fn)(void*), void* context);
 
 // Opens a drop-down combo box (CBN_DROPDOWN), chooses item index from its list (CBN_SELCHANGE, CBN_SELENDOK) and

@@ -439,6 +439,16 @@ HWND GetDesktopWindow() {
   return WinTable().desktop;
 }
 
+std::vector<HWND> TopLevelWindows() {
+  Lock guard(WinTable().lock);
+  std::vector<HWND> out;
+  for (const auto& [handle, w] : WinTable().windows) {
+    HWND h = reinterpret_cast<HWND>(handle);
+    if (!w->child && h != WinTable().desktop && !w->destroying) out.push_back(h);
+  }
+  return out;
+}
+
 int GetSystemMetrics(int index) {
   RECT screen;
   {

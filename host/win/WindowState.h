@@ -7,6 +7,8 @@
 // WM_SHOWWINDOW; enabling and disabling send WM_ENABLE. A window that becomes shown, or changes size, is invalidated
 // whole; what it uncovers of its parent is invalidated too, unless the caller asked for no redraw.
 
+#include <vector>
+
 #include "host/win/Window.h"
 
 // ShowWindow commands.
@@ -67,6 +69,8 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 HWND WindowFromPoint(POINT point);
 
 HWND GetDesktopWindow();
+// The stand-in's side: every top-level window (shown or not, the desktop left out), oldest first.
+std::vector<HWND> TopLevelWindows();
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;

@@ -1,6 +1,7 @@
 # `korvo3-host ui` with the real plug-in: the toon material's rollouts as pictures and its values; a script's
-# actions reach the parameters; a scene's object by its path; a wrong command line, an unknown class, a bad
-# script and an action that cannot be done fail with their own exit codes, say why, and write nothing.
+# actions reach the parameters, a rollout out of sight opens, the brush editor is reached and pictured; a scene's
+# object by its path; a wrong command line, an unknown class, a bad script and an action that cannot be done fail
+# with their own exit codes, say why, and write nothing.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -62,6 +63,39 @@ expect("${err}" "no output folder" "stderr without --out")
 run_host(2 ui node:Ball --out ${WORK_DIR}/bad5)
 expect("${err}" "needs --scene" "stderr of an object without a scene")
 foreach(dir bad1 bad2 bad3 bad4 bad5)
+  if(EXISTS ${WORK_DIR}/${dir})
+    message(FATAL_ERROR "a failed command wrote ${dir}")
+  endif()
+endforeach()
+
+# A rollout below others that are open is scrolled into sight before its title bar is clicked, and opens.
+file(WRITE ${WORK_DIR}/version.json [=[[{"action": "rollout", "title": "Version", "open": true}]]=])
+run_host(0 ui Korvo3_Material --script ${WORK_DIR}/version.json --out ${WORK_DIR}/version --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/version/values.json values)
+expect("${values}" "\"title\": \"Version\",\n *\"open\": true" "the Version rollout after the script")
+
+# The brush editor a line set's brush button opens: addressed as the window the click opened, edited there,
+# written as window_NN_TITLE.png and listed in values.json; a picture action writes it too.
+file(WRITE ${WORK_DIR}/brush.json [=[
+[{"action": "click", "control": 1043},
+ {"action": "click", "control": 1072, "rollout": "Line"},
+ {"action": "spinner", "control": 1116, "value": 0.5, "window": "@last", "rollout": "Brush Editor"},
+ {"action": "picture", "name": "edited"}]
+]=])
+run_host(0 ui Korvo3_Line --script ${WORK_DIR}/brush.json --out ${WORK_DIR}/brush --plugins ${PLUGIN_DIR})
+expect("${out}" "window_00_Brush_Settings_1___BRUSH_DETAILS_1.png" "stdout with the brush editor")
+expect("${out}" "edited_window_00_Brush_Settings_1___BRUSH_DETAILS_1.png" "stdout with the brush editor")
+file(READ ${WORK_DIR}/brush/values.json values)
+expect("${values}" "\"windows\": \\[\n *{\n *\"title\": \"Brush Settings#1 / BRUSH DETAILS#1\"" "values.json's windows")
+
+# A window that is not open, and a modal dialog's actions that cannot be done, fail and write nothing.
+file(WRITE ${WORK_DIR}/nowindow.json [=[[{"action": "click", "control": 1, "window": "Nothing Here"}]]=])
+run_host(1 ui Korvo3_Line --script ${WORK_DIR}/nowindow.json --out ${WORK_DIR}/bad6 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 1 \\(click\\): no open window \"Nothing Here\"" "stderr of a window that is not open")
+file(WRITE ${WORK_DIR}/baddialog.json [=[[{"action": "dialog", "do": [{"action": "click"}]}]]=])
+run_host(1 ui Korvo3_Line --script ${WORK_DIR}/baddialog.json --out ${WORK_DIR}/bad7 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 1 \\(dialog\\): action 1 \\(click\\): \"control\" is missing" "stderr of a wrong dialog answer")
+foreach(dir bad6 bad7)
   if(EXISTS ${WORK_DIR}/${dir})
     message(FATAL_ERROR "a failed command wrote ${dir}")
   endif()

@@ -14,6 +14,10 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Object.h"
 #include "host/sdk/TriObject.h"
+#include "host/win/Controls.h"
+#include "host/win/Input.h"
+#include "host/win/Dialog.h"
+#include "host/win/UserInput.h"
 #include "host/win/WindowState.h"
 
 using namespace uitest;
@@ -33,7 +37,14 @@ TEST(UiScriptParseTest, WrongScriptsAreRefusedWithTheReason) {
       {"[{\"action\": \"spinner\", \"control\": 1}]", "\"value\" is missing"},
       {"[{\"action\": \"color\", \"rgb\": [1, 2, 300]}]", "three whole numbers from 0 to 255"},
       {"[{\"action\": \"message\", \"answer\": \"maybe\"}]", "ok, cancel, yes or no"},
-      {"[{\"action\": \"list\", \"control\": 1, \"item\": 0, \"keys\": [\"alt\"]}]", "\"ctrl\" and \"shift\""},
+      {"[{\"action\": \"list\", \"control\": 1, \"item\": 0, \"keys\": [\"meta\"]}]",
+       "\"ctrl\", \"shift\" and \"alt\""},
+      {"[{\"action\": \"click\", \"control\": 1, \"at\": [3]}]", "\"at\" must be a point [x, y]"},
+      {"[{\"action\": \"key\", \"key\": \"f13\"}]", "\"key\" must be one of delete, escape"},
+      {"[{\"action\": \"dialog\"}]", "give either \"click\" or \"do\""},
+      {"[{\"action\": \"dialog\", \"do\": [{\"action\": \"poke\"}]}]",
+       "action 1 (dialog): action 1: unknown action \"poke\""},
+      {"[{\"action\": \"move\", \"window\": \"@last\", \"x\": 1}]", "\"y\" is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -274,6 +285,19 @@ TEST_F(UiScriptTest, ModifiersOpenInTheModifyPanelAndEffectsInTheEffectsPanel) {
   }
   EXPECT_EQ(core.GetCurEditObject(), nullptr);
   EXPECT_EQ(mod->block->GetMap(0), nullptr) << "closing the session closes the rollouts";
+  {
+    // The plug-in switches the modify panel to another object: the session names that one.
+    UiSession s(core);
+    ASSERT_TRUE(s.Open(mod, &why)) << why;
+    EXPECT_EQ(s.Shown(), mod);
+    auto* other = new UiMod;
+    other->LockAutoDelete();
+    core.SetCurEditObject(other);
+    EXPECT_EQ(s.Shown(), other);
+    core.SetCurEditObject(mod);
+    other->UnlockAutoDelete(false);
+    other->DeleteMe();
+  }
   mod->UnlockAutoDelete(false);
   mod->DeleteMe();
 
@@ -305,4 +329,259 @@ TEST_F(UiScriptTest, AModifierOfASceneNodeIsEditedOnThatNodeSelected) {
   core.GetModContexts(contexts, nodes);
   ASSERT_EQ(nodes.Count(), 1);
   EXPECT_EQ(nodes[0], thing);
+}
+
+namespace {
+
+// A control that keeps what reached it: the last press, release and move, the keys held at the press, the keys
+// pressed at it; a double click opens a window of its own, a right click a modal dialog.
+struct Seen {
+  POINT down{-1, -1}, up{-1, -1};
+  int moves = 0;
+  bool ctrl = false, shift = false, alt = false;
+  int dblclicks = 0, rclicks = 0;
+  std::vector<int> keysDown;
+  INT_PTR dialogResult = 0;
+  std::string typed;
+};
+Seen gSeen;
+HWND gToolWindow = nullptr;
+
+enum : int { kRecorderId = 1099, kListId = 1098, kToolCheck = 2001, kDlgEdit = 2101, kDlgOption1, kDlgOption2 };
+
+const ResDialogItem kAskItems[] = {
+    {kDlgEdit, "EDIT", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, 4, 4, 60, 12, ""},
+    {kDlgOption1, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, 4, 20, 60, 10, "One"},
+    {kDlgOption2, "BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 4, 32, 60, 10, "Two"},
+    {IDOK, "BUTTON", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 46, 40, 14, "OK"},
+    {IDCANCEL, "BUTTON", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP, 48, 46, 40, 14, "Cancel"},
+};
+const ResDialog kAsk{0, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 100, 64, "Ask", kAskItems, std::size(kAskItems)};
+
+INT_PTR AskProc(HWND d, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    CheckRadioButton(d, kDlgOption1, kDlgOption2, kDlgOption1);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    char text[64] = "";
+    GetDlgItemTextA(d, kDlgEdit, text, sizeof text);
+    gSeen.typed = text;
+    EndDialog(d, LOWORD(wParam) == IDOK ? (IsDlgButtonChecked(d, kDlgOption2) ? 2 : 1) : 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LRESULT RecorderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      SetCapture(h);
+      gSeen.down = p;
+      gSeen.ctrl = (wParam & MK_CONTROL) != 0;
+      gSeen.shift = (wParam & MK_SHIFT) != 0;
+      gSeen.alt = GetKeyState(VK_MENU) < 0;
+      return 0;
+    case WM_MOUSEMOVE:
+      if (GetCapture() == h) ++gSeen.moves;
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == h) ReleaseCapture();
+      gSeen.up = p;
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      ++gSeen.dblclicks;
+      gToolWindow = CreateWindowExA(0, "uiRecorder", "Tool Window", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300, 160,
+                                    90, GetAncestor(h, GA_ROOT), nullptr, nullptr, nullptr);
+      CreateWindowExA(0, "button", "Option", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 8, 8, 100, 16, gToolWindow,
+                      reinterpret_cast<HMENU>(kToolCheck), nullptr, nullptr);
+      return 0;
+    case WM_RBUTTONUP:
+      ++gSeen.rclicks;
+      gSeen.dialogResult = DialogBoxIndirectParamA(TestModule(), &kAsk, h, AskProc, 0);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+      gSeen.keysDown.push_back(static_cast<int>(wParam));
+      return 0;
+  }
+  return DefWindowProcA(h, msg, wParam, lParam);
+}
+
+struct DeleteCounter : EventUser {
+  int count = 0;
+  void Notify() override { ++count; }
+};
+
+}  // namespace
+
+// A panel whose column is shorter than its rollout, with a list box and a recording control below its edge.
+class UiScriptGestureTest : public UiScriptTest {
+ protected:
+  void SetUp() override {
+    UiScriptTest::SetUp();
+    gSeen = Seen{};
+    gToolWindow = nullptr;
+    static const bool registered = [] {
+      WNDCLASSA wc{CS_DBLCLKS, RecorderProc, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "uiRecorder"};
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    std::string why;
+    ASSERT_TRUE(Run("[]", &why)) << why;
+    HWND dialog = session->Rollouts()[0].dialog;
+    RECT rc;
+    GetClientRect(dialog, &rc);
+    list = CreateWindowExA(0, "listbox", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 10, rc.bottom - 60, 120, 40, dialog,
+                           reinterpret_cast<HMENU>(kListId), TestModule(), nullptr);
+    for (const char* row : {"zero", "one", "two", "three", "four", "five"}) {
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+    }
+    recorder = CreateWindowExA(0, "uiRecorder", "", WS_CHILD | WS_VISIBLE, 140, rc.bottom - 60, 60, 40, dialog,
+                               reinterpret_cast<HMENU>(kRecorderId), nullptr, nullptr);
+    // Laid over the panel's own controls, which would otherwise take the mouse there.
+    SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(recorder, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND column = session->RollupWindow();
+    RECT view;
+    GetWindowRect(column, &view);
+    SetWindowPos(column, nullptr, 0, 0, view.right - view.left, 60, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(column, &view);
+    RECT at;
+    GetWindowRect(list, &at);
+    ASSERT_GT(at.top, view.bottom) << "the list starts out of sight";
+  }
+  void TearDown() override {
+    if (gToolWindow && IsWindow(gToolWindow)) DestroyWindow(gToolWindow);
+    UiScriptTest::TearDown();
+  }
+  // Lays a window over the control, which then takes the mouse.
+  HWND Cover(HWND control) {
+    RECT at;
+    GetWindowRect(control, &at);
+    POINT corner{at.left, at.top};
+    ScreenToClient(GetParent(control), &corner);
+    HWND cover = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE, corner.x, corner.y, at.right - at.left,
+                                 at.bottom - at.top, GetParent(control), nullptr, TestModule(), nullptr);
+    SetWindowPos(cover, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    return cover;
+  }
+
+  HWND list = nullptr;
+  HWND recorder = nullptr;
+};
+
+TEST_F(UiScriptGestureTest, AListRowIsScrolledIntoSightAndAClickThatMissesItFails) {
+  std::string why;
+  ASSERT_TRUE(Run(R"([{"action": "list", "control": 1098, "item": "four"}])", &why)) << why;
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 4);
+
+  HWND cover = Cover(list);
+  EXPECT_FALSE(Run(R"([{"action": "list", "control": 1098, "item": 1}])", &why));
+  EXPECT_NE(why.find("action 1 (list): row 1 of control 1098 is out of sight or covered"), std::string::npos) << why;
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 4) << "the selection stays";
+  DestroyWindow(cover);
+
+  // A list that takes the click but keeps its selection: the row was not selected, and the action says so.
+  static WNDPROC listProc = nullptr;
+  listProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) {
+                          if (m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) return LRESULT{0};
+                          return CallWindowProcA(listProc, h, m, w, l);
+                        })));
+  EXPECT_FALSE(Run(R"([{"action": "list", "control": 1098, "item": 2}])", &why));
+  EXPECT_NE(why.find("row 2 of control 1098 was not selected"), std::string::npos) << why;
+}
+
+TEST_F(UiScriptGestureTest, MouseActionsTakeAPointAndModifierKeys) {
+  std::string why;
+  ASSERT_TRUE(Run(R"([{"action": "click", "control": 1099, "at": [7, 9], "keys": ["ctrl", "alt"]}])", &why)) << why;
+  EXPECT_EQ(gSeen.down.x, 7);
+  EXPECT_EQ(gSeen.down.y, 9);
+  EXPECT_TRUE(gSeen.ctrl);
+  EXPECT_TRUE(gSeen.alt);
+  EXPECT_FALSE(gSeen.shift);
+  EXPECT_GE(GetKeyState(VK_MENU), 0) << "the keys are let go after the action";
+
+  ASSERT_TRUE(Run(R"([{"action": "drag", "control": 1099, "from": [5, 5], "to": [90, 20], "keys": ["shift"]}])", &why))
+      << why;
+  EXPECT_EQ(gSeen.down.x, 5);
+  EXPECT_EQ(gSeen.up.x, 90) << "a drag may end outside the control";
+  EXPECT_EQ(gSeen.up.y, 20);
+  EXPECT_GE(gSeen.moves, 2);
+  EXPECT_TRUE(gSeen.shift);
+
+  ASSERT_TRUE(Run(R"([{"action": "key", "key": "left", "control": 1099},
+                      {"action": "key", "key": "escape"}])",
+                  &why))
+      << why;
+  EXPECT_EQ(gSeen.keysDown, (std::vector<int>{VK_LEFT, VK_ESCAPE}));
+
+  // Delete goes to the host's shortcut while something registered for it.
+  DeleteCounter deleter;
+  core.RegisterDeleteUser(&deleter);
+  ASSERT_TRUE(Run(R"([{"action": "key", "key": "delete", "control": 1099}])", &why)) << why;
+  EXPECT_EQ(deleter.count, 1);
+  core.UnRegisterDeleteUser(&deleter);
+
+  EXPECT_FALSE(Run(R"([{"action": "click", "control": 1099, "at": [70, 5]}])", &why));
+  EXPECT_NE(why.find("the point [70, 5] lies outside control 1099 (60 x 40)"), std::string::npos) << why;
+  HWND cover = Cover(recorder);
+  EXPECT_FALSE(Run(R"([{"action": "drag", "control": 1099, "from": [5, 5], "to": [30, 5]}])", &why));
+  EXPECT_NE(why.find("control 1099 is out of sight or covered"), std::string::npos) << why;
+  DestroyWindow(cover);
+}
+
+TEST_F(UiScriptGestureTest, AWindowAnActionOpenedIsAddressedMovedPicturedAndClosed) {
+  std::string why;
+  std::vector<UiScript::Snapshot> shots;
+  ASSERT_TRUE(Run(R"([{"action": "doubleclick", "control": 1099},
+                      {"action": "click", "control": 2001, "window": "@last"},
+                      {"action": "move", "window": "Tool", "x": 40, "y": 50},
+                      {"action": "picture", "name": "tool"}])",
+                  &why, &shots))
+      << why;
+  ASSERT_NE(gToolWindow, nullptr);
+  EXPECT_EQ(IsDlgButtonChecked(gToolWindow, kToolCheck), BST_CHECKED);
+  RECT r;
+  GetWindowRect(gToolWindow, &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right - r.left, 160) << "moved, not resized";
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].windowTitles, std::vector<std::string>{"Tool Window"});
+  ASSERT_EQ(shots[0].windowPictures.size(), 1u);
+  EXPECT_EQ(shots[0].windowPictures[0].width, 160);
+  EXPECT_EQ(session->OpenWindows(), std::vector<HWND>{gToolWindow}) << "the host's own windows are not listed";
+
+  EXPECT_FALSE(Run(R"([{"action": "click", "control": 2001, "window": "Palette"}])", &why));
+  EXPECT_NE(why.find("no open window \"Palette\""), std::string::npos) << why;
+  EXPECT_FALSE(Run(R"([{"action": "click", "control": 2002, "window": "Tool Window"}])", &why));
+  EXPECT_NE(why.find("no control 2002 in window \"Tool Window\""), std::string::npos) << why;
+  ASSERT_TRUE(Run(R"([{"action": "close", "window": "Tool Window"}])", &why)) << why;
+  EXPECT_TRUE(session->OpenWindows().empty());
+}
+
+TEST_F(UiScriptGestureTest, AModalDialogIsAnsweredBySeveralActions) {
+  std::string why;
+  ASSERT_TRUE(Run(R"([{"action": "dialog", "do": [{"action": "type", "control": 2101, "text": "12", "enter": false},
+                                                  {"action": "click", "control": 2103},
+                                                  {"action": "picture", "name": "asked"},
+                                                  {"action": "click", "control": 1}]},
+                      {"action": "rightclick", "control": 1099}])",
+                  &why))
+      << why;
+  EXPECT_EQ(gSeen.dialogResult, 2) << "the second option, confirmed";
+  EXPECT_EQ(gSeen.typed, "12");
+
+  // An action inside the dialog that cannot be done fails the action that opened it; the dialog is cancelled.
+  EXPECT_FALSE(Run(R"([{"action": "dialog", "do": [{"action": "click", "control": 2999}]},
+                       {"action": "rightclick", "control": 1099}])",
+                   &why));
+  EXPECT_NE(why.find("action 2 (rightclick): in the dialog, action 1 (click): no control 2999 in the dialog"),
+            std::string::npos)
+      << why;
+  EXPECT_EQ(gSeen.dialogResult, 0);
 }
