@@ -14,6 +14,7 @@
 #include "lines/engine/BrushTileCache.h"
 #include "lines/engine/SCTex.h"
 #include "tests/lines/LinesFixture.h"
+#include "tests/GoldenUpdate.h"
 
 namespace linestest {
 namespace {
@@ -70,6 +71,9 @@ float AtRadius(float r) {
   return kCentre + 0.5f * r;
 }
 
+// The falloff runs over r^2 between the start and end radii and eases in and out along
+// f(x) = (-4x^3 + 6x^2 + x) / 3 (f(0) = 0, f(1/2) = 1/2, f(1) = 1), x the share of the way from the outer radius in:
+// the expected values are f worked out by hand, where a straight ramp would give x itself.
 TEST_F(BrushTipShapeTest, NormalTipFalloffAndHollowRings) {
   const Setting normal{D::kType, 0, true};
   struct Case {
@@ -81,20 +85,20 @@ TEST_F(BrushTipShapeTest, NormalTipFalloffAndHollowRings) {
       {"no falloff: full to the rim", {normal}, 0.99f, 1.0f},
       {"no falloff: nothing past it", {normal}, 1.0f, 0.0f},
       {"falloff from the centre: full there", {normal, {D::kDampStart, 0}}, 0.0f, 1.0f},
-      {"falloff from the centre: half way", {normal, {D::kDampStart, 0}}, 0.5f, TipShapeCurve(0.75f)},
-      {"falloff from the centre: near the rim", {normal, {D::kDampStart, 0}}, 0.9f, TipShapeCurve(1.0f - 0.81f)},
+      {"falloff from the centre: half way", {normal, {D::kDampStart, 0}}, 0.5f, 0.8125f},  // f(0.75)
+      {"falloff from the centre: near the rim", {normal, {D::kDampStart, 0}}, 0.9f, 0.126388f},  // f(0.19)
       {"falloff from half way: full inside", {normal, {D::kDampStart, 50}}, 0.45f, 1.0f},
-      {"falloff from half way", {normal, {D::kDampStart, 50}}, 0.8f, TipShapeCurve(1.0f - (0.64f - 0.25f) / 0.75f)},
+      {"falloff from half way", {normal, {D::kDampStart, 50}}, 0.8f, 0.473344f},  // f(1 - (0.64 - 0.25) / 0.75)
       {"falloff ending early: zero beyond", {normal, {D::kDampStart, 0}, {D::kDampEnd, 50}}, 0.6f, 0.0f},
       {"hollow: empty centre", {normal, {D::kDampEnd, 50}}, 0.0f, 0.0f},
       {"hollow: empty up to the end radius", {normal, {D::kDampEnd, 50}}, 0.49f, 0.0f},
       {"hollow: rising towards the start radius",
        {normal, {D::kDampEnd, 50}},
        std::sqrt(0.5f),
-       TipShapeCurve(1.0f - (1.0f - 0.5f) / 0.75f)},
+       0.2839506f},  // f(1 - (1 - 0.5) / 0.75) = f(1 / 3)
       {"hollow: full between start radius and rim", {normal, {D::kDampStart, 80}, {D::kDampEnd, 50}}, 0.9f, 1.0f},
       {"the Simple tip ignores the falloff", {{D::kDampStart, 0}}, 0.9f, 1.0f},
-      {"tip type 3 shapes as Normal", {{D::kType, 3, true}, {D::kDampStart, 0}}, 0.5f, TipShapeCurve(0.75f)},
+      {"tip type 3 shapes as Normal", {{D::kType, 3, true}, {D::kDampStart, 0}}, 0.5f, 0.8125f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -261,7 +265,7 @@ TEST_F(BrushTipShapeTest, TilesOfTheThreeTipTypesMatchTheirGoldens) {
     WritePng(std::string("tip-") + c.name, tile);
     const fs::path golden =
         fs::path(KORVO3_SOURCE_DIR) / "tests/lines/golden" / (std::string("tip-") + c.name + ".pgm");
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) WritePgm(golden, tile);
+    UpdateGoldenIfAsked(golden, [&] { WritePgm(golden, tile); });
     std::vector<std::uint8_t> want;
     ASSERT_TRUE(ReadPgm(golden, want)) << golden;
     // A texel on an edge may move a step between compilers; a change of shape moves far more.

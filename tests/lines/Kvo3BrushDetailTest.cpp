@@ -180,6 +180,9 @@ TEST_F(BrushDetailTest, TipNoiseTablesAndShapeCurveHoldTheirValues) {
   EXPECT_FLOAT_EQ(TipShapeCurve(0.0f), 0.0f);
   EXPECT_FLOAT_EQ(TipShapeCurve(0.5f), 0.5f);
   EXPECT_FLOAT_EQ(TipShapeCurve(1.0f), 1.0f);
+  // (-4x^3 + 6x^2 + x) / 3 between them: slow at the ends, steep in the middle.
+  EXPECT_FLOAT_EQ(TipShapeCurve(0.25f), 0.1875f);
+  EXPECT_FLOAT_EQ(TipShapeCurve(0.75f), 0.8125f);
 }
 
 // The Simple tip is a hard disc in the unit square, turned and stretched; stamps other than the first turn and

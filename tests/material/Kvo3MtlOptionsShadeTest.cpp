@@ -48,7 +48,8 @@ class ViewMap : public TestConstantMap {
   explicit ViewMap(bool ownView) : ownView_(ownView) {}
   BOOL HandleOwnViewPerturb() override { return ownView_ ? TRUE : FALSE; }
   AColor EvalColor(ShadeContext& sc) override {
-    return sc.V() == Point3(0.0f, 0.0f, -1.0f) ? AColor(0.2f, 0.4f, 0.6f, 1.0f) : AColor(0.6f, 0.4f, 0.2f, 1.0f);
+    // Half transparent: the map's alpha scales what it adds.
+    return sc.V() == Point3(0.0f, 0.0f, -1.0f) ? AColor(0.2f, 0.4f, 0.6f, 0.5f) : AColor(0.6f, 0.4f, 0.2f, 0.5f);
   }
 
  private:
@@ -148,23 +149,24 @@ TEST_F(Kvo3MtlOptionsShadeTest, EachOptionalFeatureGivesItsValue) {
          Basic(m)->SetValue(Kvo3Mtl::kHiMapOpacity, 0, 50.0f);
        },
        Color(0.5f, 1.0f, 0.0f), opaque},
-      // The map seen along the reflected view (0, 0, 1) gives (0.6, 0.4, 0.2); at amount 0.5 the record holds half
-      // of it and the zones add half of that again: grey 0.5 + (0.15, 0.1, 0.05).
+      // The map seen along the reflected view (0, 0, 1) gives (0.6, 0.4, 0.2) at alpha 0.5; at amount 0.5 the
+      // record holds it times alpha times amount, and the zones add half of that again: grey 0.5 + (0.075, 0.05,
+      // 0.025).
       {"reflection map through the environment",
        [&](Kvo3Mtl* m) {
          m->SetSubTexmap(4, new ViewMap(false));
          Basic(m)->SetValue(Kvo3Mtl::kReflecAmount, 0, 50);
          Light(0.6f);
        },
-       Color(0.65f, 0.6f, 0.55f), opaque},
-      // A map that turns the view itself is evaluated with the sample's own view: (0.2, 0.4, 0.6).
+       Color(0.575f, 0.55f, 0.525f), opaque},
+      // A map that turns the view itself is evaluated with the sample's own view: (0.2, 0.4, 0.6) at alpha 0.5.
       {"reflection map turning its own view",
        [&](Kvo3Mtl* m) {
          m->SetSubTexmap(4, new ViewMap(true));
          Basic(m)->SetValue(Kvo3Mtl::kReflecAmount, 0, 50);
          Light(0.6f);
        },
-       Color(0.55f, 0.6f, 0.65f), opaque},
+       Color(0.525f, 0.55f, 0.575f), opaque},
       // The highlight at the normal that map channel 3 holds, (1, 0, 0), sees the light at 90 degrees: none, and
       // the sample shows zone 4 (intensity 1) alone.
       {"highlight normal from a map channel",

@@ -69,6 +69,37 @@ TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowTheBordersAndTheSCurve) {
   }
 }
 
+// Zone antialiasing averages each zone's ramp over a box of half-width zoneAnti% x 0.0075 x aaWidth around the
+// intensity. Zones 0..0.4 and 0.6..1: the first weighs 1 up to 0.4 and falls linearly to 0 at 0.6, the second
+// mirrors it. At intensity 0.4 (the first zone's edge, weight 1 unfiltered):
+//   half-width 0.075 (100 %, aaWidth 0.1): box 0.325..0.475; zone 1 gets the integral of (t - 0.4) / 0.2 over
+//     0.4..0.475 = 0.075^2 / 0.4 = 0.0140625 of the box's 0.15, a share of 0.09375;
+//   half-width 0.15 (100 %, aaWidth 0.2, or 200 % and aaWidth 0.1): 0.15^2 / 0.4 = 0.05625 of 0.3, 0.1875.
+//   half-width 0 keeps a floor of 0.0001: 0.0001^2 / 0.4 of 0.0002, a share of 0.000125.
+// The S-curve f(x) = (-4x^3 + 6x^2 + x) / 3 twice: f(f(0.09375)) = 0.0203211, f(f(0.1875)) = 0.0695612,
+// f(f(0.000125)) = 0.0000139; the first zone keeps the rest (f(1 - x) = 1 - f(x)). Without antialiasing the first
+// zone takes all.
+TEST_F(Kvo3MtlShadeTest, ZoneAntialiasingWidensTheBordersByTheAmountTimesTheSamplesWidth) {
+  Kvo3Mtl* m = NewMtl();
+  GiveZones(m, {{0.0f, 40.0f}, {60.0f, 100.0f}});
+  struct Case {
+    float amount;  // percent
+    float aaWidth;
+    float second;
+  } cases[] = {{100.0f, 0.0f, 0.0000139f}, {100.0f, 0.1f, 0.0203211f}, {100.0f, 0.2f, 0.0695612f},
+               {200.0f, 0.1f, 0.0695612f}, {0.0f, 0.2f, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zone antialias " << c.amount << " %, aaWidth " << c.aaWidth);
+    m->GetSubMtl(1)->GetParamBlock(0)->SetValue(Kvo3MtlEx::kZoneAnti, 0, c.amount);
+    Update(m);
+    float weights[2] = {-1.0f, -1.0f};
+    int ids[2] = {-1, -1};
+    m->ZoneWeights(0.4f, c.aaWidth, weights, ids);
+    EXPECT_NEAR(weights[1], c.second, 2e-6f);
+    EXPECT_NEAR(weights[0], 1.0f - c.second, 2e-6f);
+  }
+}
+
 // The weights come from a table of the zones made at update; a sample that meets a zone list changed since (same
 // length, other zones) must weigh the zones it is given, not the table's.
 TEST_F(Kvo3MtlShadeTest, ZoneWeightsFollowAZoneListChangedSinceTheUpdate) {

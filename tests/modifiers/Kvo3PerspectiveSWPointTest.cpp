@@ -161,14 +161,32 @@ TEST_F(Kvo3PerspectiveSWPointTest, UndoOfANewRangeObjectDeformsAsBefore) {
 TEST_F(Kvo3PerspectiveSWPointTest, ADeformedObjectMayEndItsOwnBand) {
   // The quad itself ends the second band: its changes come back to the point, which must not send them round again.
   Rig rig = AddRig(45.0f, Quad(150.0f));
+  Block(rig.camMod->GetSwitchPoint(0))->SetValue(P::kRangeValue, 0, 100.0f);
   P* byObject = NewPoint();
   byObject->SetRangeType(0, P::kRangeByObject);
   byObject->SetRangeObject(0, rig.object);
-  rig.camMod->SetSwitchPoints({rig.camMod->GetSwitchPoint(0), byObject}, 1);
+  P* last = NewPoint();
+  last->SetFov(0, 60.0f);
+  rig.camMod->SetSwitchPoints({rig.camMod->GetSwitchPoint(0), byObject, last}, 1);
   const std::vector<Point3> before = Vertices(rig.object);
-  MoveTo(rig.object, Point3(0, 0, -30));
+  MoveTo(rig.object, Point3(0, 0, -130));
   byObject->SetFov(0, 80.0f);
-  EXPECT_NE(Vertices(rig.object)[1], before[1]);
+  // The band ends at the object's pivot, 130 deep, where the 60-degree band that holds the quad begins: the same
+  // deformation as a band given by value, 100 to 130.
+  Rig twin = AddRig(45.0f, Quad(150.0f));
+  Block(twin.camMod->GetSwitchPoint(0))->SetValue(P::kRangeValue, 0, 100.0f);
+  P* byValue = NewPoint();
+  Block(byValue)->SetValue(P::kRangeValue, 0, 30.0f);
+  byValue->SetFov(0, 80.0f);
+  P* twinLast = NewPoint();
+  twinLast->SetFov(0, 60.0f);
+  twin.camMod->SetSwitchPoints({twin.camMod->GetSwitchPoint(0), byValue, twinLast}, 1);
+  MoveTo(twin.object, Point3(0, 0, -130));
+  const std::vector<Point3> after = Vertices(rig.object), expected = Vertices(twin.object);
+  ASSERT_EQ(after.size(), 4u);
+  ASSERT_EQ(expected.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(Near(after[i], expected[i], 1e-3f)) << i;
+  EXPECT_GT(std::fabs(after[1].x - before[1].x), 0.05f) << "the 80-degree band deforms the quad otherwise";
 }
 
 TEST_F(Kvo3PerspectiveSWPointTest, TheObjectModifierNeedsItsCameraModifierAndCameraNode) {

@@ -19,12 +19,13 @@
 #include "host/app/SceneDescription.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Hold.h"
+#include "tests/ChildChecks.h"
 
 namespace freshhost {
 
 // Runs body in a child process that starts as a fresh host does: an empty settings folder (new toon materials take
-// the built-in four grey zones), the host's classes, its core and the real Korvo3.dlt; the exit code carries the
-// result.
+// the built-in four grey zones), the host's classes, its core and the real Korvo3.dlt. A failed check of the body
+// shows in the case's failure with its file, line and values (ChildChecks); the exit code carries the result.
 template <class Body>
 void InFreshHost(Body body) {
   namespace fs = std::filesystem;
@@ -34,6 +35,7 @@ void InFreshHost(Body body) {
   const fs::path docs = made;
   EXPECT_EXIT(
       {
+        ChildChecks checks;
         {
           setenv("KORVO3_COMMON_DOCUMENTS", docs.c_str(), 1);
           ClassDirectory directory;
@@ -52,7 +54,7 @@ void InFreshHost(Body body) {
           loader.UnloadAll();
           SetCOREInterface(nullptr);
         }
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
+        std::exit(checks.Report());
       },
       testing::ExitedWithCode(0), "");
   fs::remove_all(docs);

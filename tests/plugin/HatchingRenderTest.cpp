@@ -3,7 +3,8 @@
 // detection only for objects that move. The left sphere stands still; the right one spins about its axis by a
 // multiple of its segment angle, so its picture changes only where its strokes do.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/hatching.ppm) from the render.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/hatching.ppm) from the render and fails the
+// case.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/plugin/FreshHost.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST(HatchingRenderDeathTest, PictureIsTheSameOnEveryThreadCountAndMatchesTheGol
     EXPECT_TRUE(one[0] == eight[0]) << "1 and 8 threads differ";
 
     const std::filesystem::path golden = std::filesystem::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/hatching.ppm";
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, one[0]);
+    UpdateGoldenIfAsked(golden, [&] { freshhost::WritePpm(golden, one[0]); });
     Picture expected;
     ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, expected)) << golden;
     // Floating-point differences between compilers may move a stroke edge by a pixel; a regression moves far more.

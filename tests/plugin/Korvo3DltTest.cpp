@@ -11,6 +11,7 @@
 #include "host/app/HostCore.h"
 #include "host/sdk/ClassDesc2.h"
 #include "host/win/Module.h"
+#include "tests/ChildChecks.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ template <class Body>
 void InFreshHost(Body body) {
   EXPECT_EXIT(
       {
+        ChildChecks checks;
         char folder[] = "/tmp/korvo3-dlt-XXXXXX";
         setenv("KORVO3_COMMON_DOCUMENTS", mkdtemp(folder), 1);
         ClassDirectory directory;
@@ -66,7 +68,7 @@ void InFreshHost(Body body) {
         body(lib);
         lib.Close();
         SetCOREInterface(nullptr);
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
+        std::exit(checks.Report());
       },
       testing::ExitedWithCode(0), "");
 }

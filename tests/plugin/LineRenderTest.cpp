@@ -3,7 +3,8 @@
 // same for 1 and 8 threads and on a second run; hidden lines that stay hidden; a still object whose lines hold while
 // another object turns; and seeds that count still frames from the first frame of a render.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden images (tests/plugin/golden/lines-*.ppm) from the renders.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden images (tests/plugin/golden/lines-*.ppm) from the renders and fails the
+// case.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/plugin/FreshHost.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST(LineRenderDeathTest, LineScenesMatchTheirGoldenImagesForAnyThreadCountAndOn
       EXPECT_TRUE(one == RenderOne(core, directory, text, kWidth, kHeight, 1)) << "a second run differs";
 
       const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden" / (std::string(name) + ".ppm");
-      if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, one);
+      UpdateGoldenIfAsked(golden, [&] { freshhost::WritePpm(golden, one); });
       Picture stored;
       ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, stored)) << golden;
       // A line's rim may move by a fraction of a pixel between compilers; a regression moves whole lines.

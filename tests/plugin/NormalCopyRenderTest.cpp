@@ -4,7 +4,8 @@
 // region; the plain hull's bands break up along its faces. The picture is the same for 1 and 8 threads and
 // matches the golden image within a small tolerance.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/normcpy.ppm) from the render.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/normcpy.ppm) from the render and fails the
+// case.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/plugin/FreshHost.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ TEST(NormalCopyRenderDeathTest, TheHullShadesLikeTheSphereItsNormalsComeFrom) {
     EXPECT_GT(plain.regions, 2 * sphere.regions);
 
     const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/normcpy.ppm";
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, one[0]);
+    UpdateGoldenIfAsked(golden, [&] { freshhost::WritePpm(golden, one[0]); });
     freshhost::Picture stored;
     ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, stored)) << golden;
     // A band border may move by a pixel between compilers; a regression changes far more.

@@ -1,7 +1,8 @@
 // Lines in reflections through the real Korvo3.dlt: the demo scenes of a mirror floor and of a chrome ball with a
 // cube map against golden images, the same for 1 and 8 threads and on a second run.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden images (tests/plugin/golden/refmap-*.ppm) from the renders.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden images (tests/plugin/golden/refmap-*.ppm) from the renders and fails the
+// case.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/plugin/FreshHost.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ TEST(RefMapRenderDeathTest, ReflectionScenesMatchTheirGoldenImagesForAnyThreadCo
       EXPECT_TRUE(eight == RenderOne(core, directory, text, kWidth, kHeight, 8)) << "a second run differs";
 
       const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden" / (std::string(name) + ".ppm");
-      if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, one);
+      UpdateGoldenIfAsked(golden, [&] { freshhost::WritePpm(golden, one); });
       Picture stored;
       ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, stored)) << golden;
       // A line's rim may move by a fraction of a pixel between compilers; a regression moves whole lines.

@@ -20,6 +20,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/StdMat.h"
 #include "host/sdk/Texmap.h"
+#include "tests/ChildChecks.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ template <class Body>
 void InNewHost(const fs::path& docs, Body body) {
   EXPECT_EXIT(
       {
+        ChildChecks checks;
         {
           Host host(docs);
           if (!host.loaded) {
@@ -75,7 +77,7 @@ void InNewHost(const fs::path& docs, Body body) {
           }
           body(host);
         }
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
+        std::exit(checks.Report());
       },
       testing::ExitedWithCode(0), "");
 }

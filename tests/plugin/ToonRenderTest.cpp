@@ -4,7 +4,7 @@
 // the default) values between them at the borders. The picture is the same for 1 and 8 threads and matches the
 // golden image within a small tolerance.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/toon.ppm) from the render.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden image (tests/plugin/golden/toon.ppm) from the render and fails the case.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include "host/sdk/Hold.h"
 #include "host/sdk/RenderElement.h"
 #include "tests/plugin/FreshHost.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST(ToonRenderDeathTest, DefaultToonSpheresShowFourBandsSoftOnlyWithZoneAntiali
     EXPECT_GT(BetweenBands(softLevels, 0.03), 20) << "soft borders put values between the bands";
 
     const fs::path golden = fs::path(KORVO3_SOURCE_DIR) / "tests/plugin/golden/toon.ppm";
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) freshhost::WritePpm(golden, {kWidth, kHeight, one, {}});
+    UpdateGoldenIfAsked(golden, [&] { freshhost::WritePpm(golden, {kWidth, kHeight, one, {}}); });
     freshhost::Picture stored;
     ASSERT_TRUE(freshhost::ReadPpm(golden, kWidth, kHeight, stored)) << golden;
     const Rgb8& expected = stored.rgb;

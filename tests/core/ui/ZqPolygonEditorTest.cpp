@@ -223,11 +223,12 @@ TEST_F(ZqPolygonEditorTest, ADraggedNodeIsBlockedByEachRuleAndSlidesAlong) {
 TEST_F(ZqPolygonEditorTest, DraggingTheSelectionMovesAllOfItAndARightClickDropsADrag) {
   Click(NodePixel(1));
   WithCtrl([&] { Click(NodePixel(2)); });
-  const PolygonNode before1 = Node(1), before2 = Node(2);
+  const PolygonNode before1 = Node(1), before2 = Node(2), before4 = Node(4);
   Drag(NodePixel(1), {NodePixel(1).x - 6, NodePixel(1).y});
   EXPECT_LT(Node(1).radius, before1.radius);
   EXPECT_NE(Node(2).angle, before2.angle);
-  EXPECT_EQ(Node(4).angle, polygon->GetNode(4).angle);
+  EXPECT_EQ(Node(4).angle, before4.angle) << "an unselected node stays";
+  EXPECT_EQ(Node(4).radius, before4.radius);
   // A right-button press in the middle of a drag writes nothing.
   const PolygonNode held = Node(1);
   const int steps = theHold.NumUndoSteps();
@@ -349,16 +350,21 @@ TEST_F(ZqPolygonEditorTest, TheMenuChangesANodesTypeAndResetMakesARegularPolygon
 }
 
 TEST_F(ZqPolygonEditorTest, ChangesFromElsewhereRedrawAndANewEditorReplacesTheOld) {
-  const POINT before = NodePixel(0);
+  const POINT before = NodePixel(0), bottom = NodePixel(3);
+  const int centreY = (before.y + bottom.y) / 2;
+  // Node 0 straight up at radius 1; at radius 0.5 it stands half way to the centre.
+  const int halfWayY = (before.y + centreY) / 2;
   Block()->SetValue(ZqPolygonCtrl::kPolyNodeRadius, 0, 0.5f, 0);  // a script's edit
-  EXPECT_GT(proc->NodePoint(0).y, before.y);
+  EXPECT_NEAR(proc->NodePoint(0).y, halfWayY, 1);
+  EXPECT_EQ(proc->NodePoint(0).x, before.x);
   polygon->OpenEditor(host);
   ASSERT_NE(polygon->editorMap, nullptr);
   EXPECT_NE(polygon->editorMap->GetHWnd(), dialog);
   EXPECT_FALSE(IsWindow(dialog));
   dialog = polygon->editorMap->GetHWnd();
   proc = static_cast<ZqPolygonCtrlDlgProc*>(polygon->editorMap->GetUserDlgProc());
-  EXPECT_EQ(NodePixel(0).y, proc->NodePoint(0).y);
+  EXPECT_NEAR(NodePixel(0).y, halfWayY, 1) << "the new editor shows the edited polygon";
+  EXPECT_EQ(NodePixel(0).x, before.x);
 }
 
 }  // namespace

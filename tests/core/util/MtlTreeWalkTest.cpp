@@ -14,16 +14,7 @@ namespace {
 class SlotMtl : public Mtl {
  public:
   explicit SlotMtl(const char* name, std::vector<Mtl*> subs = {}) : refs_(subs.size(), nullptr) {
-    // GCC 12 at -O3 reports an overlapping copy inside std::string's assignment of a literal here, which cannot
-    // happen (a known false positive of that compiler's -Wrestrict).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
     SetName(name);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
     for (size_t i = 0; i < subs.size(); ++i) ReplaceReference(static_cast<int>(i), subs[i]);
   }
   int NumSubMtls() override { return NumRefs(); }

@@ -76,6 +76,13 @@ TEST(BrushCanvasTest, AllocationSetsTheEdgeRampSubSampleWeightsAndBlur) {
       for (int dy = -c.blurR; dy <= c.blurR; ++dy)
         for (int dx = -c.blurR; dx <= c.blurR; ++dx) total += canvas.BlurWeight(dx, dy);
       EXPECT_NEAR(total, 1.0f, 1e-5f);
+      // Gaussian in the distance over the radius: one sample over at radius 4 keeps exp(-1/16) = 0.9394131 of the
+      // centre's weight, the radius itself e^-1, the corner of the square (4, 4) e^-2.
+      if (c.blurR == 4) {
+        EXPECT_NEAR(canvas.BlurWeight(1, 0) / canvas.BlurWeight(0, 0), 0.9394131f, 1e-6f);
+        EXPECT_NEAR(canvas.BlurWeight(0, 4) / canvas.BlurWeight(0, 0), 0.3678794f, 1e-6f);
+        EXPECT_NEAR(canvas.BlurWeight(4, 4) / canvas.BlurWeight(0, 0), 0.1353353f, 1e-6f);
+      }
     }
   }
   BrushCanvas refused;
@@ -394,6 +401,13 @@ TEST(BrushCanvasTest, BlurSpreadsEveryKeyIntoItsNeighbours) {
   canvas.ResolveLayer(store, 3);
 
   const float w0 = canvas.BlurWeight(0, 0), w1 = canvas.BlurWeight(1, 0), wd = canvas.BlurWeight(1, 1);
+  // The kernel is exp(-(dx^2 + dy^2) / r^2) normalised over the 3 x 3 square: 1, e^-1 at the sides and e^-2 at the
+  // corners, over T = 1 + 4 e^-1 + 4 e^-2 = 3.0128588.
+  EXPECT_NEAR(w0, 0.33191066f, 1e-6f);
+  EXPECT_NEAR(w1, 0.12210311f, 1e-6f);
+  EXPECT_NEAR(wd, 0.04491922f, 1e-6f);
+  EXPECT_EQ(canvas.BlurWeight(0, -1), w1);
+  EXPECT_EQ(canvas.BlurWeight(-1, 1), wd);
   auto find = [&](int x, int y, int key) -> const LayerFragment* {
     for (std::int32_t i = store.Head(x, y); i >= 0; i = store.Get(i)->next)
       if (store.Get(i)->key == key) return store.Get(i);

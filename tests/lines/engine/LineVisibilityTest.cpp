@@ -86,11 +86,11 @@ TEST_F(LineVisibilityTest, OccludersMaskingAndClipPlanesDecideWhatIsHiddenDrawnO
     const float visible = LengthOf(segs, 0), hidden = LengthOf(segs, 1);
     if (whole == 0.0f) whole = visible;
     ASSERT_GT(whole, 100.0f);
-    // The halves split the triangle's outline unevenly: the share is only checked as none, some or all.
+    // The triangle is symmetric about the image's middle, where the half-wide faces end: each half holds half its
+    // outline, up to the sample at each of the two places the outline crosses the middle (less than a pixel each).
     auto share = [whole](float expected, float got) {
       if (expected == 0.0f) return got == 0.0f;
-      if (expected == 1.0f) return std::fabs(got - whole) < 1.0f;
-      return got > 0.2f * whole && got < 0.8f * whole;
+      return std::fabs(got - expected * whole) < 2.0f;
     };
     EXPECT_TRUE(share(c.visible, visible)) << visible << " of " << whole;
     EXPECT_TRUE(share(c.hidden, hidden)) << hidden << " of " << whole;

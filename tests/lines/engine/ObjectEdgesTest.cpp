@@ -190,16 +190,32 @@ TEST_F(ObjectEdgesTest, ABoxSeenFromACornerGivesItsOutlineAndVisibleCreasesByKin
     const std::vector<Seg> segs = Extract(NewLine({set}));
     if (c.creaseKind == 4) Picture("box-corner");
     for (const Seg& s : segs) EXPECT_EQ(s.side, 0);
-    // Six silhouette edges of 10 units, three creases of 10 units meeting at the corner in the middle.
+    // Seen along the diagonal through the corner (5, 5, 5), the box's outline is the hexagon of the six edges that
+    // touch neither that corner nor the opposite one, and the three edges from that corner are the creases.
+    // Straight edges stay straight in the picture: each projects to the segment between its ends' projections.
+    const Point3 nearCorner(5, 5, 5), farCorner(-5, -5, -5);
+    float hexagon = 0.0f, creases = 0.0f;
+    for (int a = 0; a < 8; ++a)
+      for (int bit = 1; bit < 8; bit <<= 1) {
+        const int b = a | bit;
+        if (b == a) continue;
+        const Point3 pa((a & 1) ? 5 : -5, (a & 2) ? 5 : -5, (a & 4) ? 5 : -5);
+        const Point3 pb((b & 1) ? 5 : -5, (b & 2) ? 5 : -5, (b & 4) ? 5 : -5);
+        const float len = Length(TheLineScene().Project(CornerOn(-50.0f).PointTransform(pa)) -
+                                 TheLineScene().Project(CornerOn(-50.0f).PointTransform(pb)));
+        if (pa == nearCorner || pb == nearCorner)
+          creases += len;
+        else if (!(pa == farCorner || pb == farCorner))
+          hexagon += len;
+      }
     const float outline = LengthOf(segs, 0, 1);
     const float crease = LengthOf(segs, 0, c.creaseKind == 0 ? 7 : c.creaseKind);
-    const float edge = Length(TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(5, 5, 5))) -
-                              TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(-5, 5, 5))));
-    EXPECT_GT(outline, 5.0f * edge);
+    // Within 1 %: a missing edge takes a sixth of the outline or a third of the creases.
+    EXPECT_NEAR(outline, hexagon, 0.01f * hexagon);
     EXPECT_EQ(LengthOf(segs, 0), outline + crease);
     if (c.creaseKind) {
-      EXPECT_GT(crease, 2.0f * edge);
-      const Point2 corner = TheLineScene().Project(CornerOn(-50.0f).PointTransform(Point3(5, -5, 5)));
+      EXPECT_NEAR(crease, creases, 0.01f * creases);
+      const Point2 corner = TheLineScene().Project(CornerOn(-50.0f).PointTransform(nearCorner));
       bool touchesCorner = false;
       for (const Seg& s : segs)
         if (s.kind == c.creaseKind) touchesCorner = touchesCorner || Length(s.s.start - corner) < 1.0f ||

@@ -1,7 +1,8 @@
 // The brush previews in a dialog of their own: the tip and stroke pictures against golden images, repaints counted
 // on the virtual clock, the pure mappings, and the panes that get black.
 //
-// KORVO3_UPDATE_GOLDEN=1 rewrites the golden pictures (tests/lineui/brush/golden/*.png) from the panes.
+// KORVO3_UPDATE_GOLDEN=1 rewrites the golden pictures (tests/lineui/brush/golden/*.png) from the panes and fails the
+// case.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "lineui/brush/BrushPreviewDlgProc.h"
 #include "lineui/brush/Kvo3DrawBrushForPreview.h"
 #include "lines/Kvo3BrushDetail.h"
+#include "tests/GoldenUpdate.h"
 
 namespace {
 
@@ -99,9 +101,7 @@ class BrushPreviewTest : public testing::Test {
   // The pane against its golden picture, channel by channel within one level.
   static void ExpectGolden(const PixelImage& image, const std::string& name) {
     const std::filesystem::path golden = std::filesystem::path(KORVO3_SOURCE_DIR) / "tests/lineui/brush/golden" / name;
-    if (std::getenv("KORVO3_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(WritePixelImagePng(image, golden.string()));
-    }
+    UpdateGoldenIfAsked(golden, [&] { EXPECT_TRUE(WritePixelImagePng(image, golden.string())); });
     MapImage want;
     std::string error;
     ASSERT_TRUE(want.ReadPng(golden.string().c_str(), &error)) << error;
@@ -142,6 +142,22 @@ TEST(BrushPreviewMapping, TheWaveRunsFromATenthToEightyFivePercentOverFifteenSeg
   EXPECT_FLOAT_EQ(Kvo3DrawBrushForPreview::WavePoint(0.0f, 200, 100).y, 50.0f);
   const float end = static_cast<float>(Kvo3DrawBrushForPreview::kWaveSegments) / 16.0f;
   EXPECT_FLOAT_EQ(Kvo3DrawBrushForPreview::WavePoint(end, 200, 100).x, 170.0f);
+  // Across, 1.2 periods of a sine of amplitude 0.3 of the height, rising first (y grows downwards): 2.4 pi a.
+  const struct {
+    float a, x, y;
+  } wave[] = {
+      {1.0f / 16.0f, 30.0f, 100.0f * (0.5f - 0.3f * 0.45399050f)},     // sin(0.15 pi)
+      {5.0f / 24.0f, 200.0f * (0.8f * 5.0f / 24.0f + 0.1f), 20.0f},    // sin(pi / 2): the crest
+      {5.0f / 12.0f, 200.0f * (0.8f * 5.0f / 12.0f + 0.1f), 50.0f},    // sin(pi)
+      {15.0f / 24.0f, 200.0f * (0.8f * 15.0f / 24.0f + 0.1f), 80.0f},  // sin(3 pi / 2): the trough
+      {end, 170.0f, 100.0f * (0.5f - 0.3f * 0.70710678f)},             // sin(2.25 pi)
+  };
+  for (const auto& w : wave) {
+    SCOPED_TRACE(w.a);
+    const Point2 p = Kvo3DrawBrushForPreview::WavePoint(w.a, 200, 100);
+    EXPECT_NEAR(p.x, w.x, 1e-3f);
+    EXPECT_NEAR(p.y, w.y, 1e-3f);
+  }
 }
 
 TEST_F(BrushPreviewTest, TheDefaultTipMatchesItsGoldenPictureInsideABlackFrame) {

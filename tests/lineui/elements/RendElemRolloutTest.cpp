@@ -242,6 +242,7 @@ TEST_F(RendElemRolloutTest, AnElementDeletedWhileItsRolloutIsOpenLeavesNothingDa
     mtlElemPresetIni->Write("kept", "selectType", "1");
     holder.reset();  // the element and its block are gone
     PumpMessages();
+    const int steps = Steps();
     // What a user may still do before the panel notices: nothing reaches the deleted element.
     UserClickDlgItem(dialog, IDC_MTLELEM_BY_OBJECT);
     UserClickDlgItem(dialog, IDC_LINEOUT_HIDDEN);
@@ -249,6 +250,24 @@ TEST_F(RendElemRolloutTest, AnElementDeletedWhileItsRolloutIsOpenLeavesNothingDa
     UserClickDlgItem(dialog, IDC_PRESET_ADD);
     if (GetDlgItem(dialog, IDC_PRESET_COMBO)) ChoosePresetIn(dialog, "kept");
     PumpMessages();
+    // No edit of anything was recorded, no preset was made of the gone element, the kept ones are as they were,
+    // and the panel still serves a new element.
+    EXPECT_EQ(Steps(), steps);
+    for (MemIniHandler* store : {lineElemPresetIni.get(), mtlElemPresetIni.get()}) {
+      EXPECT_EQ(store->FindSection("gone", false), nullptr);
+      EXPECT_EQ(store->GetSectionCount(), 1);
+    }
+    char value[8] = {};
+    EXPECT_EQ(lineElemPresetIni->Read("kept", "outlineEnable", value, sizeof value), 1);
+    EXPECT_STREQ(value, "0");
+    EXPECT_EQ(mtlElemPresetIni->Read("kept", "selectType", value, sizeof value), 1);
+    EXPECT_STREQ(value, "1");
+    effects.reset();
+    L* fresh = NewLine();
+    ShowEffect(fresh);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Basic Parameters"}));
+    ASSERT_TRUE(UserClickDlgItem(Dialog(fresh), IDC_LINEOUT_VISIBLE));
+    EXPECT_EQ(fresh->GetParamBlock(0)->GetInt(L::kVisibleLineEnable, 0), 0);
     effects.reset();
   }
 }
