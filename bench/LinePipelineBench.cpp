@@ -7,10 +7,12 @@
 // After the draw and whole-pipeline runs the program prints digests of the line data (segments, strokes, links) and
 // of the lines drawn, so that a change of speed that changes a result shows, and so that a shuffled mesh can be
 // compared with its ordered self. Every stage also reports the CPU time of the whole process per iteration
-// ("cpu_ms", every thread), which tells the work apart from the wait on a loaded machine.
+// ("cpu_ms", every thread), which tells the work apart from the wait on a loaded machine, and the intersection
+// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -152,11 +154,19 @@ void BM_Pipeline(benchmark::State& state) {
 class TimedStages : public LineStages {
  public:
   void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
+    const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     ::ExtractIntersectionEdges(pass);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    threadCpuSeconds += ThreadCpuSeconds() - cpu;
+  }
+  static double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
   }
   double seconds = 0.0;
+  double threadCpuSeconds = 0.0;  // on the calling thread: the whole pass when it runs on one thread
 };
 
 // Extraction as a frame runs it, with only its intersection pass timed.
@@ -169,6 +179,8 @@ void BM_Intersections(benchmark::State& state) {
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
     state.SetIterationTime(stages.seconds);
   }
+  state.counters["pass_cpu_ms"] =
+      benchmark::Counter(1000.0 * stages.threadCpuSeconds, benchmark::Counter::kAvgIterations);
   LineStages::Install(nullptr);
   TheLineScene().Clear();
 }
