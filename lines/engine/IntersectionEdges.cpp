@@ -66,9 +66,16 @@ namespace {
 constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
+// Buckets of the first object handed to a worker at once, and chunks handed out before their lines are appended
+// (tree walk).
+constexpr std::uint32_t kChunkBuckets = 4;
+constexpr std::size_t kBatchChunks = 256;
 // Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
 constexpr std::uint32_t kClusterFaces = 16;
 constexpr std::uint32_t kChunkClusters = 8;
+// A mesh whose buckets span on average more than this many times the extent of a face of theirs is walked through
+// clusters; one in spatial order, whose buckets are compact, through its bucket tree, which is quicker there.
+constexpr double kCompactBucketSpan = 24.0;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
 // Lines shorter than this many pixels that lie at one triangle corner are where triangles only touch.
@@ -285,20 +292,21 @@ void FaceClusters::Build(const PairObject& o) {
 // made on that pair: its buckets' boxes, the faces' boxes against the other bucket's, and the order of faces.
 class PairWalk {
  public:
+  // The walk through B's bucket tree.
+  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
+           const PairObject& b, const BucketBoxTree& treeOfB)
+      : PairWalk(scene, pass, rays, a, b) {
+    tree_ = &treeOfB;
+  }
+  // The walk's face pairs found through the objects' clusters.
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
            const PairObject& b, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
            const std::vector<std::uint8_t>& aMeetsB)
-      : scene_(scene),
-        aMeetsB_(aMeetsB),
-        pass_(pass),
-        rays_(rays),
-        A_(a),
-        B_(b),
-        clustersA_(clustersOfA),
-        clustersB_(clustersOfB),
-        same_(a.obj == b.obj),
-        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
-        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
+      : PairWalk(scene, pass, rays, a, b) {
+    clustersA_ = &clustersOfA;
+    clustersB_ = &clustersOfB;
+    aMeetsB_ = &aMeetsB;
+  }
 
   // Where bucket pair (a, b) comes in the walk; StartOf(a) is where bucket a's pairs begin (for a past the last
   // bucket, the number of pairs).
@@ -314,33 +322,98 @@ class PairWalk {
     return static_cast<int>(std::min<std::uint64_t>(t, 0x7FFFFFFF));
   }
 
-  // Finds the lines of clusters [first, end) of A with their partners in B, in no particular order.
+  // Finds the lines of buckets [first, end) of A with their partners in B, in the walk's order (tree walk).
+  void ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
+  // Finds the lines of clusters [first, end) of A with their partners in B, in no particular order (cluster walk).
   void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
 
  private:
+  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
+           const PairObject& b)
+      : scene_(scene),
+        pass_(pass),
+        rays_(rays),
+        A_(a),
+        B_(b),
+        same_(a.obj == b.obj),
+        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
+        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
+
+  void BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const;
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
 
   LineScene& scene_;
-  const std::vector<std::uint8_t>& aMeetsB_;  // per bucket a of A: its camera box meets B's
   const LineExtractionPass& pass_;
   const SightRaySetup& rays_;
   const PairObject& A_;
   const PairObject& B_;
-  const FaceClusters& clustersA_;
-  const FaceClusters& clustersB_;
+  const BucketBoxTree* tree_ = nullptr;
+  const FaceClusters* clustersA_ = nullptr;
+  const FaceClusters* clustersB_ = nullptr;
+  const std::vector<std::uint8_t>* aMeetsB_ = nullptr;  // per bucket a of A: its camera box meets B's
   bool same_;
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
 };
+
+void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
+  work.lines.clear();
+  work.failed = false;
+  try {
+    const Box3& boxB = B_.obj->CamBox();
+    for (std::uint32_t a = first; a < end; ++a) {
+      const FaceBucket& bucket = (*A_.buckets)[a];
+      if ((bucket.andFlags & FF_NO_ISECT) || !bucket.camBox.Intersects(boxB)) continue;
+      tree_->Query(bucket.camBox, work.partners);
+      for (std::uint32_t b : work.partners) {
+        if (same_ && b < a) continue;
+        BucketPair(a, b, work);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    work.failed = true;
+  }
+}
+
+void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const {
+  const FaceBucket& ba = (*A_.buckets)[a];
+  const FaceBucket& bb = (*B_.buckets)[b];
+  // A face whose box misses the other bucket's box misses every face box in it: the faces of each bucket that
+  // meet the other's box, in face order, are all that can pair.
+  int fs[kBucketFaces], gs[kBucketFaces];
+  int nf = 0, ng = 0;
+  const int endA = ba.firstFace + ba.faceCount;
+  for (int f = ba.firstFace; f < endA; ++f)
+    if (!(A_.flags[f] & FF_NO_ISECT) && BoxesMeet(A_.faceBoxes[f], bb.camBox)) fs[nf++] = f;
+  if (nf == 0) return;
+  const int endB = bb.firstFace + bb.faceCount;
+  for (int g = bb.firstFace; g < endB; ++g)
+    if (!(B_.flags[g] & FF_NO_ISECT) && BoxesMeet(B_.faceBoxes[g], ba.camBox)) gs[ng++] = g;
+  const bool oneBucket = same_ && a == b;
+  const std::uint64_t pair = Ordinal(a, b);
+  for (int i = 0; i < nf; ++i) {
+    const int f = fs[i];
+    const Box3& boxF = A_.faceBoxes[f];
+    for (int j = 0; j < ng; ++j) {
+      const int g = gs[j];
+      // Within one bucket each pair once: only the faces after f.
+      if (oneBucket && g <= f) continue;
+      if (!BoxesMeet(boxF, B_.faceBoxes[g])) continue;
+      // Neighbours that share an edge meet along it; that is no line.
+      if (same_ && SharedVertices(A_.faces[f], B_.faces[g]) >= 2) continue;
+      FacePair(f, g, pair, work);
+    }
+  }
+}
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
   work.lines.clear();
   work.failed = false;
   try {
     for (std::uint32_t ca = first; ca < end; ++ca) {
-      clustersB_.tree.Query(clustersA_.boxes[ca], work.partners);
+      clustersB_->tree.Query(clustersA_->boxes[ca], work.partners);
       for (std::uint32_t cb : work.partners) {
         // An object with itself: each pair of clusters once.
         if (same_ && cb < ca) continue;
@@ -354,22 +427,22 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
 
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   // A face whose box misses the other cluster's box misses every face box in it.
-  const Box3& boxA = clustersA_.boxes[ca];
-  const Box3& boxB = clustersB_.boxes[cb];
+  const Box3& boxA = clustersA_->boxes[ca];
+  const Box3& boxB = clustersB_->boxes[cb];
   int fs[kClusterFaces], gs[kClusterFaces];
   std::uint32_t as[kClusterFaces], bs[kClusterFaces];
   int nf = 0, ng = 0;
-  for (std::uint32_t i = clustersA_.starts[ca]; i < clustersA_.starts[ca + 1]; ++i) {
-    const int f = clustersA_.faces[i];
+  for (std::uint32_t i = clustersA_->starts[ca]; i < clustersA_->starts[ca + 1]; ++i) {
+    const int f = clustersA_->faces[i];
     if (!BoxesMeet(A_.faceBoxes[f], boxB)) continue;
-    as[nf] = clustersA_.bucketOf[i];
+    as[nf] = clustersA_->bucketOf[i];
     fs[nf++] = f;
   }
   if (nf == 0) return;
-  for (std::uint32_t i = clustersB_.starts[cb]; i < clustersB_.starts[cb + 1]; ++i) {
-    const int g = clustersB_.faces[i];
+  for (std::uint32_t i = clustersB_->starts[cb]; i < clustersB_->starts[cb + 1]; ++i) {
+    const int g = clustersB_->faces[i];
     if (!BoxesMeet(B_.faceBoxes[g], boxA)) continue;
-    bs[ng] = clustersB_.bucketOf[i];
+    bs[ng] = clustersB_->bucketOf[i];
     gs[ng++] = g;
   }
   const bool oneCluster = same_ && ca == cb;
@@ -393,8 +466,8 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
 // their bucket pair is walked when bucket a's box meets B's box and bucket b's box, and then the two faces are
 // looked at when each one's box meets the other's bucket. For an object with itself f comes before g.
 void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const {
-  if (!aMeetsB_[a]) return;
-  if (!clustersA_.holdsFaces[a] || !clustersB_.holdsFaces[b]) {
+  if (!(*aMeetsB_)[a]) return;
+  if (!clustersA_->holdsFaces[a] || !clustersB_->holdsFaces[b]) {
     const FaceBucket& ba = (*A_.buckets)[a];
     const FaceBucket& bb = (*B_.buckets)[b];
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
@@ -614,8 +687,56 @@ class WalkClock {
   std::uint64_t next_ = kAbortPairs;
 };
 
-// The lines between objects A and B, appended in walk order; false when the walk was aborted.
-bool IntersectionEdgesOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
+// The lines between objects A and B through B's bucket tree, appended in walk order batch by batch; false when
+// the walk was aborted.
+bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
+                             const PairObject& A, const PairObject& B, const BucketBoxTree& treeOfB, bool shareWork,
+                             std::vector<ChunkWork>& works) {
+  const PairWalk walk(scene, pass, rays, A, B, treeOfB);
+  WalkClock clock(pass.abort, walk.ProgressTotal());
+  const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
+  const std::uint32_t chunks = (bucketsA + kChunkBuckets - 1) / kChunkBuckets;
+  UVWInstance* uvw[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k) {
+    const int index = (k == 0 ? A : B).index;
+    uvw[k] = index < pass.instanceCount && pass.uvwInstances[index].HasStore() ? &pass.uvwInstances[index] : nullptr;
+  }
+
+  if (works.size() < kBatchChunks) works.resize(kBatchChunks);
+  for (std::uint32_t batch = 0; batch < chunks; batch += kBatchChunks) {
+    const std::uint32_t batchChunks = std::min<std::uint32_t>(kBatchChunks, chunks - batch);
+    auto body = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t c = begin; c < end; ++c) {
+        const std::uint32_t first = (batch + static_cast<std::uint32_t>(c)) * kChunkBuckets;
+        walk.ProcessBuckets(first, std::min(first + kChunkBuckets, bucketsA), works[c]);
+      }
+    };
+    if (shareWork)
+      scene.Workers().ForRange(batchChunks, 1, body);
+    else
+      body(0, batchChunks);
+    for (std::uint32_t c = 0; c < batchChunks; ++c) {
+      if (works[c].failed) FailLineStage();
+      for (const PendingLine& line : works[c].lines) {
+        if (!clock.Reach(line.pair + 1)) return false;
+        LineSegment seg = line.segment;
+        const PairObject& owner = line.ownerIsB ? B : A;
+        if (UVWInstance* u = uvw[line.ownerIsB ? 1 : 0])
+          seg.uvwIndex = u->AddSegmentUVW(owner.inst, scene.Unproject(seg.start, seg.startDepth),
+                                          scene.Unproject(seg.end, seg.endDepth), line.face);
+        // A segment that cannot be appended is dropped.
+        line.brush->segments.Append(seg);
+      }
+      const std::uint32_t next = std::min((batch + c + 1) * kChunkBuckets, bucketsA);
+      if (!clock.Reach(walk.StartOf(next))) return false;
+    }
+  }
+  return true;
+}
+
+// The lines between objects A and B through their clusters, appended in walk order; false when the walk was
+// aborted.
+bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
                              const PairObject& A, const PairObject& B, const FaceClusters& clustersOfA,
                              const FaceClusters& clustersOfB, bool shareWork, std::vector<ChunkWork>& works) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
@@ -670,6 +791,28 @@ bool IntersectionEdgesOfPair(LineScene& scene, const LineExtractionPass& pass, c
   return clock.Reach(walk.StartOf(bucketsA));
 }
 
+// Whether o's buckets are compact: the mean extent of their camera boxes (width + height + depth) is at most
+// kCompactBucketSpan times the mean extent of the boxes of their faces that take part. Either walk gives the same
+// lines; this only picks the quicker.
+bool CompactBuckets(const PairObject& o) {
+  double bucketSpan = 0.0, faceSpan = 0.0;
+  std::size_t buckets = 0, faces = 0;
+  for (const FaceBucket& b : *o.buckets) {
+    if ((b.andFlags & FF_NO_ISECT) || b.camBox.IsEmpty()) continue;
+    const Point3 w = b.camBox.Width();
+    bucketSpan += double(w.x) + w.y + w.z;
+    ++buckets;
+    for (int f = b.firstFace; f < b.firstFace + b.faceCount; ++f) {
+      if (o.flags[f] & FF_NO_ISECT) continue;
+      const Point3 fw = o.faceBoxes[f].Width();
+      faceSpan += double(fw.x) + fw.y + fw.z;
+      ++faces;
+    }
+  }
+  if (buckets == 0 || faces == 0 || !std::isfinite(bucketSpan) || !std::isfinite(faceSpan)) return true;
+  return bucketSpan / double(buckets) <= kCompactBucketSpan * faceSpan / double(faces);
+}
+
 }  // namespace
 
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
@@ -703,6 +846,8 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   const SightRaySetup rays = MakeSightRaySetup(scene);
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
+  std::vector<std::unique_ptr<BucketBoxTree>> trees(static_cast<std::size_t>(objects));
+  std::vector<int> compact(static_cast<std::size_t>(objects), -1);
   std::vector<ChunkWork> works;
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
@@ -713,18 +858,30 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     PairObject& B = bound[static_cast<std::size_t>(j)];
     if (!A.obj && !A.Bind(*scene.GetObject(i), pass)) continue;
     if (!B.obj && !B.Bind(*scene.GetObject(j), pass)) continue;
-    for (const int k : {i, j}) {
-      std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
-      if (c) continue;
-      try {
+    for (const int k : {i, j})
+      if (compact[static_cast<std::size_t>(k)] < 0)
+        compact[static_cast<std::size_t>(k)] = CompactBuckets(bound[static_cast<std::size_t>(k)]) ? 1 : 0;
+    try {
+      if (compact[static_cast<std::size_t>(i)] && compact[static_cast<std::size_t>(j)]) {
+        std::unique_ptr<BucketBoxTree>& tree = trees[static_cast<std::size_t>(j)];
+        if (!tree) {
+          tree = std::make_unique<BucketBoxTree>();
+          tree->Build(*B.buckets);
+        }
+        TreeWalkOfPair(scene, pass, rays, A, B, *tree, shareWork, works);
+        continue;
+      }
+      for (const int k : {i, j}) {
+        std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
+        if (c) continue;
         c = std::make_unique<FaceClusters>();
         c->Build(bound[static_cast<std::size_t>(k)]);
-      } catch (const std::bad_alloc&) {
-        FailLineStage();
       }
+    } catch (const std::bad_alloc&) {
+      FailLineStage();
     }
-    IntersectionEdgesOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                            *clusters[static_cast<std::size_t>(j)], shareWork, works);
+    ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
+                      *clusters[static_cast<std::size_t>(j)], shareWork, works);
   }
   return true;
 }
