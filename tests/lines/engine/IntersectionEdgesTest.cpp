@@ -555,10 +555,13 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
   }
 }
 
-// The same rings with their faces in random order find the same lines (each pair of crossing faces is the same pair
-// whatever its faces' numbers); only the order of the segments, which follows the faces' buckets, differs.
+// The same rings with their faces in random order find the same lines. Between the two rings, whose roles are
+// fixed by the objects' order, the segments are the same to the bit (only their order, which follows the buckets,
+// differs). Within a ring the earlier face of a crossing pair is its first face, which the shuffle changes, and a
+// line computed from the other side may differ in its last bits and, when it is all but a point, in its direction.
 TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
   TheLineScene().SetThreads(8);
+  using Key = std::tuple<int, int, int, float, float, float, float, float, float>;
   auto lines = [this](bool shuffled) {
     scenetest::Frame f;
     EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
@@ -570,7 +573,7 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
     }
     AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
     Extract(f, NewLine({set}));
-    std::vector<std::tuple<int, int, int, float, float, float, float, float, float>> out;
+    std::vector<Key> out;
     for (const Seg& s : IsectSegments())
       out.emplace_back(s.side, s.s.instance, s.s.otherInstance, s.s.start.x, s.s.start.y, s.s.end.x, s.s.end.y,
                        s.s.startDepth, s.s.endDepth);
@@ -578,10 +581,38 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  const auto ordered = lines(false);
-  const auto shuffled = lines(true);
-  ASSERT_GT(ordered.size(), 200u);
-  EXPECT_TRUE(ordered == shuffled) << ordered.size() << " segments in order, " << shuffled.size() << " shuffled";
+  const std::vector<Key> ordered = lines(false);
+  const std::vector<Key> shuffled = lines(true);
+  auto between = [](const std::vector<Key>& all, bool rings) {
+    std::vector<Key> out;
+    for (const Key& k : all)
+      if ((std::get<1>(k) != std::get<2>(k)) == rings) out.push_back(k);
+    return out;
+  };
+  const std::vector<Key> across = between(ordered, true);
+  ASSERT_GT(across.size(), 50u);
+  EXPECT_TRUE(across == between(shuffled, true));
+
+  // Within each ring: as many segments, each with a partner whose ends lie within a thousandth of a pixel.
+  const std::vector<Key> within = between(ordered, false), withinShuffled = between(shuffled, false);
+  ASSERT_GT(within.size(), 50u);
+  ASSERT_EQ(within.size(), withinShuffled.size());
+  auto near = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < 1e-3f; };
+  std::vector<bool> used(withinShuffled.size(), false);
+  for (const Key& a : within) {
+    bool found = false;
+    for (std::size_t i = 0; i < withinShuffled.size() && !found; ++i) {
+      const Key& b = withinShuffled[i];
+      if (used[i] || std::get<0>(a) != std::get<0>(b) || std::get<1>(a) != std::get<1>(b)) continue;
+      const bool same = near(std::get<3>(a), std::get<4>(a), std::get<3>(b), std::get<4>(b)) &&
+                        near(std::get<5>(a), std::get<6>(a), std::get<5>(b), std::get<6>(b));
+      const bool reversed = near(std::get<3>(a), std::get<4>(a), std::get<5>(b), std::get<6>(b)) &&
+                            near(std::get<5>(a), std::get<6>(a), std::get<3>(b), std::get<4>(b));
+      found = used[i] = same || reversed;
+    }
+    EXPECT_TRUE(found) << "(" << std::get<3>(a) << ", " << std::get<4>(a) << ") - (" << std::get<5>(a) << ", "
+                       << std::get<6>(a) << ")";
+  }
 }
 
 }  // namespace

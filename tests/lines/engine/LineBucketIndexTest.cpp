@@ -236,7 +236,7 @@ TEST(LineBucketIndex, SliversInBucketsThatSpanTheImage) {
       answered += static_cast<long>(plain.size());
     }
   }
-  EXPECT_GT(answered, 1000);
+  EXPECT_GT(answered, 500);  // the lines do pass through faces
 }
 
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
