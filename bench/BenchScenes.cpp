@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
 #include "host/app/MeshGenerators.h"
 #include "host/app/Renderer.h"
@@ -49,6 +52,43 @@ class LumpySphere : public FixedMesh {
         amp *= 0.5f;
       }
       mesh_.setVert(i, dir * (kRadius * (1.0f + bump)));
+    }
+  }
+};
+
+// lumpy-250k with its faces, vertices and map faces in a fixed random order, as scanned and converted meshes come.
+class ShuffledLumpySphere : public LumpySphere {
+ public:
+  ShuffledLumpySphere() {
+    // A fixed generator and a hand-written shuffle, so that the order is the same with every standard library.
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state](std::size_t n) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      return static_cast<std::size_t>(state % n);
+    };
+    auto shuffled = [&next](std::size_t n) {
+      std::vector<std::uint32_t> order(n);
+      std::iota(order.begin(), order.end(), 0u);
+      for (std::size_t i = n; i > 1; --i) std::swap(order[i - 1], order[next(i)]);
+      return order;
+    };
+    const Mesh ordered = mesh_;
+    // Vertex i moves to place newIndex[i]; face f takes the place faceOrder[f] held.
+    const std::vector<std::uint32_t> vertOrder = shuffled(static_cast<std::size_t>(ordered.getNumVerts()));
+    std::vector<std::uint32_t> newIndex(vertOrder.size());
+    for (std::size_t i = 0; i < vertOrder.size(); ++i) newIndex[vertOrder[i]] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < vertOrder.size(); ++i)
+      mesh_.setVert(static_cast<int>(i), ordered.getVert(static_cast<int>(vertOrder[i])));
+    const std::vector<std::uint32_t> faceOrder = shuffled(static_cast<std::size_t>(ordered.getNumFaces()));
+    for (std::size_t f = 0; f < faceOrder.size(); ++f) {
+      Face face = ordered.getFace(static_cast<int>(faceOrder[f]));
+      for (DWORD& v : face.v) v = newIndex[v];
+      mesh_.setFace(static_cast<int>(f), face);
+      for (int mp = 0; mp < ordered.getNumMaps(); ++mp)
+        if (ordered.mapSupport(mp))
+          mesh_.setMapFace(mp, static_cast<int>(f), ordered.getMapFace(mp, static_cast<int>(faceOrder[f])));
     }
   }
 };
@@ -100,7 +140,8 @@ INode* FindNode(INode* root, const char* name) {
 
 }  // namespace
 
-void LoadLumpyScene(BenchHost& host, int width, int height) {
+void LoadLumpyScene(BenchHost& host, int width, int height, bool shuffled) {
+  host.core.GetScene().Reset();
   std::string error;
   if (!LoadSceneDescriptionText(kLumpyScene, "lumpy-250k", "", host.directory, host.core.GetScene(), host.settings,
                                 &error))
@@ -108,7 +149,7 @@ void LoadLumpyScene(BenchHost& host, int width, int height) {
   host.settings.width = width;
   host.settings.height = height;
   INode* node = FindNode(host.core.GetScene().RootNode(), "Lumpy");
-  if (!node || !node->SetObjectRef(new LumpySphere)) Fail("the lumpy sphere cannot be placed");
+  if (!node || !node->SetObjectRef(shuffled ? new ShuffledLumpySphere : new LumpySphere)) Fail("the lumpy sphere cannot be placed");
 }
 
 void LoadKnotsScene(BenchHost& host, int triangles, int width, int height) {

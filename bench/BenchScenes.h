@@ -21,7 +21,9 @@ class BenchHost : public InProcessHost {
 };
 
 // Loads lumpy-250k into host's scene at width x height pixels; aborts the program when it cannot.
-void LoadLumpyScene(BenchHost& host, int width, int height);
+// "lumpy-250k-shuffled" (shuffled): the same sphere with its faces, vertices and map faces in a fixed random order,
+// as scanned and converted meshes come: what a mesh without spatial order costs.
+void LoadLumpyScene(BenchHost& host, int width, int height, bool shuffled = false);
 
 // "knots-1m" (and its smaller versions): eight tori of ring radius 10 and tube radius 3, each displaced along
 // its tube's normals by three octaves of the host's noise, in a chain along x 20 units apart whose links lie

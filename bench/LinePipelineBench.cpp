@@ -1,11 +1,20 @@
 // The line pipeline of one frame, stage by stage, on the benchmark scenes: the line scene's set-up,
 // extraction (records, object edges and their visibility), welding (every draw brush rebuilt, as the first weld of
 // a frame does), drawing (strokes to brush marks, layers, compositing into the frame), and the whole of it as a
-// frame runs it, on every core and on one. lumpy-250k at 640 x 480 and 1920 x 1080, knots-250k and knots-1m (with
-// intersection lines) always; bunny when Debian's glmark2-data is installed. After the draw and whole-pipeline runs the program prints digests of the line data
-// (segments, strokes, links) and of the lines drawn, so that a change of speed that changes a result shows.
+// frame runs it, on every core and on one; and the intersection pass alone, inside extraction. Every scene's line set
+// draws intersections (its default brushes). lumpy-250k, lumpy-250k-shuffled (its faces and vertices in random
+// order) and bunny (when Debian's glmark2-data is installed) at 640 x 480 and 1920 x 1080; knots-250k and knots-1m.
+// After the draw and whole-pipeline runs the program prints digests of the line data (segments, strokes, links) and
+// of the lines drawn, so that a change of speed that changes a result shows, and so that a shuffled mesh can be
+// compared with its ordered self. Every stage also reports the CPU time of the whole process per iteration
+// ("cpu_ms", every thread), which tells the work apart from the wait on a loaded machine, and the intersection
+// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
+
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,8 +23,10 @@
 #include "bench/BenchScenes.h"
 #include "host/sdk/Bitmap.h"
 #include "lines/Kvo3Line.h"
+#include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/LineRenderer.h"
 #include "lines/engine/LineScene.h"
+#include "lines/engine/LineStages.h"
 
 namespace {
 
@@ -139,10 +150,58 @@ void BM_Pipeline(benchmark::State& state) {
   PrintDigests("pipeline", renderer, bm);
 }
 
+// The engine's own stages, with the intersection pass timed.
+class TimedStages : public LineStages {
+ public:
+  void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
+    const double cpu = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    ::ExtractIntersectionEdges(pass);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    threadCpuSeconds += ThreadCpuSeconds() - cpu;
+  }
+  static double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+  }
+  double seconds = 0.0;
+  double threadCpuSeconds = 0.0;  // on the calling thread: the whole pass when it runs on one thread
+};
+
+// Extraction as a frame runs it, with only its intersection pass timed.
+void BM_Intersections(benchmark::State& state) {
+  TimedStages stages;
+  LineStages::Install(&stages);
+  LineRenderer renderer;
+  for (auto _ : state) {
+    TheLineScene().Setup(&gFrame->Context(), 0, 0);
+    if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
+    state.SetIterationTime(stages.seconds);
+  }
+  state.counters["pass_cpu_ms"] =
+      benchmark::Counter(1000.0 * stages.threadCpuSeconds, benchmark::Counter::kAvgIterations);
+  LineStages::Install(nullptr);
+  TheLineScene().Clear();
+}
+
+void BM_IntersectionsOneThread(benchmark::State& state) {
+  TheLineScene().SetThreads(1);
+  BM_Intersections(state);
+  TheLineScene().SetThreads(0);
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1.0e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // A benchmark scene at one image size.
 struct SceneSpec {
   std::string name;  // as the benchmarks are named
-  std::string model;  // "lumpy-250k", "bunny" or "knots"
+  std::string model;  // "lumpy-250k", "lumpy-250k-shuffled", "bunny" or "knots"
   int width;
   int height;
   int triangles = 0;  // knots: about this many
@@ -162,7 +221,7 @@ bool Use(const SceneSpec& scene) {
   } else if (scene.model == "knots") {
     LoadKnotsScene(*gHost, scene.triangles, scene.width, scene.height);
   } else {
-    LoadLumpyScene(*gHost, scene.width, scene.height);
+    LoadLumpyScene(*gHost, scene.width, scene.height, scene.model == "lumpy-250k-shuffled");
   }
   frame = std::make_unique<RenderFrame>();
   BuildAndRenderFrame(*gHost, *frame, "lines-" + scene.name);
@@ -181,20 +240,26 @@ void BM_PipelineOneThread(benchmark::State& state) {
 void RegisterStages(const SceneSpec& scene) {
   const std::pair<const char*, void (*)(benchmark::State&)> stages[] = {
       {"setup", BM_Setup}, {"extract", BM_Extract}, {"weld", BM_Weld},
-      {"draw", BM_Draw},   {"pipeline", BM_Pipeline}, {"pipeline-1-thread", BM_PipelineOneThread}};
-  for (const auto& [name, fn] : stages)
-    benchmark::RegisterBenchmark((scene.name + "/" + name).c_str(),
-                                 [scene, fn](benchmark::State& state) {
-                                   if (!Use(scene)) {
-                                     state.SkipWithError("the scene's model is not installed (glmark2-data)");
-                                     return;
-                                   }
-                                   fn(state);
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+      {"draw", BM_Draw},   {"pipeline", BM_Pipeline}, {"pipeline-1-thread", BM_PipelineOneThread},
+      {"intersections", BM_Intersections}, {"intersections-1-thread", BM_IntersectionsOneThread}};
+  for (const auto& [name, fn] : stages) {
+    auto* b = benchmark::RegisterBenchmark((scene.name + "/" + name).c_str(),
+                                           [scene, fn](benchmark::State& state) {
+                                             if (!Use(scene)) {
+                                               state.SkipWithError("the scene's model is not installed (glmark2-data)");
+                                               return;
+                                             }
+                                             const double cpu = ProcessCpuSeconds();
+                                             fn(state);
+                                             state.counters["cpu_ms"] = benchmark::Counter(
+                                                 1000.0 * (ProcessCpuSeconds() - cpu), benchmark::Counter::kAvgIterations);
+                                           });
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    if (fn == BM_Intersections || fn == BM_IntersectionsOneThread)
+      b->UseManualTime();
+    else
+      b->UseRealTime();
+  }
 }
 
 }  // namespace
@@ -206,7 +271,10 @@ int main(int argc, char** argv) {
   TheLineScene().SetThreads(0);
   RegisterStages({"lumpy-250k", "lumpy-250k", 640, 480});
   RegisterStages({"lumpy-250k-1080p", "lumpy-250k", 1920, 1080});
+  RegisterStages({"lumpy-250k-shuffled", "lumpy-250k-shuffled", 640, 480});
+  RegisterStages({"lumpy-250k-shuffled-1080p", "lumpy-250k-shuffled", 1920, 1080});
   RegisterStages({"bunny", "bunny", 640, 480});
+  RegisterStages({"bunny-1080p", "bunny", 1920, 1080});
   RegisterStages({"knots-250k", "knots", 640, 480, 250000});
   RegisterStages({"knots-1m", "knots", 640, 480, 1000000});
   benchmark::RunSpecifiedBenchmarks();

@@ -30,15 +30,32 @@ void BucketBoxTree::Build(std::span<const FaceBucket> buckets) {
       if ((buckets[i].andFlags & FF_NO_ISECT) || box.IsEmpty()) continue;
       items_.push_back(Item{box, box.Center(), static_cast<std::uint32_t>(i)});
     }
-    if (items_.empty()) return;
-    // Halving stops below kLeafItems + 1 items, so leaves hold at least two and the tree has fewer than n nodes.
-    nodes_.reserve(items_.size() + 1);
-    nodes_.emplace_back();
-    BuildNode(0, 0, static_cast<std::uint32_t>(items_.size()));
+    BuildItems();
   } catch (...) {
     Clear();
     throw;
   }
+}
+
+void BucketBoxTree::Build(std::span<const Box3> boxes) {
+  Clear();
+  try {
+    items_.reserve(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      if (!boxes[i].IsEmpty()) items_.push_back(Item{boxes[i], boxes[i].Center(), static_cast<std::uint32_t>(i)});
+    BuildItems();
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
+void BucketBoxTree::BuildItems() {
+  if (items_.empty()) return;
+  // Halving stops below kLeafItems + 1 items, so leaves hold at least two and the tree has fewer than n nodes.
+  nodes_.reserve(items_.size() + 1);
+  nodes_.emplace_back();
+  BuildNode(0, 0, static_cast<std::uint32_t>(items_.size()));
 }
 
 void BucketBoxTree::BuildNode(std::uint32_t at, std::uint32_t begin, std::uint32_t end) {

@@ -26,6 +26,8 @@ class BucketBoxTree {
   // Builds the tree over the buckets that can take part in intersections: those with a face without FF_NO_ISECT
   // (so with a camera box). A failed allocation throws std::bad_alloc and leaves the tree empty.
   void Build(std::span<const FaceBucket> buckets);
+  // Builds the tree over any boxes: box i, unless it is empty, is item i.
+  void Build(std::span<const Box3> boxes);
   void Clear();
   // The boxes in the tree.
   std::size_t Count() const { return items_.size(); }
@@ -46,6 +48,8 @@ class BucketBoxTree {
     std::uint32_t index;
   };
 
+  // Builds the nodes over the items gathered.
+  void BuildItems();
   // Fills node `at` with the items [begin, end).
   void BuildNode(std::uint32_t at, std::uint32_t begin, std::uint32_t end);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "core/util/CritSectLock.h"
@@ -65,9 +66,16 @@ namespace {
 constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
-// Buckets of the first object handed to a worker at once, and chunks handed out before their lines are appended.
+// Buckets of the first object handed to a worker at once, and chunks handed out before their lines are appended
+// (tree walk).
 constexpr std::uint32_t kChunkBuckets = 4;
 constexpr std::size_t kBatchChunks = 256;
+// Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
+constexpr std::uint32_t kClusterFaces = 16;
+constexpr std::uint32_t kChunkClusters = 8;
+// A mesh whose buckets span on average more than this many times the extent of a face of theirs is walked through
+// clusters; one in spatial order, whose buckets are compact, through its bucket tree, which is quicker there.
+constexpr double kCompactBucketSpan = 24.0;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
 // Lines shorter than this many pixels that lie at one triangle corner are where triangles only touch.
@@ -126,9 +134,18 @@ struct PendingLine {
   Kvo3DrawBrush* brush;
   LineSegment segment;
   std::uint64_t pair;  // its bucket pair's place in the walk
+  std::int32_t f;      // the face pair: f of A, g of B
+  std::int32_t g;
   std::int32_t face;   // the owner's face
   bool ownerIsB;
 };
+
+// The walk's order of lines: bucket pair, then face f, then face g (a face pair's runs keep their order).
+bool WalkOrder(const PendingLine& x, const PendingLine& y) {
+  if (x.pair != y.pair) return x.pair < y.pair;
+  if (x.f != y.f) return x.f < y.f;
+  return x.g < y.g;
+}
 
 // What one chunk of buckets works with and gives.
 struct ChunkWork {
@@ -156,20 +173,140 @@ int SharedVertices(const Face& f, const Face& g) {
   return n;
 }
 
-// The walk over the bucket pairs of objects A and B (the same object for its own crossings).
+// Spreads the low 10 bits of v to every third bit.
+std::uint32_t SpreadBits(std::uint32_t v) {
+  v &= 0x3FFu;
+  v = (v | (v << 16)) & 0x030000FFu;
+  v = (v | (v << 8)) & 0x0300F00Fu;
+  v = (v | (v << 4)) & 0x030C30C3u;
+  v = (v | (v << 2)) & 0x09249249u;
+  return v;
+}
+
+// The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, face
+// order among equals), in runs of kClusterFaces with the box of each run and a box tree over those boxes. The
+// buckets are runs of faces in the mesh's order: in a mesh without spatial order (scanned, converted) each spans
+// the whole object, and a walk that searched bucket pairs would meet nearly all of them. The clusters only find
+// the face pairs whose boxes meet; which of them are tested, and the order in which their lines are appended, stay
+// those of the walk over bucket pairs (see PairWalk).
+struct FaceClusters {
+  std::vector<std::int32_t> faces;
+  std::vector<std::uint32_t> bucketOf;  // beside faces: the bucket of each
+  std::vector<std::uint32_t> starts;    // cluster c holds faces[starts[c], starts[c + 1])
+  std::vector<Box3> boxes;
+  // Per bucket: 1 when its camera box holds the box of each of its faces that take part (it is their union, unless
+  // a coordinate is not a number). Then boxes that meet a face's box meet its bucket's box too.
+  std::vector<std::uint8_t> holdsFaces;
+  BucketBoxTree tree;
+
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(boxes.size()); }
+  // Throws std::bad_alloc when memory runs out.
+  void Build(const PairObject& o);
+};
+
+void FaceClusters::Build(const PairObject& o) {
+  const std::vector<FaceBucket>& buckets = *o.buckets;
+  holdsFaces.assign(buckets.size(), 1);
+  // The faces the walk can pair: without FF_NO_ISECT, in a bucket with a camera box, with a box that is a number
+  // (a box with a NaN meets nothing). Their keys hold the face now and the Morton code of its centre below.
+  std::vector<std::uint64_t> keys;
+  Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+  for (std::uint32_t b = 0; b < buckets.size(); ++b) {
+    const FaceBucket& bucket = buckets[b];
+    if ((bucket.andFlags & FF_NO_ISECT) || bucket.camBox.IsEmpty()) continue;
+    for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
+      const Box3& box = o.faceBoxes[f];
+      if ((o.flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) || std::isnan(box.pmin.z) ||
+          std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
+        continue;
+      const Box3& bb = bucket.camBox;
+      if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z && box.pmax.x <= bb.pmax.x &&
+            box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
+        holdsFaces[b] = 0;
+      keys.push_back(static_cast<std::uint64_t>(f));
+      const Point3 c = box.Center();
+      for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(c[k])) continue;
+        lo[k] = std::min(lo[k], c[k]);
+        hi[k] = std::max(hi[k], c[k]);
+      }
+    }
+  }
+  faces.clear();
+  bucketOf.clear();
+  starts.clear();
+  boxes.clear();
+  tree.Clear();
+  if (keys.empty()) return;
+  float scale[3];
+  for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
+  for (std::uint64_t& key : keys) {
+    const Point3 c = o.faceBoxes[key].Center();
+    std::uint32_t q[3];
+    for (int k = 0; k < 3; ++k) {
+      // fmax and fmin also take a centre that is not a number (half infinite boxes) to an end.
+      const float v = std::fmin(std::fmax((c[k] - lo[k]) * scale[k], 0.0f), 1023.0f);
+      q[k] = static_cast<std::uint32_t>(v);
+    }
+    key |= static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2)) << 32;
+  }
+  // Least significant digit first, stable: faces with one code stay in face order.
+  std::vector<std::uint64_t> sorted(keys.size());
+  for (int shift = 32; shift < 62; shift += 10) {
+    std::uint32_t count[1025] = {};
+    for (const std::uint64_t key : keys) ++count[((key >> shift) & 0x3FFu) + 1];
+    for (int d = 0; d < 1024; ++d) count[d + 1] += count[d];
+    for (const std::uint64_t key : keys) sorted[count[(key >> shift) & 0x3FFu]++] = key;
+    keys.swap(sorted);
+  }
+  faces.resize(keys.size());
+  bucketOf.resize(keys.size());
+  // The buckets are runs of faces in order: the one of a face is the last that starts at or before it.
+  auto firstFaceBelow = [](int f, const FaceBucket& b) { return f < b.firstFace; };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int f = static_cast<int>(keys[i] & 0xFFFFFFFFu);
+    faces[i] = f;
+    bucketOf[i] = static_cast<std::uint32_t>(std::upper_bound(buckets.begin(), buckets.end(), f, firstFaceBelow) -
+                                             buckets.begin() - 1);
+  }
+  const std::size_t clusters = (faces.size() + kClusterFaces - 1) / kClusterFaces;
+  starts.resize(clusters + 1);
+  boxes.resize(clusters);
+  for (std::size_t c = 0; c < clusters; ++c) {
+    starts[c] = static_cast<std::uint32_t>(c * kClusterFaces);
+    const std::size_t end = std::min(faces.size(), (c + 1) * kClusterFaces);
+    Box3 box = o.faceBoxes[faces[c * kClusterFaces]];
+    for (std::size_t i = c * kClusterFaces + 1; i < end; ++i) {
+      const Box3& b = o.faceBoxes[faces[i]];
+      box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
+      box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+    }
+    boxes[c] = box;
+  }
+  starts[clusters] = static_cast<std::uint32_t>(faces.size());
+  tree.Build(std::span<const Box3>(boxes));
+}
+
+// The walk over the bucket pairs of objects A and B (the same object for its own crossings). The face pairs that
+// it tests are found through the objects' clusters, and every test the walk makes on the way to a face pair is
+// made on that pair: its buckets' boxes, the faces' boxes against the other bucket's, and the order of faces.
 class PairWalk {
  public:
+  // The walk through B's bucket tree.
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
            const PairObject& b, const BucketBoxTree& treeOfB)
-      : scene_(scene),
-        pass_(pass),
-        rays_(rays),
-        A_(a),
-        B_(b),
-        tree_(treeOfB),
-        same_(a.obj == b.obj),
-        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
-        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
+      : PairWalk(scene, pass, rays, a, b) {
+    tree_ = &treeOfB;
+  }
+  // The walk's face pairs found through the objects' clusters.
+  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
+           const PairObject& b, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
+           const std::vector<std::uint8_t>& aMeetsB)
+      : PairWalk(scene, pass, rays, a, b) {
+    clustersA_ = &clustersOfA;
+    clustersB_ = &clustersOfB;
+    aMeetsB_ = &aMeetsB;
+  }
 
   // Where bucket pair (a, b) comes in the walk; StartOf(a) is where bucket a's pairs begin (for a past the last
   // bucket, the number of pairs).
@@ -185,11 +322,26 @@ class PairWalk {
     return static_cast<int>(std::min<std::uint64_t>(t, 0x7FFFFFFF));
   }
 
-  // Finds the lines of buckets [first, end) of A with their partners in B.
+  // Finds the lines of buckets [first, end) of A with their partners in B, in the walk's order (tree walk).
   void ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
+  // Finds the lines of clusters [first, end) of A with their partners in B, in no particular order (cluster walk).
+  void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
 
  private:
+  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
+           const PairObject& b)
+      : scene_(scene),
+        pass_(pass),
+        rays_(rays),
+        A_(a),
+        B_(b),
+        same_(a.obj == b.obj),
+        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
+        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
+
   void BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const;
+  void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
+  void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
 
   LineScene& scene_;
@@ -197,7 +349,10 @@ class PairWalk {
   const SightRaySetup& rays_;
   const PairObject& A_;
   const PairObject& B_;
-  const BucketBoxTree& tree_;
+  const BucketBoxTree* tree_ = nullptr;
+  const FaceClusters* clustersA_ = nullptr;
+  const FaceClusters* clustersB_ = nullptr;
+  const std::vector<std::uint8_t>* aMeetsB_ = nullptr;  // per bucket a of A: its camera box meets B's
   bool same_;
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
@@ -211,7 +366,7 @@ void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork&
     for (std::uint32_t a = first; a < end; ++a) {
       const FaceBucket& bucket = (*A_.buckets)[a];
       if ((bucket.andFlags & FF_NO_ISECT) || !bucket.camBox.Intersects(boxB)) continue;
-      tree_.Query(bucket.camBox, work.partners);
+      tree_->Query(bucket.camBox, work.partners);
       for (std::uint32_t b : work.partners) {
         if (same_ && b < a) continue;
         BucketPair(a, b, work);
@@ -251,6 +406,76 @@ void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) con
       FacePair(f, g, pair, work);
     }
   }
+}
+
+void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
+  work.lines.clear();
+  work.failed = false;
+  try {
+    for (std::uint32_t ca = first; ca < end; ++ca) {
+      clustersB_->tree.Query(clustersA_->boxes[ca], work.partners);
+      for (std::uint32_t cb : work.partners) {
+        // An object with itself: each pair of clusters once.
+        if (same_ && cb < ca) continue;
+        ClusterPair(ca, cb, work);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    work.failed = true;
+  }
+}
+
+void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
+  // A face whose box misses the other cluster's box misses every face box in it.
+  const Box3& boxA = clustersA_->boxes[ca];
+  const Box3& boxB = clustersB_->boxes[cb];
+  int fs[kClusterFaces], gs[kClusterFaces];
+  std::uint32_t as[kClusterFaces], bs[kClusterFaces];
+  int nf = 0, ng = 0;
+  for (std::uint32_t i = clustersA_->starts[ca]; i < clustersA_->starts[ca + 1]; ++i) {
+    const int f = clustersA_->faces[i];
+    if (!BoxesMeet(A_.faceBoxes[f], boxB)) continue;
+    as[nf] = clustersA_->bucketOf[i];
+    fs[nf++] = f;
+  }
+  if (nf == 0) return;
+  for (std::uint32_t i = clustersB_->starts[cb]; i < clustersB_->starts[cb + 1]; ++i) {
+    const int g = clustersB_->faces[i];
+    if (!BoxesMeet(B_.faceBoxes[g], boxA)) continue;
+    bs[ng] = clustersB_->bucketOf[i];
+    gs[ng++] = g;
+  }
+  const bool oneCluster = same_ && ca == cb;
+  for (int i = 0; i < nf; ++i) {
+    const int f = fs[i];
+    const Box3& boxF = A_.faceBoxes[f];
+    for (int j = 0; j < ng; ++j) {
+      const int g = gs[j];
+      if (!BoxesMeet(boxF, B_.faceBoxes[g])) continue;
+      if (!same_ || f < g) {
+        if (!oneCluster || f < g) WalkFacePair(f, as[i], g, bs[j], work);
+      } else if (f > g && !oneCluster) {
+        // The walk meets two faces of one object once, the earlier as f.
+        WalkFacePair(g, bs[j], f, as[i], work);
+      }
+    }
+  }
+}
+
+// Face f (bucket a) of A and g (bucket b) of B, whose boxes meet, tested as the walk over bucket pairs tests them:
+// their bucket pair is walked when bucket a's box meets B's box and bucket b's box, and then the two faces are
+// looked at when each one's box meets the other's bucket. For an object with itself f comes before g.
+void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const {
+  if (!(*aMeetsB_)[a]) return;
+  if (!clustersA_->holdsFaces[a] || !clustersB_->holdsFaces[b]) {
+    const FaceBucket& ba = (*A_.buckets)[a];
+    const FaceBucket& bb = (*B_.buckets)[b];
+    if (!BoxesMeet(bb.camBox, ba.camBox)) return;
+    if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
+  }
+  // Neighbours that share an edge meet along it; that is no line.
+  if (same_ && SharedVertices(A_.faces[f], B_.faces[g]) >= 2) return;
+  FacePair(f, g, Ordinal(a, b), work);
 }
 
 // Whether the six SegmentCrossesTriangle calls of a face pair (t1 with normal nf, t2 with ng) can give two
@@ -430,6 +655,8 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
       line.segment.instance = owner.index;
       line.segment.otherInstance = other.index;
       line.pair = pair;
+      line.f = f;
+      line.g = g;
       line.face = ownerFace;
       line.ownerIsB = ownerIsB;
       work.lines.push_back(line);
@@ -460,8 +687,9 @@ class WalkClock {
   std::uint64_t next_ = kAbortPairs;
 };
 
-// The lines between objects A and B, appended in walk order; false when the walk was aborted.
-bool IntersectionEdgesOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
+// The lines between objects A and B through B's bucket tree, appended in walk order batch by batch; false when
+// the walk was aborted.
+bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
                              const PairObject& A, const PairObject& B, const BucketBoxTree& treeOfB, bool shareWork,
                              std::vector<ChunkWork>& works) {
   const PairWalk walk(scene, pass, rays, A, B, treeOfB);
@@ -474,6 +702,7 @@ bool IntersectionEdgesOfPair(LineScene& scene, const LineExtractionPass& pass, c
     uvw[k] = index < pass.instanceCount && pass.uvwInstances[index].HasStore() ? &pass.uvwInstances[index] : nullptr;
   }
 
+  if (works.size() < kBatchChunks) works.resize(kBatchChunks);
   for (std::uint32_t batch = 0; batch < chunks; batch += kBatchChunks) {
     const std::uint32_t batchChunks = std::min<std::uint32_t>(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
@@ -503,6 +732,85 @@ bool IntersectionEdgesOfPair(LineScene& scene, const LineExtractionPass& pass, c
     }
   }
   return true;
+}
+
+// The lines between objects A and B through their clusters, appended in walk order; false when the walk was
+// aborted.
+bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
+                             const PairObject& A, const PairObject& B, const FaceClusters& clustersOfA,
+                             const FaceClusters& clustersOfB, bool shareWork, std::vector<ChunkWork>& works) {
+  std::vector<std::uint8_t> aMeetsB(A.buckets->size());
+  for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
+  const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB);
+  WalkClock clock(pass.abort, walk.ProgressTotal());
+  const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
+  UVWInstance* uvw[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k) {
+    const int index = (k == 0 ? A : B).index;
+    uvw[k] = index < pass.instanceCount && pass.uvwInstances[index].HasStore() ? &pass.uvwInstances[index] : nullptr;
+  }
+
+  // The workers find the lines cluster by cluster; they are then put in the walk's order and appended, with the
+  // walk's abort checks between them, as if the bucket pairs had been walked one by one.
+  std::vector<PendingLine> lines;
+  const std::uint32_t clusters = clustersOfA.Count();
+  const std::uint32_t chunks = (clusters + kChunkClusters - 1) / kChunkClusters;
+  if (works.size() < chunks) works.resize(chunks);
+  auto body = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) {
+      const std::uint32_t first = static_cast<std::uint32_t>(c) * kChunkClusters;
+      walk.ProcessClusters(first, std::min(first + kChunkClusters, clusters), works[c]);
+    }
+  };
+  if (shareWork)
+    scene.Workers().ForRange(chunks, 1, body);
+  else
+    body(0, chunks);
+  try {
+    std::size_t found = 0;
+    for (std::uint32_t c = 0; c < chunks; ++c) {
+      if (works[c].failed) FailLineStage();
+      found += works[c].lines.size();
+    }
+    lines.reserve(found);
+    for (std::uint32_t c = 0; c < chunks; ++c) lines.insert(lines.end(), works[c].lines.begin(), works[c].lines.end());
+    std::stable_sort(lines.begin(), lines.end(), WalkOrder);
+  } catch (const std::bad_alloc&) {
+    FailLineStage();
+  }
+  for (const PendingLine& line : lines) {
+    if (!clock.Reach(line.pair + 1)) return false;
+    LineSegment seg = line.segment;
+    const PairObject& owner = line.ownerIsB ? B : A;
+    if (UVWInstance* u = uvw[line.ownerIsB ? 1 : 0])
+      seg.uvwIndex = u->AddSegmentUVW(owner.inst, scene.Unproject(seg.start, seg.startDepth),
+                                      scene.Unproject(seg.end, seg.endDepth), line.face);
+    // A segment that cannot be appended is dropped.
+    line.brush->segments.Append(seg);
+  }
+  return clock.Reach(walk.StartOf(bucketsA));
+}
+
+// Whether o's buckets are compact: the mean extent of their camera boxes (width + height + depth) is at most
+// kCompactBucketSpan times the mean extent of the boxes of their faces that take part. Either walk gives the same
+// lines; this only picks the quicker.
+bool CompactBuckets(const PairObject& o) {
+  double bucketSpan = 0.0, faceSpan = 0.0;
+  std::size_t buckets = 0, faces = 0;
+  for (const FaceBucket& b : *o.buckets) {
+    if ((b.andFlags & FF_NO_ISECT) || b.camBox.IsEmpty()) continue;
+    const Point3 w = b.camBox.Width();
+    bucketSpan += double(w.x) + w.y + w.z;
+    ++buckets;
+    for (int f = b.firstFace; f < b.firstFace + b.faceCount; ++f) {
+      if (o.flags[f] & FF_NO_ISECT) continue;
+      const Point3 fw = o.faceBoxes[f].Width();
+      faceSpan += double(fw.x) + fw.y + fw.z;
+      ++faces;
+    }
+  }
+  if (buckets == 0 || faces == 0 || !std::isfinite(bucketSpan) || !std::isfinite(faceSpan)) return true;
+  return bucketSpan / double(buckets) <= kCompactBucketSpan * faceSpan / double(faces);
 }
 
 }  // namespace
@@ -537,8 +845,10 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
   const SightRaySetup rays = MakeSightRaySetup(scene);
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
+  std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<BucketBoxTree>> trees(static_cast<std::size_t>(objects));
-  std::vector<ChunkWork> works(kBatchChunks);
+  std::vector<int> compact(static_cast<std::size_t>(objects), -1);
+  std::vector<ChunkWork> works;
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
     if (Aborted(pass.abort)) break;
@@ -548,16 +858,30 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     PairObject& B = bound[static_cast<std::size_t>(j)];
     if (!A.obj && !A.Bind(*scene.GetObject(i), pass)) continue;
     if (!B.obj && !B.Bind(*scene.GetObject(j), pass)) continue;
-    std::unique_ptr<BucketBoxTree>& tree = trees[static_cast<std::size_t>(j)];
-    if (!tree) {
-      try {
-        tree = std::make_unique<BucketBoxTree>();
-        tree->Build(*B.buckets);
-      } catch (const std::bad_alloc&) {
-        FailLineStage();
+    for (const int k : {i, j})
+      if (compact[static_cast<std::size_t>(k)] < 0)
+        compact[static_cast<std::size_t>(k)] = CompactBuckets(bound[static_cast<std::size_t>(k)]) ? 1 : 0;
+    try {
+      if (compact[static_cast<std::size_t>(i)] && compact[static_cast<std::size_t>(j)]) {
+        std::unique_ptr<BucketBoxTree>& tree = trees[static_cast<std::size_t>(j)];
+        if (!tree) {
+          tree = std::make_unique<BucketBoxTree>();
+          tree->Build(*B.buckets);
+        }
+        TreeWalkOfPair(scene, pass, rays, A, B, *tree, shareWork, works);
+        continue;
       }
+      for (const int k : {i, j}) {
+        std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
+        if (c) continue;
+        c = std::make_unique<FaceClusters>();
+        c->Build(bound[static_cast<std::size_t>(k)]);
+      }
+    } catch (const std::bad_alloc&) {
+      FailLineStage();
     }
-    IntersectionEdgesOfPair(scene, pass, rays, A, B, *tree, shareWork, works);
+    ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
+                      *clusters[static_cast<std::size_t>(j)], shareWork, works);
   }
   return true;
 }

@@ -6,8 +6,10 @@
 // brushes of the line set that owns the line.
 //
 // Which faces meet: object pairs (i <= j, i = j for an object crossing itself) where at least one object's line
-// sets draw intersections, pruned by camera boxes; then bucket pairs, found through a box tree over the buckets of
-// the second object; then face pairs, pruned by face boxes. Faces marked FF_NO_ISECT (culled, or of a Line
+// sets draw intersections, pruned by camera boxes; then bucket pairs, pruned by bucket camera boxes; then face
+// pairs, pruned by face boxes. The face pairs whose boxes meet are found through clusters of each object's faces in
+// spatial order with a box tree over them (buckets are runs of faces in mesh order, and span the whole object when
+// the mesh has no spatial order), and each is then put through the bucket pair's tests. Faces marked FF_NO_ISECT (culled, or of a Line
 // Functions material with intersections off) never take part; two faces of one object that share an edge (two
 // vertex indices) are never tested, while two that share one vertex may cross.
 //
@@ -22,8 +24,8 @@
 //
 // Order: every bucket pair is handled as if the pairs were walked one by one, bucket a of the first object
 // ascending, then bucket b of the second ascending (from a itself for an object with itself), then face f of a and
-// face g of b; the line scene's workers handle runs of buckets a in any order and the calling thread appends their
-// segments in that walk's order. The abort callback is asked, and progress reported, at every 16384th bucket pair
+// face g of b; the line scene's workers handle runs of clusters in any order and the calling thread sorts their
+// segments into that walk's order and appends them. The abort callback is asked, and progress reported, at every 16384th bucket pair
 // of that walk, skipped pairs counted: the segments are the same for any number of threads, also after an abort.
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <new>
 
@@ -53,6 +54,83 @@ float Up(double v) {
   return double(f) >= v ? f : std::nextafter(f, INFINITY);
 }
 
+// Where a face that the margin above does not cover (a sliver, a face small beside the reach of its bucket's box)
+// may be taken by the point-in-triangle test. For a point p of the bucket's box, each of the test's three signed
+// areas, say (a - p) x (b - p), is the linear e(p) = (a.y - b.y) p.x + (b.x - a.x) p.y + a x b, computed with an
+// error below 3u (|a.x - p.x| |b.y - p.y| + |a.y - p.y| |b.x - p.x|) (u = 2^-24, the usual bound of a rounded 2x2
+// determinant), which is below 6u r^2 when no corner lies more than r from an end of the box on either axis.
+// kRoundingBound allows five times that. A point where one area is below -bound and another above +bound has one
+// computed area at most zero and another above zero, so the test refuses it: the test can only take points where
+// all three areas are at least -bound or all at most +bound, two triangles that clipping the box by the three
+// lines of each gives. Their box (grown by kClipSlack for the double arithmetic of the clipping) files the face.
+constexpr double kRoundingBound = 32.0 / 16777216.0;
+constexpr double kClipSlack = 1.0e-6;
+
+// Adds to lo and hi the box of the points of `box` where PointInTriangle2D(p, a, b, c) may hold (see above).
+void AddMayHoldBounds(const FBox2& box, const Point2& a, const Point2& b, const Point2& c, double lo[2], double hi[2]) {
+  double r = 0.0;
+  for (const Point2* v : {&a, &b, &c})
+    r = std::max({r, double(v->x) - box.pmin.x, double(box.pmax.x) - v->x, double(v->y) - box.pmin.y,
+                  double(box.pmax.y) - v->y});
+  const double bound = kRoundingBound * r * r;
+  struct Line {
+    double nx, ny, k;
+  };
+  auto side = [](const Point2& s, const Point2& e) {
+    return Line{double(s.y) - e.y, double(e.x) - s.x, double(s.x) * e.y - double(s.y) * e.x};
+  };
+  const Line lines[3] = {side(a, b), side(b, c), side(c, a)};
+  for (const double sign : {1.0, -1.0}) {
+    // The box's corners clipped to sign e(p) + bound >= 0 for each line; a convex polygon gains at most one corner
+    // at each clip.
+    double px[8] = {box.pmin.x, box.pmax.x, box.pmax.x, box.pmin.x};
+    double py[8] = {box.pmin.y, box.pmin.y, box.pmax.y, box.pmax.y};
+    int n = 4;
+    for (const Line& l : lines) {
+      double qx[8], qy[8];
+      int m = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const double si = sign * (l.nx * px[i] + l.ny * py[i] + l.k) + bound;
+        const double sj = sign * (l.nx * px[j] + l.ny * py[j] + l.k) + bound;
+        if (si >= 0.0) {
+          qx[m] = px[i];
+          qy[m++] = py[i];
+        }
+        if ((si >= 0.0) != (sj >= 0.0)) {
+          const double t = si / (si - sj);
+          qx[m] = px[i] + (px[j] - px[i]) * t;
+          qy[m++] = py[i] + (py[j] - py[i]) * t;
+        }
+      }
+      n = m;
+      std::copy(qx, qx + m, px);
+      std::copy(qy, qy + m, py);
+      if (n == 0) break;
+    }
+    for (int i = 0; i < n; ++i) {
+      lo[0] = std::min(lo[0], px[i]);
+      lo[1] = std::min(lo[1], py[i]);
+      hi[0] = std::max(hi[0], px[i]);
+      hi[1] = std::max(hi[1], py[i]);
+    }
+  }
+}
+
+// The filing box, within bucket's box, of a face whose polygon p[0 .. points) the margin does not cover.
+void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box) {
+  double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  AddMayHoldBounds(bucket.screenBox, p[0], p[1], p[2], lo, hi);
+  if (points == 4) AddMayHoldBounds(bucket.screenBox, p[0], p[2], p[3], lo, hi);
+  box = bucket.screenBox;
+  // The region holds the corners, so it is never empty; were it so, the bucket's box stays.
+  if (!(lo[0] <= hi[0] && lo[1] <= hi[1])) return;
+  const double slackX = kClipSlack * (1.0 + double(box.pmax.x) - box.pmin.x);
+  const double slackY = kClipSlack * (1.0 + double(box.pmax.y) - box.pmin.y);
+  box.pmin = Point2(std::max(box.pmin.x, Down(lo[0] - slackX)), std::max(box.pmin.y, Down(lo[1] - slackY)));
+  box.pmax = Point2(std::min(box.pmax.x, Up(hi[0] + slackX)), std::min(box.pmax.y, Up(hi[1] + slackY)));
+}
+
 // The filing box of a face whose clipped polygon is p[0 .. points) in bucket: false when there is none to give (a
 // point or the bucket's box is not a finite number).
 bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box) {
@@ -69,7 +147,10 @@ bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box
     const double other = WellShapedSide(p[0], p[2], p[3]);
     side = other > 0.0 ? std::max(side, other) : -1.0;
   }
-  if (side <= 0.0) return true;  // the bucket's box
+  if (side <= 0.0) {
+    MayHoldBox(bucket, p, points, box);
+    return true;
+  }
   float minX = p[0].x, minY = p[0].y, maxX = p[0].x, maxY = p[0].y;
   for (int i = 1; i < points; ++i) {
     minX = std::min(minX, p[i].x);
@@ -79,7 +160,10 @@ bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box
   }
   const double reach = std::max({double(minX) - box.pmin.x, double(minY) - box.pmin.y, double(box.pmax.x) - maxX,
                                  double(box.pmax.y) - maxY});
-  if (reach > kReach * side) return true;
+  if (reach > kReach * side) {
+    MayHoldBox(bucket, p, points, box);
+    return true;
+  }
   const double margin = kMargin * side;
   box.pmin = Point2(std::max(box.pmin.x, Down(minX - margin)), std::max(box.pmin.y, Down(minY - margin)));
   box.pmax = Point2(std::min(box.pmax.x, Up(maxX + margin)), std::min(box.pmax.y, Up(maxY + margin)));

@@ -12,8 +12,10 @@
 //    from a coordinate to its clamped cell never decreases, so the cells of a box that holds m include m's cell);
 //  - its filing box is the box of its polygon grown by a hundredth of its longest side, which is more than the
 //    rounding of the point-in-triangle test can reach for a well-shaped triangle near it. A face for which that is
-//    not shown (a sliver, a face small beside the reach of its bucket's box) is filed under its bucket's box
-//    instead, beyond which the scan never looks;
+//    not shown (a sliver, a face small beside the reach of its bucket's box) is filed under the box, within its
+//    bucket's box (beyond which the scan never looks), of the points where a bound on that rounding leaves the
+//    test's answer open: two triangles, each cut from the bucket's box by the lines of the face's sides moved by
+//    the bound;
 //  - a face whose filing box spans many cells is filed in a coarser grid instead, and one that spans the coarse
 //    grid too, or whose polygon is not a number, in a list that every point looks at; these entries carry their
 //    filing box, and a point outside it passes them by.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <random>
+#include <tuple>
 
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
@@ -458,8 +460,35 @@ class AbortAfterProgress : public CheckAbortCallback {
   int left_;
 };
 
-// Two linked rings, each crossing itself where it is pinched: lines between the rings and within each.
-void AddLinkedRings(scenetest::Frame& f) {
+// The mesh with its faces and vertices in a fixed random order, as scanned and converted meshes come.
+Mesh Shuffled(const Mesh& mesh, unsigned seed) {
+  std::mt19937 gen(seed);
+  auto order = [&gen](int n) {
+    std::vector<int> o(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) o[static_cast<std::size_t>(i)] = i;
+    for (int i = n - 1; i > 0; --i) std::swap(o[static_cast<std::size_t>(i)], o[gen() % static_cast<unsigned>(i + 1)]);
+    return o;
+  };
+  const std::vector<int> verts = order(mesh.getNumVerts()), faces = order(mesh.getNumFaces());
+  std::vector<DWORD> moved(verts.size());
+  Mesh out;
+  out.setNumVerts(mesh.getNumVerts());
+  out.setNumFaces(mesh.getNumFaces());
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    out.setVert(static_cast<int>(i), mesh.getVert(verts[i]));
+    moved[static_cast<std::size_t>(verts[i])] = static_cast<DWORD>(i);
+  }
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    Face face = mesh.getFace(faces[f]);
+    for (DWORD& v : face.v) v = moved[v];
+    out.setFace(static_cast<int>(f), face);
+  }
+  return out;
+}
+
+// Two linked rings, each crossing itself where it is pinched: lines between the rings and within each. With
+// shuffled, the rings' faces and vertices come in a random order.
+void AddLinkedRings(scenetest::Frame& f, bool shuffled = false) {
   Mesh ring;
   BuildTorusMesh(ring, 10.0f, 3.0f, 120, 60);
   // Pinch one side of the ring through itself.
@@ -475,8 +504,8 @@ void AddLinkedRings(scenetest::Frame& f) {
   b.RotateX(Radians(-20.0f));
   b.RotateZ(Radians(30.0f));
   b.SetTrans(Point3(6.0f, 0.0f, -72.0f));
-  f.Add(ring, a, new TwoSidedMtl);
-  f.Add(ring, b, new TwoSidedMtl);
+  f.Add(shuffled ? Shuffled(ring, 7) : ring, a, new TwoSidedMtl);
+  f.Add(shuffled ? Shuffled(ring, 8) : ring, b, new TwoSidedMtl);
 }
 
 TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortKeepsAPrefixOfThem) {
@@ -523,6 +552,66 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
     ASSERT_LE(part.size(), whole.size());
     for (std::size_t i = 0; i < part.size(); ++i)
       ASSERT_EQ(std::memcmp(&part[i], &whole[i], sizeof(LineSegment)), 0) << "side " << side << " segment " << i;
+  }
+}
+
+// The same rings with their faces in random order find the same lines. Between the two rings, whose roles are
+// fixed by the objects' order, the segments are the same to the bit (only their order, which follows the buckets,
+// differs). Within a ring the earlier face of a crossing pair is its first face, which the shuffle changes, and a
+// line computed from the other side may differ in its last bits and, when it is all but a point, in its direction.
+TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
+  TheLineScene().SetThreads(8);
+  using Key = std::tuple<int, int, int, float, float, float, float, float, float>;
+  auto lines = [this](bool shuffled) {
+    scenetest::Frame f;
+    EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
+    AddLinkedRings(f, shuffled);
+    Kvo3Lineset* set = NamedLineset("rings");
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(set, 0, kind, kind == kIsect);
+      SetKind(set, 1, kind, kind == kIsect);
+    }
+    AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    Extract(f, NewLine({set}));
+    std::vector<Key> out;
+    for (const Seg& s : IsectSegments())
+      out.emplace_back(s.side, s.s.instance, s.s.otherInstance, s.s.start.x, s.s.start.y, s.s.end.x, s.s.end.y,
+                       s.s.startDepth, s.s.endDepth);
+    renderer.Clear();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<Key> ordered = lines(false);
+  const std::vector<Key> shuffled = lines(true);
+  auto between = [](const std::vector<Key>& all, bool rings) {
+    std::vector<Key> out;
+    for (const Key& k : all)
+      if ((std::get<1>(k) != std::get<2>(k)) == rings) out.push_back(k);
+    return out;
+  };
+  const std::vector<Key> across = between(ordered, true);
+  ASSERT_GT(across.size(), 50u);
+  EXPECT_TRUE(across == between(shuffled, true));
+
+  // Within each ring: as many segments, each with a partner whose ends lie within a thousandth of a pixel.
+  const std::vector<Key> within = between(ordered, false), withinShuffled = between(shuffled, false);
+  ASSERT_GT(within.size(), 50u);
+  ASSERT_EQ(within.size(), withinShuffled.size());
+  auto near = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < 1e-3f; };
+  std::vector<bool> used(withinShuffled.size(), false);
+  for (const Key& a : within) {
+    bool found = false;
+    for (std::size_t i = 0; i < withinShuffled.size() && !found; ++i) {
+      const Key& b = withinShuffled[i];
+      if (used[i] || std::get<0>(a) != std::get<0>(b) || std::get<1>(a) != std::get<1>(b)) continue;
+      const bool same = near(std::get<3>(a), std::get<4>(a), std::get<3>(b), std::get<4>(b)) &&
+                        near(std::get<5>(a), std::get<6>(a), std::get<5>(b), std::get<6>(b));
+      const bool reversed = near(std::get<3>(a), std::get<4>(a), std::get<5>(b), std::get<6>(b)) &&
+                            near(std::get<5>(a), std::get<6>(a), std::get<3>(b), std::get<4>(b));
+      found = used[i] = same || reversed;
+    }
+    EXPECT_TRUE(found) << "(" << std::get<3>(a) << ", " << std::get<4>(a) << ") - (" << std::get<5>(a) << ", "
+                       << std::get<6>(a) << ")";
   }
 }
 

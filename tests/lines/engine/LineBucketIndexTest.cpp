@@ -178,6 +178,67 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
   EXPECT_GT(answered, 1000);  // the scenes are not empty
 }
 
+// Slivers scattered over the image in no spatial order, so that every bucket spans the image and the faces are
+// filed by where the rounded point-in-triangle test may hold: asked along the lines of their sides out to the
+// bucket's box, where rounding may take a point far from the face, the index still answers what the scan answers.
+TEST(LineBucketIndex, SliversInBucketsThatSpanTheImage) {
+  Random rnd(20261214);
+  long answered = 0;
+  for (int s = 0; s < 20; ++s) {
+    SCOPED_TRACE(s);
+    Frame frame;
+    ASSERT_TRUE(frame.Perspective(rnd.Int(100, 640), rnd.Int(100, 480), 50.0f));
+    std::vector<Point3> corners;
+    for (int f = 0; f < 400; ++f) {
+      const Point3 c(rnd.Uniform(-40.0f, 40.0f), rnd.Uniform(-30.0f, 30.0f), rnd.Uniform(-120.0f, -60.0f));
+      const Point3 d = Point3(rnd.Uniform(-1.0f, 1.0f), rnd.Uniform(-1.0f, 1.0f), rnd.Uniform(-1.0f, 1.0f)) *
+                       rnd.Uniform(0.05f, 8.0f);
+      // Thin to nearly flat across the side; some wider, so that well-shaped faces share the buckets.
+      const float thin = rnd.Chance(0.8f) ? std::pow(10.0f, rnd.Uniform(-5.0f, -1.0f)) : rnd.Uniform(0.1f, 1.0f);
+      const Point3 across(rnd.Uniform(-1.0f, 1.0f), rnd.Uniform(-1.0f, 1.0f), rnd.Uniform(-1.0f, 1.0f));
+      corners.insert(corners.end(), {c, c + d, c + d * rnd.Uniform(0.0f, 1.0f) + across * (thin * Length(d))});
+    }
+    frame.Add(Triangles(corners), Matrix3(), nullptr, true);
+    LineScene scene;
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    ASSERT_FALSE(index->Buckets().empty());
+    const FBox2 query(Point2(-1.0e6f, -1.0e6f), Point2(1.0e6f, 1.0e6f));
+    std::vector<const FaceBucket*> scanned;
+    scene.ScanOverlappingBuckets(query, scanned);
+    std::vector<std::pair<const FaceBucket*, int>> fast, plain;
+    for (int k = 0; k < 4000; ++k) {
+      // A point on the line of a side of a face, anywhere in its bucket's box, nudged by a few units of the last place.
+      const FaceBucket& b = *index->Buckets()[static_cast<std::size_t>(rnd.Int(0, static_cast<int>(index->Buckets().size()) - 1))];
+      const LineSceneObject& obj = *b.owner;
+      const std::size_t f = static_cast<std::size_t>(b.firstFace + rnd.Int(0, b.faceCount - 1));
+      if (IsCulledFace(obj.FaceFlags()[f])) continue;
+      const Point2* p = obj.ClippedPolygons().data() + obj.PolygonStarts()[f];
+      const int i = rnd.Int(0, 2), j = (i + rnd.Int(1, 2)) % 3;
+      const Point2 dir = p[j] - p[i];
+      const float reach = std::max(b.screenBox.pmax.x - b.screenBox.pmin.x, b.screenBox.pmax.y - b.screenBox.pmin.y);
+      const float len = std::max(Length(dir), 1e-6f);
+      Point2 m = p[i] + dir * (rnd.Uniform(-1.0f, 1.0f) * reach / len);
+      for (int n = rnd.Int(0, 6); n > 0; --n) {
+        m.x = std::nextafter(m.x, rnd.Chance(0.5f) ? INFINITY : -INFINITY);
+        m.y = std::nextafter(m.y, rnd.Chance(0.5f) ? INFINITY : -INFINITY);
+      }
+      plain.clear();
+      for (const FaceBucket* sb : scanned)
+        if (sb->screenBox.Contains(m)) FacesAt(*sb, sb->maskingFaces, m, plain);
+      fast.clear();
+      index->ForEntriesAt(m, [&](const FaceBucket& e, std::uint32_t faces) {
+        if (e.screenBox.Contains(m)) FacesAt(e, faces, m, fast);
+        return false;
+      });
+      ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(plain.size());
+    }
+  }
+  EXPECT_GT(answered, 500);  // the lines do pass through faces
+}
+
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   Frame frame;
   ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
