@@ -18,6 +18,7 @@ void AddKey(std::uint64_t keys[4], int key) {
 }  // namespace
 
 void BrushCanvas::ResolveLayer(PixelFragmentBuffer<LayerFragment>& store, int layer) {
+  Flush();
   if (canvas_.Empty()) return;
   if (blurHalf_ > 0) Blur();
   Downsample(store, layer);
@@ -114,33 +115,36 @@ void BrushCanvas::Blur() {
   }
 }
 
-// Pixel rows resolve independently: each reads and unlinks only its own sample rows. What the rows give is kept per
-// range of rows and appended to the store in row order afterwards, so the store is the same for any number of
-// threads.
+// Pixel rows resolve independently: each reads and unlinks only its own sample rows, and appends to the store's lane
+// that holds it, so the lanes resolve on any threads. Every pixel receives its fragments in the same order whoever
+// resolves it, so the store holds the same lists for any number of threads.
 void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer) {
   const int n = n_;
   // A store smaller than the image keeps what fits.
   const int px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
   const int py0 = canvas_.DirtyYMin() / n, py1 = std::min(canvas_.DirtyYMax() / n, store.Height() - 1);
   if (py0 > py1 || px1 < 0) return;
-  const std::size_t rows = static_cast<std::size_t>(py1 - py0 + 1);
-  const std::size_t ranges = (rows + kResolveRowsPerRange - 1) / kResolveRowsPerRange;
-  if (resolveSlots_.size() < ranges) resolveSlots_.resize(ranges);
+  const int lane0 = store.LaneOf(py0), lane1 = store.LaneOf(py1);
+  const std::size_t lanes = static_cast<std::size_t>(lane1 - lane0 + 1);
+  if (resolveSlots_.size() < lanes) resolveSlots_.resize(lanes);
   auto body = [&](std::size_t begin, std::size_t end) {
-    ResolveSlot& slot = resolveSlots_[begin / kResolveRowsPerRange];
-    slot.out.clear();
-    slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
-    for (std::size_t r = begin; r < end; ++r) DownsampleRow(py0 + static_cast<int>(r), px1, layer, slot);
+    for (std::size_t k = begin; k < end; ++k) {
+      ResolveSlot& slot = resolveSlots_[k];
+      slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
+      const int lane = lane0 + static_cast<int>(k);
+      const int y0 = std::max(py0, lane * store.LaneRows());
+      const int y1 = std::min(py1, (lane + 1) * store.LaneRows() - 1);
+      for (int y = y0; y <= y1; ++y) DownsampleRow(store, y, px1, layer, slot);
+    }
   };
   if (workers_)
-    workers_->ForRange(rows, kResolveRowsPerRange, body);
+    workers_->ForRange(lanes, 1, body);
   else
-    for (std::size_t b = 0; b < rows; b += kResolveRowsPerRange) body(b, std::min(b + kResolveRowsPerRange, rows));
-  for (std::size_t r = 0; r < ranges; ++r)
-    for (const ResolvedFragment& f : resolveSlots_[r].out) store.Append(f.x, f.y, f.fragment);
+    body(0, lanes);
 }
 
-void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
+void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int py, int px1, int layer,
+                                ResolveSlot& slot) {
   const int n = n_;
   // The pixels of the row whose samples hold fragments, marked once each, visited in x order.
   std::uint64_t* marks = slot.pixelMarks.data();
@@ -196,7 +200,7 @@ void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
           }
         }
         out.coverage = std::min(out.coverage, 1.0f);
-        slot.out.push_back({px, py, out});
+        store.Append(px, py, out);
       }
     }
     marks[w] = 0;
