@@ -178,9 +178,11 @@ class BrushCanvas {
   void FinishBand(std::size_t b, float alpha);
   void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
   void Blur();
-  // What resolving one lane of the store works with: the marks of the pixels of the row being resolved.
+  // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
+  // list heads of the pixel being resolved.
   struct ResolveSlot {
     std::vector<std::uint64_t> pixelMarks;
+    std::vector<std::int32_t> heads;  // one pixel's samples' list heads
   };
   void Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer);
   void DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int py, int px1, int layer, ResolveSlot& slot);

@@ -131,6 +131,7 @@ void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int laye
     for (std::size_t k = begin; k < end; ++k) {
       ResolveSlot& slot = resolveSlots_[k];
       slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
+      slot.heads.resize(static_cast<std::size_t>(n * n));
       const int lane = lane0 + static_cast<int>(k);
       const int y0 = std::max(py0, lane * store.LaneRows());
       const int y1 = std::min(py1, (lane + 1) * store.LaneRows() - 1);
@@ -157,14 +158,16 @@ void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int p
     for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
       const int px = static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       const int sx0 = px * n, sy0 = py * n;
+      // The pixel's samples' lists are worked on through a copy of their heads, written back once they are used up.
+      std::int32_t* heads = slot.heads.data();
+      for (int s = 0; s < n * n; ++s) heads[s] = canvas_.Head(sx0 + s % n, sy0 + s / n);
       for (;;) {
         // The key of this round: the first fragment left, samples in row order.
         int key = 0;
         bool found = false;
         for (int s = 0; s < n * n && !found; ++s) {
-          const std::int32_t h = canvas_.Head(sx0 + s % n, sy0 + s / n);
-          if (h >= 0) {
-            key = canvas_.Get(h)->key;
+          if (heads[s] >= 0) {
+            key = canvas_.Get(heads[s])->key;
             found = true;
           }
         }
@@ -174,9 +177,8 @@ void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int p
         out.layer = layer;
         float best = -1.0f;
         for (int s = 0; s < n * n; ++s) {
-          const int x = sx0 + s % n, y = sy0 + s / n;
           std::int32_t prev = -1;
-          for (std::int32_t i = canvas_.Head(x, y); i >= 0;) {
+          for (std::int32_t i = heads[s]; i >= 0;) {
             StrokeFragment* f = canvas_.Get(i);
             if (f->key != key) {
               prev = i;
@@ -192,7 +194,7 @@ void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int p
               out.depth = f->depth;
             }
             if (prev < 0) {
-              canvas_.SetHead(x, y, f->next);
+              heads[s] = f->next;
             } else {
               canvas_.Get(prev)->next = f->next;
             }
@@ -202,6 +204,8 @@ void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int p
         out.coverage = std::min(out.coverage, 1.0f);
         store.Append(px, py, out);
       }
+      for (int s = 0; s < n * n; ++s)
+        if (canvas_.Head(sx0 + s % n, sy0 + s / n) >= 0) canvas_.SetHead(sx0 + s % n, sy0 + s / n, -1);
     }
     marks[w] = 0;
   }
