@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
-        ->Iterations(4);
+        ->Iterations(8);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

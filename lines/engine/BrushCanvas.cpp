@@ -51,6 +51,8 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
   bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
   ResetRowRanges();
+  // Room for a batch of work up front: growing to it draw after draw would copy it over and over.
+  flatJobs_.reserve(kWorkBatch);
 
   const float aa = std::isfinite(antiAliasSize) ? std::max(antiAliasSize, 0.0f) : 0.0f;
   edge_ = std::min(aa, 1.0f);

@@ -49,7 +49,7 @@ struct LayerFragment {
 template <class Fragment>
 class PixelFragmentBuffer {
  public:
-  static constexpr int kPageShift = 12;
+  static constexpr int kPageShift = 10;
   static constexpr std::int32_t kPageSize = 1 << kPageShift;
   // Fragment indices: the lane in the top bits, the place in the lane's store below.
   static constexpr int kLaneShift = 25;
