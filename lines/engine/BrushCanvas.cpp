@@ -1,8 +1,12 @@
 #include "lines/engine/BrushCanvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+
+#include "core/util/WorkerPool.h"
 
 namespace {
 
@@ -43,7 +47,12 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   sampleHeight_ = static_cast<int>(sh);
   rowXMin_.assign(static_cast<std::size_t>(sh), 0);
   rowXMax_.assign(static_cast<std::size_t>(sh), 0);
+  // The bands are the layers' lanes, so that a band's thread appends to its own stores.
+  bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
+  bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
   ResetRowRanges();
+  // Room for a batch of work up front: growing to it draw after draw would copy it over and over.
+  flatJobs_.reserve(kWorkBatch);
 
   const float aa = std::isfinite(antiAliasSize) ? std::max(antiAliasSize, 0.0f) : 0.0f;
   edge_ = std::min(aa, 1.0f);
@@ -84,43 +93,84 @@ void BrushCanvas::Free() {
   width_ = height_ = sampleWidth_ = sampleHeight_ = 0;
   rowXMin_.clear();
   rowXMax_.clear();
-  rowsMin_ = 0;
-  rowsMax_ = -1;
+  bands_.clear();
+  DiscardWork();
   hasLastStamp_ = false;
 }
 
 void BrushCanvas::ResetRowRanges() {
   std::fill(rowXMin_.begin(), rowXMin_.end(), sampleWidth_);
   std::fill(rowXMax_.begin(), rowXMax_.end(), -sampleWidth_);
-  rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_ - 1;
+  for (Band& band : bands_) {
+    band.rowsMin = INT_MAX;
+    band.rowsMax = -1;
+  }
+}
+
+void BrushCanvas::DiscardWork() {
+  for (Band& band : bands_) {
+    band.work.clear();
+    band.open = false;
+  }
+  flatJobs_.clear();
+  stampJobs_.clear();
+  finishJobs_.clear();
+  recs_.clear();
+  tileCopies_.clear();
+  needRec_ = true;
+  pending_ = 0;
+}
+
+void BrushCanvas::SetWorkers(WorkerPool* workers) {
+  Flush();
+  workers_ = workers;
 }
 
 void BrushCanvas::ResetSpans() {
+  // Work not laid yet would only be emptied again.
+  DiscardWork();
   // Rows the last stroke touched are already empty; only an unfinished stroke leaves any.
-  for (int y = std::max(rowsMin_, 0); y <= rowsMax_; ++y) {
-    rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
-    rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
+  for (Band& band : bands_) {
+    for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
+      rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
+      rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
+    }
+    band.rowsMin = INT_MAX;
+    band.rowsMax = -1;
   }
-  rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_ - 1;
-  stroke_.Reset();
-  canvas_.Reset();
+  // The lanes of both layers empty independently.
+  auto reset = [this](std::size_t begin, std::size_t end) {
+    for (std::size_t l = begin; l < end; ++l) {
+      stroke_.ResetLane(static_cast<int>(l));
+      canvas_.ResetLane(static_cast<int>(l));
+    }
+  };
+  if (workers_)
+    workers_->ForRange(bands_.size(), 1, reset);
+  else
+    reset(0, bands_.size());
 }
 
 void BrushCanvas::BeginStroke(Point2 direction) {
   hasLastStamp_ = false;
   startDir_ = direction;
   prevDir_ = direction;
+  needRec_ = true;
 }
 
 void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float depth, int key) {
+  Flush();
+  AddSampleAt(x, y, color, value, depth, key);
+}
+
+void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, float depth, int key) {
   int& xMin = rowXMin_[static_cast<std::size_t>(y)];
   int& xMax = rowXMax_[static_cast<std::size_t>(y)];
   xMin = std::min(xMin, x);
   xMax = std::max(xMax, x);
-  rowsMin_ = std::min(rowsMin_, y);
-  rowsMax_ = std::max(rowsMax_, y);
+  Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
+  band.rowsMin = std::min(band.rowsMin, y);
+  band.rowsMax = std::max(band.rowsMax, y);
   for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
     StrokeFragment* f = stroke_.Get(i);
     if (f->key == key) {
@@ -145,9 +195,27 @@ void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float
 }
 
 void BrushCanvas::FinishStroke(float alpha) {
-  for (int y = std::max(rowsMin_, 0); y <= rowsMax_; ++y) {
+  if (pending_ > 0) {
+    // The bands that hold rows of the stroke, or will once their work is laid, finish it in their turn.
+    const std::uint32_t index = static_cast<std::uint32_t>(finishJobs_.size());
+    finishJobs_.push_back(alpha);
+    for (Band& band : bands_) {
+      if (!band.open && band.rowsMin > band.rowsMax) continue;
+      band.work.push_back(kWorkFinish | index);
+      band.open = false;
+    }
+    ++pending_;
+    return;
+  }
+  for (std::size_t b = 0; b < bands_.size(); ++b) FinishBand(b, alpha);
+}
+
+void BrushCanvas::FinishBand(std::size_t b, float alpha) {
+  Band& band = bands_[b];
+  for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
     const int x1 = rowXMax_[static_cast<std::size_t>(y)];
-    for (int x = std::max(rowXMin_[static_cast<std::size_t>(y)], 0); x <= x1; ++x) {
+    // The cells the stroke reached in this row, in increasing x.
+    stroke_.ForMarkedInRange(y, rowXMin_[static_cast<std::size_t>(y)], x1, [&](int x) {
       for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
         const StrokeFragment& s = *stroke_.Get(i);
         i = s.next;
@@ -177,15 +245,57 @@ void BrushCanvas::FinishStroke(float alpha) {
           canvas_.Append(x, y, n);
         }
       }
-    }
+    });
     // The stroke layer is emptied where the stroke drew, row by row, instead of over its whole box.
     stroke_.ClearCells(y, rowXMin_[static_cast<std::size_t>(y)], x1);
     rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
     rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
   }
-  rowsMin_ = sampleHeight_;
-  rowsMax_ = -sampleHeight_ - 1;
-  stroke_.Rewind();
+  band.rowsMin = INT_MAX;
+  band.rowsMax = -1;
+  stroke_.RewindLane(static_cast<int>(b));
+}
+
+void BrushCanvas::Queue(std::uint32_t work, int y0, int y1) {
+  for (int b = y0 >> bandShift_; b <= (y1 >> bandShift_); ++b) {
+    Band& band = bands_[static_cast<std::size_t>(b)];
+    band.work.push_back(work);
+    band.open = true;
+  }
+  // Work is laid in batches: what waits stays small and in cache, however much a layer draws.
+  if (++pending_ >= kWorkBatch) Flush();
+}
+
+// Each band lays its own work in drawing order; bands share nothing they write, so they run on any threads.
+void BrushCanvas::Flush() {
+  if (pending_ == 0) return;
+  auto lay = [this](std::size_t b) {
+    Band& band = bands_[b];
+    const int y0 = static_cast<int>(b) << bandShift_;
+    const int y1 = std::min(y0 + (1 << bandShift_), sampleHeight_) - 1;
+    for (const std::uint32_t w : band.work) {
+      const std::uint32_t i = w & kWorkIndex;
+      switch (w & ~kWorkIndex) {
+        case kWorkFlat:
+          LayFlat(flatJobs_[i], recs_[flatJobs_[i].rec], y0, y1);
+          break;
+        case kWorkStamp:
+          LayStamp(stampJobs_[i], y0, y1);
+          break;
+        default:
+          FinishBand(b, finishJobs_[i]);
+          break;
+      }
+    }
+  };
+  if (workers_) {
+    workers_->ForRange(bands_.size(), 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t b = begin; b < end; ++b) lay(b);
+    });
+  } else {
+    for (std::size_t b = 0; b < bands_.size(); ++b) lay(b);
+  }
+  DiscardWork();
 }
 
 float BrushCanvas::CoverageAt(int x, int y) const {

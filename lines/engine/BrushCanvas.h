@@ -15,16 +15,23 @@
 // The edge ramp: coverage rises over min(antiAliasSize, 1) pixels from a tip's rim inwards (a hard edge at 0);
 // antiAliasSize above 1 adds a Gaussian blur of radius antiAliasSize - 1 pixels.
 //
-// Owned by one draw call (or one preview) on one thread; resolving a layer may share its rows with worker threads.
+// Owned by one draw call (or one preview) on one thread. With workers, laying the marks and resolving a layer share
+// the sample rows among threads: a span is worked out on the calling thread (where it lies, its joint with the span
+// before, a stamp's size, colour, tile and map values) and laid later, when the layer is resolved or Flush is
+// called, by the threads that own the bands of rows it reaches; every band lays its spans, and finishes its strokes,
+// in the order they were drawn, so every sample receives the same contributions in the same order as on one thread
+// and the picture is the same for any number of threads. A flat span whose brush reads maps per sample is laid at
+// once on the calling thread (the map context is the line scene's one), after everything before it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/sdk/Color.h"
 #include "host/sdk/Point.h"
+#include "lines/engine/Kvo3BrushDrawParams.h"
 #include "lines/engine/PixelFragmentBuffer.h"
 
-struct Kvo3BrushDrawParams;
 class LineScene;
 class SCLine3D;
 class WorkerPool;
@@ -70,8 +77,12 @@ class BrushCanvas {
   // are linear and maps are not used.
   void SetLineScene(LineScene* scene);
   LineScene* Scene() const { return scene_; }
-  // Threads that resolve a layer's pixel rows (null: the caller's alone). The result is the same for any number.
-  void SetWorkers(WorkerPool* workers) { workers_ = workers; }
+  // Threads that lay the marks and resolve a layer's pixel rows (null: everything is laid at once on the caller's
+  // thread). The result is the same for any number.
+  void SetWorkers(WorkerPool* workers);
+  // Lays every span drawn so far (with workers, spans wait for this, or for ResolveLayer). The canvas and stroke
+  // layers, CoverageAt and ExportAlpha8 show only what is laid.
+  void Flush();
   // Empties both layers and the stroke's touched rows: the start of a layer.
   void ResetSpans();
   // A stroke begins: no stamp yet; direction is the unit direction of its first segment.
@@ -85,7 +96,7 @@ class BrushCanvas {
   // distance; rotation (cos, sin) turns the tile and the ellipse with the stroke.
   void Stamp(Point2 centre, float radius, float alpha, float depth, int key, const Kvo3BrushDrawParams& rec,
              const TipFrame& frame, float sx, float sy, Point2 rotation);
-  // One contribution to the stroke layer at sample (x, y), which must lie in the grid.
+  // One contribution to the stroke layer at sample (x, y), which must lie in the grid; laid at once.
   void AddSample(int x, int y, const Color& color, float value, float depth, int key);
   // Merges the stroke layer into the canvas layer with the brush alpha and empties it.
   void FinishStroke(float alpha);
@@ -116,21 +127,65 @@ class BrushCanvas {
   PixelFragmentBuffer<StrokeFragment>& CanvasLayer() { return canvas_; }
 
  private:
+  // A flat span worked out: the sweep's geometry and the box of samples it can reach.
+  struct FlatJob {
+    SpanPoint p0, p1;
+    Point2 a, delta, b, T;
+    TipFrame frame;
+    float r0 = 0.0f, sx = 1.0f, sy = 1.0f, tLen = 0.0f, invDet = 0.0f, f = 1.0f, dbdx = 0.0f;
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    int key = 0;
+    bool joint = false;
+    bool maps = false;
+    bool needCamera = false;
+    Color color;              // the span's colour (without maps)
+    std::uint32_t rec = 0;    // the stroke's settings in recs_
+  };
+  // A stamp worked out: the square it covers, its tile, colour, alpha and depth.
+  struct StampJob {
+    Point2 centre;
+    float radius = 0.0f, alpha = 0.0f, depth = 0.0f;
+    int key = 0;
+    TipFrame frame;
+    float sx = 1.0f, sy = 1.0f;
+    Point2 rotation;
+    Color color;
+    const std::uint8_t* tile = nullptr;
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  };
+  // A band of sample rows (a lane of both layers): the work waiting for it, in drawing order, and the rows of the
+  // current stroke that it holds.
+  struct Band {
+    std::vector<std::uint32_t> work;  // kind in the top two bits, index below
+    bool open = false;                // work queued since the band's last finish
+    int rowsMin = 0, rowsMax = -1;
+  };
+  static constexpr std::uint32_t kWorkFlat = 0u << 30, kWorkStamp = 1u << 30, kWorkFinish = 2u << 30;
+  static constexpr std::uint32_t kWorkIndex = (1u << 30) - 1;
+  static constexpr std::size_t kWorkBatch = 4096;
+
   void ResetRowRanges();
+  void DiscardWork();
+  // A copy of the current tile of tiles that stays put until the work is laid (the cache may move its tiles).
+  const std::uint8_t* TileCopy(const BrushTileCache& tiles);
+  bool Deferred() const { return workers_ != nullptr && bands_.size() > 1; }
+  // Queues work for the bands that rows y0..y1 reach.
+  void Queue(std::uint32_t work, int y0, int y1);
+  // Lays a flat span or a stamp on rows y0..y1 (a band's, or the grid's).
+  void LayFlat(const FlatJob& job, const Kvo3BrushDrawParams& rec, int y0, int y1);
+  void LayStamp(const StampJob& job, int y0, int y1);
+  // Merges the stroke layer into the canvas layer on the current stroke's rows of band b, and empties them.
+  void FinishBand(std::size_t b, float alpha);
+  void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
   void Blur();
-  // What one range of pixel rows resolves, before it joins the store in row order; and the marks of the pixels of
-  // the row being resolved.
-  struct ResolvedFragment {
-    int x, y;
-    LayerFragment fragment;
-  };
+  // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
+  // list heads of the pixel being resolved.
   struct ResolveSlot {
-    std::vector<ResolvedFragment> out;
     std::vector<std::uint64_t> pixelMarks;
+    std::vector<std::int32_t> heads;  // one pixel's samples' list heads
   };
-  static constexpr std::size_t kResolveRowsPerRange = 8;
   void Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer);
-  void DownsampleRow(int py, int px1, int layer, ResolveSlot& slot);
+  void DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int py, int px1, int layer, ResolveSlot& slot);
   // Camera z at the fraction t of a span, and the camera point of a sample at depth z.
   float DepthAt(float z0, float z1, float t) const;
   Point3 CameraPoint(Point2 sample, float z) const;
@@ -168,9 +223,23 @@ class BrushCanvas {
   Point2 prevDir_{1.0f, 0.0f};
   PixelFragmentBuffer<StrokeFragment> stroke_;
   PixelFragmentBuffer<StrokeFragment> canvas_;
-  // Per sample row, the columns the current stroke touched; and the rows it touched.
+  // Per sample row, the columns the current stroke touched; per band, the rows it touched.
   std::vector<int> rowXMin_, rowXMax_;
-  int rowsMin_ = 0, rowsMax_ = -1;  // empty
+  std::vector<Band> bands_;
+  int bandShift_ = 0;
+  // Work waiting to be laid, and the settings of its strokes.
+  std::vector<FlatJob> flatJobs_;
+  std::vector<StampJob> stampJobs_;
+  std::vector<float> finishJobs_;
+  std::vector<Kvo3BrushDrawParams> recs_;
+  struct TileCopyEntry {
+    const Kvo3BrushDetail* detail = nullptr;
+    int index = 0;
+    std::unique_ptr<std::uint8_t[]> bytes;
+  };
+  std::vector<TileCopyEntry> tileCopies_;
+  bool needRec_ = true;  // the next flat span of the current stroke takes a copy of its settings
+  std::size_t pending_ = 0;
   std::vector<float> subWeights_;
   float blurRadius_ = 0.0f;
   int blurHalf_ = 0;
@@ -186,7 +255,7 @@ class BrushCanvas {
     bool any = false;
   };
   std::vector<BlurCell> blurRows_;
-  std::vector<ResolveSlot> resolveSlots_;  // one per range of pixel rows, reused from layer to layer
+  std::vector<ResolveSlot> resolveSlots_;  // one per lane of the store, reused from layer to layer
 };
 
 // Coverage of the tip ellipse at (u, v) of the tip frame: radius r along u scaled by sx and along v by sy, an edge

@@ -237,22 +237,72 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   // tile another brush left current.
   if (!tiles->HasCurrentTile() || tiles->SlotDetail(tiles->CurrentSlot()) != rec.detail) tiles->Select(rec.detail, 0);
 
-  // The tile covers the square of side 2 radius around the centre, turned with the stroke: offsets are turned
-  // back by the rotation, then read as tile fractions (columns right, rows down).
-  const float inv = 0.5f / radius;
-  const float c = rotation.x, s = rotation.y;
+  StampJob job;
+  job.centre = centre;
+  job.radius = radius;
+  job.alpha = alpha;
+  job.depth = depth;
+  job.key = key;
+  job.frame = frame;
+  job.sx = sx;
+  job.sy = sy;
+  job.rotation = rotation;
+  job.color = color;
+  job.x0 = x0;
+  job.x1 = x1;
+  job.y0 = y0;
+  job.y1 = y1;
+  if (Deferred()) {
+    job.tile = TileCopy(*tiles);
+    stampJobs_.push_back(job);
+    Queue(kWorkStamp | static_cast<std::uint32_t>(stampJobs_.size() - 1), y0, y1);
+    return;
+  }
+  job.tile = tiles->CurrentTile();
+  LayStamp(job, 0, sampleHeight_ - 1);
+}
+
+const std::uint8_t* BrushCanvas::TileCopy(const BrushTileCache& tiles) {
+  const int slot = tiles.CurrentSlot();
+  const Kvo3BrushDetail* detail = tiles.SlotDetail(slot);
+  const int index = tiles.SlotIndex(slot);
+  if (!tileCopies_.empty() && tileCopies_.back().detail == detail && tileCopies_.back().index == index)
+    return tileCopies_.back().bytes.get();
+  for (TileCopyEntry& e : tileCopies_) {
+    if (e.detail == detail && e.index == index) {
+      std::swap(e, tileCopies_.back());  // the last one used is looked at first
+      return tileCopies_.back().bytes.get();
+    }
+  }
+  TileCopyEntry e;
+  e.detail = detail;
+  e.index = index;
+  e.bytes = std::make_unique<std::uint8_t[]>(BrushTileCache::kTileBytes);
+  std::copy(tiles.CurrentTile(), tiles.CurrentTile() + BrushTileCache::kTileBytes, e.bytes.get());
+  tileCopies_.push_back(std::move(e));
+  return tileCopies_.back().bytes.get();
+}
+
+// The tile covers the square of side 2 radius around the centre, turned with the stroke: offsets are turned back by
+// the rotation, then read as tile fractions (columns right, rows down).
+void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
+  const float inv = 0.5f / job.radius;
+  const float c = job.rotation.x, s = job.rotation.y;
+  const Point2 centre = job.centre;
+  TileSampler sampler(job.tile);
+  const int y0 = std::max(job.y0, yLo), y1 = std::min(job.y1, yHi);
   for (int y = y0; y <= y1; ++y) {
     const float dy = static_cast<float>(y) + 0.5f - centre.y;
-    const float dx0 = static_cast<float>(x0) + 0.5f - centre.x;
-    tiles->SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
-    tiles->SetStep(c * inv, s * inv);
-    for (int x = x0; x <= x1; ++x) {
-      const float tile = tiles->Sample();
-      if (tile * alpha == 0.0f) continue;
+    const float dx0 = static_cast<float>(job.x0) + 0.5f - centre.x;
+    sampler.SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
+    sampler.SetStep(c * inv, s * inv);
+    for (int x = job.x0; x <= job.x1; ++x) {
+      const float tile = sampler.Sample();
+      if (tile * job.alpha == 0.0f) continue;
       const float dx = static_cast<float>(x) + 0.5f - centre.x;
-      const Point2 tip = frame.ToTip(c * dx - s * dy, s * dx + c * dy);
-      const float value = tile * alpha * EllipseCoverage(tip.x, tip.y, radius, k_, sx, sy);
-      if (value > 0.0f) AddSample(x, y, color, value, depth, key);
+      const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+      const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+      if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
     }
   }
 }
@@ -305,13 +355,54 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
   if (x0 > x1 || y0 > y1) return;
 
-  const bool needCamera = UsesCameraPoint(rec);
-  const bool maps = UsesMaps(rec);
-  const Color spanColor = maps ? Color() : StampColor(rec);
-  const float invDet = 1.0f / det;
+  FlatJob job;
+  job.p0 = p0;
+  job.p1 = p1;
+  job.a = a;
+  job.b = b;
+  job.delta = delta;
+  job.T = T;
+  job.frame = frame;
+  job.r0 = r0;
+  job.sx = sx;
+  job.sy = sy;
+  job.tLen = tLen;
+  job.invDet = 1.0f / det;
+  job.f = f;
   // Along a row b changes linearly with x: only the columns where |b| <= f (and a sample either side, for
   // rounding) can be covered, which keeps a diagonal span from walking its whole bounding box.
-  const float dbdx = -delta.y * invDet;
+  job.dbdx = -delta.y * job.invDet;
+  job.x0 = x0;
+  job.x1 = x1;
+  job.y0 = y0;
+  job.y1 = y1;
+  job.key = key;
+  job.joint = joint;
+  job.needCamera = UsesCameraPoint(rec);
+  job.maps = UsesMaps(rec);
+  if (!job.maps) job.color = StampColor(rec);
+  if (Deferred() && !job.maps) {
+    if (needRec_ || recs_.empty()) {
+      recs_.push_back(rec);
+      needRec_ = false;
+    }
+    job.rec = static_cast<std::uint32_t>(recs_.size() - 1);
+    flatJobs_.push_back(job);
+    Queue(kWorkFlat | static_cast<std::uint32_t>(flatJobs_.size() - 1), y0, y1);
+    return;
+  }
+  // Maps are read through the line scene's one shade context, set for this span: laid now, after what came before.
+  Flush();
+  LayFlat(job, rec, 0, sampleHeight_ - 1);
+}
+
+void BrushCanvas::LayFlat(const FlatJob& job, const Kvo3BrushDrawParams& rec, int yLo, int yHi) {
+  const Point2 a = job.a, b = job.b, delta = job.delta, T = job.T;
+  const SpanPoint& p0 = job.p0;
+  const SpanPoint& p1 = job.p1;
+  const float f = job.f, invDet = job.invDet, dbdx = job.dbdx, tLen = job.tLen;
+  const int x0 = job.x0, x1 = job.x1;
+  const int y0 = std::max(job.y0, yLo), y1 = std::min(job.y1, yHi);
   for (int y = y0; y <= y1; ++y) {
     int xa = x0, xb = x1;
     if (dbdx != 0.0f) {
@@ -326,14 +417,14 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
       const Point2 q(static_cast<float>(x) + 0.5f - a.x, static_cast<float>(y) + 0.5f - a.y);
       const float al = (q.x * T.y - q.y * T.x) * invDet;
       const float be = (delta.x * q.y - delta.y * q.x) * invDet;
-      if (std::fabs(be) > f || (al <= 0.0f && joint)) continue;
+      if (std::fabs(be) > f || (al <= 0.0f && job.joint)) continue;
       const float tc = Clamp01(al);
       const float z = DepthAt(p0.z, p1.z, tc);
       const Point2 sample(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-      const Point3 cam = needCamera ? CameraPoint(sample, z) : Point3();
+      const Point3 cam = job.needCamera ? CameraPoint(sample, z) : Point3();
       float fs, fa;
       Factors(rec, -z, cam, p0.u + (p1.u - p0.u) * tc, fs, fa);
-      if (maps) {
+      if (job.maps) {
         SetMapSample(sample, p0, p1, tc, z, rec);
         fs *= SizeMapFactor(rec);
       }
@@ -343,10 +434,10 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
         cover = EllipseCoverage(be * tLen, 0.0f, fs * tLen, k_, 1.0f, 1.0f);
       } else {
         const Point2 end = al < 0.0f ? a : b;
-        const Point2 tip = frame.ToTip(sample.x - end.x, sample.y - end.y);
-        cover = EllipseCoverage(tip.x, tip.y, fs * r0, k_, sx, sy);
+        const Point2 tip = job.frame.ToTip(sample.x - end.x, sample.y - end.y);
+        cover = EllipseCoverage(tip.x, tip.y, fs * job.r0, k_, job.sx, job.sy);
       }
-      if (cover > 0.0f) AddSample(x, y, maps ? StampColor(rec) : spanColor, fa * cover, -z, key);
+      if (cover > 0.0f) AddSampleAt(x, y, job.maps ? StampColor(rec) : job.color, fa * cover, -z, job.key);
     }
   }
 }

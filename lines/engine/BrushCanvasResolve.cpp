@@ -18,6 +18,7 @@ void AddKey(std::uint64_t keys[4], int key) {
 }  // namespace
 
 void BrushCanvas::ResolveLayer(PixelFragmentBuffer<LayerFragment>& store, int layer) {
+  Flush();
   if (canvas_.Empty()) return;
   if (blurHalf_ > 0) Blur();
   Downsample(store, layer);
@@ -114,33 +115,37 @@ void BrushCanvas::Blur() {
   }
 }
 
-// Pixel rows resolve independently: each reads and unlinks only its own sample rows. What the rows give is kept per
-// range of rows and appended to the store in row order afterwards, so the store is the same for any number of
-// threads.
+// Pixel rows resolve independently: each reads and unlinks only its own sample rows, and appends to the store's lane
+// that holds it, so the lanes resolve on any threads. Every pixel receives its fragments in the same order whoever
+// resolves it, so the store holds the same lists for any number of threads.
 void BrushCanvas::Downsample(PixelFragmentBuffer<LayerFragment>& store, int layer) {
   const int n = n_;
   // A store smaller than the image keeps what fits.
   const int px1 = std::min(canvas_.DirtyXMax() / n, store.Width() - 1);
   const int py0 = canvas_.DirtyYMin() / n, py1 = std::min(canvas_.DirtyYMax() / n, store.Height() - 1);
   if (py0 > py1 || px1 < 0) return;
-  const std::size_t rows = static_cast<std::size_t>(py1 - py0 + 1);
-  const std::size_t ranges = (rows + kResolveRowsPerRange - 1) / kResolveRowsPerRange;
-  if (resolveSlots_.size() < ranges) resolveSlots_.resize(ranges);
+  const int lane0 = store.LaneOf(py0), lane1 = store.LaneOf(py1);
+  const std::size_t lanes = static_cast<std::size_t>(lane1 - lane0 + 1);
+  if (resolveSlots_.size() < lanes) resolveSlots_.resize(lanes);
   auto body = [&](std::size_t begin, std::size_t end) {
-    ResolveSlot& slot = resolveSlots_[begin / kResolveRowsPerRange];
-    slot.out.clear();
-    slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
-    for (std::size_t r = begin; r < end; ++r) DownsampleRow(py0 + static_cast<int>(r), px1, layer, slot);
+    for (std::size_t k = begin; k < end; ++k) {
+      ResolveSlot& slot = resolveSlots_[k];
+      slot.pixelMarks.assign(static_cast<std::size_t>(px1) / 64 + 1, 0);
+      slot.heads.resize(static_cast<std::size_t>(n * n));
+      const int lane = lane0 + static_cast<int>(k);
+      const int y0 = std::max(py0, lane * store.LaneRows());
+      const int y1 = std::min(py1, (lane + 1) * store.LaneRows() - 1);
+      for (int y = y0; y <= y1; ++y) DownsampleRow(store, y, px1, layer, slot);
+    }
   };
   if (workers_)
-    workers_->ForRange(rows, kResolveRowsPerRange, body);
+    workers_->ForRange(lanes, 1, body);
   else
-    for (std::size_t b = 0; b < rows; b += kResolveRowsPerRange) body(b, std::min(b + kResolveRowsPerRange, rows));
-  for (std::size_t r = 0; r < ranges; ++r)
-    for (const ResolvedFragment& f : resolveSlots_[r].out) store.Append(f.x, f.y, f.fragment);
+    body(0, lanes);
 }
 
-void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
+void BrushCanvas::DownsampleRow(PixelFragmentBuffer<LayerFragment>& store, int py, int px1, int layer,
+                                ResolveSlot& slot) {
   const int n = n_;
   // The pixels of the row whose samples hold fragments, marked once each, visited in x order.
   std::uint64_t* marks = slot.pixelMarks.data();
@@ -153,14 +158,16 @@ void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
     for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
       const int px = static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
       const int sx0 = px * n, sy0 = py * n;
+      // The pixel's samples' lists are worked on through a copy of their heads, written back once they are used up.
+      std::int32_t* heads = slot.heads.data();
+      for (int s = 0; s < n * n; ++s) heads[s] = canvas_.Head(sx0 + s % n, sy0 + s / n);
       for (;;) {
         // The key of this round: the first fragment left, samples in row order.
         int key = 0;
         bool found = false;
         for (int s = 0; s < n * n && !found; ++s) {
-          const std::int32_t h = canvas_.Head(sx0 + s % n, sy0 + s / n);
-          if (h >= 0) {
-            key = canvas_.Get(h)->key;
+          if (heads[s] >= 0) {
+            key = canvas_.Get(heads[s])->key;
             found = true;
           }
         }
@@ -170,9 +177,8 @@ void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
         out.layer = layer;
         float best = -1.0f;
         for (int s = 0; s < n * n; ++s) {
-          const int x = sx0 + s % n, y = sy0 + s / n;
           std::int32_t prev = -1;
-          for (std::int32_t i = canvas_.Head(x, y); i >= 0;) {
+          for (std::int32_t i = heads[s]; i >= 0;) {
             StrokeFragment* f = canvas_.Get(i);
             if (f->key != key) {
               prev = i;
@@ -188,7 +194,7 @@ void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
               out.depth = f->depth;
             }
             if (prev < 0) {
-              canvas_.SetHead(x, y, f->next);
+              heads[s] = f->next;
             } else {
               canvas_.Get(prev)->next = f->next;
             }
@@ -196,8 +202,10 @@ void BrushCanvas::DownsampleRow(int py, int px1, int layer, ResolveSlot& slot) {
           }
         }
         out.coverage = std::min(out.coverage, 1.0f);
-        slot.out.push_back({px, py, out});
+        store.Append(px, py, out);
       }
+      for (int s = 0; s < n * n; ++s)
+        if (canvas_.Head(sx0 + s % n, sy0 + s / n) >= 0) canvas_.SetHead(sx0 + s % n, sy0 + s / n, -1);
     }
     marks[w] = 0;
   }

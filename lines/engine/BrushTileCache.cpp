@@ -5,18 +5,6 @@
 
 #include "lines/Kvo3BrushDetail.h"
 
-namespace {
-
-// A tile fraction in 8.8 fixed-point texels. Stamps far off the tile (or a NaN from a degenerate stamp) land
-// outside it, never in undefined conversions.
-std::int32_t ToFixed(float f) {
-  const float x = static_cast<float>(BrushTileCache::kTileSize - 1) * f * 256.0f;
-  if (!(x > -1.0e9f)) return -1000000000;
-  if (x > 1.0e9f) return 1000000000;
-  return static_cast<std::int32_t>(x);
-}
-
-}  // namespace
 
 std::uint8_t TipValueToByte(float value) {
   if (!(value >= 0.0f)) return 0;
@@ -41,7 +29,7 @@ bool BrushTileCache::Init() {
     order_[s] = s;
   }
   current_ = nullptr;
-  u_ = v_ = du_ = dv_ = 0;
+  sampler_ = TileSampler();
   return true;
 }
 
@@ -50,6 +38,7 @@ void BrushTileCache::Free() {
   tileSize_ = -1;
   count_ = 0;
   current_ = nullptr;
+  sampler_.SetTile(nullptr);
   for (Entry& e : entries_) e = Entry{};
 }
 
@@ -78,6 +67,7 @@ void BrushTileCache::Select(const Kvo3BrushDetail* detail, int index) {
   order_[0] = slot;
   Entry& e = entries_[slot];
   current_ = store_.get() + e.offset;
+  sampler_.SetTile(current_);
   if (hit) return;
   e.detail = detail;
   e.index = index;
@@ -92,27 +82,4 @@ void BrushTileCache::Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, int
       tile[j * kTileSize + k] = TipValueToByte(detail.EvalTipShape(u, v, index));
     }
   }
-}
-
-void BrushTileCache::SetStart(float u, float v) {
-  u_ = ToFixed(u);
-  v_ = ToFixed(v);
-}
-
-void BrushTileCache::SetStep(float du, float dv) {
-  du_ = ToFixed(du);
-  dv_ = ToFixed(dv);
-}
-
-float BrushTileCache::Sample() {
-  float result = 0.0f;
-  if (current_ && u_ >= 0 && u_ < kLimit && v_ >= 0 && v_ < kLimit) {
-    const std::uint8_t* p = current_ + kTileSize * (v_ >> 8) + (u_ >> 8);
-    const std::int32_t fu = u_ & 255, fv = v_ & 255;
-    const std::int32_t top = p[0] + (((p[1] - p[0]) * fu) >> 8);
-    const std::int32_t bottom = p[kTileSize] + (((p[kTileSize + 1] - p[kTileSize]) * fu) >> 8);
-    result = static_cast<float>(top + (((bottom - top) * fv) >> 8)) / 255.0f;
-  }
-  Advance();
-  return result;
 }

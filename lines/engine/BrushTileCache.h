@@ -15,6 +15,59 @@
 
 class Kvo3BrushDetail;
 
+// Bilinear sampling of one tile along a row of stamp samples, in 8.8 fixed point. A sampler only reads its tile, so
+// threads that lay stamps each sample with their own.
+class TileSampler {
+ public:
+  static constexpr int kTileSize = 64;
+  static constexpr std::int32_t kLimit = (kTileSize - 1) << 8;
+
+  explicit TileSampler(const std::uint8_t* tile = nullptr) : tile_(tile) {}
+  void SetTile(const std::uint8_t* tile) { tile_ = tile; }
+  // Sampling position and per-sample step, from fractions of the tile (1 is 63 texels).
+  void SetStart(float u, float v) {
+    u_ = ToFixed(u);
+    v_ = ToFixed(v);
+  }
+  void SetStep(float du, float dv) {
+    du_ = ToFixed(du);
+    dv_ = ToFixed(dv);
+  }
+  // The bilinear sample (0..1) at the position (0 outside the tile or without one); then the position moves on.
+  float Sample() {
+    float result = 0.0f;
+    if (tile_ && u_ >= 0 && u_ < kLimit && v_ >= 0 && v_ < kLimit) {
+      const std::uint8_t* p = tile_ + kTileSize * (v_ >> 8) + (u_ >> 8);
+      const std::int32_t fu = u_ & 255, fv = v_ & 255;
+      const std::int32_t top = p[0] + (((p[1] - p[0]) * fu) >> 8);
+      const std::int32_t bottom = p[kTileSize] + (((p[kTileSize + 1] - p[kTileSize]) * fu) >> 8);
+      result = static_cast<float>(top + (((bottom - top) * fv) >> 8)) / 255.0f;
+    }
+    u_ = Step(u_, du_);
+    v_ = Step(v_, dv_);
+    return result;
+  }
+
+ private:
+  // A tile fraction in 8.8 fixed-point texels. Stamps far off the tile (or a NaN from a degenerate stamp) land
+  // outside it, never in undefined conversions.
+  static std::int32_t ToFixed(float f) {
+    const float x = static_cast<float>(kTileSize - 1) * f * 256.0f;
+    if (!(x > -1.0e9f)) return -1000000000;
+    if (x > 1.0e9f) return 1000000000;
+    return static_cast<std::int32_t>(x);
+  }
+  // Positions stay within +-2^30: far outside the tile, never overflowing however long a stamp's row is.
+  static std::int32_t Step(std::int32_t x, std::int32_t d) {
+    const std::int64_t s = static_cast<std::int64_t>(x) + d;
+    return static_cast<std::int32_t>(s < -kFar ? -kFar : (s > kFar ? kFar : s));
+  }
+  static constexpr std::int64_t kFar = std::int64_t{1} << 30;
+
+  const std::uint8_t* tile_ = nullptr;
+  std::int32_t u_ = 0, v_ = 0, du_ = 0, dv_ = 0;
+};
+
 class BrushTileCache {
  public:
   static constexpr int kTileSize = 64;
@@ -49,15 +102,11 @@ class BrushTileCache {
   int SlotInUseOrder(int i) const { return order_[i]; }
 
   // Sampling position and per-sample step, from fractions of the tile (1 is 63 texels).
-  void SetStart(float u, float v);
-  void SetStep(float du, float dv);
+  void SetStart(float u, float v) { sampler_.SetStart(u, v); }
+  void SetStep(float du, float dv) { sampler_.SetStep(du, dv); }
   // The bilinear sample (0..1) of the current tile at the position (0 outside the tile or without a current
   // tile); then the position moves by one step.
-  float Sample();
-  void Advance() {
-    u_ = Step(u_, du_);
-    v_ = Step(v_, dv_);
-  }
+  float Sample() { return sampler_.Sample(); }
 
  private:
   struct Entry {
@@ -66,20 +115,13 @@ class BrushTileCache {
     int offset = 0;
   };
 
-  // Positions stay within +-2^30: far outside the tile, never overflowing however long a stamp's row is.
-  static std::int32_t Step(std::int32_t x, std::int32_t d) {
-    const std::int64_t s = static_cast<std::int64_t>(x) + d;
-    return static_cast<std::int32_t>(s < -kFar ? -kFar : (s > kFar ? kFar : s));
-  }
-  static constexpr std::int64_t kFar = std::int64_t{1} << 30;
-
   void Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, int index) const;
 
   int tileSize_ = -1;
   int count_ = 0;
   std::unique_ptr<std::uint8_t[]> store_;
-  std::int32_t u_ = 0, v_ = 0, du_ = 0, dv_ = 0;
   std::uint8_t* current_ = nullptr;
+  TileSampler sampler_;  // on the current tile
   Entry entries_[kTileCount];
   int order_[kTileCount] = {};  // slots, most recently used first
 };

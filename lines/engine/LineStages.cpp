@@ -24,7 +24,8 @@ class BrushDrawPass final : public LineDrawPass {
     if (!w_->Prepare(setup.bitmap, setup.overSampling, setup.antiAliasSize)) return false;
     raster_ = setup.bitmap != nullptr;
     w_->canvas.SetLineScene(&TheLineScene());
-    // Strokes are drawn on the caller's thread; resolving layers and compositing share the image's rows.
+    // Strokes are worked out on the caller's thread; laying their marks, resolving layers and compositing share
+    // the image's rows.
     w_->canvas.SetWorkers(&TheLineScene().Workers());
     w_->fragments.SetWorkers(&TheLineScene().Workers());
     w_->noise.SetOrigin(setup.noiseOrigin);

@@ -5,58 +5,71 @@
 
 namespace {
 
-// Rows of list heads come sixteen to a block.
-constexpr std::uint32_t kRowsPerBlock = 16;
-// Room in the page table before it must grow.
-constexpr std::uint32_t kReservedPages = 64;
+// Chunks of list heads come 64 to a block.
+constexpr std::uint32_t kChunksPerBlock = 64;
+// Room in a lane's page table before it must grow.
+constexpr std::uint32_t kReservedPages = 16;
+// The fewest rows a lane takes: lanes of a few rows would cost more in stores than they share out.
+constexpr int kMinLaneShift = 4;
 
 }  // namespace
 
 template <class Fragment>
-bool PixelFragmentBuffer<Fragment>::InitStore() {
+bool PixelFragmentBuffer<Fragment>::InitStore(Lane& lane) {
   constexpr std::uint32_t pageBytes = kPageSize * sizeof(Fragment);
-  next_ = nullptr;
-  free_ = 0;
-  return pool_.Init(pageBytes, 1, pageBytes, kReservedPages) != 0;
+  lane.next = nullptr;
+  lane.free = 0;
+  lane.count = 0;
+  // No page until the lane's first fragment: a lane that no line crosses takes no memory.
+  return lane.pool.Init(pageBytes, 0, pageBytes, kReservedPages) != 0;
 }
 
-// Pages are taken whole from the pool, whose blocks are one page each, so fragment i lies on block i >> 12.
+// Pages are taken whole from the lane's pool, whose blocks are one page each, so fragment i lies on block i >> 12.
 template <class Fragment>
-bool PixelFragmentBuffer<Fragment>::NewPage() {
-  if (count_ > std::numeric_limits<std::int32_t>::max() - kPageSize) return false;
-  auto* page = static_cast<Fragment*>(pool_.Alloc(kPageSize * sizeof(Fragment)));
+bool PixelFragmentBuffer<Fragment>::NewPage(Lane& lane) {
+  if (lane.count > kLaneCapacity - kPageSize) return false;
+  auto* page = static_cast<Fragment*>(lane.pool.Alloc(kPageSize * sizeof(Fragment)));
   if (!page) return false;
-  next_ = page;
-  free_ = kPageSize;
+  lane.next = page;
+  lane.free = kPageSize;
   return true;
 }
 
 template <class Fragment>
-std::int32_t* PixelFragmentBuffer<Fragment>::NewRow(int y) {
-  auto* row = static_cast<std::int32_t*>(rowPool_.Alloc(static_cast<std::uint32_t>(width_) * sizeof(std::int32_t)));
-  if (row) {
-    std::fill(row, row + width_, -1);
-    rows_[y] = row;
-  }
-  return row;
+std::int32_t* PixelFragmentBuffer<Fragment>::NewChunk(Lane& lane) {
+  auto* chunk = static_cast<std::int32_t*>(lane.heads.Alloc(kChunkCells * sizeof(std::int32_t)));
+  if (chunk) std::fill(chunk, chunk + kChunkCells, -1);
+  return chunk;
 }
 
 template <class Fragment>
 bool PixelFragmentBuffer<Fragment>::Allocate(int width, int height) {
   Free();
   if (width < 1 || height < 1 || width > (1 << 24) || height > (1 << 24)) return false;
-  rows_.reset(new (std::nothrow) std::int32_t*[static_cast<std::size_t>(height)]());
-  const std::uint32_t rowBytes = static_cast<std::uint32_t>(width) * sizeof(std::int32_t);
-  wordsPerRow_ = (static_cast<std::size_t>(width) + 63) / 64;
+  wordsPerRow_ = (static_cast<std::size_t>(width) + kChunkCells - 1) / kChunkCells;
+  const std::size_t cells = wordsPerRow_ * static_cast<std::size_t>(height);
+  int shift = kMinLaneShift;
+  while ((static_cast<std::int64_t>(kMaxLanes) << shift) < height) ++shift;
+  laneShift_ = shift;
+  laneCount_ = static_cast<std::size_t>(((height - 1) >> shift) + 1);
+  chunks_.reset(new (std::nothrow) std::int32_t*[cells]());
+  lanes_.reset(new (std::nothrow) Lane[laneCount_]);
   try {
-    marks_.assign(wordsPerRow_ * static_cast<std::size_t>(height), 0);
+    marks_.assign(cells, 0);
   } catch (const std::bad_alloc&) {
     Free();
     return false;
   }
-  if (!rows_ || !rowPool_.Init(rowBytes * kRowsPerBlock, 1, rowBytes * kRowsPerBlock, 64) || !InitStore()) {
+  if (!chunks_ || !lanes_) {
     Free();
     return false;
+  }
+  constexpr std::uint32_t chunkBlock = kChunksPerBlock * kChunkCells * sizeof(std::int32_t);
+  for (std::size_t l = 0; l < laneCount_; ++l) {
+    if (!lanes_[l].heads.Init(chunkBlock, 0, chunkBlock, 16) || !InitStore(lanes_[l])) {
+      Free();
+      return false;
+    }
   }
   width_ = width;
   height_ = height;
@@ -65,55 +78,108 @@ bool PixelFragmentBuffer<Fragment>::Allocate(int width, int height) {
 
 template <class Fragment>
 void PixelFragmentBuffer<Fragment>::Free() {
-  rows_.reset();
+  chunks_.reset();
+  lanes_.reset();
+  laneCount_ = 0;
   std::vector<std::uint64_t>().swap(marks_);
   wordsPerRow_ = 0;
-  rowPool_.FreeAll();
-  pool_.FreeAll();
   width_ = height_ = 0;
-  count_ = 0;
-  next_ = nullptr;
-  free_ = 0;
-  EmptyDirty();
+  laneShift_ = 0;
 }
 
 template <class Fragment>
-void PixelFragmentBuffer<Fragment>::Reset() {
-  if (!rows_) return;
-  if (xMin_ <= xMax_) {
-    const std::size_t w0 = static_cast<std::size_t>(xMin_) >> 6, w1 = static_cast<std::size_t>(xMax_) >> 6;
-    for (int y = yMin_; y <= yMax_; ++y) {
-      std::int32_t* row = rows_[y];
-      if (!row) continue;
+void PixelFragmentBuffer<Fragment>::ResetStore(Lane& lane) {
+  if (lane.xMin <= lane.xMax) {
+    const std::size_t w0 = static_cast<std::size_t>(lane.xMin) >> 6, w1 = static_cast<std::size_t>(lane.xMax) >> 6;
+    for (int y = lane.yMin; y <= lane.yMax; ++y) {
       std::uint64_t* words = marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
+      std::int32_t** chunks = chunks_.get() + static_cast<std::size_t>(y) * wordsPerRow_;
       for (std::size_t w = w0; w <= w1; ++w) {
         for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
-          row[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = -1;
+          chunks[w][std::countr_zero(bits)] = -1;
         words[w] = 0;
       }
     }
   }
-  count_ = 0;
-  InitStore();  // same sizes: rewinds and keeps the pages it has
-  EmptyDirty();
+  InitStore(lane);  // same sizes: rewinds and keeps the pages it has
+  lane.EmptyDirty();
+}
+
+template <class Fragment>
+void PixelFragmentBuffer<Fragment>::Reset() {
+  for (std::size_t l = 0; l < laneCount_; ++l) ResetStore(lanes_[l]);
+}
+
+template <class Fragment>
+void PixelFragmentBuffer<Fragment>::ResetLane(int lane) {
+  if (lane >= 0 && static_cast<std::size_t>(lane) < laneCount_) ResetStore(lanes_[static_cast<std::size_t>(lane)]);
 }
 
 template <class Fragment>
 void PixelFragmentBuffer<Fragment>::ClearCells(int y, int x0, int x1) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, width_ - 1);
-  if (y < 0 || y >= height_ || x0 > x1 || !rows_[y]) return;
-  std::fill(rows_[y] + x0, rows_[y] + x1 + 1, -1);
+  if (y < 0 || y >= height_ || x0 > x1) return;
+  std::int32_t** chunks = chunks_.get() + static_cast<std::size_t>(y) * wordsPerRow_;
   std::uint64_t* words = marks_.data() + static_cast<std::size_t>(y) * wordsPerRow_;
-  std::fill(words + (x0 >> 6), words + (x1 >> 6) + 1, std::uint64_t{0});
+  for (int w = x0 >> kChunkShift; w <= (x1 >> kChunkShift); ++w) {
+    words[w] = 0;
+    std::int32_t* chunk = chunks[w];
+    if (!chunk) continue;
+    const int a = std::max(x0 - (w << kChunkShift), 0), b = std::min(x1 - (w << kChunkShift), kChunkCells - 1);
+    std::fill(chunk + a, chunk + b + 1, -1);
+  }
+}
+
+template <class Fragment>
+void PixelFragmentBuffer<Fragment>::RewindLane(int lane) {
+  if (lane < 0 || static_cast<std::size_t>(lane) >= laneCount_) return;
+  InitStore(lanes_[static_cast<std::size_t>(lane)]);
+  lanes_[static_cast<std::size_t>(lane)].EmptyDirty();
 }
 
 template <class Fragment>
 void PixelFragmentBuffer<Fragment>::Rewind() {
-  if (!rows_) return;
-  count_ = 0;
-  InitStore();
-  EmptyDirty();
+  for (std::size_t l = 0; l < laneCount_; ++l) RewindLane(static_cast<int>(l));
+}
+
+template <class Fragment>
+std::int64_t PixelFragmentBuffer<Fragment>::Count() const {
+  std::int64_t n = 0;
+  for (std::size_t l = 0; l < laneCount_; ++l) n += lanes_[l].count;
+  return n;
+}
+
+template <class Fragment>
+bool PixelFragmentBuffer<Fragment>::Empty() const {
+  for (std::size_t l = 0; l < laneCount_; ++l)
+    if (lanes_[l].count != 0) return false;
+  return true;
+}
+
+template <class Fragment>
+int PixelFragmentBuffer<Fragment>::DirtyXMin() const {
+  int v = std::numeric_limits<int>::max();
+  for (std::size_t l = 0; l < laneCount_; ++l) v = std::min(v, lanes_[l].xMin);
+  return v;
+}
+template <class Fragment>
+int PixelFragmentBuffer<Fragment>::DirtyXMax() const {
+  int v = 0;
+  for (std::size_t l = 0; l < laneCount_; ++l) v = std::max(v, lanes_[l].xMax);
+  return v;
+}
+template <class Fragment>
+int PixelFragmentBuffer<Fragment>::DirtyYMin() const {
+  int v = std::numeric_limits<int>::max();
+  for (std::size_t l = 0; l < laneCount_; ++l) v = std::min(v, lanes_[l].yMin);
+  return v;
+}
+template <class Fragment>
+int PixelFragmentBuffer<Fragment>::DirtyYMax() const {
+  int v = 0;
+  for (std::size_t l = 0; l < laneCount_; ++l) v = std::max(v, lanes_[l].yMax);
+  return v;
 }
 
 template class PixelFragmentBuffer<StrokeFragment>;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "core/util/BlendColor.h"
 #include "lines/engine/BrushCanvas.h"
@@ -32,6 +34,74 @@ void PushSample(FragmentBuffer& fb, BrushCanvas& canvas, int x, int y, Color c, 
 
 AColor Pixel(const Bitmap& bm, int x, int y) {
   return bm.GetColor(x, y);
+}
+
+// The per-cell lists over a sparse grid: cells on both sides of a chunk's edge and in different lanes keep their
+// own lists, newest first; clearing a row empties just that row; a reset empties everything and the
+// memory it keeps serves the next fragments; indices no fragment has give nothing.
+TEST(FragmentBufferTest, PixelListsStayApartAcrossChunksAndLanesAndEmptyOnReset) {
+  PixelFragmentBuffer<LayerFragment> buffer;
+  ASSERT_TRUE(buffer.Allocate(300, 200));
+  ASSERT_GT(buffer.Lanes(), 1);
+  const int lane = buffer.LaneRows();
+  const int xs[] = {0, 63, 64, 127, 128, 299};
+  const int ys[] = {0, lane - 1, lane, 199};
+  auto fill = [&] {
+    for (const int y : ys)
+      for (const int x : xs)
+        for (int k = 0; k < 2; ++k) {
+          LayerFragment f;
+          f.key = 1000 * y + x;
+          f.layer = k;
+          ASSERT_NE(buffer.Append(x, y, f), nullptr);
+        }
+  };
+  fill();
+  EXPECT_EQ(buffer.Count(), 48);
+  EXPECT_EQ(buffer.DirtyXMin(), 0);
+  EXPECT_EQ(buffer.DirtyXMax(), 299);
+  EXPECT_EQ(buffer.DirtyYMin(), 0);
+  EXPECT_EQ(buffer.DirtyYMax(), 199);
+  for (const int y : ys)
+    for (const int x : xs) {
+      const LayerFragment* newest = buffer.Get(buffer.Head(x, y));
+      ASSERT_NE(newest, nullptr);
+      EXPECT_EQ(newest->key, 1000 * y + x);
+      EXPECT_EQ(newest->layer, 1);
+      const LayerFragment* oldest = buffer.Get(newest->next);
+      ASSERT_NE(oldest, nullptr);
+      EXPECT_EQ(oldest->layer, 0);
+      EXPECT_EQ(oldest->next, -1);
+    }
+  EXPECT_EQ(buffer.Head(62, 0), -1);
+  EXPECT_EQ(buffer.Head(65, lane), -1);
+  EXPECT_EQ(buffer.Head(300, 0), -1) << "outside the grid";
+  EXPECT_EQ(buffer.Get(-1), nullptr);
+  EXPECT_EQ(buffer.Get(buffer.Head(0, 0) + 100), nullptr) << "beyond the lane's fragments";
+
+  std::vector<int> marked;
+  buffer.ForMarkedInRow(lane, [&](int x) { marked.push_back(x); });
+  EXPECT_EQ(marked, std::vector<int>(std::begin(xs), std::end(xs)));
+
+  marked.clear();
+  buffer.ForMarkedInRange(lane - 1, 63, 128, [&](int x) { marked.push_back(x); });
+  EXPECT_EQ(marked, (std::vector<int>{63, 64, 127, 128}));
+
+  buffer.ClearCells(lane, 0, 299);
+  for (const int x : xs) EXPECT_EQ(buffer.Head(x, lane), -1);
+  marked.clear();
+  buffer.ForMarkedInRow(lane, [&](int x) { marked.push_back(x); });
+  EXPECT_TRUE(marked.empty());
+  EXPECT_GE(buffer.Head(64, lane - 1), 0) << "the row above keeps its lists";
+
+  buffer.Reset();
+  EXPECT_TRUE(buffer.Empty());
+  EXPECT_GT(buffer.DirtyXMin(), buffer.DirtyXMax());
+  for (const int y : ys)
+    for (const int x : xs) EXPECT_EQ(buffer.Head(x, y), -1);
+  fill();
+  EXPECT_EQ(buffer.Count(), 48);
+  EXPECT_EQ(buffer.Get(buffer.Head(299, 199))->key, 199299);
 }
 
 TEST(FragmentBufferTest, KindsCompositeInTheirOrderWhateverTheirDepth) {

@@ -572,6 +572,52 @@ TEST_F(StrokeDrawTest, LayersResolveAndCompositeTheSameOnOneThreadAndOnEight) {
   }
 }
 
+// Laying the marks shares the canvas's bands of rows among threads: a web of strokes that cross and overlap in every
+// band, of every tip and stroke type, with colours, sizes and offsets that vary from stroke to stroke, comes out
+// bit for bit the same laid at once on the calling thread, on one worker and on eight.
+TEST_F(StrokeDrawTest, MarksOfOverlappingStrokesAreTheSameLaidAtOnceOnOneThreadAndOnEight) {
+  Brush(Kvo3Brush::kSize, 4.0f);
+  Brush(Kvo3Brush::kAlpha, 65.0f);
+  Detail(D::kStrokeBlock, D::kStrokeSizeRnd, 70.0f);
+  Detail(D::kStrokeBlock, D::kStrokeOffsetXRnd, 3.0f);
+  Detail(D::kColorModBlock, D::kColorModR, 60.0f);
+  Detail(D::kColorModBlock, D::kColorModG, 40.0f);
+  DetailInt(D::kStrokeBlock, D::kStrokeMultiple, 2);
+  // Polylines across the whole picture, each crossing most of the others, in four kinds.
+  for (int k = 0; k < 24; ++k) {
+    const float a = 0.262f * static_cast<float>(k);
+    std::vector<Point2> path;
+    for (int i = 0; i <= 6; ++i) {
+      const float t = static_cast<float>(i) / 6.0f;
+      path.push_back({100.0f + 95.0f * std::cos(a) * (1.0f - 2.0f * t) + 8.0f * std::sin(5.0f * t + a),
+                      60.0f + 56.0f * std::sin(a + 0.4f) * (1.0f - 2.0f * t) + 6.0f * std::cos(4.0f * t)});
+    }
+    Path(path, 1 + k % 4);
+  }
+  WorkerPool one(1), eight(8);
+  struct Case {
+    int tipType;
+    int strokeType;
+    int overSampling;
+  };
+  for (const Case c : {Case{D::kTipSimple, kStrokeNormal, 2}, Case{D::kTipSimple, kStrokeNormal, 1},
+                       Case{D::kTipNormal, kStrokeNormal, 2}, Case{D::kTipNormal, kStrokeRake, 2},
+                       Case{D::kTipMultiple, kStrokeRandom, 2}, Case{3, kStrokeNormal, 2}}) {
+    SCOPED_TRACE(testing::Message() << "tip " << c.tipType << ", stroke type " << c.strokeType << ", oversampling "
+                                    << c.overSampling);
+    DetailInt(D::kBasicBlock, D::kType, c.tipType);
+    DetailInt(D::kStrokeBlock, D::kStrokeType, c.strokeType);
+    overSampling = c.overSampling;
+    workers = nullptr;
+    const Bitmap alone = Draw();
+    ASSERT_GT(Total(alone), 3000.0);
+    workers = &one;
+    EXPECT_TRUE(Same(alone, Draw()));
+    workers = &eight;
+    EXPECT_TRUE(Same(alone, Draw()));
+  }
+}
+
 TEST_F(StrokeDrawTest, APreviewDrawsWithItsDetailIntoTheCanvasAndNothingWithoutOne) {
   Kvo3DrawBrush preview;
   ASSERT_TRUE(preview.InitForPreview());
