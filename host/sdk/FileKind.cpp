@@ -35,8 +35,7 @@ std::string SizeInWords(std::uint64_t bytes) {
 
 }  // namespace
 
-FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes, std::string* why,
-                         bool allowFifo) {
+FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes, std::string* why) {
   bytes.clear();
   auto fail = [&](const std::string& reason) {
     bytes.clear();
@@ -44,15 +43,12 @@ FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::s
     if (why) *why = reason;
     return FileRead::kFailed;
   };
-  const bool fifo = allowFifo && IsFifo(path);
-  if (!fifo) {
-    const std::string reason = WhyNotAFile(path);
-    if (reason == "no such file") {
-      if (why) *why = reason;
-      return FileRead::kMissing;
-    }
-    if (!reason.empty()) return fail(reason.rfind("is ", 0) == 0 ? reason : "cannot be opened: " + reason);
+  const std::string reason = WhyNotAFile(path);
+  if (reason == "no such file") {
+    if (why) *why = reason;
+    return FileRead::kMissing;
   }
+  if (!reason.empty()) return fail(reason.rfind("is ", 0) == 0 ? reason : "cannot be opened: " + reason);
   // Opened without waiting (a FIFO put in the file's place since the look would block the open), then looked at
   // again: what was checked above may have been replaced.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -64,18 +60,17 @@ FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::s
     return fail(std::string("cannot be opened: ") + std::strerror(errno));
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (fifo && S_ISFIFO(st.st_mode)))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return fail(S_ISFIFO(st.st_mode) ? "is a FIFO, not a file" : "is not a regular file");
   }
-  if (fifo) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   const std::string tooLarge = "is larger than " + SizeInWords(maxBytes) + ", more than such a file may hold";
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     close(fd);
     return fail(tooLarge);
   }
   try {
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
     for (;;) {
       const ssize_t got = read(fd, chunk, sizeof chunk);

@@ -15,10 +15,8 @@ bool IsFifo(const std::string& path);
 
 enum class FileRead { kOk, kMissing, kFailed };
 
-// Reads the whole of a regular file (a link is followed) into bytes. What is not one is refused before it is read
-// (a FIFO only unless allowFifo; then it is read as a file is, up to the bound), and so is a file of more than
-// maxBytes, so that no device, pipe or giant can feed a reader for ever. kMissing when there is no such file;
-// kFailed with why, in words for a message ("is a device, not a file", "is larger than 16 MiB, more than such a
-// file may hold", ...), for every other failure. bytes is empty unless kOk.
-FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes, std::string* why,
-                         bool allowFifo = false);
+// Reads the whole of a regular file (a link is followed) into bytes. What is not one is refused before it is read,
+// and so is a file of more than maxBytes, so that no device, pipe or giant can hang a reader or feed it for ever.
+// kMissing when there is no such file; kFailed with why, in words for a message ("is a device, not a file", "is
+// larger than 16 MiB, more than such a file may hold", ...), for every other failure. bytes is empty unless kOk.
+FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes, std::string* why);

@@ -1,15 +1,12 @@
-// ReadBoundedFile, which every reader of the host and the plug-in goes through: a regular file is read whole; a
+// ReadBoundedFile, which the readers of the host and the plug-in go through: a regular file is read whole; a
 // missing one is told apart from one that cannot be read; devices, folders and FIFOs are refused before a byte is
-// read (none of them can hang the reader or feed it for ever), unless a reader takes pipes; and nothing larger than
-// the bound is held.
+// read (none of them can hang the reader or feed it for ever); and nothing larger than the bound is held.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
-#include <thread>
 
 #include "host/sdk/FileKind.h"
 #include "tests/host/sdk/TestFiles.h"
@@ -66,37 +63,6 @@ TEST_F(BoundedFileTest, NothingLargerThanTheBoundIsRead) {
   EXPECT_EQ(why, "is larger than 2999 bytes, more than such a file may hold");
   EXPECT_EQ(ReadBoundedFile(file, 1024, bytes, &why), FileRead::kFailed);
   EXPECT_EQ(why, "is larger than 1 KiB, more than such a file may hold");
-}
-
-// A reader that takes pipes reads one as a file, and holds it to the bound too: an endless writer does not make
-// it read for ever.
-TEST_F(BoundedFileTest, AReaderThatTakesPipesReadsThemToTheBound) {
-  const std::string fifo = (dir / "pipe").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // The writer learns that the reader has gone from a failed write, not from a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  for (const bool endless : {false, true}) {
-    SCOPED_TRACE(endless);
-    std::thread writer([&] {
-      std::ofstream out(fifo, std::ios::binary);
-      if (!endless) {
-        out << "{\"nodes\": []}";
-        return;
-      }
-      const std::string block(4096, ' ');
-      for (int k = 0; k < 1000 && out; ++k) out << block;  // ends when the reader has gone
-    });
-    std::string bytes, why;
-    const FileRead read = ReadBoundedFile(fifo, 64 * 1024, bytes, &why, true);
-    if (endless) {
-      EXPECT_EQ(read, FileRead::kFailed);
-      EXPECT_EQ(why, "is larger than 64 KiB, more than such a file may hold");
-    } else {
-      EXPECT_EQ(read, FileRead::kOk);
-      EXPECT_EQ(bytes, "{\"nodes\": []}");
-    }
-    writer.join();
-  }
 }
 
 }  // namespace

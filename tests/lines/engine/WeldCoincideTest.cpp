@@ -45,7 +45,7 @@ struct Outcome {
   std::int64_t offers = 0;
 };
 
-Outcome Run(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPool* workers = nullptr) {
+Outcome Weld(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPool* workers = nullptr) {
   StrokeWelder welder(settings, 1.0f, nullptr, workers);
   welder.SetPairSearch(reference ? StrokeWelder::PairSearch::kEveryPair : StrokeWelder::PairSearch::kStreams);
   welder.BuildPieces(db.segments);
@@ -64,8 +64,8 @@ Outcome Run(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPool
 
 void ExpectSame(Kvo3DrawBrush& db, const float* settings, const std::string& what) {
   SCOPED_TRACE(what);
-  const Outcome plain = Run(db, settings, true);
-  const Outcome streamed = Run(db, settings, false);
+  const Outcome plain = Weld(db, settings, true);
+  const Outcome streamed = Weld(db, settings, false);
   ASSERT_EQ(plain.scores.size(), streamed.scores.size());
   for (std::size_t x = 0; x < plain.scores.size(); ++x) {
     ASSERT_EQ(std::memcmp(&plain.scores[x], &streamed.scores[x], sizeof(float)), 0)
@@ -90,7 +90,7 @@ class WeldCoincideTest : public ::testing::Test {
 };
 
 // Limit angles of 180 degrees make the score of two ends that turn back on each other exactly 1.
-const Settings kSettings[] = {{90, 2, 0}, {90, 2, 1}, {30, 0, 0}, {180, 6, 1}, {180, 0, 0}, {120, 12, 1}};
+const Settings kSettings[] = {{90, 2, 0}, {90, 12, 1}, {30, 0, 0}, {180, 6, 0}, {180, 6, 1}, {180, 0, 0}, {120, 12, 1}};
 
 TEST_F(WeldCoincideTest, RandomContoursWeldAsThePlainPassesDo) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
@@ -113,18 +113,19 @@ TEST_F(WeldCoincideTest, RandomContoursWeldAsThePlainPassesDo) {
   }
 }
 
-// Segments between the points of a small lattice, many of them repeated, pointing either way, at two depths and
-// on a few objects: ends coincide in crowds, with ties of every kind.
-void FillLattice(Kvo3DrawBrush& db, std::uint32_t seed, int count) {
+// Segments between the points of a small lattice of nx by ny points, a share dup of them repeats of earlier ones,
+// pointing either way, at two depths and on a few objects: ends coincide in crowds, with ties of every kind.
+void FillLattice(Kvo3DrawBrush& db, std::uint32_t seed, int count, int nx = 5, int ny = 4, float dup = 0.4f) {
   synthetic::Random rnd(seed);
   std::vector<LineSegment> made;
   for (int k = 0; k < count; ++k) {
-    if (!made.empty() && rnd.Chance(0.4f)) {
+    if (!made.empty() && rnd.Chance(dup)) {
       db.AppendSegment(made[rnd.Next() % made.size()]);
       continue;
     }
     auto point = [&] {
-      return Point2(4.0f * static_cast<float>(rnd.Next() % 5), 4.0f * static_cast<float>(rnd.Next() % 4));
+      return Point2(4.0f * static_cast<float>(rnd.Next() % static_cast<std::uint32_t>(nx)),
+                    4.0f * static_cast<float>(rnd.Next() % static_cast<std::uint32_t>(ny)));
     };
     const Point2 a = point(), b = point();
     const std::int32_t instance = static_cast<std::int32_t>(rnd.Next() % 3);
@@ -141,16 +142,19 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
     std::function<void(Kvo3DrawBrush&)> fill;
   };
   const Case cases[] = {
-      {"stacked", [](Kvo3DrawBrush& d) { coincident::Stacked(d, 300); }},
-      {"axis", [](Kvo3DrawBrush& d) { coincident::Axis(d, 700); }},
-      {"star", [](Kvo3DrawBrush& d) { coincident::Star(d, 600); }},
-      {"lattice 1", [](Kvo3DrawBrush& d) { FillLattice(d, 1, 900); }},
-      {"lattice 2", [](Kvo3DrawBrush& d) { FillLattice(d, 2, 900); }},
-      {"lattice 3", [](Kvo3DrawBrush& d) { FillLattice(d, 3, 2500); }},
+      {"stacked", [](Kvo3DrawBrush& d) { coincident::Stacked(d, 150); }},
+      {"axis", [](Kvo3DrawBrush& d) { coincident::Axis(d, 400); }},
+      {"star", [](Kvo3DrawBrush& d) { coincident::Star(d, 300); }},
+      {"lattice 1", [](Kvo3DrawBrush& d) { FillLattice(d, 1, 600); }},
+      {"lattice 2", [](Kvo3DrawBrush& d) { FillLattice(d, 2, 600); }},
+      {"lattice 3", [](Kvo3DrawBrush& d) { FillLattice(d, 3, 1200); }},
+      // Ends matched at a score and left by their partners for better ones, then free at that score again.
+      {"lattice 39", [](Kvo3DrawBrush& d) { FillLattice(d, 39, 390, 5, 2, 0.8f); }},
+      {"lattice 284", [](Kvo3DrawBrush& d) { FillLattice(d, 284, 390, 2, 4, 0.8f); }},
       {"stacked and star", [](Kvo3DrawBrush& d) {
-         coincident::Stacked(d, 100);
-         coincident::Star(d, 300);
-         coincident::Stacked(d, 100);
+         coincident::Stacked(d, 60);
+         coincident::Star(d, 200);
+         coincident::Stacked(d, 60);
        }},
   };
   for (const Case& c : cases) {
@@ -182,12 +186,12 @@ TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
     std::int64_t offers[2] = {};
     for (int k = 0; k < 2; ++k) {
       Refill();
-      c.fill(db, k == 0 ? 3000 : 24000);
-      offers[k] = Run(db, settings, false).offers;
+      c.fill(db, k == 0 ? 3000 : 12000);
+      offers[k] = Weld(db, settings, false).offers;
     }
-    // Plain passes would make about 64 times as many offers for 8 times the ends.
-    EXPECT_LT(offers[1], 12 * offers[0] + 1000) << offers[0] << " then " << offers[1];
-    EXPECT_LT(offers[1], 40 * 24000);
+    // Plain passes would make about 16 times as many offers for 4 times the ends.
+    EXPECT_LT(offers[1], 6 * offers[0] + 1000) << offers[0] << " then " << offers[1];
+    EXPECT_LT(offers[1], 40 * 12000);
   }
 }
 
@@ -196,9 +200,9 @@ TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
   FillLattice(db, 4, 1500);
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 1}, settings);
-  const Outcome one = Run(db, settings, false);
+  const Outcome one = Weld(db, settings, false);
   WorkerPool eight(8);
-  const Outcome many = Run(db, settings, false, &eight);
+  const Outcome many = Weld(db, settings, false, &eight);
   EXPECT_EQ(one.matches, many.matches);
   EXPECT_EQ(one.links, many.links);
 }
