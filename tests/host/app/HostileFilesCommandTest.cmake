@@ -74,11 +74,13 @@ file(WRITE ${WORK_DIR}/long.json [=[
  "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
            {"name": "Ball", "object": {"class": "Sphere", "params": {"segments": 64}}}]}
 ]=])
+# Job control, so that the background job does not start with SIGINT ignored as a non-interactive shell's would.
 set(interrupt [=[
+  set -m
   "$1" render "$2" --out "$3" --plugins "$4" > "$3.txt" 2>&1 &
   pid=$!
   # The first frame written: the render is under way.
-  for i in $(seq 1 600); do [ -s "$3.txt" ] && break; sleep 0.1; done
+  for i in $(seq 1 600); do grep -q png "$3.txt" 2>/dev/null && break; sleep 0.1; done
   kill -INT $pid
   wait $pid
   echo "exit $?"
@@ -92,7 +94,8 @@ if(count GREATER 200)
   message(FATAL_ERROR "the interrupted render went on to frame ${count}")
 endif()
 
-# Started with SIGINT ignored (as a shell without job control starts a background job), the render ignores it.
+# Started with SIGINT ignored (as a shell without job control starts a background job), the render ignores it and
+# runs to its end.
 file(WRITE ${WORK_DIR}/short.json [=[
 {"render": {"width": 96, "height": 72, "frames": [0, 5], "samples": 4},
  "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
