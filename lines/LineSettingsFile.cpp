@@ -9,6 +9,7 @@
 #include "core/ini/IniSerializers.h"
 #include "core/ini/MemIniHandler.h"
 #include "core/util/ReferenceHolder.h"
+#include "host/sdk/FileKind.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/Interface.h"
 #include "host/sdk/Mtl.h"
@@ -68,30 +69,18 @@ void WriteInstance(MemIniHandler& ini, const std::vector<ReferenceTarget*>& list
 // Loads the file's bytes; false with why for a file that cannot be read whole or is too large to be one.
 bool ReadFileText(const char* path, std::string& text, std::string& error) {
   const std::string file = NormalizeWinPath(path);
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) {
-    error = std::string("it cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  char chunk[16384];
-  size_t got = 0;
-  bool tooLarge = false;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    if (static_cast<long long>(text.size() + got) > kMaxLineSettingsFileBytes) {
-      tooLarge = true;
+  std::string why;
+  switch (ReadBoundedFile(file, static_cast<std::uint64_t>(kMaxLineSettingsFileBytes), text, &why)) {
+    case FileRead::kOk:
+      return true;
+    case FileRead::kMissing:
+      error = std::string("it cannot be opened: ") + std::strerror(ENOENT);
       break;
-    }
-    text.append(chunk, got);
+    case FileRead::kFailed:
+      error = "it " + why;
+      break;
   }
-  const bool failed = std::ferror(f) != 0;
-  const int readErrno = errno;
-  std::fclose(f);
-  if (tooLarge) {
-    error = "it is larger than any line-settings file (" + std::to_string(kMaxLineSettingsFileBytes >> 20) + " MB)";
-  } else if (failed) {
-    error = std::string("it cannot be read: ") + std::strerror(readErrno);
-  }
-  return error.empty();
+  return false;
 }
 
 // Makes the instances that links reach (the line set is instance 0), each a new object of its class as the host

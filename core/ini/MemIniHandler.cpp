@@ -1,6 +1,7 @@
 #include "core/ini/MemIniHandler.h"
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/FileKind.h"
 #include "host/win/Path.h"
 
 #include <algorithm>
@@ -33,15 +34,21 @@ void CopyBounded(const std::string& text, char* out, int outSize) {
 
 enum class ReadStatus { Ok, Missing, Failed };
 
+// The largest ini or preset file a store reads: settings files are a few kilobytes.
+constexpr unsigned long long kMaxIniFileBytes = 16ull << 20;
+
+// A settings file that is not a regular file or is larger than any settings file fails (its defaults stay, and
+// it is not written over) rather than hang or exhaust the reader.
 ReadStatus ReadWholeFile(const std::string& path, std::string* bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return failed ? ReadStatus::Failed : ReadStatus::Ok;
+  switch (ReadBoundedFile(path, kMaxIniFileBytes, *bytes, nullptr)) {
+    case FileRead::kOk:
+      return ReadStatus::Ok;
+    case FileRead::kMissing:
+      return ReadStatus::Missing;
+    case FileRead::kFailed:
+      break;
+  }
+  return ReadStatus::Failed;
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ bool Scene::Open(ByteSource& source, std::string* error) {
 bool Scene::Open(const std::string& path, std::string* error) {
   FileSource source(path);
   if (!source.IsOpen()) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + path + ": " + source.Why();
     return false;
   }
   return Open(source, error);

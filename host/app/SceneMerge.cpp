@@ -113,7 +113,7 @@ bool MergeSceneFile(HostCore& core, ByteSource& source, const MergeOptions& opti
 bool MergeSceneFile(HostCore& core, const std::string& path, const MergeOptions& options, std::string* error) {
   FileSource source(path);
   if (!source.IsOpen()) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + path + ": " + source.Why();
     return false;
   }
   return MergeSceneFile(core, source, options, error);

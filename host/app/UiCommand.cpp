@@ -16,6 +16,7 @@
 #include "host/app/UiScript.h"
 #include "host/app/UiSession.h"
 #include "host/sdk/DerivedObject.h"
+#include "host/sdk/FileKind.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/INode.h"
@@ -31,6 +32,8 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29577951f;
+// The largest action script read: scripts are hand-written lists of actions.
+constexpr std::uint64_t kMaxUiScriptBytes = std::uint64_t{16} << 20;
 
 int Bad(const std::string& why) {
   std::fprintf(stderr,
@@ -361,15 +364,12 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
   // The script is read and checked before anything is loaded.
   std::unique_ptr<UiScript> script;
   if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "korvo3-host ui: cannot read the script %s\n", scriptPath.c_str());
+    std::string text, why;
+    if (ReadBoundedFile(scriptPath, kMaxUiScriptBytes, text, &why) != FileRead::kOk) {
+      std::fprintf(stderr, "korvo3-host ui: cannot read the script %s: %s\n", scriptPath.c_str(), why.c_str());
       return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string why;
-    script = UiScript::Parse(text.str(), &why);
+    script = UiScript::Parse(text, &why);
     if (!script) {
       std::fprintf(stderr, "korvo3-host ui: %s: %s\n", scriptPath.c_str(), why.c_str());
       return 1;

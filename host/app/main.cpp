@@ -12,6 +12,7 @@
 #include "host/app/OutputFolder.h"
 #include "host/app/HostCore.h"
 #include "host/app/PluginLoader.h"
+#include "host/app/RenderInterrupt.h"
 #include "host/app/RenderRoad.h"
 #include "host/app/SceneDescription.h"
 #include "host/app/SceneMerge.h"
@@ -240,12 +241,6 @@ int Params(int argc, char** argv) {
   return status;
 }
 
-// Set by SIGINT while a render runs: the core's abort flag, which the render reads.
-std::atomic<bool>* gRenderAbort = nullptr;
-
-extern "C" void OnInterrupt(int) {
-  if (gRenderAbort) gRenderAbort->store(true);
-}
 
 // The part of an output file name that a render element's name gives: letters, digits, '-', '_' and '.' kept,
 // anything else (path separators included) turned into '_', no leading dot; "element" plus its index when nothing
@@ -462,19 +457,21 @@ int RenderCommand(int argc, char** argv) {
         return writePng((std::filesystem::path(outDir) / name).string(), bitmap, why);
       };
       RenderRoad road(core);
-      gRenderAbort = &core.RenderAbortFlag();
-      struct sigaction action {};
-      struct sigaction previous {};
-      action.sa_handler = &OnInterrupt;
-      sigemptyset(&action.sa_mask);
-      sigaction(SIGINT, &action, &previous);
-      const bool ok = road.Run(settings, options, &error);
-      sigaction(SIGINT, &previous, nullptr);
-      gRenderAbort = nullptr;
+      bool ok = false, interrupted = false;
+      {
+        const RenderInterrupt interrupt(core.RenderAbortFlag());
+        ok = road.Run(settings, options, &error);
+        interrupted = interrupt.Interrupted();
+      }
       clearLine();
       if (!ok) {
         std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(scenePath).c_str(), Escaped(error).c_str());
-        status = road.Aborted() ? 130 : 1;
+        status = road.Aborted() || interrupted ? 130 : 1;
+      } else if (interrupted) {
+        // Every frame was written, but whoever pressed Ctrl-C is told that the command did not run its course.
+        std::fprintf(stderr, "korvo3-host: %s: interrupted after the last frame was written\n",
+                     Escaped(scenePath).c_str());
+        status = 130;
       }
       if (written == 0) folder.RemoveMade();
     }

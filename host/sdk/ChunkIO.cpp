@@ -1,5 +1,7 @@
 #include "host/sdk/ChunkIO.h"
 
+#include "host/sdk/FileKind.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,15 +214,11 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* p, std::size_t n) {
   return n;
 }
 
-FileSource::FileSource(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return;
-  char piece[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) bytes_.insert(bytes_.end(), piece, piece + n);
-  open_ = !std::ferror(f);
-  std::fclose(f);
-  if (!open_) bytes_.clear();
+FileSource::FileSource(const std::string& path, std::uint64_t maxBytes) {
+  std::string bytes;
+  if (ReadBoundedFile(path, maxBytes, bytes, &why_) != FileRead::kOk) return;
+  bytes_.assign(bytes.begin(), bytes.end());
+  open_ = true;
 }
 
 FileSource::~FileSource() = default;

@@ -111,16 +111,22 @@ class MemorySource : public ByteSource {
   std::vector<std::uint8_t> bytes_;
 };
 
-// The whole file, read into memory on construction. A file that cannot be read gives an empty source and
-// IsOpen() false; callers report that instead of loading an empty scene.
+// The largest saved scene a FileSource reads by default.
+constexpr std::uint64_t kMaxSavedSceneBytes = std::uint64_t{512} << 20;
+
+// The whole file, read into memory on construction. A file that cannot be read (missing, not a regular file,
+// larger than maxBytes) gives an empty source, IsOpen() false and Why() in words; callers report that instead of
+// loading an empty scene.
 class FileSource : public MemorySource {
  public:
-  explicit FileSource(const std::string& path);
+  explicit FileSource(const std::string& path, std::uint64_t maxBytes = kMaxSavedSceneBytes);
   ~FileSource() override;
   bool IsOpen() const { return open_; }
+  const std::string& Why() const { return why_; }
 
  private:
   bool open_ = false;
+  std::string why_;
 };
 
 // Fault injection: the stream has the inner source's size, but no byte at or beyond `failAfter` can be read, as

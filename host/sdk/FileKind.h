@@ -10,3 +10,13 @@ std::string WhyNotAFile(const std::string& path);
 
 // Whether path is a FIFO (a pipe), which some readers accept in place of a file.
 bool IsFifo(const std::string& path);
+
+#include <cstdint>
+
+enum class FileRead { kOk, kMissing, kFailed };
+
+// Reads the whole of a regular file (a link is followed) into bytes. What is not one is refused before it is read,
+// and so is a file of more than maxBytes, so that no device, pipe or giant can hang a reader or feed it for ever.
+// kMissing when there is no such file; kFailed with why, in words for a message ("is a device, not a file", "is
+// larger than 16 MiB, more than such a file may hold", ...), for every other failure. bytes is empty unless kOk.
+FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::string& bytes, std::string* why);

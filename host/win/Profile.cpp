@@ -1,6 +1,7 @@
 #include "host/win/Profile.h"
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/FileKind.h"
 #include "host/win/Path.h"
 
 #include <cerrno>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+// The largest profile read; settings files are a few kilobytes.
+constexpr std::uint64_t kMaxProfileBytes = std::uint64_t{16} << 20;
 
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
@@ -63,18 +67,14 @@ enum class ReadStatus { Ok, Missing, Failed };
 
 // The file's lines without their line ends (LF, or CR LF). A file that exists but cannot be read is Failed, not
 // Missing: a writer must not replace content it could not see.
+// So is one that is not a regular file or is larger than any profile (a link to a device, a FIFO).
 ReadStatus ReadLines(const std::string& path, std::vector<std::string>* lines) {
   lines->clear();
   if (path.empty()) return ReadStatus::Missing;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
   std::string bytes;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return ReadStatus::Failed;
+  const FileRead read = ReadBoundedFile(path, kMaxProfileBytes, bytes, nullptr);
+  if (read == FileRead::kMissing) return ReadStatus::Missing;
+  if (read != FileRead::kOk) return ReadStatus::Failed;
 
   std::size_t start = 0;
   while (start < bytes.size()) {

@@ -15,12 +15,23 @@
 // overlapping end boxes can be offered anything, so the candidates are found through a grid of the end boxes rather
 // than by testing boxes group pair by group pair.
 //
-// Determinism: the candidates of each group are found, sorted into that order and scored by the workers, each group
-// into its own slot, and the offers are then made by one thread group by group, so the matches are the
-// same for any thread count.
+// Ends that coincide by the thousand (stacked duplicate faces, many faces crossing on one axis) would make that
+// quadratic, so pieces that a pass cannot tell apart by their geometry (the same ends, boxes, depths and direction)
+// form one class, and every piece g meets a class as one stream of offers, all with the same score,
+// to its members above g (when objects do not join, to those that share an object with g: the class keeps a list
+// of members per object). Most of those offers change nothing an end is judged by (its score, and whom it is matched
+// with): an end takes an offer only when it scores better, or as well while the end is not matched. A stream
+// therefore jumps over the members whose offer is known to change nothing, and is looked at again when its own
+// end changes, or when a member it may have passed becomes free again. The ends then come out as a plain loop over every pair would
+// leave them (the tests compare the two on random and degenerate inputs), with work about linear in the ends.
+//
+// Determinism: the streams of each group are found by the workers, each group into its own slot, and the offers
+// are then made by one thread group by group, so the matches are the same for any thread count.
 
 #include <cfloat>
 #include <cstdint>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "host/sdk/Point.h"
@@ -65,7 +76,17 @@ class StrokeWelder {
   // Fills brush.strokes, strokeCount and nextSegment (one entry per segment). Throws std::bad_alloc.
   void AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<LineSegment>& segments);
 
+  // How a pair pass finds its offers: each candidate pair of pieces in turn, or by streams of classes, or (the
+  // default) by streams only where some class is large enough for pairs to be costly. The choice changes only the
+  // time and memory a pass takes; tests compare the two ways.
+  enum class PairSearch { kAuto, kEveryPair, kStreams };
+  void SetPairSearch(PairSearch search) { search_ = search; }
+  // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
+  std::int64_t OffersMade() const { return offersMade_; }
+
   int PieceCount() const { return static_cast<int>(first_.size()); }
+  // End x's best score (FLT_MAX when none).
+  float Score(int x) const { return score_[static_cast<std::size_t>(x)]; }
   // The end (piece * 2 + e) that end x is matched to, or -1.
   int MatchedEnd(int x) const {
     const int y = partner_[static_cast<std::size_t>(x)];
@@ -94,6 +115,16 @@ class StrokeWelder {
     bool operator<(const Candidate& o) const { return j != o.j ? j < o.j : g != o.g ? g < o.g : m < o.m; }
     bool operator==(const Candidate& o) const { return j == o.j && g == o.g && m == o.m; }
   };
+  // Piece g's offers to the members above it of one or two member lists of class cls: end ge of g with end me of
+  // each, score q. list1 is -1 when there is one list.
+  struct Stream {
+    std::int32_t g;
+    std::int32_t cls;
+    std::int32_t list0, list1;
+    float q;
+    std::uint8_t ge;
+    std::uint8_t me;
+  };
   // One offer of a pair pass: end ge of piece g and end me of piece m, with score q.
   struct Offer {
     std::int32_t g;
@@ -106,8 +137,26 @@ class StrokeWelder {
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c.
   void PairPass(float b, float a, float c);
-  // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box.
-  void BuildEndGrid();
+  void EveryPairPass(float b, float a, float c);
+  // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
+  // the ends of each class's first piece.
+  void BuildEndGrid(bool classOnly);
+  // Gives every piece with a box its class (classOf_, classStart_, classMembers_) and the classes their member
+  // lists (one list per object the members belong to when objects do not join, else all members). With onlyLarge,
+  // builds nothing and returns false when no class can have more than kSmallClass members.
+  bool BuildClasses(bool onlyLarge);
+  // The member list of class cls for object v (any when objects join); -1 when it has none.
+  std::int32_t ListOf(std::int32_t cls, std::int32_t v) const;
+  // The streams of the pieces of group i, appended to out in piece order; classes is scratch.
+  void StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
+                      std::vector<Stream>& out) const;
+  // Makes the offers of group i's streams (streams[from, to)) in pair order.
+  void OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to);
+  // The end x is matched with, ignoring scores; -1 when none.
+  int Partner(int x) const {
+    const int y = partner_[static_cast<std::size_t>(x)];
+    return y >= 0 && partner_[static_cast<std::size_t>(y)] == x ? y : -1;
+  }
   // The offers of the pieces of group i, appended to out in (j, g, m) order; candidates is scratch.
   void ScoreGroup(std::size_t i, float b, float a, float c, std::vector<Candidate>& candidates,
                   std::vector<Offer>& out) const;
@@ -158,10 +207,55 @@ class StrokeWelder {
   std::vector<std::int32_t> cellEnds_;
   std::vector<Box> cellBoxes_;  // the boxes of cellEnds_
   std::vector<std::uint32_t> endCell_;
+  // Classes of the running pass: the members of class k are classMembers_[classStart_[k] .. classStart_[k+1]),
+  // in index order; classOf_ is -1 for a piece without a box.
+  std::vector<std::int32_t> classOf_;
+  std::vector<std::uint32_t> classStart_, classMembers_;
+  // The member lists: list k holds listMembers_[listStart_[k] .. listStart_[k+1]) in index order and is the list of
+  // object listObject_[k]; the lists of class c are classLists_[c] .. classLists_[c+1], ordered by object.
+  std::vector<std::uint32_t> listStart_, listMembers_, classLists_;
+  std::vector<std::int32_t> listObject_;
+  // Skip lists over the members of a large class, one per (class, end, score, kind of skip): member k is known to
+  // be skipped when next[k] != k (the skip conditions only ever become true during a pass).
+  std::vector<std::vector<std::uint32_t>> skipLists_;
+  struct SkipKey {
+    std::int32_t list;
+    std::uint32_t qBits;
+    std::uint8_t me, open;
+    bool operator==(const SkipKey& o) const {
+      return list == o.list && qBits == o.qBits && me == o.me && open == o.open;
+    }
+  };
+  struct SkipKeyHash {
+    std::size_t operator()(const SkipKey& k) const {
+      return (std::size_t(std::uint32_t(k.list)) * 0x9E3779B97F4A7C15ull) ^ (std::size_t(k.qBits) << 2) ^
+             (std::size_t(k.me) << 1) ^ k.open;
+    }
+  };
+  std::unordered_map<SkipKey, std::uint32_t, SkipKeyHash> skipIndex_;
+  std::vector<std::uint64_t> hashes_;  // scratch of BuildClasses
+  std::vector<std::uint32_t> order_;
+  std::vector<std::uint64_t> sortedHashes_;
+  bool anyLargeList_ = false;  // some list has more than kSmallClass members
+  // Scratch of OfferGroup.
+  struct GroupEvent {
+    std::uint32_t m, g, s, version;
+  };
+  std::vector<GroupEvent> fixedEvents_, heap_;
+  std::vector<std::uint32_t> version_;
+  std::vector<std::uint8_t> walked_;
+  std::unordered_map<SkipKey, std::vector<std::uint32_t>, SkipKeyHash> byList_;
+  // Per (list, score, end) with open set: positions of members matched at that score that their partner has left
+  // since, which the skip lists may have passed over.
+  std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
   // Per task of the running pass.
+  std::vector<std::vector<Stream>> streams_;
+  std::vector<std::vector<std::size_t>> groupStreams_;  // per task: where each of its groups' streams start
   std::vector<std::vector<Candidate>> candidates_;
   std::vector<std::vector<Offer>> offers_;
 
+  PairSearch search_ = PairSearch::kAuto;
+  std::int64_t offersMade_ = 0;
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes
   std::int64_t progressMarks_ = 0;
   int progressTotal_ = 0;

@@ -1,6 +1,8 @@
 // The pair pass of StrokeWelder: which ends of nearby pieces may join, and how well.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "core/util/WorkerPool.h"
 #include "lines/engine/StrokeWelder.h"
@@ -19,14 +21,38 @@ float Cross(Point2 a, Point2 b) {
   return a.x * b.y - a.y * b.x;
 }
 
+std::uint32_t Bits(float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+// A score as a key: equal scores give equal keys.
+std::uint32_t ScoreBits(float q) {
+  return Bits(q + 0.0f);  // -0 and +0 compare equal
+}
+
+// Everything a pair pass reads of a piece's geometry, as bits: pieces with equal keys score alike against any other.
+using PieceKey = std::array<std::uint32_t, 17>;
+
+// Classes up to this size are scanned member by member; larger ones get skip lists.
+constexpr std::size_t kSmallClass = 16;
+
 }  // namespace
 
-void StrokeWelder::BuildEndGrid() {
+void StrokeWelder::BuildEndGrid(bool classOnly) {
+  // With classOnly the ends of one class stand for all of its pieces.
+  auto indexed = [&](std::size_t x) {
+    if (endBox_[x].Empty()) return false;
+    if (!classOnly) return true;
+    const std::int32_t k = classOf_[x >> 1];
+    return classMembers_[classStart_[static_cast<std::size_t>(k)]] == static_cast<std::uint32_t>(x >> 1);
+  };
   float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX, widest = 0.0f;
   std::size_t boxed = 0;
   for (std::size_t x = 0; x < endBox_.size(); ++x) {
     const Box& box = endBox_[x];
-    if (box.Empty()) continue;
+    if (!indexed(x)) continue;
     ++boxed;
     minX = std::min(minX, point_[x].x);
     maxX = std::max(maxX, point_[x].x);
@@ -53,7 +79,7 @@ void StrokeWelder::BuildEndGrid() {
   cellStart_.assign(cells + 1, 0);
   endCell_.resize(endBox_.size());
   for (std::size_t x = 0; x < endBox_.size(); ++x) {
-    if (endBox_[x].Empty()) continue;
+    if (!indexed(x)) continue;
     const int cx = CellOf(point_[x].x, gridX_, columns_), cy = CellOf(point_[x].y, gridY_, rows_);
     endCell_[x] = static_cast<std::uint32_t>(cy * columns_ + cx);
     ++cellStart_[endCell_[x] + 1];
@@ -63,15 +89,15 @@ void StrokeWelder::BuildEndGrid() {
   cellBoxes_.resize(boxed);
   std::vector<std::uint32_t> position(cellStart_.begin(), cellStart_.end() - 1);
   for (std::size_t x = 0; x < endBox_.size(); ++x) {
-    if (endBox_[x].Empty()) continue;
+    if (!indexed(x)) continue;
     const std::uint32_t k = position[endCell_[x]]++;
     cellEnds_[k] = static_cast<std::int32_t>(x);
     cellBoxes_[k] = endBox_[x];  // beside each other, as the searches read them
   }
 }
 
-void StrokeWelder::PairPass(float b, float a, float c) {
-  BuildEndGrid();
+void StrokeWelder::EveryPairPass(float b, float a, float c) {
+  BuildEndGrid(false);
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   if (offers_.size() < tasks) offers_.resize(tasks);
@@ -93,6 +119,7 @@ void StrokeWelder::PairPass(float b, float a, float c) {
       const int xg = 2 * o.g + o.ge, xm = 2 * o.m + o.me;
       TakeOffer(xg, xm, o.q);
       TakeOffer(xm, xg, o.q);
+      ++offersMade_;
     }
     const std::size_t lastRow = std::min(groups, (task + 1) * kGroupsPerTask) - 1;
     CountVisited(VisitedThroughRow(static_cast<std::int64_t>(lastRow), groupCount_));
@@ -179,4 +206,437 @@ bool StrokeWelder::ScorePieces(int g, int m, float b, float a, float c, Offer& b
     }
   }
   return std::isfinite(best.q);
+}
+
+// ---- classes and streams ----
+
+bool StrokeWelder::BuildClasses(bool onlyLarge) {
+  const std::size_t n = length_.size();
+  auto keyOf = [&](std::size_t p) {
+    const Box& b0 = endBox_[2 * p];
+    const Box& b1 = endBox_[2 * p + 1];
+    const float v[17] = {point_[2 * p].x, point_[2 * p].y, point_[2 * p + 1].x, point_[2 * p + 1].y, depth_[2 * p],
+                         depth_[2 * p + 1], b0.minX, b0.minY, b0.maxX, b0.maxY, b1.minX, b1.minY, b1.maxX, b1.maxY,
+                         dir_[p].x, dir_[p].y, length_[p]};
+    PieceKey k;
+    for (std::size_t w = 0; w < k.size(); ++w) k[w] = Bits(v[w]);
+    return k;
+  };
+  hashes_.resize(n);
+  order_.clear();
+  for (std::size_t p = 0; p < n; ++p) {
+    if (endBox_[2 * p].Empty() && endBox_[2 * p + 1].Empty()) continue;
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t w : keyOf(p)) h = (h ^ w) * 1099511628211ull;
+    hashes_[p] = h;
+    order_.push_back(static_cast<std::uint32_t>(p));
+  }
+  if (onlyLarge) {
+    // Pieces of one class have one hash: without a run of more than kSmallClass equal hashes there is no large
+    // class, which is all there is to know.
+    sortedHashes_.clear();
+    for (std::uint32_t p : order_) sortedHashes_.push_back(hashes_[p]);
+    std::sort(sortedHashes_.begin(), sortedHashes_.end());
+    std::size_t run = 1, longest = sortedHashes_.empty() ? 0 : 1;
+    for (std::size_t k = 1; k < sortedHashes_.size(); ++k) {
+      run = sortedHashes_[k] == sortedHashes_[k - 1] ? run + 1 : 1;
+      longest = std::max(longest, run);
+    }
+    if (longest <= kSmallClass) return false;
+  }
+  classOf_.assign(n, -1);
+  // Equal keys side by side, each run in index order.
+  std::sort(order_.begin(), order_.end(), [&](std::uint32_t l, std::uint32_t r) {
+    if (hashes_[l] != hashes_[r]) return hashes_[l] < hashes_[r];
+    const PieceKey kl = keyOf(l), kr = keyOf(r);
+    if (kl != kr) return kl < kr;
+    return l < r;
+  });
+  const std::vector<std::uint32_t>& order = order_;
+  auto same = [&](std::uint32_t l, std::uint32_t r) { return hashes_[l] == hashes_[r] && keyOf(l) == keyOf(r); };
+  classStart_.clear();
+  classMembers_.clear();
+  classMembers_.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t p = order[k];
+    if (k == 0 || !same(p, order[k - 1]))
+      classStart_.push_back(static_cast<std::uint32_t>(classMembers_.size()));
+    classOf_[p] = static_cast<std::int32_t>(classStart_.size() - 1);
+    classMembers_.push_back(p);
+  }
+  classStart_.push_back(static_cast<std::uint32_t>(classMembers_.size()));
+
+  // Member lists: when objects join, one per class; else one per object of the class, holding the members that
+  // belong to it (an intersection segment belongs to two).
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  const std::size_t classes = classStart_.size() - 1;
+  listStart_.clear();
+  listMembers_.clear();
+  listObject_.clear();
+  classLists_.assign(classes + 1, 0);
+  std::vector<std::pair<std::int32_t, std::uint32_t>> byObject;
+  for (std::size_t c = 0; c < classes; ++c) {
+    classLists_[c] = static_cast<std::uint32_t>(listObject_.size());
+    const std::uint32_t* first = classMembers_.data() + classStart_[c];
+    const std::uint32_t* last = classMembers_.data() + classStart_[c + 1];
+    if (betweenObjects) {
+      listStart_.push_back(static_cast<std::uint32_t>(listMembers_.size()));
+      listObject_.push_back(0);
+      listMembers_.insert(listMembers_.end(), first, last);
+      continue;
+    }
+    byObject.clear();
+    for (const std::uint32_t* p = first; p != last; ++p) {
+      byObject.emplace_back(instance_[*p], *p);
+      if (otherInstance_[*p] != instance_[*p]) byObject.emplace_back(otherInstance_[*p], *p);
+    }
+    std::sort(byObject.begin(), byObject.end());
+    for (std::size_t k = 0; k < byObject.size(); ++k) {
+      if (k == 0 || byObject[k].first != byObject[k - 1].first) {
+        listStart_.push_back(static_cast<std::uint32_t>(listMembers_.size()));
+        listObject_.push_back(byObject[k].first);
+      }
+      listMembers_.push_back(byObject[k].second);
+    }
+  }
+  classLists_[classes] = static_cast<std::uint32_t>(listObject_.size());
+  listStart_.push_back(static_cast<std::uint32_t>(listMembers_.size()));
+  anyLargeList_ = false;
+  for (std::size_t k = 0; k + 1 < listStart_.size(); ++k)
+    anyLargeList_ = anyLargeList_ || listStart_[k + 1] - listStart_[k] > kSmallClass;
+  return true;
+}
+
+std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
+  const std::size_t c = static_cast<std::size_t>(cls);
+  if (settings_[kWeldBetweenObjects] != 0.0f) return static_cast<std::int32_t>(classLists_[c]);
+  const auto first = listObject_.begin() + classLists_[c], last = listObject_.begin() + classLists_[c + 1];
+  const auto it = std::lower_bound(first, last, v);
+  return it != last && *it == v ? static_cast<std::int32_t>(it - listObject_.begin()) : -1;
+}
+
+void StrokeWelder::StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
+                                  std::vector<Stream>& out) const {
+  const std::size_t n = length_.size();
+  const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  for (std::size_t g = i * kGroupSize; g < gEnd; ++g) {
+    classes.clear();
+    for (std::size_t x = 2 * g; x < 2 * g + 2; ++x) {
+      const Box& box = endBox_[x];
+      if (box.Empty()) continue;
+      const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
+      const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
+      for (int y = cy0; y <= cy1; ++y) {
+        const std::size_t row = std::size_t(y) * std::size_t(columns_);
+        const std::size_t from = cellStart_[row + std::size_t(cx0)];
+        const std::size_t to = cellStart_[row + std::size_t(cx1) + 1];
+        for (std::size_t k = from; k < to; ++k)
+          if (box.Overlaps(cellBoxes_[k])) classes.push_back(classOf_[static_cast<std::size_t>(cellEnds_[k]) >> 1]);
+      }
+    }
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    for (const std::int32_t cls : classes) {
+      // The members that may join g: all, or those that share an object with it.
+      std::int32_t lists[2] = {-1, -1};
+      if (betweenObjects) {
+        lists[0] = ListOf(cls, 0);
+      } else {
+        lists[0] = ListOf(cls, instance_[g]);
+        if (otherInstance_[g] != instance_[g]) lists[1] = ListOf(cls, otherInstance_[g]);
+        if (lists[0] < 0) std::swap(lists[0], lists[1]);
+      }
+      // Every member scores as the first one above g does: its members differ only in their objects and links.
+      std::uint32_t m = UINT32_MAX;
+      for (const std::int32_t list : lists) {
+        if (list < 0) continue;
+        const std::uint32_t* first = listMembers_.data() + listStart_[static_cast<std::size_t>(list)];
+        const std::uint32_t* last = listMembers_.data() + listStart_[static_cast<std::size_t>(list) + 1];
+        const std::uint32_t* above = std::upper_bound(first, last, static_cast<std::uint32_t>(g));
+        if (above != last) m = std::min(m, *above);
+      }
+      if (m == UINT32_MAX) continue;
+      Offer best;
+      if (ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best))
+        out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], best.q, best.ge, best.me});
+    }
+  }
+}
+
+void StrokeWelder::PairPass(float b, float a, float c) {
+  if (search_ == PairSearch::kEveryPair) {
+    EveryPairPass(b, a, c);
+    return;
+  }
+  // Without a large class the pairs are few: each candidate pair is offered as it is.
+  const bool built = BuildClasses(search_ == PairSearch::kAuto);
+  if (!built || (search_ == PairSearch::kAuto && !anyLargeList_)) {
+    EveryPairPass(b, a, c);
+    return;
+  }
+  BuildEndGrid(true);
+  const std::size_t groups = static_cast<std::size_t>(groupCount_);
+  const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
+  if (streams_.size() < tasks) streams_.resize(tasks);
+  if (groupStreams_.size() < tasks) groupStreams_.resize(tasks);
+  if (candidates_.size() < tasks) candidates_.resize(tasks);
+  auto find = [&](int task) {
+    const std::size_t t = static_cast<std::size_t>(task);
+    streams_[t].clear();
+    groupStreams_[t].clear();
+    std::vector<std::int32_t> classes;
+    const std::size_t end = std::min(groups, (t + 1) * kGroupsPerTask);
+    for (std::size_t i = t * kGroupsPerTask; i < end; ++i) {
+      groupStreams_[t].push_back(streams_[t].size());
+      StreamsOfGroup(i, b, a, c, classes, streams_[t]);
+    }
+    groupStreams_[t].push_back(streams_[t].size());
+  };
+  if (workers_) {
+    workers_->ForEach(static_cast<int>(tasks), find);
+  } else {
+    for (std::size_t t = 0; t < tasks; ++t) find(static_cast<int>(t));
+  }
+
+  skipLists_.clear();
+  skipIndex_.clear();
+  reopened_.clear();
+
+  for (std::size_t task = 0; task < tasks; ++task) {
+    const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
+    for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
+      const std::size_t k = i - task * kGroupsPerTask;
+      OfferGroup(i, streams_[task], groupStreams_[task][k], groupStreams_[task][k + 1]);
+    }
+    CountVisited(VisitedThroughRow(static_cast<std::int64_t>(end - 1), groupCount_));
+  }
+  const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
+  CountVisited(all);
+  visitedBefore_ += all;
+}
+
+void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to) {
+  if (from == to) return;
+  const std::uint32_t G = kGroupSize;
+  const std::uint32_t base = static_cast<std::uint32_t>(i) * G;
+  auto listSize = [&](std::int32_t list) -> std::size_t {
+    return list < 0 ? 0
+                    : listStart_[static_cast<std::size_t>(list) + 1] - listStart_[static_cast<std::size_t>(list)];
+  };
+  auto listData = [&](std::int32_t list) { return listMembers_.data() + listStart_[static_cast<std::size_t>(list)]; };
+
+  // A min-heap in pair order (group of m, g, m).
+  auto later = [G](const GroupEvent& l, const GroupEvent& r) {
+    const std::uint32_t jl = l.m / G, jr = r.m / G;
+    if (jl != jr) return jl > jr;
+    if (l.g != r.g) return l.g > r.g;
+    return l.m > r.m;
+  };
+  // Streams whose lists hold one member each make their offers as they are: those offers are the fixed events.
+  // The others are walked: each has one scheduled event in the heap at a time.
+  fixedEvents_.clear();
+  heap_.clear();
+  version_.assign(to - from, 0);
+  walked_.assign(to - from, 0);
+  bool anyWalked = false;
+  for (std::size_t s = from; s < to; ++s) {
+    const Stream& st = streams[s];
+    if (listSize(st.list0) + listSize(st.list1) > 2) {
+      walked_[s - from] = 1;
+      anyWalked = true;
+      continue;
+    }
+    const std::uint32_t g = static_cast<std::uint32_t>(st.g);
+    std::uint32_t members[2];
+    std::size_t count = 0;
+    for (const std::int32_t list : {st.list0, st.list1})
+      for (std::size_t k = 0; k < listSize(list); ++k) members[count++] = listData(list)[k];
+    if (count == 2 && members[1] < members[0]) std::swap(members[0], members[1]);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint32_t m = members[k];
+      if (m <= g || static_cast<int>(m) == link_[g] || (k > 0 && m == members[k - 1])) continue;
+      fixedEvents_.push_back(GroupEvent{m, g, static_cast<std::uint32_t>(s - from), 0});
+    }
+  }
+  std::sort(fixedEvents_.begin(), fixedEvents_.end(),
+            [&](const GroupEvent& l, const GroupEvent& r) { return later(r, l); });
+
+  // The first member at or after position p of one of the stream's lists whose offer may change an end.
+  auto nextRelevant = [&](const Stream& st, std::int32_t list, std::size_t p) -> std::size_t {
+    const std::uint32_t* members = listData(list);
+    const std::size_t size = listSize(list);
+    const int x = 2 * st.g + st.ge;
+    const float q = st.q;
+    const float own = score_[static_cast<std::size_t>(x)];
+    // x takes the offer for the better score it brings.
+    if (q < own) return p;
+    // Matched or holding a better score, x takes nothing: only members that would score better matter. Free at
+    // this score, x is matched by the first member free at it too; members holding a better score, or matched at
+    // this one, can be passed over. A member matched at this score is free again when its partner leaves it for a
+    // better one: it then goes into the list's reopened set, and the streams that may have passed it look again.
+    const bool open = q == own && Partner(x) < 0;
+    auto skipped = [&](std::uint32_t member) {
+      const int y = 2 * static_cast<int>(member) + st.me;
+      const float theirs = score_[static_cast<std::size_t>(y)];
+      return open ? (theirs < q || (theirs == q && Partner(y) >= 0)) : theirs <= q;
+    };
+    if (size <= kSmallClass) {
+      while (p < size && skipped(members[p])) ++p;
+      return p;
+    }
+    const SkipKey key{list, ScoreBits(q), st.me, static_cast<std::uint8_t>(open)};
+    auto [it, made] = skipIndex_.try_emplace(key, static_cast<std::uint32_t>(skipLists_.size()));
+    if (made) {
+      skipLists_.emplace_back(size + 1);
+      std::vector<std::uint32_t>& fresh = skipLists_.back();
+      for (std::size_t k = 0; k <= size; ++k) fresh[k] = static_cast<std::uint32_t>(k);
+    }
+    std::vector<std::uint32_t>& next = skipLists_[it->second];
+    std::size_t r = p;
+    while (r < size) {
+      if (next[r] != r) {
+        r = next[r];
+      } else if (skipped(members[r])) {
+        next[r] = static_cast<std::uint32_t>(r + 1);
+        ++r;
+      } else {
+        break;
+      }
+    }
+    for (std::size_t k = p; k < r;) {
+      const std::size_t after = next[k];
+      next[k] = static_cast<std::uint32_t>(r);
+      k = after;
+    }
+    if (open) {
+      const auto found = reopened_.find(SkipKey{list, ScoreBits(q), st.me, 1});
+      if (found != reopened_.end()) {
+        const auto again = found->second.lower_bound(static_cast<std::uint32_t>(p));
+        if (again != found->second.end()) r = std::min<std::size_t>(r, *again);
+      }
+    }
+    return r;
+  };
+  // Schedules walked stream s's next offer after the pair (jT, gT, mT) (or from its start).
+  auto refresh = [&](std::uint32_t s, bool after, std::uint32_t jT, std::uint32_t gT, std::uint32_t mT) {
+    if (!walked_[s]) return;
+    const Stream& st = streams[from + s];
+    const std::uint32_t g = static_cast<std::uint32_t>(st.g);
+    std::uint32_t low = g + 1;
+    if (after) low = std::max(low, g > gT ? jT * G : g == gT ? mT + 1 : (jT + 1) * G);
+    std::uint32_t m = UINT32_MAX;
+    for (const std::int32_t list : {st.list0, st.list1}) {
+      if (list < 0) continue;
+      const std::uint32_t* members = listData(list);
+      const std::size_t size = listSize(list);
+      std::size_t p =
+          nextRelevant(st, list, static_cast<std::size_t>(std::lower_bound(members, members + size, low) - members));
+      // The piece at the other end of g's chain is never offered (links name each other both ways).
+      if (p < size && static_cast<int>(members[p]) == link_[static_cast<std::size_t>(g)])
+        p = nextRelevant(st, list, p + 1);
+      if (p < size) m = std::min(m, members[p]);
+    }
+    ++version_[s];
+    if (m != UINT32_MAX) {
+      heap_.push_back(GroupEvent{m, g, s, version_[s]});
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    }
+  };
+
+  // The streams of piece base + k are [pieceFirst[k], pieceFirst[k + 1]), counted from `from`; and the walked
+  // streams of this group by (list, score, end of the members).
+  std::array<std::uint32_t, kGroupSize + 1> pieceFirst{};
+  byList_.clear();
+  if (anyWalked) {
+    for (std::size_t s = from; s < to; ++s) ++pieceFirst[static_cast<std::uint32_t>(streams[s].g) - base + 1];
+    for (std::uint32_t k = 0; k < G; ++k) pieceFirst[k + 1] += pieceFirst[k];
+    for (std::size_t s = from; s < to; ++s) {
+      if (!walked_[s - from]) continue;
+      for (const std::int32_t list : {streams[s].list0, streams[s].list1})
+        if (list >= 0)
+          byList_[SkipKey{list, ScoreBits(streams[s].q), streams[s].me, 1}].push_back(
+              static_cast<std::uint32_t>(s - from));
+    }
+    for (std::uint32_t s = 0; s < to - from; ++s) refresh(s, false, 0, 0, 0);
+  }
+
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  std::size_t nextFixed = 0;
+  for (;;) {
+    while (!heap_.empty() && heap_.front().version != version_[heap_.front().s]) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      heap_.pop_back();
+    }
+    const bool fixedLeft = nextFixed < fixedEvents_.size();
+    if (heap_.empty() && !fixedLeft) break;
+    GroupEvent e;
+    if (!heap_.empty() && (!fixedLeft || later(fixedEvents_[nextFixed], heap_.front()))) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      e = heap_.back();
+      heap_.pop_back();
+    } else {
+      e = fixedEvents_[nextFixed++];
+    }
+    const Stream& st = streams[from + e.s];
+    const int xg = 2 * st.g + st.ge, xm = 2 * static_cast<int>(e.m) + st.me;
+    if (!anyLargeList_ && !anyWalked) {
+      TakeOffer(xg, xm, st.q);
+      TakeOffer(xm, xg, st.q);
+      ++offersMade_;
+      continue;
+    }
+    // The ends whose state the offer can change: its two, and whoever they were matched with.
+    const int ends[4] = {xg, xm, Partner(xg), Partner(xm)};
+    float scoreBefore[4] = {};
+    int partnerBefore[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      if (ends[k] < 0) continue;
+      scoreBefore[k] = score_[static_cast<std::size_t>(ends[k])];
+      partnerBefore[k] = Partner(ends[k]);
+    }
+    TakeOffer(xg, xm, st.q);
+    TakeOffer(xm, xg, st.q);
+    ++offersMade_;
+    const std::uint32_t jT = e.m / G, gT = e.g, mT = e.m;
+    refresh(e.s, true, jT, gT, mT);
+    for (int k = 0; k < 4; ++k) {
+      const int x = ends[k];
+      if (x < 0 || (score_[static_cast<std::size_t>(x)] == scoreBefore[k] && Partner(x) == partnerBefore[k])) continue;
+      const std::uint32_t piece = static_cast<std::uint32_t>(x >> 1);
+      const std::uint8_t end = static_cast<std::uint8_t>(x & 1);
+      // Matched at a score and left by its partner, x is free at it again (and out of the reopened sets once it
+      // changes otherwise).
+      const float now = score_[static_cast<std::size_t>(x)];
+      const bool reopened = partnerBefore[k] >= 0 && Partner(x) < 0 && now == scoreBefore[k];
+      std::int32_t lists[2] = {-1, -1};
+      const std::int32_t cls = classOf_[piece];
+      if (cls >= 0 && betweenObjects) {
+        lists[0] = static_cast<std::int32_t>(classLists_[static_cast<std::size_t>(cls)]);
+      } else if (cls >= 0) {
+        lists[0] = ListOf(cls, instance_[piece]);
+        if (otherInstance_[piece] != instance_[piece]) lists[1] = ListOf(cls, otherInstance_[piece]);
+      }
+      for (const std::int32_t list : lists) {
+        if (list < 0) continue;
+        const std::size_t size = listSize(list);
+        if (size > kSmallClass) {
+          const std::uint32_t* members = listData(list);
+          const std::uint32_t position =
+              static_cast<std::uint32_t>(std::lower_bound(members, members + size, piece) - members);
+          const auto before = reopened_.find(SkipKey{list, ScoreBits(scoreBefore[k]), end, 1});
+          if (before != reopened_.end()) before->second.erase(position);
+          if (reopened) reopened_[SkipKey{list, ScoreBits(now), end, 1}].insert(position);
+        }
+        if (!reopened || !anyWalked) continue;
+        const auto affected = byList_.find(SkipKey{list, ScoreBits(now), end, 1});
+        if (affected == byList_.end()) continue;
+        for (const std::uint32_t s : affected->second)
+          if (s != e.s) refresh(s, true, jT, gT, mT);
+      }
+      if (!anyWalked || piece < base || piece >= base + G) continue;
+      for (std::uint32_t s = pieceFirst[piece - base]; s < pieceFirst[piece - base + 1]; ++s)
+        if (s != e.s) refresh(s, true, jT, gT, mT);
+    }
+  }
 }

@@ -1,0 +1,49 @@
+// Welding draw brushes whose stroke ends coincide by the thousand (tests/lines/engine/CoincidentSegments.h): the
+// cost should grow about linearly with the ends, not with their pairs. Arguments: shape (0 stacked triangles,
+// 1 segments on one axis, 2 spokes of one hub), segments. The counter peak_rss_mb is the process's peak so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "bench/BenchScenes.h"
+#include "lines/Kvo3BrushDetail.h"
+#include "lines/engine/Kvo3DrawBrush.h"
+#include "tests/lines/engine/CoincidentSegments.h"
+
+namespace {
+
+void BM_WeldCoinciding(benchmark::State& state) {
+  auto* detail = static_cast<Kvo3BrushDetail*>(static_cast<ReferenceTarget*>(theKvo3BrushDetailDesc->Create(FALSE)));
+  Kvo3DrawBrush db;
+  db.InitForPreview();
+  db.previewDetail = detail;
+  const int shape = static_cast<int>(state.range(0)), count = static_cast<int>(state.range(1));
+  if (shape == 0) coincident::Stacked(db, count / 3);
+  if (shape == 1) coincident::Axis(db, count);
+  if (shape == 2) coincident::Star(db, count);
+  for (auto _ : state) {
+    db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
+    if (!db.Weld(0, nullptr, 1.0f, nullptr)) state.SkipWithError("weld failed");
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["strokes"] = static_cast<double>(db.strokeCount);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.SetItemsProcessed(state.iterations() * db.NumSegments());
+  db.Clear();
+  detail->DeleteThis();
+}
+BENCHMARK(BM_WeldCoinciding)
+    ->ArgsProduct({{0, 1, 2}, {3000, 12000, 30000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchHost host;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,111 @@
+# Files an attacker could hand to korvo3-host: a link to /dev/zero or a FIFO in place of a ui script, a saved scene
+# to merge, an ini or preset file of the settings folder, or a line set's settings file. Each is refused with a
+# message that says why, or (settings files) leaves the defaults, and no command hangs or grows: every run is held
+# to a timeout. Then Ctrl-C: a render interrupted exits 130, and one started with SIGINT ignored renders to its end.
+# Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
+
+include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/docs/VELTRA/Korvo3)
+set(docs ${WORK_DIR}/docs)
+
+# Runs korvo3-host with the settings folder under WORK_DIR, for at most a minute.
+function(run_bounded expectedCode)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs} ${HOST} ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT code STREQUAL "${expectedCode}")
+    message(FATAL_ERROR "korvo3-host ${ARGN}: exit code ${code}, expected ${expectedCode}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+file(CREATE_LINK /dev/zero ${WORK_DIR}/zero SYMBOLIC)
+execute_process(COMMAND mkfifo ${WORK_DIR}/pipe RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed")
+endif()
+
+file(WRITE ${WORK_DIR}/ball.json [=[
+{"render": {"width": 32, "height": 24, "frames": [0, 0]},
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
+           {"name": "Ball", "object": {"class": "Sphere"}}]}
+]=])
+
+# ui scripts
+run_bounded(1 ui Sphere --script ${WORK_DIR}/zero --out ${WORK_DIR}/ui --plugins ${PLUGIN_DIR})
+expect("${err}" "cannot read the script [^\n]*zero: is a device, not a file" "ui with a device for a script")
+run_bounded(1 ui Sphere --script ${WORK_DIR}/pipe --out ${WORK_DIR}/ui --plugins ${PLUGIN_DIR})
+expect("${err}" "cannot read the script [^\n]*pipe: is a FIFO, not a file" "ui with a FIFO for a script")
+
+# saved scenes to merge
+foreach(merged zero pipe)
+  run_bounded(1 render ${WORK_DIR}/ball.json --merge ${WORK_DIR}/${merged} --out ${WORK_DIR}/merged
+              --plugins ${PLUGIN_DIR})
+  expect("${err}" "cannot read [^\n]*${merged}: is a (device|FIFO), not a file" "render --merge of ${merged}")
+endforeach()
+if(EXISTS ${WORK_DIR}/merged/frame_0000.png)
+  message(FATAL_ERROR "a render whose merge failed wrote a frame")
+endif()
+
+# Settings files that are a device or a FIFO leave the compiled-in defaults; the line set's own settings file is
+# reported and the render goes on without it.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../../../scenes/lines-settings.json lines)
+string(REPLACE "lines-settings/ink.kv3" "${WORK_DIR}/pipe" lines "${lines}")
+string(REPLACE "\"width\": 640, \"height\": 480" "\"width\": 64, \"height\": 48" lines "${lines}")
+file(WRITE ${WORK_DIR}/lines.json "${lines}")
+run_bounded(0 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/clean --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/clean/frame_0000.png clean HEX)
+foreach(name korvo3_brush.ini korvo3_stroke.ini korvo3_gradation.ini korvo3_refmap.ini korvo3_preset_line_brush.txt
+             korvo3_preset_line_stroke.txt korvo3_preset_gradation.txt)
+  file(CREATE_LINK /dev/zero ${docs}/VELTRA/Korvo3/${name} SYMBOLIC)
+endforeach()
+execute_process(COMMAND mkfifo ${docs}/VELTRA/Korvo3/korvo3_preset_lineelem.txt)
+run_bounded(0 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/hostile --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/hostile/frame_0000.png hostile HEX)
+if(NOT clean STREQUAL hostile)
+  message(FATAL_ERROR "settings files that cannot be read changed the picture")
+endif()
+
+# Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.
+file(WRITE ${WORK_DIR}/long.json [=[
+{"render": {"width": 96, "height": 72, "frames": [0, 400], "samples": 4},
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
+           {"name": "Ball", "object": {"class": "Sphere", "params": {"segments": 64}}}]}
+]=])
+# Job control, so that the background job does not start with SIGINT ignored as a non-interactive shell's would.
+set(interrupt [=[
+  set -m
+  "$1" render "$2" --out "$3" --plugins "$4" > "$3.txt" 2>&1 &
+  pid=$!
+  # The first frame written: the render is under way.
+  for i in $(seq 1 600); do grep -q png "$3.txt" 2>/dev/null && break; sleep 0.1; done
+  kill -INT $pid
+  wait $pid
+  echo "exit $?"
+]=])
+execute_process(COMMAND bash -c "${interrupt}" _ ${HOST} ${WORK_DIR}/long.json ${WORK_DIR}/int ${PLUGIN_DIR}
+                OUTPUT_VARIABLE result TIMEOUT 120)
+expect("${result}" "exit 130" "an interrupted render")
+file(GLOB frames ${WORK_DIR}/int/*.png)
+list(LENGTH frames count)
+if(count GREATER 200)
+  message(FATAL_ERROR "the interrupted render went on to frame ${count}")
+endif()
+
+# Started with SIGINT ignored (as a shell without job control starts a background job), the render ignores it and
+# runs to its end.
+file(WRITE ${WORK_DIR}/short.json [=[
+{"render": {"width": 96, "height": 72, "frames": [0, 5], "samples": 4},
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
+           {"name": "Ball", "object": {"class": "Sphere", "params": {"segments": 64}}}]}
+]=])
+execute_process(COMMAND bash -c "trap '' INT; ${interrupt}" _ ${HOST} ${WORK_DIR}/short.json ${WORK_DIR}/ign
+                ${PLUGIN_DIR} OUTPUT_VARIABLE result TIMEOUT 120)
+expect("${result}" "exit 0" "a render that ignores SIGINT")
+file(GLOB frames ${WORK_DIR}/ign/*.png)
+list(LENGTH frames count)
+if(NOT count EQUAL 6)
+  message(FATAL_ERROR "the render that ignores SIGINT wrote ${count} frames, not 6")
+endif()

@@ -1,0 +1,50 @@
+// Ctrl-C during a render: caught, it aborts the render and is remembered; ignored when the process was started
+// with SIGINT ignored; the previous disposition is back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "host/app/RenderInterrupt.h"
+
+namespace {
+
+void (*Disposition())(int) {
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  return now.sa_handler;
+}
+
+TEST(RenderInterruptTest, SigintAbortsTheRenderAndIsRemembered) {
+  std::atomic<bool> abort{false};
+  const auto before = Disposition();
+  {
+    const RenderInterrupt interrupt(abort);
+    EXPECT_TRUE(interrupt.Catching());
+    EXPECT_FALSE(interrupt.Interrupted());
+    std::raise(SIGINT);
+    EXPECT_TRUE(abort.load());
+    EXPECT_TRUE(interrupt.Interrupted());
+  }
+  EXPECT_EQ(Disposition(), before);
+  // A later render starts uninterrupted.
+  abort = false;
+  const RenderInterrupt next(abort);
+  EXPECT_FALSE(next.Interrupted());
+}
+
+TEST(RenderInterruptTest, AnIgnoredSigintStaysIgnored) {
+  std::signal(SIGINT, SIG_IGN);
+  std::atomic<bool> abort{false};
+  {
+    const RenderInterrupt interrupt(abort);
+    EXPECT_FALSE(interrupt.Catching());
+    std::raise(SIGINT);
+    EXPECT_FALSE(abort.load());
+    EXPECT_FALSE(interrupt.Interrupted());
+  }
+  EXPECT_EQ(Disposition(), SIG_IGN);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// Welding ends that coincide by the thousand: the pair passes meet each class of pieces they cannot tell apart as
+// one stream of offers and pass over the offers that change nothing. They must leave every end as the plain passes
+// do, which offer every candidate pair in turn: compared here end by end and stroke by stroke on random contours,
+// on inputs made of coinciding ends, ties and scores of exactly 1, and with objects that may or may not join; and
+// the offers they make must stay about linear in the ends where the plain passes make one per pair.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/util/WorkerPool.h"
+#include "lines/engine/Kvo3DrawBrush.h"
+#include "lines/engine/StrokeWelder.h"
+#include "tests/lines/engine/CoincidentSegments.h"
+#include "tests/lines/engine/SyntheticSegments.h"
+
+namespace {
+
+struct Settings {
+  float limitDegrees, combine, between;
+};
+
+void MakeSettings(const Settings& s, float* out) {
+  const float pi = 3.14159265f, direction = -30.0f * pi / 180.0f;
+  out[kWeldCosLimitAngle] = std::cos(s.limitDegrees * pi / 180.0f);
+  out[kWeldCombineLength] = s.combine;
+  out[kWeldBetweenObjects] = s.between;
+  out[kWeldDirectionCos] = std::cos(direction);
+  out[kWeldDirectionSin] = std::sin(direction);
+  out[kWeldDirectionSin2] = std::sin(direction);
+  out[kWeldDirectionNegCos] = -std::cos(direction);
+  out[kWeldLoopDirection] = 1.0f;
+}
+
+// What one weld leaves: every end's score and match, and the strokes with their links.
+struct Outcome {
+  std::vector<float> scores;
+  std::vector<int> matches;
+  std::vector<WeldedStroke> strokes;
+  std::vector<std::uint32_t> links;
+  std::int64_t offers = 0;
+};
+
+Outcome Weld(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPool* workers = nullptr) {
+  StrokeWelder welder(settings, 1.0f, nullptr, workers);
+  welder.SetPairSearch(reference ? StrokeWelder::PairSearch::kEveryPair : StrokeWelder::PairSearch::kStreams);
+  welder.BuildPieces(db.segments);
+  welder.JoinEnds();
+  Outcome o;
+  for (int x = 0; x < 2 * welder.PieceCount(); ++x) {
+    o.scores.push_back(welder.Score(x));
+    o.matches.push_back(welder.MatchedEnd(x));
+  }
+  welder.AssembleStrokes(db, db.segments);
+  o.strokes = db.strokes;
+  o.links = db.nextSegment;
+  o.offers = welder.OffersMade();
+  return o;
+}
+
+void ExpectSame(Kvo3DrawBrush& db, const float* settings, const std::string& what) {
+  SCOPED_TRACE(what);
+  const Outcome plain = Weld(db, settings, true);
+  const Outcome streamed = Weld(db, settings, false);
+  ASSERT_EQ(plain.scores.size(), streamed.scores.size());
+  for (std::size_t x = 0; x < plain.scores.size(); ++x) {
+    ASSERT_EQ(std::memcmp(&plain.scores[x], &streamed.scores[x], sizeof(float)), 0)
+        << "end " << x << ": " << plain.scores[x] << " vs " << streamed.scores[x];
+    ASSERT_EQ(plain.matches[x], streamed.matches[x]) << "end " << x;
+  }
+  ASSERT_EQ(plain.strokes.size(), streamed.strokes.size());
+  EXPECT_EQ(0, std::memcmp(plain.strokes.data(), streamed.strokes.data(), plain.strokes.size() * sizeof(WeldedStroke)));
+  EXPECT_EQ(plain.links, streamed.links);
+  EXPECT_LE(streamed.offers, plain.offers);
+}
+
+class WeldCoincideTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(db.InitForPreview()); }
+  void TearDown() override { db.Clear(); }
+  void Refill() {
+    db.Clear();
+    ASSERT_TRUE(db.InitForPreview());
+  }
+  Kvo3DrawBrush db;
+};
+
+// Limit angles of 180 degrees make the score of two ends that turn back on each other exactly 1.
+const Settings kSettings[] = {{90, 2, 0}, {90, 12, 1}, {30, 0, 0}, {180, 6, 0}, {180, 6, 1}, {180, 0, 0}, {120, 12, 1}};
+
+TEST_F(WeldCoincideTest, RandomContoursWeldAsThePlainPassesDo) {
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    for (bool shuffle : {false, true}) {
+      Refill();
+      synthetic::Options o;
+      o.segments = 3000;
+      o.seed = seed;
+      o.shuffle = shuffle;
+      o.width = 200;  // crowded, so that contours cross and touch
+      o.height = 150;
+      synthetic::Fill(db, o);
+      for (const Settings& s : kSettings) {
+        float settings[kWeldSettingCount];
+        MakeSettings(s, settings);
+        ExpectSame(db, settings, "seed " + std::to_string(seed) + (shuffle ? " shuffled" : "") + " limit " +
+                                     std::to_string(s.limitDegrees) + " combine " + std::to_string(s.combine));
+      }
+    }
+  }
+}
+
+// Segments between the points of a small lattice of nx by ny points, a share dup of them repeats of earlier ones,
+// pointing either way, at two depths and on a few objects: ends coincide in crowds, with ties of every kind.
+void FillLattice(Kvo3DrawBrush& db, std::uint32_t seed, int count, int nx = 5, int ny = 4, float dup = 0.4f) {
+  synthetic::Random rnd(seed);
+  std::vector<LineSegment> made;
+  for (int k = 0; k < count; ++k) {
+    if (!made.empty() && rnd.Chance(dup)) {
+      db.AppendSegment(made[rnd.Next() % made.size()]);
+      continue;
+    }
+    auto point = [&] {
+      return Point2(4.0f * static_cast<float>(rnd.Next() % static_cast<std::uint32_t>(nx)),
+                    4.0f * static_cast<float>(rnd.Next() % static_cast<std::uint32_t>(ny)));
+    };
+    const Point2 a = point(), b = point();
+    const std::int32_t instance = static_cast<std::int32_t>(rnd.Next() % 3);
+    const std::int32_t other = rnd.Chance(0.3f) ? static_cast<std::int32_t>(rnd.Next() % 3) : instance;
+    LineSegment s = coincident::Segment(a, b, instance, other, rnd.Chance(0.2f) ? -100.5f : -100.0f);
+    db.AppendSegment(s);
+    made.push_back(s);
+  }
+}
+
+TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
+  struct Case {
+    const char* name;
+    std::function<void(Kvo3DrawBrush&)> fill;
+  };
+  const Case cases[] = {
+      {"stacked", [](Kvo3DrawBrush& d) { coincident::Stacked(d, 150); }},
+      {"axis", [](Kvo3DrawBrush& d) { coincident::Axis(d, 400); }},
+      {"star", [](Kvo3DrawBrush& d) { coincident::Star(d, 300); }},
+      {"lattice 1", [](Kvo3DrawBrush& d) { FillLattice(d, 1, 600); }},
+      {"lattice 2", [](Kvo3DrawBrush& d) { FillLattice(d, 2, 600); }},
+      {"lattice 3", [](Kvo3DrawBrush& d) { FillLattice(d, 3, 1200); }},
+      // Ends matched at a score and left by their partners for better ones, then free at that score again.
+      {"lattice 39", [](Kvo3DrawBrush& d) { FillLattice(d, 39, 390, 5, 2, 0.8f); }},
+      {"lattice 284", [](Kvo3DrawBrush& d) { FillLattice(d, 284, 390, 2, 4, 0.8f); }},
+      {"stacked and star", [](Kvo3DrawBrush& d) {
+         coincident::Stacked(d, 60);
+         coincident::Star(d, 200);
+         coincident::Stacked(d, 60);
+       }},
+  };
+  for (const Case& c : cases) {
+    Refill();
+    c.fill(db);
+    for (const Settings& s : kSettings) {
+      float settings[kWeldSettingCount];
+      MakeSettings(s, settings);
+      ExpectSame(db, settings, std::string(c.name) + " limit " + std::to_string(s.limitDegrees) + " combine " +
+                                   std::to_string(s.combine) + " between " + std::to_string(s.between));
+    }
+  }
+}
+
+TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 0}, settings);
+  struct Case {
+    const char* name;
+    std::function<void(Kvo3DrawBrush&, int)> fill;
+  };
+  const Case cases[] = {
+      {"stacked", [](Kvo3DrawBrush& d, int n) { coincident::Stacked(d, n / 3); }},
+      {"axis", [](Kvo3DrawBrush& d, int n) { coincident::Axis(d, n); }},
+      {"star", [](Kvo3DrawBrush& d, int n) { coincident::Star(d, n); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t offers[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      Refill();
+      c.fill(db, k == 0 ? 3000 : 12000);
+      offers[k] = Weld(db, settings, false).offers;
+    }
+    // Plain passes would make about 16 times as many offers for 4 times the ends.
+    EXPECT_LT(offers[1], 6 * offers[0] + 1000) << offers[0] << " then " << offers[1];
+    EXPECT_LT(offers[1], 40 * 12000);
+  }
+}
+
+TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
+  coincident::Stacked(db, 200);
+  FillLattice(db, 4, 1500);
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 1}, settings);
+  const Outcome one = Weld(db, settings, false);
+  WorkerPool eight(8);
+  const Outcome many = Weld(db, settings, false, &eight);
+  EXPECT_EQ(one.matches, many.matches);
+  EXPECT_EQ(one.links, many.links);
+}
+
+}  // namespace
