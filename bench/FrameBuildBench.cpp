@@ -4,7 +4,8 @@
 // "second" builds the same frame again at the same time, as the next frame of a render whose meshes did not change;
 // "camera-moved" builds it again with the camera a little elsewhere each time (the meshes still unchanged).
 // The stage benchmarks take lumpy-250k's first frame apart: the mesh the node's pipeline gives, the corner normals
-// (NormalSpec's builder), a render instance's derivation, and the ray scene.
+// (NormalSpec's builder) and a render instance's derivation (face normals, corner normals, camera space), each on
+// one thread and on every core, and the ray scene.
 //
 // "knots-1m/road" renders one whole frame of knots-1m through the render road (build, shading, the line effect) and
 // reports the process's peak resident memory in its counter peak-MB: run it alone (--benchmark_filter=road) to read
@@ -27,6 +28,7 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/Object.h"
+#include "host/sdk/ParallelFor.h"
 #include "host/sdk/RenderInstance.h"
 
 namespace {
@@ -144,6 +146,7 @@ void BM_StageEvalMesh(benchmark::State& state) {
 
 void BM_StageCornerNormals(benchmark::State& state) {
   Use("lumpy-250k");
+  SetBuildThreads(static_cast<int>(state.range(0)));
   Mesh mesh;
   LumpyMesh(mesh);
   std::vector<Point3> normals;
@@ -151,10 +154,12 @@ void BM_StageCornerNormals(benchmark::State& state) {
     mesh.computeCornerNormals(normals);
     benchmark::DoNotOptimize(normals.data());
   }
+  SetBuildThreads(0);
 }
 
 void BM_StageInstance(benchmark::State& state) {
   Use("lumpy-250k");
+  SetBuildThreads(static_cast<int>(state.range(0)));
   Mesh mesh;
   LumpyMesh(mesh);
   RenderFrame frame;
@@ -166,6 +171,7 @@ void BM_StageInstance(benchmark::State& state) {
     inst.Update(worldToCam);
     benchmark::DoNotOptimize(inst.NumFaces());
   }
+  SetBuildThreads(0);
 }
 
 void BM_StageRayScene(benchmark::State& state) {
@@ -211,8 +217,8 @@ void BM_Road(benchmark::State& state) {
 }
 
 template <class Fn>
-void Register(const std::string& name, Fn fn) {
-  benchmark::RegisterBenchmark(name.c_str(), fn)
+benchmark::internal::Benchmark* Register(const std::string& name, Fn fn) {
+  return benchmark::RegisterBenchmark(name.c_str(), fn)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MeasureProcessCPUTime();
@@ -230,8 +236,9 @@ int main(int argc, char** argv) {
     Register(scene + "/camera-moved", [scene](benchmark::State& s) { BM_CameraMoved(s, scene); });
   }
   Register("lumpy-250k/stage/eval-mesh", BM_StageEvalMesh);
-  Register("lumpy-250k/stage/corner-normals", BM_StageCornerNormals);
-  Register("lumpy-250k/stage/instance", BM_StageInstance);
+  // Argument: the builders' threads (0: one per core).
+  Register("lumpy-250k/stage/corner-normals", BM_StageCornerNormals)->ArgName("threads")->Arg(1)->Arg(0);
+  Register("lumpy-250k/stage/instance", BM_StageInstance)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/ray-scene", BM_StageRayScene);
   Register("knots-1m/road", BM_Road);
   benchmark::RunSpecifiedBenchmarks();

@@ -124,10 +124,12 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
   const std::size_t numCorners = mesh.corners.size();
   std::vector<Point3> faceNormals(Index(numFaces));
   std::vector<float> angles(numCorners, 0.0f);
+  std::vector<int> cornerFace(numCorners);
   ParallelFor(Index(numFaces), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
       const int start = mesh.faceStart[f];
       const int degree = degrees[f];
+      for (int k = 0; k < degree; ++k) cornerFace[Index(start + k)] = static_cast<int>(f);
       bool inRange = degree >= 3;
       for (int k = 0; k < degree; ++k) {
         const int v = mesh.corners[Index(start + k)];
@@ -154,12 +156,10 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
   // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
   // that have a normal to give.
   std::vector<std::size_t> first(numVerts + 1, 0);
-  std::vector<int> cornerFace(numCorners, 0);
   for (int f = 0; f < numFaces; ++f) {
-    for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) {
-      cornerFace[Index(c)] = f;
-      if (faceNormals[Index(f)] != Point3()) ++first[Index(mesh.corners[Index(c)]) + 1];  // in range: it has a normal
-    }
+    if (faceNormals[Index(f)] == Point3()) continue;
+    // In range: it has a normal.
+    for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) ++first[Index(mesh.corners[Index(c)]) + 1];
   }
   for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
   std::vector<int> around(first[numVerts]);
