@@ -5,7 +5,7 @@
 // "camera-moved" builds it again with the camera a little elsewhere each time (the meshes still unchanged).
 // The stage benchmarks take lumpy-250k's first frame apart: the mesh the node's pipeline gives, the corner normals
 // (NormalSpec's builder) and a render instance's derivation (face normals, corner normals, camera space), each on
-// one thread and on every core, and the ray scene.
+// one thread and on every core, what a kept instance derives again when the camera moved, and the ray scene.
 //
 // "knots-1m/road" renders one whole frame of knots-1m through the render road (build, shading, the line effect) and
 // reports the process's peak resident memory in its counter peak-MB: run it alone (--benchmark_filter=road) to read
@@ -174,6 +174,24 @@ void BM_StageInstance(benchmark::State& state) {
   SetBuildThreads(0);
 }
 
+// What a kept instance does when the camera moved: its camera-space vertices, face normals and distinct normals.
+void BM_StageView(benchmark::State& state) {
+  Use("lumpy-250k");
+  SetBuildThreads(static_cast<int>(state.range(0)));
+  Mesh mesh;
+  LumpyMesh(mesh);
+  RenderFrame frame;
+  Build(frame, Setup());
+  Matrix3 cameras[2] = {frame.Context().worldToCam, frame.Context().worldToCam};
+  cameras[1].Translate(Point3(0.01f, 0.0f, 0.0f));
+  RenderInstance inst;
+  inst.mesh = &mesh;
+  inst.Update(cameras[0]);
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(inst.UpdateView(cameras[++i % 2]));
+  SetBuildThreads(0);
+}
+
 void BM_StageRayScene(benchmark::State& state) {
   Use("lumpy-250k");
   RenderFrame frame;
@@ -239,6 +257,7 @@ int main(int argc, char** argv) {
   // Argument: the builders' threads (0: one per core).
   Register("lumpy-250k/stage/corner-normals", BM_StageCornerNormals)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/instance", BM_StageInstance)->ArgName("threads")->Arg(1)->Arg(0);
+  Register("lumpy-250k/stage/view", BM_StageView)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/ray-scene", BM_StageRayScene);
   Register("knots-1m/road", BM_Road);
   benchmark::RunSpecifiedBenchmarks();
