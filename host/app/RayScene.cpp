@@ -88,6 +88,13 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   return true;
 }
 
+void RayScene::SetFlags(std::span<RenderInstance* const> instances) {
+  flags_.assign(instances.size(), 0);
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    if (instances[i]) flags_[i] = instances[i]->flags;
+  }
+}
+
 void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
   auto* ctx = reinterpret_cast<FilterContext*>(args->context);
   const RayFilter& filter = *ctx->filter;

@@ -48,6 +48,11 @@ class RayScene {
   // Embree failure; the scene is then empty.
   bool Build(std::span<RenderInstance* const> instances, std::string* error);
   void Clear();
+  // Whether a Build has made the scene (and no Clear emptied it since).
+  bool Built() const { return scene_ != nullptr; }
+  // Takes the instances' flags anew for the filter, keeping the triangles: for the instances the scene was built
+  // of, whose meshes and camera-space vertices are still what they were then.
+  void SetFlags(std::span<RenderInstance* const> instances);
 
   // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
   RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;

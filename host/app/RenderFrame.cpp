@@ -6,6 +6,7 @@
 
 #include "host/app/SampleContext.h"
 #include "host/sdk/Atmospheric.h"
+#include "host/sdk/DerivedObject.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
@@ -58,19 +59,49 @@ RenderFrame::~RenderFrame() {
   defaultMtl_->DeleteThis();
 }
 
-void RenderFrame::Clear() {
+void RenderFrame::ClearFrame() {
   shadowView_.reset();
-  rays_.Clear();
   cameraView_ = RenderView();
   instancePtrs_.clear();
-  instances_.clear();
-  meshes_.clear();
   lights_.clear();
   materials_.clear();
+  meshesEvaluated_ = 0;
+}
+
+void RenderFrame::Clear() {
+  ClearFrame();
+  rays_.Clear();
+  rayInstances_.clear();
+  nodeMeshes_.clear();
+}
+
+bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error) {
+  const TimeValue t = setup_.time;
+  IDerivedObject* ws = node->GetWSMDerivedObject();
+  const bool inWorld = ws && ws->NumModifiers() > 0;
+  const Matrix3 objectTM = inWorld ? node->GetObjectTM(t) : Matrix3();
+  if (entry.mesh && entry.version == node->PipelineVersion() && entry.valid.InInterval(t) &&
+      entry.inWorld == inWorld && (!inWorld || entry.objectTM.Equals(objectTM, 0.0f)))
+    return true;
+  // The old mesh goes before the new one is made, so that a frame never holds both.
+  entry = NodeMesh();
+  auto mesh = std::make_unique<Mesh>();
+  Interval valid = FOREVER;
+  if (!geom->EvalMesh(t, *mesh, valid, error)) return false;
+  if (!mesh->Validate(error)) return false;
+  entry.mesh = std::move(mesh);
+  entry.inst = std::make_unique<RenderInstance>();
+  entry.inst->mesh = entry.mesh.get();
+  entry.version = node->PipelineVersion();
+  entry.valid = valid.InInterval(t) ? valid : Interval(t, t);
+  entry.inWorld = inWorld;
+  entry.objectTM = objectTM;
+  ++meshesEvaluated_;
+  return true;
 }
 
 bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error) {
-  Clear();
+  ClearFrame();
   setup_ = setup;
   auto fail = [&](const std::string& why) {
     Clear();
@@ -131,29 +162,41 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   rgc.atmos = setup.atmosphere;
   rgc.inMtlEditor = setup.inMtlEditor;
 
-  // The instances: each node's pipeline evaluated at t into its own mesh.
+  // The instances: each node's pipeline evaluated at t into its own mesh, or the mesh it gave before while that
+  // holds. Nodes that give no instance this frame let theirs go.
+  std::unordered_map<INode*, NodeMesh> kept;
+  kept.swap(nodeMeshes_);
+  bool raysHold = true;  // every instance is as the ray scene has it
   for (INode* node : nodes.geometry) {
-    auto mesh = std::make_unique<Mesh>();
-    std::string why;
-    Interval meshValid = FOREVER;
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
     if (!geom) continue;  // its modifiers left nothing to render
-    if (!geom->EvalMesh(t, *mesh, meshValid, &why)) return fail(NodeName(node) + ": " + why);
-    if (!mesh->Validate(&why)) return fail(NodeName(node) + ": " + why);
-    auto inst = std::make_unique<RenderInstance>();
-    inst->mesh = mesh.get();
+    NodeMesh entry;
+    if (auto found = kept.find(node); found != kept.end()) {
+      entry = std::move(found->second);
+      kept.erase(found);
+    }
+    std::string why;
+    const int evaluated = meshesEvaluated_;
+    if (!NodeInstance(node, geom, entry, &why)) return fail(NodeName(node) + ": " + why);
+    RenderInstance* inst = entry.inst.get();
     inst->objToWorld = node->GetObjTMAfterWSM(t);
     inst->node = node;
     inst->mtl = node->GetMtl();
-    inst->nodeID = static_cast<int>(instances_.size());
+    inst->nodeID = static_cast<int>(instancePtrs_.size());
+    inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
     inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
-    inst->Update(rgc.worldToCam);
+    if (meshesEvaluated_ != evaluated) {
+      inst->Update(rgc.worldToCam);
+      raysHold = false;
+    } else if (inst->UpdateView(rgc.worldToCam)) {
+      raysHold = false;
+    }
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
-    instancePtrs_.push_back(inst.get());
-    instances_.push_back(std::move(inst));
-    meshes_.push_back(std::move(mesh));
+    instancePtrs_.push_back(inst);
+    nodeMeshes_.emplace(node, std::move(entry));
   }
+  kept.clear();
   rgc.SetRenderInstances(instancePtrs_);
   rgc.SetRenderElements(setup_.elements);
 
@@ -167,8 +210,15 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node, this));
   }
 
-  std::string why;
-  if (!rays_.Build(instancePtrs_, &why)) return fail(why);
+  // The ray scene holds the instances' camera-space triangles: it is built again only when one of them changed.
+  if (raysHold && rays_.Built() && instancePtrs_ == rayInstances_) {
+    rays_.SetFlags(instancePtrs_);
+  } else {
+    rayInstances_.clear();
+    std::string why;
+    if (!rays_.Build(instancePtrs_, &why)) return fail(why);
+    rayInstances_ = instancePtrs_;
+  }
   shadowView_ = std::make_unique<SampleView>(*this, cameraView_);
   return true;
 }

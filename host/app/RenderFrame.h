@@ -7,18 +7,29 @@
 //
 // Build evaluates the scene on the user-interface thread; afterwards the frame is not changed until the next
 // Build, and any number of shading threads may read it.
+//
+// Frame to frame a node keeps its mesh, and the instance derived from it, while what its pipeline gives cannot have
+// changed: the time lies in the validity its mesh reported, the node's pipeline version is the one the mesh was
+// made under (a change message from its object, modifiers or anything they depend on changes it), and a mesh in
+// world space was moved by the same transform. Such an instance only follows its node's transform and the camera;
+// when none of the instances changed in camera space, the ray scene is kept as well.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/app/RayScene.h"
 #include "host/app/RenderLight.h"
 #include "host/sdk/Color.h"
+#include "host/sdk/Interval.h"
+#include "host/sdk/Matrix3.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderGlobalContext.h"
 
 class Atmospheric;
+class GeomObject;
 class INode;
 class IRenderElement;
 class Mtl;
@@ -65,7 +76,10 @@ class RenderFrame {
   // Evaluates the scene under root for setup. False with the reason (naming the node) when there is no camera,
   // the camera's values cannot make a view, or an object cannot give its mesh; the frame is then empty.
   bool Build(INode* root, const FrameSetup& setup, std::string* error);
+  // Empties the frame, the meshes kept for the next frame included.
   void Clear();
+  // How many instances of the last Build had their node's mesh evaluated (the others kept the one before).
+  int MeshesEvaluated() const { return meshesEvaluated_; }
 
   // The update pass: Update(time) of every distinct material of the instances (the default material included),
   // of the environment map and of the atmosphere. Call it on the user-interface thread before any view is shaded.
@@ -93,11 +107,27 @@ class RenderFrame {
   const SampleView& ShadowView() const { return *shadowView_; }
 
  private:
+  // What a node's pipeline gave: its mesh, the instance made of it, and what decides whether they still hold.
+  struct NodeMesh {
+    std::unique_ptr<Mesh> mesh;
+    std::unique_ptr<RenderInstance> inst;
+    std::uint64_t version = 0;  // the node's pipeline version the mesh was made under
+    Interval valid;             // the times at which the mesh holds
+    bool inWorld = false;       // made by world-space modifiers: it holds for objectTM alone
+    Matrix3 objectTM;
+  };
+  // The per-frame state goes; the kept meshes and the ray scene stay.
+  void ClearFrame();
+  // The node's mesh and instance for this frame: entry's when they still hold, otherwise evaluated into entry.
+  // False with the reason when the node's object cannot give its mesh.
+  bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error);
+
   FrameSetup setup_;
   RenderView cameraView_;
-  std::vector<std::unique_ptr<Mesh>> meshes_;
-  std::vector<std::unique_ptr<RenderInstance>> instances_;
+  std::unordered_map<INode*, NodeMesh> nodeMeshes_;
+  int meshesEvaluated_ = 0;
   std::vector<RenderInstance*> instancePtrs_;
+  std::vector<RenderInstance*> rayInstances_;  // the instances the ray scene was built of, while it stands
   std::vector<std::unique_ptr<RenderLight>> lights_;
   std::vector<Mtl*> materials_;  // distinct, in first-use order
   Mtl* defaultMtl_ = nullptr;

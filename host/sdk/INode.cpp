@@ -326,6 +326,7 @@ void INode::SetReference(int i, RefTargetHandle target) {
     // A cached state may hold the old object: it goes before anything reads it.
     ClearStage(wsStage_);
     ClearStage(osStage_);
+    pipelineVersion_ = NewPipelineVersion();
   }
 }
 

@@ -6,6 +6,7 @@
 // The material is the node's reference kMtlRef (a material keeps its users alive like any reference target). The
 // G-buffer id and the group flags are saved with the node; its name and children are saved by the scene file.
 
+#include <cstdint>
 #include <vector>
 
 #include "host/sdk/Matrix3.h"
@@ -114,6 +115,12 @@ class INode : public ReferenceTarget {
   // The node moved (its tracks were edited): its dependents and those of the nodes below it hear REFMSG_CHANGE with
   // PART_TM, and their cached world states go.
   void InvalidateTM();
+  // Changes whenever the pipeline may give another result at the same time: a change message from the object or
+  // the world-space stack (and so from anything they depend on), or another object or stack put in. What the
+  // pipeline gave holds while the version stays and the time lies in the validity the result reported (world-space
+  // results also need the same transform). Versions come from one counter for all nodes: no two nodes ever show
+  // the same one.
+  std::uint64_t PipelineVersion() const { return pipelineVersion_; }
 
   // The colour the viewports draw the node's wire lines in: 0x00BBGGRR. Saved with the node.
   DWORD GetWireColor() const { return wireColor_; }
@@ -180,6 +187,8 @@ class INode : public ReferenceTarget {
   void EvalWorldSpace(TimeValue t);
   Stage osStage_;
   Stage wsStage_;
+  static std::uint64_t NewPipelineVersion();
+  std::uint64_t pipelineVersion_ = NewPipelineVersion();
   bool evaluating_ = false;
   bool selected_ = false;
   bool hidden_ = false;

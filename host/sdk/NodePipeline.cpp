@@ -1,6 +1,7 @@
 // The node's geometry pipeline: base object, object-space stack, world-space stack, and the caches of both stages.
 
 #include <algorithm>
+#include <atomic>
 
 #include "host/sdk/DerivedObject.h"
 #include "host/sdk/INode.h"
@@ -68,6 +69,11 @@ void MoveIntoWorld(Object* obj, const Matrix3& tm) {
 
 }  // namespace
 
+std::uint64_t INode::NewPipelineVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 Object* INode::GetObjectRef() { return dynamic_cast<Object*>(objectRef_); }
 
 bool INode::SetObjectRef(Object* obj) { return ReplaceReference(kObjectRef, obj) == REF_SUCCEED; }
@@ -89,7 +95,10 @@ Object* INode::GetObjOrWSMRef() {
 RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, PartID&, RefMessage message, BOOL) {
   if (message == REFMSG_CHANGE || message == REFMSG_TARGET_DELETED) {
     if (hTarget == objectRef_) ClearStage(osStage_);
-    if (hTarget == objectRef_ || hTarget == wsmRef_) ClearStage(wsStage_);
+    if (hTarget == objectRef_ || hTarget == wsmRef_) {
+      ClearStage(wsStage_);
+      pipelineVersion_ = NewPipelineVersion();
+    }
   }
   return REF_SUCCEED;
 }

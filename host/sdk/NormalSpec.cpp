@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "host/sdk/GraphicsWindow.h"
 #include "host/sdk/MNMesh.h"
 #include "host/sdk/Mesh.h"
+#include "host/sdk/ParallelFor.h"
 
 namespace {
 
 std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+
+// Below these counts a loop stays on one thread: starting more would cost more than it saves.
+constexpr std::size_t kFacesPerThread = 16384;
+constexpr std::size_t kVertsPerThread = 16384;
+// Up to this many smooth corners at a vertex are sorted into kinds by looking back; more are sorted.
+constexpr std::size_t kFewKinds = 32;
 
 }  // namespace
 
@@ -109,8 +115,8 @@ void NormalSpec::SetFaceDegrees(std::span<const int> degrees) {
 
 void NormalSpec::Build(const NormalSourceMesh& mesh) {
   const std::size_t numVerts = mesh.verts.size();
-  const int numFaces = static_cast<int>(mesh.faceStart.size()) - 1;
-  std::vector<int> degrees(Index(numFaces < 0 ? 0 : numFaces));
+  const int numFaces = std::max(0, static_cast<int>(mesh.faceStart.size()) - 1);
+  std::vector<int> degrees(Index(numFaces));
   for (int f = 0; f < numFaces; ++f) degrees[Index(f)] = mesh.faceStart[Index(f) + 1] - mesh.faceStart[Index(f)];
   SetFaceDegrees(degrees);
 
@@ -118,45 +124,50 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
   const std::size_t numCorners = mesh.corners.size();
   std::vector<Point3> faceNormals(Index(numFaces));
   std::vector<float> angles(numCorners, 0.0f);
-  for (int f = 0; f < numFaces; ++f) {
-    const int start = mesh.faceStart[Index(f)];
-    const int degree = degrees[Index(f)];
-    bool inRange = degree >= 3;
-    for (int k = 0; k < degree; ++k) {
-      const int v = mesh.corners[Index(start + k)];
-      inRange = inRange && v >= 0 && Index(v) < numVerts;
+  std::vector<int> cornerFace(numCorners);
+  ParallelFor(Index(numFaces), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      const int start = mesh.faceStart[f];
+      const int degree = degrees[f];
+      for (int k = 0; k < degree; ++k) cornerFace[Index(start + k)] = static_cast<int>(f);
+      bool inRange = degree >= 3;
+      for (int k = 0; k < degree; ++k) {
+        const int v = mesh.corners[Index(start + k)];
+        inRange = inRange && v >= 0 && Index(v) < numVerts;
+      }
+      if (!inRange) continue;  // no normal: its corners get zero normals and take no part in averages
+      const Point3& p0 = mesh.verts[Index(mesh.corners[Index(start)])];
+      Point3 sum;
+      for (int k = 1; k + 1 < degree; ++k) {
+        sum += CrossProd(mesh.verts[Index(mesh.corners[Index(start + k)])] - p0,
+                         mesh.verts[Index(mesh.corners[Index(start + k + 1)])] - p0);
+      }
+      faceNormals[f] = Normalize(sum);
+      if (faceNormals[f] == Point3()) continue;
+      for (int k = 0; k < degree; ++k) {
+        const Point3& p = mesh.verts[Index(mesh.corners[Index(start + k)])];
+        const Point3 toNext = mesh.verts[Index(mesh.corners[Index(start + (k + 1) % degree)])] - p;
+        const Point3 toPrev = mesh.verts[Index(mesh.corners[Index(start + (k + degree - 1) % degree)])] - p;
+        angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
+      }
     }
-    if (!inRange) continue;  // no normal: its corners get zero normals and take no part in averages
-    const Point3& p0 = mesh.verts[Index(mesh.corners[Index(start)])];
-    Point3 sum;
-    for (int k = 1; k + 1 < degree; ++k) {
-      sum += CrossProd(mesh.verts[Index(mesh.corners[Index(start + k)])] - p0,
-                       mesh.verts[Index(mesh.corners[Index(start + k + 1)])] - p0);
-    }
-    faceNormals[Index(f)] = Normalize(sum);
-    if (faceNormals[Index(f)] == Point3()) continue;
-    for (int k = 0; k < degree; ++k) {
-      const Point3& p = mesh.verts[Index(mesh.corners[Index(start + k)])];
-      const Point3 toNext = mesh.verts[Index(mesh.corners[Index(start + (k + 1) % degree)])] - p;
-      const Point3 toPrev = mesh.verts[Index(mesh.corners[Index(start + (k + degree - 1) % degree)])] - p;
-      angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
-    }
-  }
+  });
 
-  // The corners around each vertex (compressed rows), of faces that have a normal to give.
+  // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
+  // that have a normal to give.
   std::vector<std::size_t> first(numVerts + 1, 0);
-  std::vector<int> cornerFace(numCorners, 0);
   for (int f = 0; f < numFaces; ++f) {
-    for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) {
-      cornerFace[Index(c)] = f;
-      if (faceNormals[Index(f)] != Point3()) ++first[Index(mesh.corners[Index(c)]) + 1];  // in range: it has a normal
-    }
+    if (faceNormals[Index(f)] == Point3()) continue;
+    // In range: it has a normal.
+    for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) ++first[Index(mesh.corners[Index(c)]) + 1];
   }
   for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
   std::vector<int> around(first[numVerts]);
-  std::vector<std::size_t> fill(first.begin(), first.end() - 1);
-  for (std::size_t c = 0; c < numCorners; ++c) {
-    if (faceNormals[Index(cornerFace[c])] != Point3()) around[fill[Index(mesh.corners[c])]++] = static_cast<int>(c);
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t c = 0; c < numCorners; ++c) {
+      if (faceNormals[Index(cornerFace[c])] != Point3()) around[fill[Index(mesh.corners[c])]++] = static_cast<int>(c);
+    }
   }
 
   auto smoothNormal = [&](int corner) {
@@ -172,55 +183,109 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
     const Point3 n = Normalize(sum);
     return n == Point3() ? faceNormals[Index(f)] : n;
   };
+  // A corner that keeps the normal it specifies; every other corner's normal is built.
+  auto keepsNormal = [&](std::size_t c) { return specified_[c] && ids_[c] >= 0 && Index(ids_[c]) < normals_.size(); };
+
+  // Corners at one vertex whose faces have the same smoothing bits share a normal: each such corner (smooth, not
+  // keeping its own) names the first corner of its kind, which opens the shared normal.
+  std::vector<int> leader(numCorners, -1);
+  ParallelFor(numVerts, kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+    std::vector<std::pair<DWORD, int>> kinds;  // smoothing bits and the first corner with them
+    for (std::size_t v = begin; v < end; ++v) {
+      kinds.clear();
+      for (std::size_t i = first[v]; i < first[v + 1]; ++i) {
+        const int c = around[i];
+        const DWORD groups = mesh.smGroup[Index(cornerFace[Index(c)])];
+        if (groups == 0 || keepsNormal(Index(c))) continue;
+        kinds.emplace_back(groups, c);
+      }
+      if (kinds.size() > kFewKinds) {
+        // Many corners: sorted, each run of equal bits starts with its first corner (the sort is by corner too).
+        std::sort(kinds.begin(), kinds.end());
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+          const bool opens = k == 0 || kinds[k].first != kinds[k - 1].first;
+          leader[Index(kinds[k].second)] = opens ? kinds[k].second : leader[Index(kinds[k - 1].second)];
+        }
+        continue;
+      }
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        int found = kinds[k].second;
+        for (std::size_t j = 0; j < k; ++j) {
+          if (kinds[j].first == kinds[k].first) {
+            found = kinds[j].second;
+            break;
+          }
+        }
+        leader[Index(kinds[k].second)] = found;
+      }
+    }
+  });
 
   // New ids in the order corners first use them: a specified corner keeps its normal, the others share one per
-  // vertex and smoothing bits (per face without smoothing bits or without area).
-  std::vector<Point3> normals;
+  // vertex and smoothing bits (per face without smoothing bits or without area). Each new normal remembers where
+  // its vector comes from: a specified normal, a face, or the smooth normal of a corner.
+  enum Source : char { kSpecifiedNormal, kFaceNormal, kSmoothNormal };
+  std::vector<char> source;
+  std::vector<int> from;
   std::vector<char> isExplicit;
   std::vector<char> rebuild;  // a specified normal whose vector is computed
+  bool anyRebuild = false;
   std::vector<int> oldToNew(normals_.size(), -1);
   std::vector<int> faceKey(Index(numFaces), -1);
-  std::unordered_map<std::uint64_t, int> smoothKey;
+  auto open = [&](Source kind, int index, char expl, char rebuilt) {
+    source.push_back(kind);
+    from.push_back(index);
+    isExplicit.push_back(expl);
+    rebuild.push_back(rebuilt);
+    anyRebuild = anyRebuild || rebuilt;
+    return static_cast<int>(source.size()) - 1;
+  };
   for (std::size_t c = 0; c < numCorners; ++c) {
     int& id = ids_[c];
-    if (specified_[c] && id >= 0 && Index(id) < normals_.size()) {
+    if (keepsNormal(c)) {
       int& mapped = oldToNew[Index(id)];
-      if (mapped < 0) {
-        mapped = static_cast<int>(normals.size());
-        normals.push_back(normals_[Index(id)]);
-        isExplicit.push_back(explicit_[Index(id)]);
-        rebuild.push_back(!explicit_[Index(id)]);
-      }
+      if (mapped < 0) mapped = open(kSpecifiedNormal, id, explicit_[Index(id)], !explicit_[Index(id)]);
       id = mapped;
       continue;
     }
     specified_[c] = 0;
     const int f = cornerFace[c];
-    const DWORD groups = mesh.smGroup[Index(f)];
-    const bool flat = groups == 0 || faceNormals[Index(f)] == Point3();
-    int* slot = nullptr;
-    if (flat) {
-      slot = &faceKey[Index(f)];
+    const int lead = leader[c];
+    if (lead < 0) {  // flat: no smoothing bits, or no area
+      int& slot = faceKey[Index(f)];
+      if (slot < 0) slot = open(kFaceNormal, f, 0, 0);
+      id = slot;
     } else {
-      const std::uint64_t key = (static_cast<std::uint64_t>(mesh.corners[c]) << 32) | groups;
-      slot = &smoothKey.try_emplace(key, -1).first->second;
+      id = Index(lead) == c ? open(kSmoothNormal, lead, 0, 0) : ids_[Index(lead)];
     }
-    if (*slot < 0) {
-      *slot = static_cast<int>(normals.size());
-      normals.push_back(flat ? faceNormals[Index(f)] : smoothNormal(static_cast<int>(c)));
-      isExplicit.push_back(0);
-      rebuild.push_back(0);
-    }
-    id = *slot;
   }
 
+  std::vector<Point3> normals(source.size());
+  ParallelFor(normals.size(), kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      switch (source[i]) {
+        case kSpecifiedNormal:
+          normals[i] = normals_[Index(from[i])];
+          break;
+        case kFaceNormal:
+          normals[i] = faceNormals[Index(from[i])];
+          break;
+        case kSmoothNormal:
+          normals[i] = smoothNormal(from[i]);
+          break;
+      }
+    }
+  });
+
   // Specified normals that are not explicit follow the faces that use them.
-  std::vector<Point3> sums(normals.size());
-  for (std::size_t c = 0; c < numCorners; ++c) {
-    if (rebuild[Index(ids_[c])]) sums[Index(ids_[c])] += faceNormals[Index(cornerFace[c])] * angles[c];
-  }
-  for (std::size_t i = 0; i < normals.size(); ++i) {
-    if (rebuild[i]) normals[i] = Normalize(sums[i]);
+  if (anyRebuild) {
+    std::vector<Point3> sums(normals.size());
+    for (std::size_t c = 0; c < numCorners; ++c) {
+      if (rebuild[Index(ids_[c])]) sums[Index(ids_[c])] += faceNormals[Index(cornerFace[c])] * angles[c];
+    }
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+      if (rebuild[i]) normals[i] = Normalize(sums[i]);
+    }
   }
   normals_.swap(normals);
   explicit_.swap(isExplicit);

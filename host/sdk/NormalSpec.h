@@ -70,6 +70,9 @@ class NormalSpec {
   int NewNormal(const Point3& n, bool isExplicit = true);
   // The normal of a corner, zero when it has none.
   Point3 GetCornerNormal(int f, int corner) const { return GetNormal(GetNormalID(f, corner)); }
+  // Every corner's normal id, face after face (the corners of face f start where the faces before it end), for
+  // loops that read them all.
+  std::span<const int> NormalIDs() const { return ids_; }
 
   DWORD GetFlags() const { return flags_; }
   bool GetFlag(DWORD f) const { return (flags_ & f) != 0; }

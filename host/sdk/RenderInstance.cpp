@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "host/sdk/Mesh.h"
+#include "host/sdk/ParallelFor.h"
 
 namespace {
 
@@ -12,9 +13,50 @@ Point3 At(const std::vector<Point3>& v, int i) {
   return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : Point3();
 }
 
+// Below this count a loop stays on one thread.
+constexpr std::size_t kFacesPerThread = 32768;
+
 }  // namespace
 
 void RenderInstance::Update(const Matrix3& worldToCam) {
+  DeriveFromMesh();
+  DeriveView(worldToCam);
+}
+
+bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
+  if (!meshDerived_) {
+    Update(worldToCam);
+    return true;
+  }
+  if ((objToWorld * worldToCam).Equals(objToCam, 0.0f)) return false;
+  DeriveView(worldToCam);
+  return true;
+}
+
+void RenderInstance::DeriveFromMesh() {
+  meshDerived_ = true;
+  faceNormals_.clear();
+  cornerIds_.clear();
+  normals_.clear();
+  obBox.Init();
+  if (!mesh) return;
+  obBox = mesh->getBoundingBox();
+  const std::size_t numFaces = static_cast<std::size_t>(mesh->getNumFaces());
+  faceNormals_.resize(numFaces);
+  ParallelFor(numFaces, kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) faceNormals_[f] = mesh->getFaceNormal(static_cast<int>(f));
+  });
+  // The corner normals as the mesh's specified-normal set (an empty one when it has none) gives them once built.
+  MeshNormalSpec spec = mesh->GetSpecifiedNormals() ? *mesh->GetSpecifiedNormals() : MeshNormalSpec();
+  spec.SetParent(mesh);
+  spec.CheckNormals();
+  const std::span<const int> ids = spec.NormalIDs();
+  cornerIds_.assign(ids.begin(), ids.end());
+  normals_.resize(static_cast<std::size_t>(spec.GetNumNormals()));
+  for (std::size_t i = 0; i < normals_.size(); ++i) normals_[i] = spec.GetNormal(static_cast<int>(i));
+}
+
+void RenderInstance::DeriveView(const Matrix3& worldToCam) {
   objToCam = objToWorld * worldToCam;
   camToObj = Inverse(objToCam);
   float det = 0.0f;
@@ -22,24 +64,19 @@ void RenderInstance::Update(const Matrix3& worldToCam) {
   SetFlag(kNegParity, det < 0.0f);
 
   camVerts_.clear();
-  faceNormals_.clear();
   camFaceNormals_.clear();
-  cornerNormals_.clear();
-  obBox.Init();
+  camNormals_.clear();
   center = objToCam.GetTrans();
   radius = radsq = 0.0f;
   if (!mesh) return;
 
-  const int numVerts = mesh->getNumVerts();
-  const int numFaces = mesh->getNumFaces();
-  camVerts_.reserve(static_cast<std::size_t>(numVerts));
+  camVerts_.resize(static_cast<std::size_t>(mesh->getNumVerts()));
+  const std::span<const Point3> verts = mesh->verts();
   Box3 camBox;
-  for (const Point3& p : mesh->verts()) {
-    camVerts_.push_back(objToCam.PointTransform(p));
-    camBox += camVerts_.back();
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    camVerts_[i] = objToCam.PointTransform(verts[i]);
+    camBox += camVerts_[i];
   }
-  obBox = mesh->getBoundingBox();
-
   // The sphere about the centre of the vertices' box: not the smallest, but close, and it holds every vertex.
   if (!camBox.IsEmpty()) {
     center = camBox.Center();
@@ -47,15 +84,14 @@ void RenderInstance::Update(const Matrix3& worldToCam) {
     radius = std::sqrt(radsq);
   }
 
-  faceNormals_.resize(static_cast<std::size_t>(numFaces));
-  camFaceNormals_.resize(static_cast<std::size_t>(numFaces));
-  for (int f = 0; f < numFaces; ++f) {
-    faceNormals_[static_cast<std::size_t>(f)] = mesh->getFaceNormal(f);
-    camFaceNormals_[static_cast<std::size_t>(f)] =
-        Normalize(normalObjToCam.VectorTransform(faceNormals_[static_cast<std::size_t>(f)]));
-  }
-  mesh->computeCornerNormals(cornerNormals_);
-  for (Point3& n : cornerNormals_) n = Normalize(normalObjToCam.VectorTransform(n));
+  camFaceNormals_.resize(faceNormals_.size());
+  ParallelFor(faceNormals_.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) camFaceNormals_[f] = Normalize(normalObjToCam.VectorTransform(faceNormals_[f]));
+  });
+  camNormals_.resize(normals_.size());
+  ParallelFor(normals_.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) camNormals_[i] = Normalize(normalObjToCam.VectorTransform(normals_[i]));
+  });
 }
 
 Point3 RenderInstance::GetCamVert(int i) const {
@@ -72,5 +108,10 @@ Point3 RenderInstance::GetCamFaceNormal(int f) const {
 
 Point3 RenderInstance::GetFaceVertNormal(int f, int k) const {
   if (f < 0 || f >= NumFaces() || k < 0 || k > 2) return Point3();
-  return cornerNormals_[static_cast<std::size_t>(f) * 3 + static_cast<std::size_t>(k)];
+  const std::size_t c = static_cast<std::size_t>(f) * 3 + static_cast<std::size_t>(k);
+  // Every corner of a built normal set has an id; a mesh changed behind the instance's back may leave it short.
+  if (c >= cornerIds_.size()) return Point3();
+  const int id = cornerIds_[c];
+  return id >= 0 && static_cast<std::size_t>(id) < camNormals_.size() ? camNormals_[static_cast<std::size_t>(id)]
+                                                                      : Point3();
 }

@@ -65,6 +65,11 @@ class RenderInstance {
   // space). Call again whenever mesh, objToWorld or the camera change. Without a mesh every derived array is
   // empty and the sphere is a point at the object's pivot.
   void Update(const Matrix3& worldToCam);
+  // The same for a mesh that has not changed since the last Update (a host that keeps an unchanged mesh from frame
+  // to frame): what depends on the mesh alone (object-space face and corner normals, the box) is kept and only the
+  // camera-space values follow objToWorld and the camera. Nothing is derived again when objToCam stays exactly as
+  // it was. Before any Update it is one. True when the camera-space values changed.
+  bool UpdateView(const Matrix3& worldToCam);
 
   int NumVerts() const { return static_cast<int>(camVerts_.size()); }
   int NumFaces() const { return static_cast<int>(faceNormals_.size()); }
@@ -80,8 +85,16 @@ class RenderInstance {
   Point3 GetFaceVertNormal(int f, int k) const;
 
  private:
+  void DeriveFromMesh();
+  void DeriveView(const Matrix3& worldToCam);
+
+  bool meshDerived_ = false;
   std::vector<Point3> camVerts_;
   std::vector<Point3> faceNormals_;     // object space
   std::vector<Point3> camFaceNormals_;  // camera space
-  std::vector<Point3> cornerNormals_;   // camera space, 3 per face
+  // The corners' normals: an id per corner (3 per face) into the list of distinct normals, which corners at one
+  // vertex and of one smoothing group share; in object space and in camera space.
+  std::vector<int> cornerIds_;
+  std::vector<Point3> normals_;
+  std::vector<Point3> camNormals_;
 };

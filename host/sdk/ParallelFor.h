@@ -1,0 +1,20 @@
+#pragma once
+// The host's builders (normals, render instances) split their loops over threads with ParallelFor: [0, n) is cut
+// into contiguous ranges, each run by one thread (the calling one among them), and the call returns when every
+// range is done. A loop body that writes nothing but the outputs of its own indices therefore gives the same result
+// for any number of threads.
+//
+// How many threads the builders use is one setting of the process (0: one per core, the default); set it before a
+// build, not while one runs on another thread.
+
+#include <cstddef>
+#include <functional>
+
+// The threads a ParallelFor uses at most (at least 1).
+int BuildThreads();
+void SetBuildThreads(int threads);
+
+// Runs body(begin, end) over ranges that together cover [0, n) once, giving each thread at least minPerThread
+// indices (so that small loops stay on the calling thread). Ranges a thread cannot be started for run on the calling
+// thread.
+void ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<void(std::size_t, std::size_t)>& body);
