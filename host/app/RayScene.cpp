@@ -12,6 +12,8 @@ struct FilterContext {
   RTCIntersectContext rtc;
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
+  const std::vector<const RenderInstance*>* instances;
+  const std::vector<std::vector<unsigned char>>* oneSided;
   float bestT;
   unsigned bestGeom;
   unsigned bestPrim;
@@ -38,6 +40,12 @@ void RayScene::Clear() {
   if (scene_) rtcReleaseScene(scene_);
   scene_ = nullptr;
   flags_.clear();
+  instances_.clear();
+  oneSided_.clear();
+}
+
+void RayScene::SetOneSided(std::vector<std::vector<unsigned char>> oneSided) {
+  oneSided_ = std::move(oneSided);
 }
 
 bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error) {
@@ -54,6 +62,7 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
   rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
   flags_.assign(instances.size(), 0);
+  instances_.assign(instances.begin(), instances.end());
   for (std::size_t i = 0; i < instances.size(); ++i) {
     const RenderInstance* inst = instances[i];
     if (!inst) continue;
@@ -113,6 +122,15 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
         }
       }
     }
+    if (accept && geom < ctx->oneSided->size()) {
+      const std::vector<unsigned char>& sides = (*ctx->oneSided)[geom];
+      if (prim < sides.size() && sides[prim]) {
+        const Point3 n = (*ctx->instances)[geom]->GetCamFaceNormal(static_cast<int>(prim));
+        const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x +
+                             RTCRayN_dir_y(args->ray, args->N, i) * n.y + RTCRayN_dir_z(args->ray, args->N, i) * n.z;
+        if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
+      }
+    }
     if (accept && t == ctx->bestT &&
         (geom > ctx->bestGeom || (geom == ctx->bestGeom && prim > ctx->bestPrim))) {
       accept = false;  // a tie goes to the lower (instance, face)
@@ -135,6 +153,8 @@ RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, fl
   rtcInitIntersectContext(&ctx.rtc);
   ctx.filter = &filter;
   ctx.flags = &flags_;
+  ctx.instances = &instances_;
+  ctx.oneSided = &oneSided_;
   ctx.bestT = tfar;
   ctx.bestGeom = RTC_INVALID_GEOMETRY_ID;
   ctx.bestPrim = RTC_INVALID_GEOMETRY_ID;
