@@ -12,7 +12,7 @@ struct FilterContext {
   RTCIntersectContext rtc;
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
-  const std::vector<const RenderInstance*>* instances;
+  const std::vector<std::vector<Point3>>* normals;
   const std::vector<std::vector<unsigned char>>* oneSided;
   float bestT;
   unsigned bestGeom;
@@ -40,7 +40,7 @@ void RayScene::Clear() {
   if (scene_) rtcReleaseScene(scene_);
   scene_ = nullptr;
   flags_.clear();
-  instances_.clear();
+  normals_.clear();
   oneSided_.clear();
 }
 
@@ -62,7 +62,7 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
   rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
   flags_.assign(instances.size(), 0);
-  instances_.assign(instances.begin(), instances.end());
+  normals_.assign(instances.size(), {});
   for (std::size_t i = 0; i < instances.size(); ++i) {
     const RenderInstance* inst = instances[i];
     if (!inst) continue;
@@ -87,6 +87,9 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     }
     const std::span<const Face> faces = mesh.faces();
     for (std::size_t f = 0; f < faces.size(); ++f) std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
+    std::vector<Point3>& normals = normals_[i];
+    normals.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) normals[f] = inst->GetCamFaceNormal(static_cast<int>(f));
     rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
     rtcCommitGeometry(geom);
     rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
@@ -122,10 +125,11 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
         }
       }
     }
-    if (accept && geom < ctx->oneSided->size()) {
+    if (accept && geom < ctx->oneSided->size() && geom < ctx->normals->size()) {
       const std::vector<unsigned char>& sides = (*ctx->oneSided)[geom];
-      if (prim < sides.size() && sides[prim]) {
-        const Point3 n = (*ctx->instances)[geom]->GetCamFaceNormal(static_cast<int>(prim));
+      const std::vector<Point3>& normals = (*ctx->normals)[geom];
+      if (prim < sides.size() && sides[prim] && prim < normals.size()) {
+        const Point3 n = normals[prim];
         const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x +
                              RTCRayN_dir_y(args->ray, args->N, i) * n.y + RTCRayN_dir_z(args->ray, args->N, i) * n.z;
         if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
@@ -153,7 +157,7 @@ RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, fl
   rtcInitIntersectContext(&ctx.rtc);
   ctx.filter = &filter;
   ctx.flags = &flags_;
-  ctx.instances = &instances_;
+  ctx.normals = &normals_;
   ctx.oneSided = &oneSided_;
   ctx.bestT = tfar;
   ctx.bestGeom = RTC_INVALID_GEOMETRY_ID;

@@ -70,7 +70,9 @@ class RayScene {
   RTCDevice device_ = nullptr;
   RTCScene scene_ = nullptr;
   std::vector<ULONG> flags_;  // per instance, for the filter
-  std::vector<const RenderInstance*> instances_;
+  // Per instance, the outward face normals as Build found them: while maps are built the instances carry other
+  // cameras' spaces, but the scene stays in the frame's.
+  std::vector<std::vector<Point3>> normals_;
   std::vector<std::vector<unsigned char>> oneSided_;
   std::string deviceError_;
 };
