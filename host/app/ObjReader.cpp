@@ -364,7 +364,7 @@ std::size_t Root(std::vector<std::size_t>& parent, std::size_t i) {
 // a face without a normal counts as smooth, so that a sliver makes no crease).
 struct EdgeNeighbours {
   static constexpr int kNone = -1;
-  std::vector<int> face;             // per face corner k, for edge (k, k + 1); kNone: open, or three faces or more
+  std::vector<int> face;              // per face corner k, for edge (k, k + 1); kNone: open, or three faces or more
   std::vector<unsigned char> smooth;  // likewise
 };
 
@@ -425,7 +425,8 @@ int AssignSmoothingGroupsByAngle(Mesh& mesh, const std::vector<int>& across, con
     DWORD taken = 0;
     for (std::size_t k = 0; k < 3; ++k) {
       const int g = across[f * 3 + k];
-      if (g >= 0 && !smooth[f * 3 + k] && state[static_cast<std::size_t>(g)] == 2) taken |= mask[static_cast<std::size_t>(g)];
+      if (g >= 0 && !smooth[f * 3 + k] && state[static_cast<std::size_t>(g)] == 2)
+        taken |= mask[static_cast<std::size_t>(g)];
     }
     return taken;
   };
@@ -460,8 +461,10 @@ int AssignSmoothingGroupsByAngle(Mesh& mesh, const std::vector<int>& across, con
         }
       }
       if (m == 0) {
-        if (const DWORD free = ~taken) m = LowestBit(free);
-        else ++unresolved;
+        if (const DWORD free = ~taken)
+          m = LowestBit(free);
+        else
+          ++unresolved;
       }
       mask[f] = m;
       state[f] = 2;

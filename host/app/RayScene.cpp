@@ -130,8 +130,8 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
       const std::vector<Point3>& normals = (*ctx->normals)[geom];
       if (prim < sides.size() && sides[prim] && prim < normals.size()) {
         const Point3 n = normals[prim];
-        const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x +
-                             RTCRayN_dir_y(args->ray, args->N, i) * n.y + RTCRayN_dir_z(args->ray, args->N, i) * n.z;
+        const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
+                             RTCRayN_dir_z(args->ray, args->N, i) * n.z;
         if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
       }
     }

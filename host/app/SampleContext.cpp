@@ -78,9 +78,9 @@ SampleView::SampleView(const RenderFrame& f, const RenderView& v)
       const RenderInstance* inst = f.Instance(i);
       if (!inst->mesh) continue;
       for (int corner = 0; corner < 8; ++corner) {
-        const Point3 c = inst->center + Point3(corner & 1 ? inst->radius : -inst->radius,
-                                               corner & 2 ? inst->radius : -inst->radius,
-                                               corner & 4 ? inst->radius : -inst->radius);
+        const Point3 c =
+            inst->center + Point3(corner & 1 ? inst->radius : -inst->radius, corner & 2 ? inst->radius : -inst->radius,
+                                  corner & 4 ? inst->radius : -inst->radius);
         const float z = sameCamera ? c.z : frameToView.PointTransform(c).z;
         if (std::isfinite(z)) zMax = std::max(zMax, z);
       }

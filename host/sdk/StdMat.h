@@ -2,8 +2,8 @@
 // StdMat: the host's standard material. A Blinn surface with ambient, diffuse and specular colours, a specular
 // level and glossiness, opacity, self-illumination (an amount of the diffuse colour, or a colour of its own), and
 // optional diffuse and opacity maps. It is one-sided unless `twoSided` is on: the renderer shows (and the line
-// renderer finds edges on) the back of its faces only then. Ambient follows diffuse (maps included) while `adLock` is on, which it is by
-// default, so a surface lit only by white ambient light shows exactly its diffuse colour.
+// renderer finds edges on) the back of its faces only then. Ambient follows diffuse (maps included) while `adLock` is
+// on, which it is by default, so a surface lit only by white ambient light shows exactly its diffuse colour.
 //
 // Its values live in one parameter block (reference 0, id 0, "parameters"), by the scripting names below. Update
 // caches them for a time; Shade reads only that cache (and the maps), so it may run on many threads at once. A

@@ -28,11 +28,16 @@ using nlohmann::json;
 
 constexpr int kWidth = 320, kHeight = 240;
 
-bool IsRed(const unsigned char* c) { return c[0] > 150 && c[1] < 90 && c[2] < 90; }
-bool IsBlue(const unsigned char* c) { return c[2] > 150 && c[0] < 90 && c[1] < 90; }
+bool IsRed(const unsigned char* c) {
+  return c[0] > 150 && c[1] < 90 && c[2] < 90;
+}
+bool IsBlue(const unsigned char* c) {
+  return c[2] > 150 && c[0] < 90 && c[1] < 90;
+}
 // Near a colour given in 0..1, within a margin for antialiased rims.
 bool Near(const unsigned char* c, float r, float g, float b) {
-  return std::abs(c[0] - r * 255.0f) < 20.0f && std::abs(c[1] - g * 255.0f) < 20.0f && std::abs(c[2] - b * 255.0f) < 20.0f;
+  return std::abs(c[0] - r * 255.0f) < 20.0f && std::abs(c[1] - g * 255.0f) < 20.0f &&
+         std::abs(c[2] - b * 255.0f) < 20.0f;
 }
 
 int Count(const Picture& p, bool (*test)(const unsigned char*)) {
@@ -69,12 +74,13 @@ json Lines(const std::vector<std::string>& objects, bool hidden, json extra = js
     params["sub[21].color"] = {0, 0, 1};
   }
   params.update(extra);
-  return json::array({{{"class", "Korvo3_Line"},
-                       {"params", {{"lineSizeType", 0}}},
-                       {"calls", json::array({{{"interface", "Kvo3Line"},
-                                               {"function", "setLineset"},
-                                               {"args", json::array({json::array({{{"class", "Korvo3_LineSet"},
-                                                                                   {"params", params}}})})}}})}}});
+  return json::array(
+      {{{"class", "Korvo3_Line"},
+        {"params", {{"lineSizeType", 0}}},
+        {"calls",
+         json::array({{{"interface", "Kvo3Line"},
+                       {"function", "setLineset"},
+                       {"args", json::array({json::array({{{"class", "Korvo3_LineSet"}, {"params", params}}})})}}})}}});
 }
 
 Picture RenderOne(HostCore& core, ClassDirectory& directory, const json& scene) {
@@ -83,8 +89,12 @@ Picture RenderOne(HostCore& core, ClassDirectory& directory, const json& scene) 
   return frames.empty() ? Picture() : frames[0];
 }
 
-bool IsGreen(const unsigned char* c) { return Near(c, 0.1f, 0.8f, 0.1f); }
-bool IsWall(const unsigned char* c) { return Near(c, 0.7f, 0.7f, 0.3f); }
+bool IsGreen(const unsigned char* c) {
+  return Near(c, 0.1f, 0.8f, 0.1f);
+}
+bool IsWall(const unsigned char* c) {
+  return Near(c, 0.7f, 0.7f, 0.3f);
+}
 
 // An open plane seen from below shows, and gets its outline, only when its material is two-sided or the render
 // forces two sides.
@@ -94,15 +104,17 @@ TEST(PictureLinesAgreeDeathTest, AnOpenPlaneSeenFromBelowShowsWithItsOutlineOnly
       const bool forced = variant == 2;
       const bool twoSided = variant == 1;
       SCOPED_TRACE(forced ? "two sides forced" : twoSided ? "two-sided" : "one-sided");
-      const json scene = {
-          {"render", {{"camera", "Camera"}, {"forceTwoSided", forced}}},
-          {"materials", {Flat("Green", 0.1f, 0.8f, 0.1f, twoSided)}},
-          {"nodes",
-           {{{"name", "Camera"}, {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 60}}}}},
-             {"position", {0, -30, -100}}, {"target", {0, 0, 0}}},
-            {{"name", "Plane"}, {"object", {{"class", "Plane"}, {"params", {{"width", 60}, {"length", 60}}}}},
-             {"material", "Green"}}}},
-          {"effects", Lines({"Plane"}, false)}};
+      const json scene = {{"render", {{"camera", "Camera"}, {"forceTwoSided", forced}}},
+                          {"materials", {Flat("Green", 0.1f, 0.8f, 0.1f, twoSided)}},
+                          {"nodes",
+                           {{{"name", "Camera"},
+                             {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 60}}}}},
+                             {"position", {0, -30, -100}},
+                             {"target", {0, 0, 0}}},
+                            {{"name", "Plane"},
+                             {"object", {{"class", "Plane"}, {"params", {{"width", 60}, {"length", 60}}}}},
+                             {"material", "Green"}}}},
+                          {"effects", Lines({"Plane"}, false)}};
       const Picture p = RenderOne(core, directory, scene);
       const int green = Count(p, IsGreen), red = Count(p, IsRed);
       if (!twoSided && !forced) {
@@ -133,8 +145,10 @@ TEST(PictureLinesAgreeDeathTest, ARoomSeenFromInsideShowsWithItsCornersOnlyWhenT
           {"render", {{"camera", "Camera"}}},
           {"materials", {Flat("Wall", 0.7f, 0.7f, 0.3f, twoSided)}},
           {"nodes",
-           {{{"name", "Camera"}, {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 80}}}}},
-             {"position", {-60, -60, 0}}, {"target", {100, 100, -30}}},
+           {{{"name", "Camera"},
+             {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 80}}}}},
+             {"position", {-60, -60, 0}},
+             {"target", {100, 100, -30}}},
             {{"name", "Room"},
              {"object", {{"class", "Box"}, {"params", {{"width", 200}, {"length", 200}, {"height", 100}}}}},
              {"material", "Wall"}}}},
@@ -163,20 +177,28 @@ TEST(PictureLinesAgreeDeathTest, ASunkBallGetsItsWholeIntersectionCircleWithTheF
          {{{"name", "Toon"}, {"class", "Korvo3_Material"}, {"params", {{"basicMaterial.twoSided", true}}}},
           Flat("Ground", 0.7f, 0.7f, 0.3f, false)}},
         {"nodes",
-         {{{"name", "Camera"}, {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 45}}}}},
-           {"position", {0, -150, 80}}, {"target", {0, 0, 0}}},
+         {{{"name", "Camera"},
+           {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 45}}}}},
+           {"position", {0, -150, 80}},
+           {"target", {0, 0, 0}}},
           {{"name", "Lamp"}, {"object", {{"class", "OmniLight"}}}, {"position", {-60, -80, 150}}},
           {{"name", "Ground"},
-           {"object", {{"class", "Plane"}, {"params", {{"width", 200}, {"length", 200}, {"widthSegs", 4},
-                                                       {"lengthSegs", 4}}}}},
+           {"object",
+            {{"class", "Plane"}, {"params", {{"width", 200}, {"length", 200}, {"widthSegs", 4}, {"lengthSegs", 4}}}}},
            {"material", "Ground"}},
-          {{"name", "Ball"}, {"object", {{"class", "Sphere"}, {"params", {{"radius", 30}, {"segments", 64}}}}},
-           {"material", "Toon"}, {"position", {0, 0, -10}}}}},
+          {{"name", "Ball"},
+           {"object", {{"class", "Sphere"}, {"params", {{"radius", 30}, {"segments", 64}}}}},
+           {"material", "Toon"},
+           {"position", {0, 0, -10}}}}},
         {"effects", Lines({"Ground", "Ball"}, true,
-                          {{"edgeOutlineVisible", false}, {"edgeObjectVisible", false},
-                           {"edgeSmoothVisible", false}, {"edgeMatIDVisible", false},
-                           {"edgeOutlineInvisible", false}, {"edgeObjectInvisible", false},
-                           {"edgeSmoothInvisible", false}, {"edgeMatIDInvisible", false}})}};
+                          {{"edgeOutlineVisible", false},
+                           {"edgeObjectVisible", false},
+                           {"edgeSmoothVisible", false},
+                           {"edgeMatIDVisible", false},
+                           {"edgeOutlineInvisible", false},
+                           {"edgeObjectInvisible", false},
+                           {"edgeSmoothInvisible", false},
+                           {"edgeMatIDInvisible", false}})}};
     const Picture p = RenderOne(core, directory, scene);
     // The camera looks at the circle's centre, which lies in the middle of the picture.
     constexpr int kBins = 36;
@@ -188,7 +210,7 @@ TEST(PictureLinesAgreeDeathTest, ASunkBallGetsItsWholeIntersectionCircleWithTheF
         const bool r = IsRed(p.At(x, y)), b = IsBlue(p.At(x, y));
         if (!r && !b) continue;
         const float angle = std::atan2(y + 0.5f - kHeight / 2.0f, x + 0.5f - kWidth / 2.0f) + std::numbers::pi_v<float>;
-        const int bin = std::min(kBins - 1, static_cast<int>(angle / (2.0f * std::numbers::pi_v<float>) * kBins));
+        const int bin = std::min(kBins - 1, static_cast<int>(angle / (2.0f * std::numbers::pi_v<float>)*kBins));
         (r ? redAt : blueAt)[bin]++;
         (r ? redY : blueY) += y;
         (r ? red : blue)++;
@@ -202,8 +224,12 @@ TEST(PictureLinesAgreeDeathTest, ASunkBallGetsItsWholeIntersectionCircleWithTheF
   });
 }
 
-bool IsYellow(const unsigned char* c) { return Near(c, 0.9f, 0.9f, 0.1f); }
-bool IsCyan(const unsigned char* c) { return Near(c, 0.1f, 0.8f, 0.8f); }
+bool IsYellow(const unsigned char* c) {
+  return Near(c, 0.9f, 0.9f, 0.1f);
+}
+bool IsCyan(const unsigned char* c) {
+  return Near(c, 0.1f, 0.8f, 0.8f);
+}
 
 // An orthographic camera without clipping sees the whole view axis: a backdrop behind the camera covers the box in
 // front of it in the picture, and in the lines the box is hidden while the backdrop's outline is visible.
@@ -217,12 +243,15 @@ TEST(PictureLinesAgreeDeathTest, AnOrthographicViewWithoutClippingSeesABackdropB
           {"render", {{"camera", "Camera"}}},
           {"materials", {Flat("Yellow", 0.9f, 0.9f, 0.1f, true), Flat("Cyan", 0.1f, 0.8f, 0.8f, false)}},
           {"nodes",
-           {{{"name", "Camera"}, {"object", {{"class", "OrthographicCamera"}, {"params", camera}}},
+           {{{"name", "Camera"},
+             {"object", {{"class", "OrthographicCamera"}, {"params", camera}}},
              {"position", {0, 0, 100}}},
-            {{"name", "Backdrop"}, {"object", {{"class", "Plane"}, {"params", {{"width", 60}, {"length", 60}}}}},
-             {"material", "Yellow"}, {"position", {0, 0, 150}}},
-            {{"name", "Box"}, {"object", {{"class", "Box"}, {"params", {{"width", 30}, {"length", 30},
-                                                                        {"height", 30}}}}},
+            {{"name", "Backdrop"},
+             {"object", {{"class", "Plane"}, {"params", {{"width", 60}, {"length", 60}}}}},
+             {"material", "Yellow"},
+             {"position", {0, 0, 150}}},
+            {{"name", "Box"},
+             {"object", {{"class", "Box"}, {"params", {{"width", 30}, {"length", 30}, {"height", 30}}}}},
              {"material", "Cyan"}}}},
           {"effects", Lines({"Backdrop", "Box"}, true)}};
       const Picture p = RenderOne(core, directory, scene);
@@ -230,10 +259,19 @@ TEST(PictureLinesAgreeDeathTest, AnOrthographicViewWithoutClippingSeesABackdropB
       const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
       // The backdrop's rim, 30 units each way from the middle, is drawn where the backdrop shows.
       for (float t : {-20.0f, 0.0f, 20.0f}) {
-        for (const auto& [x, y] : {std::pair{cx - 30 * perUnit, cy + t * perUnit}, {cx + 30 * perUnit, cy + t * perUnit},
-                                   {cx + t * perUnit, cy - 30 * perUnit}, {cx + t * perUnit, cy + 30 * perUnit}}) {
+        for (const auto& [x, y] : {std::pair{cx - 30 * perUnit, cy + t * perUnit},
+                                   {cx + 30 * perUnit, cy + t * perUnit},
+                                   {cx + t * perUnit, cy - 30 * perUnit},
+                                   {cx + t * perUnit, cy + 30 * perUnit}}) {
           EXPECT_EQ(AnyNear(p, x, y, 2, IsRed), !clipped) << x << ", " << y;
-          EXPECT_EQ(AnyNear(p, x + (x < cx ? 4 : x > cx ? -4 : 0), y + (y < cy ? 4 : y > cy ? -4 : 0), 1, IsYellow),
+          EXPECT_EQ(AnyNear(p,
+                            x + (x < cx   ? 4
+                                 : x > cx ? -4
+                                          : 0),
+                            y + (y < cy   ? 4
+                                 : y > cy ? -4
+                                          : 0),
+                            1, IsYellow),
                     !clipped)
               << x << ", " << y;
         }
@@ -259,11 +297,15 @@ TEST(PictureLinesAgreeDeathTest, ABoxCutOpenByTheNearClipShowsWhatLiesBehindItEx
           {"nodes",
            {{{"name", "Camera"},
              {"object", {{"class", "PerspectiveCamera"}, {"params", {{"fov", 60}, {"nearClip", 100}}}}},
-             {"position", {0, -100, 0}}, {"target", {0, 100, 0}}},
-            {{"name", "Backdrop"}, {"object", {{"class", "Plane"}, {"params", {{"width", 40}, {"length", 40}}}}},
-             {"material", "Yellow"}, {"position", {0, 100, 0}}, {"rotation", {90, 0, 0}}},
-            {{"name", "Box"}, {"object", {{"class", "Box"}, {"params", {{"width", 80}, {"length", 80},
-                                                                        {"height", 80}}}}},
+             {"position", {0, -100, 0}},
+             {"target", {0, 100, 0}}},
+            {{"name", "Backdrop"},
+             {"object", {{"class", "Plane"}, {"params", {{"width", 40}, {"length", 40}}}}},
+             {"material", "Yellow"},
+             {"position", {0, 100, 0}},
+             {"rotation", {90, 0, 0}}},
+            {{"name", "Box"},
+             {"object", {{"class", "Box"}, {"params", {{"width", 80}, {"length", 80}, {"height", 80}}}}},
              {"material", "Wall"}}}},
           {"effects", Lines({"Backdrop", "Box"}, false)}};
       const Picture p = RenderOne(core, directory, scene);
@@ -310,15 +352,17 @@ TEST(PictureLinesAgreeDeathTest, AnObjMeshSmoothedByAngleGetsItsCreasesAsLines) 
     out << "\n";
   }
   InFreshHost([&obj](HostCore& core, ClassDirectory& directory) {
-    const json scene = {
-        {"render", {{"camera", "Camera"}}},
-        {"materials", {Flat("Wall", 0.7f, 0.7f, 0.3f, false)}},
-        {"nodes",
-         {{{"name", "Camera"}, {"object", {{"class", "OrthographicCamera"}, {"params", {{"width", 120}}}}},
-           {"position", {0, -200, 140}}, {"target", {0, 0, 20}}},
-          {{"name", "Can"}, {"object", {{"class", "ObjMesh"}, {"params", {{"file", obj.string()}}}}},
-           {"material", "Wall"}}}},
-        {"effects", Lines({"Can"}, false)}};
+    const json scene = {{"render", {{"camera", "Camera"}}},
+                        {"materials", {Flat("Wall", 0.7f, 0.7f, 0.3f, false)}},
+                        {"nodes",
+                         {{{"name", "Camera"},
+                           {"object", {{"class", "OrthographicCamera"}, {"params", {{"width", 120}}}}},
+                           {"position", {0, -200, 140}},
+                           {"target", {0, 0, 20}}},
+                          {{"name", "Can"},
+                           {"object", {{"class", "ObjMesh"}, {"params", {{"file", obj.string()}}}}},
+                           {"material", "Wall"}}}},
+                        {"effects", Lines({"Can"}, false)}};
     const Picture p = RenderOne(core, directory, scene);
     // Down the middle of the picture: the top cap's far rim (an outline), the cap, its near rim (a crease), the
     // smooth side, the bottom's near rim (an outline). Columns of red and wall along that line.

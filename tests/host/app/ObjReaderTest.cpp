@@ -301,8 +301,8 @@ TEST(ObjReader, SmoothingByAngleGivesFacesSmoothingGroupsThatShowTheCreases) {
   // A fold that fades out in the middle of a smooth sheet: a crease that ends inside one smooth surface, which no
   // single group per surface can show; the faces around its end take two groups.
   Mesh fold;
-  ASSERT_TRUE(Read(HeightField(24, [](float x, float y) { return x < 0.0f ? -2.0f * std::fabs(y) * -x : 0.0f; }),
-                   fold, &error, kAngle))
+  ASSERT_TRUE(Read(HeightField(24, [](float x, float y) { return x < 0.0f ? -2.0f * std::fabs(y) * -x : 0.0f; }), fold,
+                   &error, kAngle))
       << error;
   ExpectGroupsFollowTheAngle(fold, kAngle);
   // A crumpled sheet of 80000 triangles whose creases run every way (as on a scanned surface): still exact.

@@ -85,7 +85,8 @@ TEST_F(RenderFixture, AOneSidedFaceCastsAShadowOnlyWhereTheLightSeesItsFront) {
     core.GetScene().Reset();
     Load(OrthoScene(
         9,
-        std::string(R"({"name": "L", "object": {"class": "OmniLight", "params": {"castShadows": true}}, "position": [0, 0, 90]},
+        std::string(
+            R"({"name": "L", "object": {"class": "OmniLight", "params": {"castShadows": true}}, "position": [0, 0, 90]},
                        {"name": "Ground", "object": {"class": "Plane", "params": {"width": 200, "length": 200}}},
                        {"name": "Plate", "object": {"class": "Plane", "params": {"width": 4, "length": 4}},
                         "position": [0, 0, 40], "rotation": )") +
