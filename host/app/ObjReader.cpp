@@ -359,9 +359,126 @@ std::size_t Root(std::vector<std::size_t>& parent, std::size_t i) {
   return i;
 }
 
+// What lies across each edge of each face: the other face of an edge that exactly two faces share, and whether
+// the two faces are shaded as one surface there (their normals differ by less than the smoothing angle; an edge to
+// a face without a normal counts as smooth, so that a sliver makes no crease).
+struct EdgeNeighbours {
+  static constexpr int kNone = -1;
+  std::vector<int> face;              // per face corner k, for edge (k, k + 1); kNone: open, or three faces or more
+  std::vector<unsigned char> smooth;  // likewise
+};
+
+EdgeNeighbours FindEdgeNeighbours(const Mesh& mesh, const std::vector<Point3>& faceNormals, float minDot) {
+  const std::size_t numFaces = faceNormals.size();
+  const auto faces = mesh.faces();
+  struct EdgeUse {
+    int first;
+    int second;
+    int uses;
+  };
+  std::unordered_map<std::uint64_t, EdgeUse> uses;
+  uses.reserve(numFaces * 3);
+  auto key = [](DWORD a, DWORD b) { return (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b); };
+  for (std::size_t f = 0; f < numFaces; ++f) {
+    for (int k = 0; k < 3; ++k) {
+      auto [it, added] = uses.try_emplace(key(faces[f].v[k], faces[f].v[(k + 1) % 3]),
+                                          EdgeUse{static_cast<int>(f), EdgeNeighbours::kNone, 0});
+      if (++it->second.uses == 2) it->second.second = static_cast<int>(f);
+    }
+  }
+  EdgeNeighbours out;
+  out.face.assign(numFaces * 3, EdgeNeighbours::kNone);
+  out.smooth.assign(numFaces * 3, 0);
+  for (std::size_t f = 0; f < numFaces; ++f) {
+    for (int k = 0; k < 3; ++k) {
+      const EdgeUse& use = uses.at(key(faces[f].v[k], faces[f].v[(k + 1) % 3]));
+      const int g = use.first == static_cast<int>(f) ? use.second : use.first;
+      if (use.uses != 2 || g == static_cast<int>(f) || g == EdgeNeighbours::kNone) continue;
+      const std::size_t slot = f * 3 + static_cast<std::size_t>(k);
+      out.face[slot] = g;
+      const Point3& a = faceNormals[f];
+      const Point3& b = faceNormals[static_cast<std::size_t>(g)];
+      out.smooth[slot] = a == Point3() || b == Point3() || DotProd(a, b) >= minDot ? 1 : 0;
+    }
+  }
+  return out;
+}
+
+DWORD LowestBit(DWORD bits) {
+  return bits & (~bits + 1);
+}
+
+// Smoothing groups as a host's auto-smooth gives them. Faces are visited breadth first across smooth edges, so
+// that most faces have a smooth neighbour with groups already; a face takes, for each such neighbour it does not
+// yet share a group with, the lowest of that neighbour's groups that none of its crease neighbours with groups
+// has. Where every group of the neighbour is taken so, one free group is added to both; a face left without any
+// group takes the lowest free one. Every crease neighbour that gets its groups later avoids this face's, so
+// creases never share a group and every face has one, and the masks stay small (a face usually holds one
+// group, two or three where a crease ends inside a smooth surface), which keeps groups free: a face's crease
+// neighbours are at most three. Only where they hold all 32 groups between them is an edge left unresolved: a
+// smooth edge then gets no shared group (it shows as a crease), or a face keeps no group. Linear in the faces.
+int AssignSmoothingGroupsByAngle(Mesh& mesh, const std::vector<int>& across, const std::vector<unsigned char>& smooth) {
+  const std::size_t numFaces = static_cast<std::size_t>(mesh.getNumFaces());
+  std::vector<DWORD> mask(numFaces, 0);
+  std::vector<unsigned char> state(numFaces, 0);  // 0 new, 1 queued, 2 has its groups
+  auto creaseGroups = [&](std::size_t f) {
+    DWORD taken = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const int g = across[f * 3 + k];
+      if (g >= 0 && !smooth[f * 3 + k] && state[static_cast<std::size_t>(g)] == 2)
+        taken |= mask[static_cast<std::size_t>(g)];
+    }
+    return taken;
+  };
+  int unresolved = 0;
+  std::vector<std::size_t> queue;
+  queue.reserve(numFaces);
+  for (std::size_t seed = 0; seed < numFaces; ++seed) {
+    if (state[seed] != 0) continue;
+    queue.clear();
+    queue.push_back(seed);
+    state[seed] = 1;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const std::size_t f = queue[head];
+      const DWORD taken = creaseGroups(f);
+      DWORD m = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const int gi = across[f * 3 + k];
+        if (gi < 0 || !smooth[f * 3 + k]) continue;
+        const std::size_t g = static_cast<std::size_t>(gi);
+        if (state[g] == 0) {
+          state[g] = 1;
+          queue.push_back(g);
+        }
+        if (state[g] != 2 || (m & mask[g])) continue;
+        if (const DWORD allowed = mask[g] & ~taken) {
+          m |= LowestBit(allowed);
+        } else if (const DWORD free = ~(taken | creaseGroups(g))) {
+          m |= LowestBit(free);
+          mask[g] |= LowestBit(free);
+        } else {
+          ++unresolved;
+        }
+      }
+      if (m == 0) {
+        if (const DWORD free = ~taken)
+          m = LowestBit(free);
+        else
+          ++unresolved;
+      }
+      mask[f] = m;
+      state[f] = 2;
+    }
+  }
+  const auto faces = mesh.faces();
+  for (std::size_t f = 0; f < numFaces; ++f) faces[f].smGroup = mask[f];
+  return unresolved;
+}
+
 // Corner normals of mesh for a smoothing angle: corners of one vertex join across every edge that exactly two
 // faces share and whose faces' normals differ by less than the angle; each group of joined corners gets its
-// faces' angle-weighted average.
+// faces' angle-weighted average. The faces get smoothing groups to match (AssignSmoothingGroupsByAngle), so
+// that the creases are smoothing-group edges.
 void SmoothByAngle(Mesh& mesh, float angle) {
   const std::size_t numFaces = static_cast<std::size_t>(mesh.getNumFaces());
   const auto faces = mesh.faces();
@@ -382,19 +499,7 @@ void SmoothByAngle(Mesh& mesh, float angle) {
       weights[f * 3 + static_cast<std::size_t>(k)] = std::isfinite(angle) ? angle : 0.0f;
     }
   }
-  struct EdgeUse {
-    std::size_t face;
-    int uses;
-  };
-  std::unordered_map<std::uint64_t, EdgeUse> firstUse;
-  firstUse.reserve(numFaces * 3);
-  auto key = [](DWORD a, DWORD b) { return (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b); };
-  for (std::size_t f = 0; f < numFaces; ++f) {
-    for (int k = 0; k < 3; ++k) {
-      auto [it, added] = firstUse.try_emplace(key(faces[f].v[k], faces[f].v[(k + 1) % 3]), EdgeUse{f, 0});
-      ++it->second.uses;
-    }
-  }
+  const EdgeNeighbours across = FindEdgeNeighbours(mesh, faceNormals, std::cos(angle));
   std::vector<std::size_t> parent(numFaces * 3);
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
   auto cornerOf = [&](std::size_t f, DWORD v) {
@@ -402,17 +507,16 @@ void SmoothByAngle(Mesh& mesh, float angle) {
       if (faces[f].v[k] == v) return f * 3 + k;
     return f * 3;
   };
-  const float minDot = std::cos(angle);
   for (std::size_t f = 0; f < numFaces; ++f) {
     if (faceNormals[f] == Point3()) continue;
     for (int k = 0; k < 3; ++k) {
-      const DWORD a = faces[f].v[k], b = faces[f].v[(k + 1) % 3];
-      const EdgeUse& use = firstUse.at(key(a, b));
-      const std::size_t g = use.face;
-      // Each shared edge is joined once, from its second face; an edge of three or more faces stays sharp.
-      if (use.uses != 2 || g == f || faceNormals[g] == Point3()) continue;
-      if (DotProd(faceNormals[f], faceNormals[g]) < minDot) continue;
-      for (DWORD v : {a, b}) {
+      const std::size_t slot = f * 3 + static_cast<std::size_t>(k);
+      const int gi = across.face[slot];
+      // Each shared edge is joined once, from its later face; an edge of three or more faces stays sharp.
+      if (gi < 0 || static_cast<std::size_t>(gi) > f || !across.smooth[slot]) continue;
+      const std::size_t g = static_cast<std::size_t>(gi);
+      if (faceNormals[g] == Point3()) continue;
+      for (DWORD v : {faces[f].v[k], faces[f].v[(k + 1) % 3]}) {
         const std::size_t r1 = Root(parent, cornerOf(f, v)), r2 = Root(parent, cornerOf(g, v));
         if (r1 != r2) parent[r1] = r2;
       }
@@ -426,6 +530,7 @@ void SmoothByAngle(Mesh& mesh, float angle) {
     mesh.setSpecifiedNormal(static_cast<int>(i / 3), static_cast<int>(i % 3),
                             n == Point3() || !finite(n) ? faceNormals[i / 3] : n);
   }
+  (void)AssignSmoothingGroupsByAngle(mesh, across.face, across.smooth);
 }
 
 void Build(const Parser& obj, float smoothingAngle, Mesh& m) {

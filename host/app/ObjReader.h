@@ -17,7 +17,11 @@
 // Shading: normals in the file become specified normals. A file with neither normals nor "s" lines says nothing
 // about its shading; it is then smoothed by angle: two faces that share an edge are shaded as one smooth surface
 // when their normals differ by less than smoothingAngle (0: every face flat), and each corner gets the average of
-// the faces around its vertex that it reaches across such edges, weighted by their angles at the vertex.
+// the faces around its vertex that it reaches across such edges, weighted by their angles at the vertex. The faces
+// also get smoothing groups, as a host's auto-smooth gives them: two faces that meet at less than the angle share
+// a group, two that meet at more share none, so the creases are smoothing-group edges to the line renderer.
+// Groups are 32 bits; where a face's crease neighbours hold all 32 between them (never on ordinary meshes, which
+// need a few), an edge may be left with the wrong answer.
 //
 // A file the reader cannot make sense of fails with the line and the reason; the mesh is then left as it was.
 

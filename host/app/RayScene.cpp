@@ -12,6 +12,8 @@ struct FilterContext {
   RTCIntersectContext rtc;
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
+  const std::vector<std::vector<Point3>>* normals;
+  const std::vector<std::vector<unsigned char>>* oneSided;
   float bestT;
   unsigned bestGeom;
   unsigned bestPrim;
@@ -38,6 +40,12 @@ void RayScene::Clear() {
   if (scene_) rtcReleaseScene(scene_);
   scene_ = nullptr;
   flags_.clear();
+  normals_.clear();
+  oneSided_.clear();
+}
+
+void RayScene::SetOneSided(std::vector<std::vector<unsigned char>> oneSided) {
+  oneSided_ = std::move(oneSided);
 }
 
 bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error) {
@@ -54,6 +62,7 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
   rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
   flags_.assign(instances.size(), 0);
+  normals_.assign(instances.size(), {});
   for (std::size_t i = 0; i < instances.size(); ++i) {
     const RenderInstance* inst = instances[i];
     if (!inst) continue;
@@ -78,6 +87,9 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     }
     const std::span<const Face> faces = mesh.faces();
     for (std::size_t f = 0; f < faces.size(); ++f) std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
+    std::vector<Point3>& normals = normals_[i];
+    normals.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) normals[f] = inst->GetCamFaceNormal(static_cast<int>(f));
     rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
     rtcCommitGeometry(geom);
     rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
@@ -120,6 +132,16 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
         }
       }
     }
+    if (accept && geom < ctx->oneSided->size() && geom < ctx->normals->size()) {
+      const std::vector<unsigned char>& sides = (*ctx->oneSided)[geom];
+      const std::vector<Point3>& normals = (*ctx->normals)[geom];
+      if (prim < sides.size() && sides[prim] && prim < normals.size()) {
+        const Point3 n = normals[prim];
+        const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
+                             RTCRayN_dir_z(args->ray, args->N, i) * n.z;
+        if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
+      }
+    }
     if (accept && t == ctx->bestT &&
         (geom > ctx->bestGeom || (geom == ctx->bestGeom && prim > ctx->bestPrim))) {
       accept = false;  // a tie goes to the lower (instance, face)
@@ -142,6 +164,8 @@ RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, fl
   rtcInitIntersectContext(&ctx.rtc);
   ctx.filter = &filter;
   ctx.flags = &flags_;
+  ctx.normals = &normals_;
+  ctx.oneSided = &oneSided_;
   ctx.bestT = tfar;
   ctx.bestGeom = RTC_INVALID_GEOMETRY_ID;
   ctx.bestPrim = RTC_INVALID_GEOMETRY_ID;

@@ -6,6 +6,13 @@
 // (instance, face) wins, whatever order the traversal meets them in. What a ray may hit is narrowed per ray by a
 // RayFilter (checked in Embree's intersection filter, so a rejected hit lets the ray go on to what lies behind).
 //
+// Faces marked one-sided (SetOneSided: the faces of materials that are not two-sided) are seen from their front
+// only: a ray that meets one from behind (its direction not against the face's outward camera-space normal;
+// edge-on counts as behind) passes through it. That holds for camera rays, rays continued behind transparent
+// surfaces and the rays of map views alike, so the back of a one-sided face neither shows nor hides anything, as
+// the line renderer assumes of it. A shadow ray runs from a surface towards a light, and a face casts a shadow as
+// the light sees it: it stops the ray only when the light sees its front (the ray meets it from behind).
+//
 // Intersect may be called from any number of threads at once once Build has returned.
 
 #include <embree3/rtcore.h>
@@ -34,6 +41,8 @@ struct RayFilter {
   bool cameraRay = true;
   // Planes in the ray's space; only points p with a px + b py + c pz + d >= 0 for every plane can be hit.
   std::span<const Point4> clipPlanes;
+  // A shadow ray: one-sided faces count as seen from the ray's far end (the light), not from its origin.
+  bool shadowRay = false;
 };
 
 class RayScene {
@@ -53,6 +62,9 @@ class RayScene {
   // Takes the instances' flags anew for the filter, keeping the triangles: for the instances the scene was built
   // of, whose meshes and camera-space vertices are still what they were then.
   void SetFlags(std::span<RenderInstance* const> instances);
+  // oneSided[i][f] != 0: face f of instance i is seen from its front only. An instance beyond the list or with an
+  // empty entry is seen from both sides. Call between Build and the first Intersect (a new Build clears it).
+  void SetOneSided(std::vector<std::vector<unsigned char>> oneSided);
 
   // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
   RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;
@@ -63,5 +75,9 @@ class RayScene {
   RTCDevice device_ = nullptr;
   RTCScene scene_ = nullptr;
   std::vector<ULONG> flags_;  // per instance, for the filter
+  // Per instance, the outward face normals as Build found them: while maps are built the instances carry other
+  // cameras' spaces, but the scene stays in the frame's.
+  std::vector<std::vector<Point3>> normals_;
+  std::vector<std::vector<unsigned char>> oneSided_;
   std::string deviceError_;
 };

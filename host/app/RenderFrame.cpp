@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include "host/app/SampleContext.h"
 #include "host/sdk/Atmospheric.h"
@@ -161,6 +162,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   rgc.envMap = setup.envMap;
   rgc.atmos = setup.atmosphere;
   rgc.inMtlEditor = setup.inMtlEditor;
+  rgc.force2Side = setup.forceTwoSided;
 
   // The instances: each node's pipeline evaluated at t into its own mesh, or the mesh it gave before while that
   // holds. Nodes that give no instance this frame let theirs go.
@@ -236,4 +238,25 @@ void RenderFrame::UpdateMaterials() {
     Interval valid = FOREVER;
     setup_.atmosphere->Update(setup_.time, valid);
   }
+  // Requirements answer from what Update prepared, so the sides are read now.
+  std::vector<std::vector<unsigned char>> oneSided(instancePtrs_.size());
+  if (!setup_.forceTwoSided) {
+    for (std::size_t i = 0; i < instancePtrs_.size(); ++i) {
+      const RenderInstance* inst = instancePtrs_[i];
+      if (!inst->mesh) continue;
+      Mtl* mtl = inst->mtl ? inst->mtl : defaultMtl_;
+      std::unordered_map<MtlID, bool> sidesOfId;  // one question per material id, not per face
+      const std::span<const Face> faces = inst->mesh->faces();
+      std::vector<unsigned char> sides(faces.size(), 0);
+      bool any = false;
+      for (std::size_t f = 0; f < faces.size(); ++f) {
+        auto [it, added] = sidesOfId.try_emplace(faces[f].matID, false);
+        if (added) it->second = !(mtl->Requirements(static_cast<int>(faces[f].matID)) & MTLREQ_2SIDE);
+        sides[f] = it->second ? 1 : 0;
+        any = any || it->second;
+      }
+      if (any) oneSided[i] = std::move(sides);
+    }
+  }
+  rays_.SetOneSided(std::move(oneSided));
 }

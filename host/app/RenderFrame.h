@@ -64,6 +64,8 @@ struct FrameSetup {
   bool shadows = true;                    // lights that cast shadows do (the contexts' `shadow`)
   std::vector<IRenderElement*> elements;  // the render elements, in list order
   bool inMtlEditor = false;               // a material-editor preview
+  // Every face is seen from both sides, whatever its material says (MTLREQ_2SIDE).
+  bool forceTwoSided = false;
 };
 
 class RenderFrame {
@@ -82,7 +84,9 @@ class RenderFrame {
   int MeshesEvaluated() const { return meshesEvaluated_; }
 
   // The update pass: Update(time) of every distinct material of the instances (the default material included),
-  // of the environment map and of the atmosphere. Call it on the user-interface thread before any view is shaded.
+  // of the environment map and of the atmosphere; then the faces whose material is not two-sided for their
+  // material id (MTLREQ_2SIDE of Requirements) are made one-sided in the ray scene, unless the setup forces two
+  // sides. Call it on the user-interface thread before any view is shaded.
   void UpdateMaterials();
 
   const FrameSetup& Setup() const { return setup_; }

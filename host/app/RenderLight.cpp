@@ -149,7 +149,7 @@ Color RenderLight::Visibility(const Point3& p) const {
 }
 
 Color RenderLight::Trace(const Point3& pFrame, const Point3& dir, float tmax) const {
-  static const RayFilter kShadowFilter{{}, false, {}};
+  static const RayFilter kShadowFilter{{}, false, {}, true};
   const float bias = Bias(pFrame);
   float tnear = bias;
   const float tfar = tmax < kFar ? tmax * (1.0f - kShadowBias) : kFar;

@@ -10,7 +10,8 @@
 // coefficient 1, and casts no shadows.
 //
 // Shadows, while the context's `shadow` is set and the light casts them: rays from the point to the light through
-// the frame's ray scene, which sees every instance (also those hidden from the camera). An occluder whose
+// the frame's ray scene, which sees every instance (also those hidden from the camera); a face of a one-sided
+// material stands in the way only where the light sees its front (RayScene). An occluder whose
 // material requires transparency (MTLREQ_TRANSP) is shaded in shadow mode (SCMODE_SHADOW, shadows off) and
 // its out.t filters the light; any other occluder blocks it. A ray passes at most kMaxShadowLayers transparent
 // occluders; one more blocks it. An omni or spot light with a shadowRadius above 0 is a disc of that radius

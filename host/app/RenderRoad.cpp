@@ -78,6 +78,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   setup.ambient = settings.ambient;
   setup.background = settings.background;
   setup.shadows = settings.shadows;
+  setup.forceTwoSided = settings.forceTwoSided;
   effects_.clear();
   for (int i = 0; i < scene.NumObjects(); ++i) {
     ReferenceTarget* obj = scene.GetObject(i);

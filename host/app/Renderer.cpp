@@ -64,6 +64,7 @@ AColor ShadeSample(const SampleView& sv, const Point2& pScreen, const IPoint2& p
   sv.CameraRay(pScreen, org, dir, tnear, tfar, dirView);
   Atmospheric* atmos = sv.view.context.atmos;
   Point3 segmentStart = sv.sameCamera ? org : sv.frameToView.PointTransform(org);  // the view's space
+  if (sv.wholeAxis) segmentStart.z = 0.0f;  // the atmosphere starts at the camera's plane, not where the ray does
   Color sum;
   Color through(1.0f, 1.0f, 1.0f);
   for (int depth = 0; depth < Renderer::kMaxDepth; ++depth) {

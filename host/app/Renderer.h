@@ -3,7 +3,9 @@
 // with the frame's camera view; other views of the same frame (maps built from inside the frame) are further
 // calls with views of their own.
 //
-// Each pixel is covered by n x n samples on a regular grid; each sample's camera ray finds its closest hit, whose
+// Each pixel is covered by n x n samples on a regular grid; each sample's camera ray finds its closest hit (faces
+// of one-sided materials only from their front, RayScene; the whole view axis in a parallel view without
+// clipping, SampleView::CameraRay), whose
 // material (the frame's default material where the node has none) shades it on a SampleContext; the pixel is
 // the average of its samples. A sample that hits nothing adds nothing: the bitmap holds colour premultiplied by
 // coverage, and alpha 0 where nothing was hit.

@@ -70,6 +70,23 @@ SampleView::SampleView(const RenderFrame& f, const RenderView& v)
                     DotProd(frameToView.GetRow(2), n));
     clipPlanes.push_back(Point4(nf.x, nf.y, nf.z, DotProd(n, frameToView.GetTrans()) + plane.w));
   }
+  if (v.context.projType == kProjParallel && v.farClip == 1.0e30f) {
+    wholeAxis = true;
+    // The frame's bounds, as each instance's bounding sphere, on the view's z axis.
+    float zMax = 0.0f;
+    for (int i = 0; i < f.NumInstances(); ++i) {
+      const RenderInstance* inst = f.Instance(i);
+      if (!inst->mesh) continue;
+      for (int corner = 0; corner < 8; ++corner) {
+        const Point3 c =
+            inst->center + Point3(corner & 1 ? inst->radius : -inst->radius, corner & 2 ? inst->radius : -inst->radius,
+                                  corner & 4 ? inst->radius : -inst->radius);
+        const float z = sameCamera ? c.z : frameToView.PointTransform(c).z;
+        if (std::isfinite(z)) zMax = std::max(zMax, z);
+      }
+    }
+    if (zMax > 0.0f) axisStart = zMax + std::max(1.0f, zMax) * 1e-3f;
+  }
   filter.excluded = excluded;
   filter.cameraRay = !v.secondary;
   filter.clipPlanes = clipPlanes;
@@ -79,7 +96,11 @@ void SampleView::CameraRay(const Point2& pScreen, Point3& org, Point3& dir, floa
                            Point3& dirView) const {
   Point3 o;
   view.context.ScreenRay(pScreen, o, dirView);
-  if (view.context.projType == kProjParallel) {
+  if (wholeAxis) {
+    o.z = axisStart;
+    tnear = 0.0f;
+    tfar = view.farClip;
+  } else if (view.context.projType == kProjParallel) {
     tnear = view.nearClip;
     tfar = view.farClip;
   } else {

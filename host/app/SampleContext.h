@@ -44,11 +44,15 @@ struct SampleView {
 
   // The ray through a screen point, in the frame's camera space (direction not normalised: t keeps the view's
   // distances), with the view's clip range as tnear and tfar; dirView is the unit direction in the view's space.
+  // A parallel view whose far clip is exactly 1e30 has no clipping at all and sees the whole view axis, behind the
+  // camera too (as the line renderer's sight rays do): its rays start at axisStart, behind everything of the frame.
   void CameraRay(const Point2& pScreen, Point3& org, Point3& dir, float& tnear, float& tfar, Point3& dirView) const;
 
   const RenderFrame& frame;
   const RenderView& view;
   bool sameCamera;    // the view looks through the frame's camera: both camera spaces are one
+  bool wholeAxis = false;  // a parallel view without clipping
+  float axisStart = 0.0f;  // where its rays start on the view's z axis: 0, or beyond the frame's nearest point
   Matrix3 frameToView;
   Matrix3 viewToFrame;
   std::vector<unsigned char> excluded;

@@ -781,6 +781,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
         settings.environment = Text(*it, where);
       } else if (it.key() == "shadows") {
         settings.shadows = Integer(*it, where) != 0;
+      } else if (it.key() == "forceTwoSided") {
+        settings.forceTwoSided = Integer(*it, where) != 0;
       } else if (it.key() == "atmosphere") {
         ReferenceTarget* object = Create(*it, where, ATMOSPHERIC_CLASS_ID);
         objects.push_back(object);
@@ -791,7 +793,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
       } else {
         Fail(where, "unknown render setting" +
                         DidYouMean(it.key(), {"width", "height", "frames", "samples", "camera", "background", "ambient",
-                                              "environment", "shadows", "atmosphere"}));
+                                              "environment", "shadows", "forceTwoSided", "atmosphere"}));
       }
     }
   }

@@ -4,6 +4,7 @@
 //   {
 //     "render":    {"width": 320, "height": 240, "frames": [0, 2], "samples": 2, "camera": "Camera",
 //                   "background": [0, 0, 0], "ambient": [0.1, 0.1, 0.1], "environment": "Sky", "shadows": true,
+//                   "forceTwoSided": false,
 //                   "atmosphere": {"class": "Fog", "params": {"color": [1, 1, 1], "near": 100, "far": 500}}},
 //     "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {...}, "keys": {...}, "calls": [...]}],
 //     "maps":      [{"name": "Checks", "class": "CheckerMap", "params": {...}}],
@@ -42,8 +43,10 @@
 // the target's distance as its "targetDistance" (exact at the keys of its position and target, linear between
 // them) unless its parameters give one.
 //
-// "shadows": false keeps every light from casting shadows. "atmosphere" is the scene's atmosphere, an object of an
-// atmospheric class. "effects" and "elements" are the render effect list and the render element list, in order.
+// "shadows": false keeps every light from casting shadows. A face is seen from its back only when its material is
+// two-sided (a standard material's "twoSided"); "forceTwoSided": true shows the back of every face. "atmosphere"
+// is the scene's atmosphere, an object of an atmospheric class. "effects" and "elements" are the render effect list
+// and the render element list, in order.
 //
 // Every geometry object is evaluated once at the first frame while the scene is read, and every map reads its
 // files then, so a mesh or picture file that cannot be read or a size out of range is an error of the scene file,
@@ -75,6 +78,7 @@ struct RenderSettings {
   Color ambient;
   std::string environment;  // the environment map's name; empty: the background colour
   bool shadows = true;      // lights that cast shadows do
+  bool forceTwoSided = false;  // every face is seen from both sides, whatever its material says
 };
 
 constexpr std::uint64_t kMaxSceneBytes = std::uint64_t{64} << 20;

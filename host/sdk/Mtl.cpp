@@ -84,6 +84,14 @@ void Mtl::SetSubMtl(int, Mtl*) {}
 CStr Mtl::GetSubMtlSlotName(int) { return CStr(); }
 BOOL Mtl::IsMultiMtl() { return FALSE; }
 
+ULONG Mtl::Requirements(int subMtlNum) {
+  ULONG req = MtlBase::Requirements(subMtlNum);
+  for (int i = 0; i < NumSubMtls(); ++i) {
+    if (Mtl* m = GetSubMtl(i)) req |= m->Requirements(subMtlNum);
+  }
+  return req;
+}
+
 void Mtl::MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpReq) {
   MtlBase::MappingsRequired(subMtlNum, mapReq, bumpReq);
   for (int i = 0; i < NumSubMtls(); ++i) {

@@ -24,8 +24,9 @@ class Texmap;
 class ShadeContext;
 
 // Requirement bits of a material (MtlBase::Requirements): what the renderer must do for it.
-constexpr ULONG MTLREQ_2SIDE = 0x0001;    // two sided: its faces count when seen from the back (this renderer shades
-                                          // both sides of every face whatever the bit says)
+constexpr ULONG MTLREQ_2SIDE = 0x0001;    // two sided: its faces are seen from the back too; without it a ray that
+                                          // meets a face from behind passes through (unless the render forces two
+                                          // sides)
 constexpr ULONG MTLREQ_TRANSP = 0x0008;   // it may be transparent: the renderer continues rays behind it
 constexpr ULONG MTLREQ_NOATMOS = 0x2000;  // the atmosphere is not applied to it
 // A map that builds images of its own from views of the scene before the frame is shaded (Texmap::BuildMaps): a cube
@@ -107,6 +108,9 @@ class Mtl : public MtlBase {
   // A multi-material chooses one of its sub-materials per face by the face's material id.
   virtual BOOL IsMultiMtl();
 
+  // A material's own requirements are none; what its sub-materials require it requires too (all slots, for the
+  // same subMtlNum), so a material that shades through a two-sided or transparent sub-material is so itself.
+  ULONG Requirements(int subMtlNum) override;
   void MappingsRequired(int subMtlNum, BitArray& mapReq, BitArray& bumpReq) override;
 
   // Shades one sample: writes sc.out (colour premultiplied by opacity, transparency, and whatever else the class

@@ -69,6 +69,7 @@ class RenderGlobalContext {
   Texmap* envMap = nullptr;      // the environment map, or null for the background colour
   Atmospheric* atmos = nullptr;  // the atmosphere, or null
   bool inMtlEditor = false;      // a material-editor preview, which frame passes of plug-ins may skip
+  bool force2Side = false;       // every face is rendered from both sides, whatever its material says
 
   // ---- setting up the view ----
   // A perspective view of width x height pixels with horizontal field of view fov (radians, 0 < fov < pi) and

@@ -57,6 +57,7 @@ StdMatClassDesc::StdMatClassDesc()
   params_.AddParam(StdMat::kOpacityMapAmount, "opacityMapAmount", TYPE_PCNT_FRAC, P_ANIMATABLE, 0)
       .Default(1.0f)
       .Range(0.0f, 1.0f);
+  params_.AddParam(StdMat::kTwoSided, "twoSided", TYPE_BOOL, 0, 0).Default(false);
 }
 
 StdMatClassDesc& Desc() {
@@ -109,6 +110,7 @@ StdMat::Cache StdMat::DefaultCache() {
   c.diffuseMapAmount = number(kDiffuseMapAmount);
   c.opacityMapOn = flag(kOpacityMapOn);
   c.opacityMapAmount = number(kOpacityMapAmount);
+  c.twoSided = flag(kTwoSided);
   return c;
 }
 
@@ -157,6 +159,9 @@ void StdMat::SetSelfIllumColorOn(BOOL on) {
 void StdMat::SetAmbDiffLock(BOOL on) {
   if (pblock_) pblock_->SetValue(kAdLock, 0, on ? 1 : 0);
 }
+void StdMat::SetTwoSided(BOOL on) {
+  if (pblock_) pblock_->SetValue(kTwoSided, 0, on ? 1 : 0);
+}
 
 // ---- rendering ----
 
@@ -186,6 +191,7 @@ void StdMat::Update(TimeValue t, Interval& valid) {
     if (pblock_->GetValue(kAdLock, t, flag, iv)) c.adLock = flag != 0;
     if (pblock_->GetValue(kDiffuseMapOn, t, flag, iv)) c.diffuseMapOn = flag != 0;
     if (pblock_->GetValue(kOpacityMapOn, t, flag, iv)) c.opacityMapOn = flag != 0;
+    if (pblock_->GetValue(kTwoSided, t, flag, iv)) c.twoSided = flag != 0;
     // Keyed values may overshoot between keys, and scripts do not clamp: shading sees sound values only.
     c.ambient = Clamp01(c.ambient);
     c.diffuse = Clamp01(c.diffuse);
@@ -216,7 +222,9 @@ void StdMat::Reset() {
 
 ULONG StdMat::Requirements(int) {
   const bool mapped = cache_.opacityMapAmount > 0.0f && ActiveMap(kOpacityMapSlot);
-  return cache_.opacity < 1.0f || mapped ? MTLREQ_TRANSP : 0;
+  ULONG req = cache_.opacity < 1.0f || mapped ? MTLREQ_TRANSP : 0;
+  if (cache_.twoSided) req |= MTLREQ_2SIDE;
+  return req;
 }
 
 void StdMat::Shade(ShadeContext& sc) {

@@ -1,8 +1,9 @@
 #pragma once
 // StdMat: the host's standard material. A Blinn surface with ambient, diffuse and specular colours, a specular
 // level and glossiness, opacity, self-illumination (an amount of the diffuse colour, or a colour of its own), and
-// optional diffuse and opacity maps. Ambient follows diffuse (maps included) while `adLock` is on, which it is by
-// default, so a surface lit only by white ambient light shows exactly its diffuse colour.
+// optional diffuse and opacity maps. It is one-sided unless `twoSided` is on: the renderer shows (and the line
+// renderer finds edges on) the back of its faces only then. Ambient follows diffuse (maps included) while `adLock` is
+// on, which it is by default, so a surface lit only by white ambient light shows exactly its diffuse colour.
 //
 // Its values live in one parameter block (reference 0, id 0, "parameters"), by the scripting names below. Update
 // caches them for a time; Shade reads only that cache (and the maps), so it may run on many threads at once. A
@@ -54,6 +55,7 @@ class StdMat : public Mtl {
     kOpacityMap = 13,        // "opacityMap", map
     kOpacityMapOn = 14,      // "opacityMapOn", bool
     kOpacityMapAmount = 15,  // "opacityMapAmount", fraction 0..1
+    kTwoSided = 16,          // "twoSided", bool: its faces are seen from both sides
   };
   // Sub-map slots.
   enum : int { kDiffuseMapSlot = 0, kOpacityMapSlot = 1, kNumMapSlots = 2 };
@@ -76,11 +78,13 @@ class StdMat : public Mtl {
   void SetSelfIllumColor(const Color& c, TimeValue t = 0);
   void SetSelfIllumColorOn(BOOL on);
   void SetAmbDiffLock(BOOL on);
+  void SetTwoSided(BOOL on);
 
   void Shade(ShadeContext& sc) override;
   void Update(TimeValue t, Interval& valid) override;
   void Reset() override;
-  // MTLREQ_TRANSP while the cached opacity is below 1 or an opacity map is in use.
+  // MTLREQ_TRANSP while the cached opacity is below 1 or an opacity map is in use; MTLREQ_2SIDE while twoSided is
+  // on.
   ULONG Requirements(int subMtlNum) override;
 
   // The cached values (ambient is the diffuse colour while adLock is on).
@@ -133,6 +137,7 @@ class StdMat : public Mtl {
     float diffuseMapAmount = 1.0f;
     bool opacityMapOn = true;
     float opacityMapAmount = 1.0f;
+    bool twoSided = false;
     Interval valid;  // empty: Update must read the block
   };
   static Cache DefaultCache();  // the descriptor's defaults

@@ -278,6 +278,9 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
   const int ids = CountSubMtlIds(mtl);
   std::vector<std::uint8_t> idFlags(static_cast<std::size_t>(ids));
   const TimeValue t = LineFunctionsTime();
+  // A render that forces two sides shows the back of every face, so every face is two-sided here as well.
+  const RenderGlobalContext* rc = scene_->GetRenderContext();
+  const bool forced = rc && rc->force2Side;
   for (int k = 0; k < ids; ++k) {
     std::uint8_t b = (mtl->Requirements(k) & MTLREQ_2SIDE) ? FF_TWO_SIDED : 0;
     CheckMtlLineCallback cb(t);
@@ -326,11 +329,11 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
       const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
       if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
       if (a == b || b == c || a == c) continue;
-      std::uint8_t flags = 0;
+      std::uint8_t flags = forced ? FF_TWO_SIDED : 0;
       if (ids == 1)
-        flags = idFlag[0];
+        flags |= idFlag[0];
       else if (ids > 1)
-        flags = idFlag[face.matID % static_cast<unsigned>(ids)];
+        flags |= idFlag[face.matID % static_cast<unsigned>(ids)];
       const Point2& p0 = proj[i0];
       const Point2& p1 = proj[i1];
       const Point2& p2 = proj[i2];

@@ -11,6 +11,7 @@
 
 #include "host/app/SceneFile.h"
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/MultiMtl.h"
 #include "host/sdk/StdMat.h"
 #include "host/sdk/Texmap.h"
 #include "material/Kvo3MtlShader.h"
@@ -311,6 +312,35 @@ TEST_F(Kvo3MtlTest, TheCacheConvertsParametersForTheShading) {
   m->LocalMappingsRequired(-1, mapReq, bumpReq);
   EXPECT_EQ(mapReq.NumberSet(), 1);
   EXPECT_TRUE(mapReq[7]);
+}
+
+// The toon material requires what its basic material requires: it is two-sided when that is, for the faces of the
+// material ids whose slot is, when the basic material is a multi-material.
+TEST_F(Kvo3MtlTest, ItIsTwoSidedWhereItsBasicMaterialIs) {
+  Kvo3Mtl* m = NewMtl();
+  auto* basic = dynamic_cast<StdMat*>(m->GetSubMtl(0));
+  ASSERT_NE(basic, nullptr);
+  Interval valid = FOREVER;
+  m->Update(0, valid);
+  EXPECT_EQ(m->Requirements(-1) & MTLREQ_2SIDE, 0u) << "a new standard material is one-sided";
+  basic->SetTwoSided(TRUE);
+  valid = FOREVER;
+  m->Update(0, valid);
+  EXPECT_NE(basic->Requirements(0) & MTLREQ_2SIDE, 0u);
+  EXPECT_NE(m->Requirements(-1) & MTLREQ_2SIDE, 0u);
+  EXPECT_NE(m->Requirements(3) & MTLREQ_2SIDE, 0u);
+
+  auto* multi = new MultiMtl(2);
+  StdMat* twoSided = NewDefaultStdMat();
+  twoSided->SetTwoSided(TRUE);
+  multi->SetSubMtl(0, NewDefaultStdMat());
+  multi->SetSubMtl(1, twoSided);
+  m->SetSubMtl(0, multi);
+  valid = FOREVER;
+  m->Update(0, valid);
+  EXPECT_EQ(m->Requirements(0) & MTLREQ_2SIDE, 0u);
+  EXPECT_NE(m->Requirements(1) & MTLREQ_2SIDE, 0u);
+  EXPECT_NE(m->Requirements(-1) & MTLREQ_2SIDE, 0u) << "any face: all slots together";
 }
 
 TEST_F(Kvo3MtlTest, CloneCopiesEverythingAndStaysIndependent) {

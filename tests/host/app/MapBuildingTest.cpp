@@ -93,14 +93,15 @@ void ExpectSameInstances(const Snapshot& a, const Snapshot& b) {
   }
 }
 
-// A perspective camera over a 300 x 300 floor (instance 0), a 40-unit cube standing on it (instance 1) and a ball
+// A perspective camera over a 300 x 300 floor (instance 0), a 40-unit cube standing just above it (instance 1: its
+// base exactly in the mirror's plane would be cut by the plane, and a one-sided cube shows no inside) and a ball
 // below it that the camera does not see (instance 2).
 const char* kFloorScene = R"({"render": {"width": 160, "height": 120, "samples": 2},
   "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}},
              "position": [0, -220, 90], "target": [0, 0, 20]},
             {"name": "Floor", "object": {"class": "Plane", "params": {"width": 300, "length": 300}}},
             {"name": "Cube", "object": {"class": "Box", "params": {"width": 40, "length": 40, "height": 40}},
-             "position": [0, 0, 20], "rotation": [0, 0, 30]},
+             "position": [0, 0, 21], "rotation": [0, 0, 30]},
             {"name": "Ball", "object": {"class": "Sphere", "params": {"radius": 20}}, "position": [30, 0, -60],
              "cameraVisible": false}]})";
 
@@ -132,7 +133,7 @@ TEST_F(MapBuildingTest, TheMirrorShowsTheSceneReflectedInItsPlaneWithoutItselfOr
     "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}},
                "position": [0, -220, 90], "target": [0, 0, 20]},
               {"name": "Cube", "object": {"class": "Box", "params": {"width": 40, "length": 40, "height": 40}},
-               "position": [0, 0, -20], "rotation": [0, 0, 30]}]})");
+               "position": [0, 0, -21], "rotation": [0, 0, 30]}]})");
   const std::vector<Bitmap> direct = Render(2);
   ASSERT_EQ(direct.size(), 1u);
   const Coverage want = Measure(direct[0]);

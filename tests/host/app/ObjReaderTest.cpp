@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -232,6 +235,95 @@ TEST(ObjReader, FilesThatSayNothingOfShadingAreSmoothedByAngle) {
     EXPECT_FALSE(NormalAt(*flat, 0, 0).Equals(Point3(1, 0, 0), 1e-2f));
   }
   EXPECT_FALSE(groupedRing.hasSpecifiedNormals());
+}
+
+// Checks smoothing groups against the angle for every edge that two faces share: faces that meet at less than the
+// angle share a group, faces that meet at more share none, and every face has a group. Returns the number of
+// distinct groups used.
+int ExpectGroupsFollowTheAngle(const Mesh& mesh, float angle) {
+  const float minDot = std::cos(angle);
+  std::map<std::pair<DWORD, DWORD>, std::vector<int>> edges;
+  DWORD used = 0;
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    const Face face = mesh.getFace(f);
+    EXPECT_NE(face.smGroup, 0u) << "face " << f;
+    used |= face.smGroup;
+    for (int k = 0; k < 3; ++k) {
+      const DWORD a = face.v[k], b = face.v[(k + 1) % 3];
+      edges[{std::min(a, b), std::max(a, b)}].push_back(f);
+    }
+  }
+  int wrong = 0;
+  for (const auto& [edge, faces] : edges) {
+    if (faces.size() != 2) continue;
+    const bool smooth = DotProd(mesh.getFaceNormal(faces[0]), mesh.getFaceNormal(faces[1])) >= minDot;
+    const bool shared = (mesh.getFace(faces[0]).smGroup & mesh.getFace(faces[1]).smGroup) != 0;
+    if (smooth != shared) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << "edges whose groups say otherwise than the angle";
+  int groups = 0;
+  for (DWORD bit = 1; bit != 0; bit <<= 1) groups += (used & bit) ? 1 : 0;
+  return groups;
+}
+
+// A height field on a grid of n x n quads (2 n^2 triangles) over [-1, 1]^2, as OBJ text.
+std::string HeightField(int n, float (*height)(float x, float y)) {
+  std::string text;
+  char line[96];
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const float x = -1.0f + 2.0f * i / n, y = -1.0f + 2.0f * j / n;
+      std::snprintf(line, sizeof line, "v %.7g %.7g %.7g\n", x, y, height(x, y));
+      text += line;
+    }
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i + 1;
+      std::snprintf(line, sizeof line, "f %d %d %d %d\n", a, a + 1, a + n + 2, a + n + 1);
+      text += line;
+    }
+  return text;
+}
+
+TEST(ObjReader, SmoothingByAngleGivesFacesSmoothingGroupsThatShowTheCreases) {
+  constexpr float kAngle = kPi / 4.0f;
+  std::string error;
+  // Right angles everywhere: every side of the box its own group, as a host's box has.
+  Mesh box;
+  ASSERT_TRUE(Read(kBox, box, &error, kAngle)) << error;
+  EXPECT_GE(ExpectGroupsFollowTheAngle(box, kAngle), 2);
+  // A ring of eight sides meeting at 45 degrees: one group just above that angle, creases just below it.
+  Mesh ring;
+  ASSERT_TRUE(Read(Ring(8), ring, &error, kAngle * 1.01f)) << error;
+  EXPECT_EQ(ExpectGroupsFollowTheAngle(ring, kAngle * 1.01f), 1);
+  ASSERT_TRUE(Read(Ring(8), ring, &error, kAngle * 0.99f)) << error;
+  EXPECT_GE(ExpectGroupsFollowTheAngle(ring, kAngle * 0.99f), 2);
+  // A fold that fades out in the middle of a smooth sheet: a crease that ends inside one smooth surface, which no
+  // single group per surface can show; the faces around its end take two groups.
+  Mesh fold;
+  ASSERT_TRUE(Read(HeightField(24, [](float x, float y) { return x < 0.0f ? -2.0f * std::fabs(y) * -x : 0.0f; }), fold,
+                   &error, kAngle))
+      << error;
+  ExpectGroupsFollowTheAngle(fold, kAngle);
+  // A crumpled sheet of 80000 triangles whose creases run every way (as on a scanned surface): still exact.
+  Mesh crumpled;
+  ASSERT_TRUE(Read(HeightField(200,
+                               [](float x, float y) {
+                                 std::uint32_t h = static_cast<std::uint32_t>((x + 2.0f) * 7919.0f) * 2654435761u ^
+                                                   static_cast<std::uint32_t>((y + 2.0f) * 6007.0f) * 40503u;
+                                 h ^= h >> 13;
+                                 h *= 0x5bd1e995u;
+                                 h ^= h >> 15;
+                                 return std::sin(9.0f * x) * std::cos(7.0f * y) * 0.3f + (h % 1000) * 2e-5f;
+                               }),
+                   crumpled, &error, kPi / 12.0f))
+      << error;
+  EXPECT_EQ(crumpled.getNumFaces(), 80000);
+  ExpectGroupsFollowTheAngle(crumpled, kPi / 12.0f);
+  // A smoothing angle of 0 keeps every face flat, without groups, as before.
+  Mesh flat;
+  ASSERT_TRUE(Read(kBox, flat, &error, 0.0f)) << error;
+  for (int f = 0; f < flat.getNumFaces(); ++f) EXPECT_EQ(flat.getFace(f).smGroup, 0u);
 }
 
 using ObjFiles = testfiles::TempDirTest;

@@ -199,7 +199,8 @@ class RefMapLinesTest : public RefMapFixture {
 const char* kOutlinesOnly = R"("edgeObjectEnable": false, "edgeSmoothEnable": false, "edgeMatidEnable": false,
                                 "edgeISectEnable": false, "edgeNormalEnable": false)";
 
-// A mirror floor (instance 0) under a cube (instance 1), 160 x 120; refmap: more parameters of the floor's
+// A mirror floor (instance 0) under a cube (instance 1, two-sided: its base lies exactly in the mirror's plane, which
+// cuts it, and the mirror shows its inside through the cut), 160 x 120; refmap: more parameters of the floor's
 // reflection map, effect: of the line effect.
 std::string MirrorScene(const std::string& refmap, const std::string& effect) {
   return std::string(R"({"render": {"width": 160, "height": 120, "samples": 2},
@@ -213,7 +214,8 @@ std::string MirrorScene(const std::string& refmap, const std::string& effect) {
               {"name": "Floor", "object": {"class": "Plane", "params": {"width": 300, "length": 300}},
                "material": "Floor"},
               {"name": "Cube", "object": {"class": "Box", "params": {"width": 40, "length": 40, "height": 40}},
-               "material": {"class": "Korvo3_Material"}, "position": [0, 0, 20], "rotation": [0, 0, 30]}],
+               "material": {"class": "Korvo3_Material", "params": {"basicMaterial.twoSided": true}},
+               "position": [0, 0, 20], "rotation": [0, 0, 30]}],
     "effects": [{"class": "Korvo3_Line", "params": {)" + effect + R"(}, "calls": [{"interface": "Kvo3Line",
       "function": "setLineset", "args": [[{"class": "Korvo3_LineSet",
         "params": {"objects": ["Floor", "Cube"], "sub[10].size": 6}}]]}]}]})";
