@@ -50,19 +50,20 @@ if(EXISTS ${WORK_DIR}/merged/frame_0000.png)
 endif()
 
 # Settings files that are a device or a FIFO leave the compiled-in defaults; the line set's own settings file is
-# reported and the render goes on without it.
+# reported as an error and the render goes on without it, then exits 1.
 file(READ ${CMAKE_CURRENT_LIST_DIR}/../../../scenes/lines-settings.json lines)
 string(REPLACE "lines-settings/ink.kv3" "${WORK_DIR}/pipe" lines "${lines}")
 string(REPLACE "\"width\": 640, \"height\": 480" "\"width\": 64, \"height\": 48" lines "${lines}")
 file(WRITE ${WORK_DIR}/lines.json "${lines}")
-run_bounded(0 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/clean --plugins ${PLUGIN_DIR})
+run_bounded(1 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/clean --plugins ${PLUGIN_DIR})
+expect("${err}" "Line settings were not loaded from [^\n]*pipe.: it is a FIFO, not a file" "a line set whose settings file is a FIFO")
 file(READ ${WORK_DIR}/clean/frame_0000.png clean HEX)
 foreach(name korvo3_brush.ini korvo3_stroke.ini korvo3_gradation.ini korvo3_refmap.ini korvo3_preset_line_brush.txt
              korvo3_preset_line_stroke.txt korvo3_preset_gradation.txt)
   file(CREATE_LINK /dev/zero ${docs}/VELTRA/Korvo3/${name} SYMBOLIC)
 endforeach()
 execute_process(COMMAND mkfifo ${docs}/VELTRA/Korvo3/korvo3_preset_lineelem.txt)
-run_bounded(0 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/hostile --plugins ${PLUGIN_DIR})
+run_bounded(1 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/hostile --plugins ${PLUGIN_DIR})
 file(READ ${WORK_DIR}/hostile/frame_0000.png hostile HEX)
 if(NOT clean STREQUAL hostile)
   message(FATAL_ERROR "settings files that cannot be read changed the picture")
