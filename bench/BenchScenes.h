@@ -9,13 +9,15 @@
 
 #include <string>
 
+#include "host/app/HostAllocator.h"
 #include "host/app/RenderFrame.h"
 #include "host/app/SceneDescription.h"
 #include "plugin/InProcessHost.h"
 
 class BenchHost : public InProcessHost {
  public:
-  BenchHost() : InProcessHost("korvo3-bench") {}
+  // The allocator is set up as korvo3-host sets it, so frames cost here what they cost there.
+  BenchHost() : InProcessHost("korvo3-bench") { KeepFreedMemoryForReuse(); }
 
   RenderSettings settings;
 };

@@ -7,6 +7,7 @@
 #include "host/app/ClassDirectory.h"
 #include "host/app/ClassParams.h"
 #include "host/app/ConsoleText.h"
+#include "host/app/HostAllocator.h"
 #include "host/app/HostClasses.h"
 #include "host/app/NameSuggest.h"
 #include "host/app/OutputFolder.h"
@@ -560,6 +561,7 @@ int WithLoggedErrors(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemoryForReuse();
   if (argc < 2) return Usage(stderr);
   GetHostLog().SetListener(PrintLogEntry);
   if (std::strcmp(argv[1], "version") == 0 && argc == 2) return Version();
