@@ -291,6 +291,19 @@ std::string Entries(HWND h, UINT countMsg, UINT textMsg) {
   return count ? " (it has " + out + ")" : " (it is empty)";
 }
 
+// The row of a list or combo box that an action's "item" names: by number, or the entry of exactly that text.
+bool ItemIndex(HWND h, const json& a, UINT findExactMsg, UINT countMsg, UINT textMsg, int* index, std::string* why) {
+  if (!a["item"].is_string()) {
+    *index = a["item"].get<int>();
+    return true;
+  }
+  const std::string text = a["item"].get<std::string>();
+  *index = static_cast<int>(
+      SendMessageA(h, findExactMsg, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  if (*index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, countMsg, textMsg), false;
+  return true;
+}
+
 POINT PointOf(const json& p) { return POINT{p[0].get<int>(), p[1].get<int>()}; }
 
 // The modifier keys an action holds, from its "keys", pressed for as long as it lives.
@@ -564,14 +577,7 @@ bool Runner::DoList(const json& a, std::string* why) {
   HWND h = Control(a, "control", why);
   if (!h) return false;
   int index = -1;
-  if (a["item"].is_string()) {
-    const std::string text = a["item"].get<std::string>();
-    index = static_cast<int>(
-        SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
-    if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, LB_GETCOUNT, LB_GETTEXT), false;
-  } else {
-    index = a["item"].get<int>();
-  }
+  if (!ItemIndex(h, a, LB_FINDSTRINGEXACT, LB_GETCOUNT, LB_GETTEXT, &index, why)) return false;
   if (index < 0 || index >= SendMessageA(h, LB_GETCOUNT, 0, 0)) return *why = "no row " + std::to_string(index), false;
   BringIntoSight(h);
   // The row itself is scrolled into the list's view.
@@ -681,14 +687,7 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     HWND h = Control(a, "control", why);
     if (!h) return false;
     int index = -1;
-    if (a["item"].is_string()) {
-      const std::string text = a["item"].get<std::string>();
-      index = static_cast<int>(
-          SendMessageA(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
-      if (index < 0) return *why = "no entry \"" + text + "\"" + Entries(h, CB_GETCOUNT, CB_GETLBTEXT), false;
-    } else {
-      index = a["item"].get<int>();
-    }
+    if (!ItemIndex(h, a, CB_FINDSTRINGEXACT, CB_GETCOUNT, CB_GETLBTEXT, &index, why)) return false;
     BringIntoSight(h);
     if (!InSight(h, a, why)) return false;
     if (!UserChooseComboItem(h, index)) return *why = "no entry " + std::to_string(index), false;
