@@ -94,6 +94,9 @@ class StrokeWelder {
   }
   // The piece at the other end of piece's chain after the last chain check, or -1 (for tests of the fold-back check).
   int Link(int piece) const { return link_[static_cast<std::size_t>(piece)]; }
+  // A piece's unit direction and length as the pair passes weigh them (short pieces re-aimed along their chain).
+  Point2 Direction(int piece) const { return dir_[static_cast<std::size_t>(piece)]; }
+  float PieceLength(int piece) const { return length_[static_cast<std::size_t>(piece)]; }
 
   // Axis-aligned boxes; empty when min > max.
   struct Box {

@@ -284,6 +284,70 @@ TEST_F(PerspectiveTableTest, LensDistortionMovesRadiiBetweenFixedEnds) {
   }
 }
 
+// Relative radii worked out by hand: w = sqrt v (1 - v) + v^2 for a positive lens factor, (2 - v) v^2 for a negative
+// one, and the radius becomes v + |L| (w - v). At v = 0.25: 0.4375 for L = 1, 0.109375 for L = -1. Points lie 30
+// degrees off the horizontal, on a band of the camera's own lens, so only the distortion moves them.
+TEST_F(PerspectiveTableTest, LensDistortionGivesTheWorkedRadii) {
+  PerspectiveTable table = Table({Band(100, 45)});
+  const double depth = 50.0, half = kTan225 * depth;
+  struct Case {
+    double v, lens, radius;
+  };
+  const Case cases[] = {
+      {0.25, 1.0, 0.4375},   {0.25, -1.0, 0.109375},     {0.25, 0.5, 0.34375},      {0.25, -0.5, 0.1796875},
+      {0.5, 1.0, 0.6035534}, {0.5, -1.0, 0.375},         {0.81, 1.0, 0.8271},       {0.81, -1.0, 0.780759},
+      {0.81, 0.5, 0.81855},  {0.5, 0.0, 0.5},
+  };
+  const double c = std::cos(kPi / 6.0), s = std::sin(kPi / 6.0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "v " << k.v << ", lens " << k.lens);
+    const double r = k.v * half * std::sqrt(2.0);
+    const Point3 q = table.MapPoint(Point3(static_cast<float>(r * c), static_cast<float>(r * s),
+                                           static_cast<float>(-depth)),
+                                    static_cast<float>(k.lens));
+    EXPECT_NEAR(std::hypot(q.x, q.y) / (half * std::sqrt(2.0)), k.radius, 1e-5);
+    EXPECT_NEAR(std::atan2(q.y, q.x), kPi / 6.0, 1e-5) << "the point moves along its radius";
+    EXPECT_FLOAT_EQ(q.z, static_cast<float>(-depth));
+  }
+}
+
+// A 45-degree band to depth 100, then an inverted 90-degree band: from 41.42 at depth 100 the half size shrinks by 1
+// per unit of depth, through 0 near 141.4, to -58.58 at 200 and -158.58 at 300 where the extrapolation row continues
+// the last band by its own length. A point inside the inverted band is scaled by the camera's frame over that half
+// size, which turns it over; the lens distortion there measures against the half size's magnitude.
+TEST_F(PerspectiveTableTest, ALaterInvertedBandShrinksThroughZeroAndMirrors) {
+  SwitchPointRecord inverted = Band(100, 90);
+  inverted.invert = 1;
+  PerspectiveTable table = Table({Band(100, 45), inverted});
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_NEAR(table.rows[0].halfSize, 41.421356f, 1e-4f);
+  EXPECT_NEAR(table.rows[1].halfSize, -58.578644f, 1e-4f);
+  EXPECT_NEAR(table.rows[2].halfSize, -158.578644f, 1e-4f);
+  EXPECT_FLOAT_EQ(table.rows[2].depth, 300.0f);
+  EXPECT_FLOAT_EQ(table.halfSlopeFar, -1.0f);
+
+  struct Case {
+    Point3 p;
+    float lens;
+    float x, y;
+  };
+  const Case cases[] = {
+      // Depth 150, halfway: half size -8.578644, frame 62.132034; scale -7.242641.
+      {{1, 2, -150}, 0.0f, -7.242641f, -14.485281f},
+      // Depth 200: scale 82.842712 / -58.578644 = -sqrt 2. x 14.644661 lands at -20.710678, a quarter of the
+      // way to the distortion's edge (58.578644 x sqrt 2): 1.75 times that for L = 1, 0.4375 times for L = -1.
+      {{14.644661f, 0, -200}, 0.0f, -20.710678f, 0.0f},
+      {{14.644661f, 0, -200}, 1.0f, -36.243687f, 0.0f},
+      {{14.644661f, 0, -200}, -1.0f, -9.060922f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << -c.p.z << ", lens " << c.lens);
+    const Point3 q = table.MapPoint(c.p, c.lens);
+    EXPECT_NEAR(q.x, c.x, 1e-4f);
+    EXPECT_NEAR(q.y, c.y, 1e-4f);
+  }
+}
+
 TEST_F(PerspectiveTableTest, BandsOfNoLengthAndInvertedBands) {
   {
     SCOPED_TRACE("a range object in front of the previous switch point, a negative length");

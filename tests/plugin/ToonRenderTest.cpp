@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "host/app/SceneDescription.h"
 #include "host/sdk/Bitmap.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/IParamBlock2.h"
 #include "host/sdk/RenderElement.h"
 #include "tests/plugin/FreshHost.h"
 #include "tests/GoldenUpdate.h"
@@ -220,6 +222,52 @@ TEST(ToonRenderDeathTest, MaterialRenderElementTakesOnlyItsObject) {
     EXPECT_EQ(leftLit, 0);
     EXPECT_GT(rightLit, 300);
     EXPECT_GT(rightSame, rightLit * 9 / 10);
+  });
+}
+
+// The material element reads its settings once per frame, when the frame starts: a setting changed after one frame
+// of a render shows in the next. After frame 0 the element's object ID changes from 2 (the right sphere) to 1 (the
+// left one), after frame 1 back to 2.
+TEST(ToonRenderDeathTest, MaterialRenderElementTakesASettingChangedBetweenFramesAtTheNextFrame) {
+  InFreshHost([](HostCore& core, ClassDirectory& directory) {
+    RenderSettings settings;
+    std::string error;
+    core.GetScene().Reset();
+    ASSERT_TRUE(LoadSceneDescription(KORVO3_SOURCE_DIR "/scenes/toon-element.json", directory, core.GetScene(),
+                                     settings, &error))
+        << error;
+    settings.width = kWidth;
+    settings.height = kHeight;
+    settings.samples = 1;
+    settings.firstFrame = 0;
+    settings.lastFrame = 2;
+    std::vector<Rgb8> elements;
+    RoadOptions options;
+    options.threads = 1;
+    options.sink = [](int, const Bitmap&, std::string*) { return true; };
+    options.elementSink = [&](int frame, IRenderElement* element, int index, const Bitmap& bm, std::string*) {
+      if (index != 0) return true;
+      elements.push_back(ToRgb8(bm));
+      IParamBlock2* b = element->GetParamBlock(0);
+      const ParamID objId = 6;
+      if (b) b->SetValue(objId, 0, frame == 0 ? 1 : 2);
+      return true;
+    };
+    RenderRoad road(core);
+    ASSERT_TRUE(road.Run(settings, options, &error)) << error;
+    ASSERT_EQ(elements.size(), 3u);
+    const bool rightShown[3] = {true, false, true};
+    for (int f = 0; f < 3; ++f) {
+      int left = 0, right = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const size_t i = (static_cast<size_t>(y) * kWidth + x) * 3;
+          if (elements[f][i] + elements[f][i + 1] + elements[f][i + 2] > 0) ++(x < kWidth / 2 ? left : right);
+        }
+      EXPECT_EQ(left > 300, !rightShown[f]) << "frame " << f;
+      EXPECT_EQ(right > 300, rightShown[f]) << "frame " << f;
+      EXPECT_EQ(std::min(left, right), 0) << "frame " << f;
+    }
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -15,6 +16,8 @@
 #include "core/util/WorkerPool.h"
 #include "host/sdk/ConstantMap.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/ICurve.h"
+#include "host/sdk/ICurveCtl.h"
 #include "lines/engine/BrushCanvas.h"
 #include "lines/engine/BrushTileCache.h"
 #include "lines/engine/FragmentBuffer.h"
@@ -448,6 +451,246 @@ TEST_F(StrokeDrawTest, LineFunctionsRecolourTheirSegmentsOnly) {
   const Bitmap bm = Draw(LineRenderOptions(), 0, DrawInstances{nullptr, &overrides, 1});
   EXPECT_EQ(bm.GetPixel(50, 60), (Color64{0, 65535, 0, 65535}));
   EXPECT_EQ(bm.GetPixel(150, 60), (Color64{65535, 0, 0, 65535}));
+}
+
+// Size and colour maps on the marks, read through the line scene's shade context. The size map scales the tip's
+// radius by clamp((value - 1) x amount + 1, 0, 1), so it never grows: a 2-pixel brush has a radius of 2 pixels
+// (diameter size + edge + 1) and a cross-section of 2 r - 1 = 3 pixels with a 1-pixel ramp, 1 at half the radius and
+// 2 at three quarters. The colour is the brush's, mixed towards the colour map by its opacity, then towards the
+// replacement colour, then shifted by the stroke's colour range.
+TEST_F(StrokeDrawTest, SizeAndColourMapsShrinkTheTipAndColourItBeforeTheReplacementAndTheShift) {
+  scenetest::Frame view;
+  ASSERT_TRUE(view.Parallel(kW, kH, 1.0f));
+  LineScene lineScene;
+  ASSERT_TRUE(lineScene.Setup(view.Finish(), 0, 0));
+  scene = &lineScene;
+  auto constant = [](Color c) {
+    auto* map = static_cast<Texmap*>(GetConstantMapDesc()->Create(FALSE));
+    map->GetParamBlock(0)->SetValue(ConstantMap::kColor, 0, c);
+    return map;
+  };
+  Brush(Kvo3Brush::kSize, 2.0f);
+  Seg({40, 60.5f}, {160, 60.5f});
+  auto width = [](const Bitmap& bm) {
+    float w = 0.0f;
+    for (int y = 0; y < kH; ++y) w += Alpha(bm, 100, y);
+    return w;
+  };
+  ASSERT_NEAR(width(Draw()), 3.0f, 0.1f);
+
+  struct Case {
+    float value;   // the map's mono value
+    float amount;  // percent
+    float width;
+  };
+  const Case cases[] = {{0.5f, 100, 1.0f}, {0.5f, 50, 2.0f}, {2.0f, 100, 3.0f}, {0.0f, 100, 0.0f}};
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kSizeMapEnable, 0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << c.value << ", amount " << c.amount);
+    brush->SetSubTexmap(2, constant(Color(c.value, c.value, c.value)));
+    Brush(Kvo3Brush::kSizeMapAmount, c.amount);
+    EXPECT_NEAR(width(Draw()), c.width, 0.1f);
+  }
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kSizeMapEnable, 0, 0);
+
+  // Red, half way to the map's blue: (0.5, 0, 0.5); half way to the replacement's green: (0.25, 0.5, 0.25); then
+  // the stroke's green shift. The shift is the stroke's own random: the same stroke drawn in the plain colour
+  // (0.25, 0.5, 0.25) without map and replacement shows it.
+  Brush(Kvo3Brush::kSize, 3.0f);
+  Detail(D::kColorModBlock, D::kColorModG, 20.0f);
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kColor, 0, Color(0.25f, 0.5f, 0.25f));
+  const std::uint16_t seed = 4;  // the line set's seed: one that shifts this stroke's green by about 0.2
+  const AColor plain = Draw(LineRenderOptions(), seed).GetColor(100, 60);
+  ASSERT_GT(std::fabs(plain.g - 0.5f), 0.03f) << "a shift large enough to tell where it was applied";
+  EXPECT_NEAR(plain.r, 0.25f, 1e-4f);
+
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kColor, 0, Color(1, 0, 0));
+  brush->SetSubTexmap(1, constant(Color(0, 0, 1)));
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kColorMapEnable, 0, 1);
+  Brush(Kvo3Brush::kColorMapOpacity, 50.0f);
+  LineRenderOptions o;
+  o.colorReplace = 1;
+  o.replaceColor[1] = 1.0f;
+  o.replaceAmount = 0.5f;
+  const AColor mapped = Draw(o, seed).GetColor(100, 60);
+  EXPECT_NEAR(mapped.a, 1.0f, 1e-4f);
+  EXPECT_NEAR(mapped.r, 0.25f, 1e-4f);
+  EXPECT_NEAR(mapped.g, plain.g, 1e-4f);
+  EXPECT_NEAR(mapped.b, 0.25f, 1e-4f);
+  scene = nullptr;
+}
+
+// Every random of a stroke: twelve equal strokes, one per box, drawn alike without the random and each its own way
+// with it; drawn again, and drawn alone, each stroke looks as it did.
+TEST_F(StrokeDrawTest, EveryStrokeRandomDiffersBetweenStrokesAndRepeatsForTheSameStroke) {
+  using Set = void (*)(StrokeDrawTest&);
+  struct Case {
+    const char* name;
+    Set base;    // the settings the random varies
+    Set random;  // the random itself
+  };
+  const Case cases[] = {
+      {"size", [](StrokeDrawTest&) {}, [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeSizeRnd, 80); }},
+      {"colour range RGB", [](StrokeDrawTest&) {},
+       [](StrokeDrawTest& t) {
+         t.Detail(D::kColorModBlock, D::kColorModR, 40);
+         t.Detail(D::kColorModBlock, D::kColorModG, 40);
+         t.Detail(D::kColorModBlock, D::kColorModB, 40);
+       }},
+      {"colour range HSV", [](StrokeDrawTest& t) { t.DetailInt(D::kColorModBlock, D::kColorModType, 1); },
+       [](StrokeDrawTest& t) {
+         t.Detail(D::kColorModBlock, D::kColorModR, 40);
+         t.Detail(D::kColorModBlock, D::kColorModG, 40);
+         t.Detail(D::kColorModBlock, D::kColorModB, 40);
+       }},
+      {"offsets", [](StrokeDrawTest&) {},
+       [](StrokeDrawTest& t) {
+         t.Detail(D::kStrokeBlock, D::kStrokeOffsetXRnd, 4);
+         t.Detail(D::kStrokeBlock, D::kStrokeOffsetYRnd, 4);
+       }},
+      {"normal offset", [](StrokeDrawTest&) {},
+       [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeNormalOffsetRnd, 4); }},
+      {"overshoot", [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeOvershoot, 6); },
+       [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeOvershootRnd, 100); }},
+      {"wave phase",
+       [](StrokeDrawTest& t) {
+         t.DetailInt(D::kNoiseBlock, D::kNoiseEnable, 1);
+         t.Detail(D::kNoiseBlock, D::kNoiseAmp, 3);
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kNoiseBlock, D::kNoisePhaseRandom, 100); }},
+      {"wave amplitude",
+       [](StrokeDrawTest& t) {
+         t.DetailInt(D::kNoiseBlock, D::kNoiseEnable, 1);
+         t.Detail(D::kNoiseBlock, D::kNoiseAmp, 3);
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kNoiseBlock, D::kNoiseAmpRandom, 100); }},
+      {"wave period",
+       [](StrokeDrawTest& t) {
+         t.DetailInt(D::kNoiseBlock, D::kNoiseEnable, 1);
+         t.Detail(D::kNoiseBlock, D::kNoiseAmp, 3);
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kNoiseBlock, D::kNoisePeriodRandom, 100); }},
+      {"dash length",
+       [](StrokeDrawTest& t) {
+         t.DetailInt(D::kStrokeBlock, D::kStrokeStyle, 1);
+         t.Detail(D::kStrokeBlock, D::kStrokeLength, 4);
+         t.Detail(D::kStrokeBlock, D::kStrokeSpacing, 3);
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeLengthRnd, 100); }},
+      {"dash spacing",
+       [](StrokeDrawTest& t) {
+         t.DetailInt(D::kStrokeBlock, D::kStrokeStyle, 1);
+         t.Detail(D::kStrokeBlock, D::kStrokeLength, 4);
+         t.Detail(D::kStrokeBlock, D::kStrokeSpacing, 3);
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kStrokeBlock, D::kStrokeSpaceingRnd, 100); }},
+      {"tip angle", [](StrokeDrawTest& t) { t.Detail(D::kBasicBlock, D::kStretch, 60); },
+       [](StrokeDrawTest& t) { t.Detail(D::kBasicBlock, D::kAngleRnd, 180); }},
+      {"tip stretch",
+       [](StrokeDrawTest& t) {
+         t.Detail(D::kBasicBlock, D::kStretch, 60);
+         t.Detail(D::kBasicBlock, D::kAngle, 90);  // the stretch narrows the tip across the stroke
+       },
+       [](StrokeDrawTest& t) { t.Detail(D::kBasicBlock, D::kStretchRnd, 100); }},
+  };
+  // Strokes 24 pixels long, 48 apart across and 40 down: the randoms' cells (10 pixels, and half the wave period
+  // of 20) differ from stroke to stroke. A box of 48 x 36 pixels around each holds all of its marks.
+  auto origin = [](int k) { return Point2(14.0f + 48.0f * (k % 4), 20.5f + 40.0f * (k / 4)); };
+  auto box = [&](const Bitmap& bm, int k) {
+    const Point2 o = origin(k);
+    std::vector<float> v;
+    for (int y = static_cast<int>(o.y) - 18; y < static_cast<int>(o.y) + 18; ++y)
+      for (int x = static_cast<int>(o.x) - 12; x < static_cast<int>(o.x) + 36; ++x) {
+        const AColor c = bm.GetColor(x, y);
+        for (float f : {c.r, c.g, c.b, c.a}) v.push_back(f);
+      }
+    return v;
+  };
+  auto apart = [](const std::vector<float>& a, const std::vector<float>& b) {
+    float most = 0.0f;
+    for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
+    return most;
+  };
+  auto strokes = [&](std::initializer_list<int> which) {
+    db->Clear();
+    ASSERT_TRUE(db->Init(&record, 0, 1, 0));
+    for (int k : which) Seg(origin(k), origin(k) + Point2(24, 0));
+  };
+  const std::initializer_list<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    brush->SetSubTexmap(0, NewDetail());
+    detail = brush->GetBrushDetail();
+    Brush(Kvo3Brush::kSize, 3.0f);
+    brush->GetParamBlock(0)->SetValue(Kvo3Brush::kColor, 0, Color(0.6f, 0.4f, 0.3f));
+    Detail(D::kNoiseBlock, D::kNoisePeriod, 20);
+    c.base(*this);
+    strokes(all);
+    const Bitmap alike = Draw();
+    for (int k = 1; k < 12; ++k) EXPECT_LT(apart(box(alike, k), box(alike, 0)), 0.02f) << "without the random, " << k;
+
+    c.random(*this);
+    const Bitmap each = Draw();
+    int differ = 0;
+    for (int k = 1; k < 12; ++k) differ += apart(box(each, k), box(each, 0)) > 0.1f;
+    EXPECT_GE(differ, 8) << "strokes that differ from the first";
+    EXPECT_TRUE(Same(each, Draw())) << "drawn again";
+    strokes({5});
+    const Bitmap alone = Draw();
+    EXPECT_LT(apart(box(alone, 5), box(each, 5)), 0.02f) << "drawn alone";
+  }
+}
+
+// Depth damping measured from an object: its node stands in world space, the marks in the camera's. The camera
+// stands at (30, -20, 100) turned a quarter about its view axis (its x is the world's y, its y the world's -x),
+// 60 degrees wide over 200 pixels, so a pixel at depth 20 is 20 tan 30 / 100 = 0.11547 units across. A stroke along
+// the middle row at depth 20, and the alpha ramp 1 at the object to 0 at 20 units from it: at a pixel the alpha is
+// 1 - distance / 20 (its four samples averaged).
+TEST_F(StrokeDrawTest, DepthDampingMeasuresFromAnObjectGivenInWorldSpace) {
+  scenetest::Frame view;
+  view.camToWorld.SetRow(0, Point3(0, 1, 0));
+  view.camToWorld.SetRow(1, Point3(-1, 0, 0));
+  view.camToWorld.SetRow(2, Point3(0, 0, 1));
+  view.camToWorld.SetRow(3, Point3(30, -20, 100));
+  ASSERT_TRUE(view.Perspective(kW, kH, 60.0f));
+  LineScene lineScene;
+  ASSERT_TRUE(lineScene.Setup(view.Finish(), 0, 0));
+  scene = &lineScene;
+  INode* target = SceneNode("target");
+  IParamBlock2* damp = set->GetParamBlock(Kvo3Lineset::kDampVisibleBlock);
+  damp->SetValue(Kvo3Lineset::kZAlphaEnable, 0, 1);
+  damp->SetValue(Kvo3Lineset::kZAlphaMin, 0, 0.0f);
+  damp->SetValue(Kvo3Lineset::kZAlphaMax, 0, 20.0f);
+  damp->SetValue(Kvo3Lineset::kZAlphaObjectEnable, 0, 1);
+  damp->SetValue(Kvo3Lineset::kZAlphaObjectNode, 0, target);
+  set->GetCurveCtl(1)->GetControlCurve(0)->SetPoints(0, {CurvePoint(Point2(0, 1)), CurvePoint(Point2(1, 0))});
+  Brush(Kvo3Brush::kSize, 3.0f);
+  LineSegment s;
+  s.kind = KindBit(1);
+  s.start = Point2(20, 60.5f);
+  s.end = Point2(180, 60.5f);
+  s.startDepth = s.endDepth = -20.0f;
+  s.instance = s.otherInstance = 0;
+  ASSERT_TRUE(db->AppendSegment(s));
+
+  struct Case {
+    Point3 world;  // of the object; in the camera's space in the comment
+    float at40, at100, at150;
+  };
+  const Case cases[] = {
+      {{30, -20, 80}, 0.6565f, 0.9957f, 0.7084f},        // (0, 0, -20), on the stroke's middle
+      {{30, -20, 90}, 0.3934f, 0.5f, 0.4212f},           // (0, 0, -10), 10 units nearer
+      {{30, -14.168762f, 80}, 0.3649f, 0.7113f, 0.9967f},  // (5.831238, 0, -20), above pixel 150
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "object at " << c.world.x << " " << c.world.y << " " << c.world.z);
+    target->PositionTrack().SetValue(c.world);
+    const Bitmap bm = Draw();
+    EXPECT_NEAR(Alpha(bm, 40, 60), c.at40, 0.01f);
+    EXPECT_NEAR(Alpha(bm, 100, 60), c.at100, 0.01f);
+    EXPECT_NEAR(Alpha(bm, 150, 60), c.at150, 0.01f);
+  }
+  scene = nullptr;
 }
 
 // For the vector file, each segment and each overshoot becomes one straight path segment, whatever dashes and waves

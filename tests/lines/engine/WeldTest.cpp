@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -281,6 +282,153 @@ TEST_F(WeldTest, TheUsEndPiecesAreLinkedAndTheRingsAreNot) {
   ring.JoinEnds();
   EXPECT_EQ(ring.MatchedEnd(0), 9) << "the gap's ends joined";
   for (int p = 0; p < 5; ++p) EXPECT_EQ(ring.Link(p), -1);
+}
+
+// The scores a pair pass gives, worked out by hand from the pieces (combine length b, limit angle 90 degrees, so the
+// angle factor is 1): Q = distance / b, times 1 + 8 x (|D x dir_g| len_g + |D x dir_m| len_m) / ((len_g + len_m) |D|)
+// with D running between the two other ends, then raised towards 1 by the turn between the pieces.
+TEST_F(WeldTest, PairScoresWeighPiecesLyingSideBySide) {
+  struct Case {
+    const char* name;
+    float combine;
+    Point2 g0, g1, m0, m1;
+    std::vector<float> scores;  // of the ends g0, g1, m0, m1 (FLT_MAX: no offer)
+    bool joined;                // g1 with m0
+  };
+  const float none = FLT_MAX;
+  const Case cases[] = {
+      // sqrt 5 / 3 = 0.745356 from the gap; D = (-18, -1): 1 + 8 x 20 / (20 x sqrt 325) = 1.443760.
+      {"overlapping side by side: their near ends do not join", 3, {0, 0}, {10, 0}, {8, 1}, {18, 1},
+       {none, 1.076115f, 1.076115f, none}, false},
+      // sqrt 2 / 3 = 0.471405; D = (-21, -1): 1 + 8 x 20 / (20 x sqrt 442) = 1.380521.
+      {"the same offset in line: they join", 3, {0, 0}, {10, 0}, {11, 1}, {21, 1},
+       {none, 0.650784f, 0.650784f, none}, true},
+      // Both end pairings score 1 / 2 x (1 + 8 x 20 / 20) = 4.5; the first in order (end 0 with end 0) is offered.
+      {"fully side by side: equal pairings, the earlier one is offered", 2, {0, 0}, {10, 0}, {0, 1}, {10, 1},
+       {4.5f, none, 4.5f, none}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.InitForPreview());
+    Seg(c.g0, c.g1);
+    Seg(c.m0, c.m1);
+    const float settings[kWeldSettingCount] = {0.0f, c.combine, 1, 1, 0, 0, -1, 1};
+    StrokeWelder w(settings, 1.0f, nullptr, nullptr);
+    w.BuildPieces(db.segments);
+    w.JoinEnds();
+    for (int x = 0; x < 4; ++x) {
+      if (c.scores[x] == none) {
+        EXPECT_EQ(w.Score(x), none) << "end " << x;
+      } else {
+        EXPECT_NEAR(w.Score(x), c.scores[x], 1e-5f) << "end " << x;
+      }
+    }
+    EXPECT_EQ(w.MatchedEnd(1), c.joined ? 2 : -1);
+  }
+}
+
+// A short piece with one free end is aimed from that end to a point 5 pixels' worth of chain away: the walk adds the
+// lengths of the pieces it enters to its own, and once the sum first exceeds 5 the point lies (sum - 5) into the
+// last piece from where the walk entered it; a walk that ends first takes the far end of the last piece. Limit angle
+// 120 degrees and combine length 2, so the corners below join and nothing else does.
+TEST_F(WeldTest, ShortPiecesAreReAimedAlongTheirChain) {
+  struct Aimed {
+    int piece;
+    Point2 direction;
+    float length;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Point2, Point2>> segments;
+    std::vector<Aimed> aimed;
+  };
+  const float r53 = std::sqrt(53.0f), r65 = std::sqrt(65.0f);
+  const Case cases[] = {
+      {"the sum 2 + 10 passes 5 in the next piece: 7 into it",
+       {{{0, 0}, {2, 0}}, {{2, 0}, {2, 10}}},
+       {{0, {2 / r53, 7 / r53}, r53}, {1, {0, 1}, 10}}},
+      {"the free end is end 1, the next piece entered at its end 1",
+       {{{0, 10}, {2, 10}}, {{0, 0}, {0, 10}}},
+       {{0, {2 / r53, 7 / r53}, r53}, {1, {0, 1}, 10}}},
+      {"two short pieces: each walk ends at the other's far end, 2 + 1.5 and later 2.5 + 2.5, never more than 5",
+       {{{0, 0}, {2, 0}}, {{2, 0}, {2, 1.5f}}},
+       {{0, {0.8f, 0.6f}, 2.5f}, {1, {0.8f, 0.6f}, 2.5f}}},
+      {"a piece matched at both ends keeps its direction; the walk passes it: 2 + 2 + 8, 7 into the third",
+       {{{0, 0}, {2, 0}}, {{2, 0}, {4, 0}}, {{4, 0}, {4, 8}}},
+       {{0, {4 / r65, 7 / r65}, r65}, {1, {1, 0}, 2}, {2, {0, 1}, 8}}},
+      {"a piece 5 long is not short",
+       {{{0, 0}, {5, 0}}, {{5, 0}, {5, 10}}},
+       {{0, {1, 0}, 5}}},
+  };
+  const float settings[kWeldSettingCount] = {std::cos(120.0f * 0.017453292f), 2, 1, 1, 0, 0, -1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.InitForPreview());
+    for (const auto& [a, b] : c.segments) Seg(a, b);
+    StrokeWelder w(settings, 1.0f, nullptr, nullptr);
+    w.BuildPieces(db.segments);
+    w.JoinEnds();
+    for (const Aimed& a : c.aimed) {
+      SCOPED_TRACE(a.piece);
+      EXPECT_NEAR(w.Direction(a.piece).x, a.direction.x, 1e-5f);
+      EXPECT_NEAR(w.Direction(a.piece).y, a.direction.y, 1e-5f);
+      EXPECT_NEAR(w.PieceLength(a.piece), a.length, 1e-5f);
+    }
+  }
+}
+
+// Which segments end up in one stroke, where the first re-boxing radius and the rule for equal offers decide it.
+TEST_F(WeldTest, TheFirstReboxingAndEqualOffersDecideWhichEndsJoin) {
+  struct Case {
+    const char* name;
+    float combine;
+    std::vector<std::pair<Point2, Point2>> segments;
+    std::vector<std::vector<int>> strokes;  // segment indices of each stroke
+  };
+  const float h = 8.660254f;  // 10 x sin 60 degrees
+  const Case cases[] = {
+      // Segment 0 ends at (10, 0), where 1 turns off by 120 degrees; segment 2 starts at (12.6, 0), where 3 comes in
+      // turning by 120 degrees. Both corners score 1.5 in the first pass, so both ends get a box of half-size
+      // sqrt 1.5 = 1.2247 in the first stage: 2.6 apart, the boxes miss, though in line the two would score
+      // 2.6 / 6 = 0.433. Segment 4 ends at (11, -2.2), below and before (12.6, 0), without a first score, so its box
+      // is 6 wide: it takes segment 2 with 0.839 in the first stage and keeps it.
+      {"an end with a first score looks only as far as the root of its score in the first stage", 6,
+       {{{0, 0}, {10, 0}}, {{10, 0}, {5, h}}, {{12.6f, 0}, {22.6f, 0}}, {{17.6f, -h}, {12.6f, 0}},
+        {{2, -2.2f}, {11, -2.2f}}},
+       {{0}, {1, 3}, {2, 4}}},
+      // Segments 1 and 2 leave the end of 0 at (10, 0) turned by the same angle either way: equal scores, 0.2. The
+      // end of 0 is offered 1 first and keeps it, as 1 names it back.
+      {"an equal offer does not take an end from a partner that names it back", 0,
+       {{{0, 0}, {10, 0}}, {{10, 0}, {18, 6}}, {{10, 0}, {18, -6}}},
+       {{0, 1}, {2}}},
+      // The end of 1 at (10, 0) is offered 0 (0.2), then 0 leaves it for 3, which runs in line into it (0), then 2
+      // offers it 0.2 again: its partner no longer names it, so it takes 2.
+      {"an equal offer takes an end whose partner has left it", 0,
+       {{{10, 0}, {18, 6}}, {{0, 0}, {10, 0}}, {{10, 0}, {18, -6}}, {{2, -6}, {10, 0}}},
+       {{0, 3}, {1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.InitForPreview());
+    db.previewDetail = detail;
+    Set(90, c.combine);
+    for (const auto& [a, b] : c.segments) Seg(a, b);
+    ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
+    std::vector<std::vector<int>> strokes;
+    for (int k = 0; k < db.strokeCount; ++k) {
+      std::vector<int> segments;
+      std::uint32_t step = db.strokes[static_cast<std::size_t>(k)].first;
+      for (std::size_t n = 0; n < db.NumSegments(); ++n) {
+        segments.push_back(static_cast<int>(step & 0x7FFFFFFFu));
+        step = db.nextSegment[step & 0x7FFFFFFFu];
+        if (step == kNoNextSegment) break;
+      }
+      std::sort(segments.begin(), segments.end());
+      strokes.push_back(segments);
+    }
+    std::sort(strokes.begin(), strokes.end());
+    EXPECT_EQ(strokes, c.strokes);
+  }
 }
 
 TEST_F(WeldTest, ScaleWidensTheCombineLength) {
