@@ -445,7 +445,9 @@ TEST_F(ObjectEdgesTest, NormalAngleEdgesFollowEachSidesOwnWindowOrItsWireMode) {
     bool visibleInFace0, visibleInFace1;  // the shared edge's visibility bit in each face
     float visibleShare, hiddenShare;      // of the shared edge's length
   };
-  const Side window45{true, false, 45.0f, 180.0f}, window20to40{true, false, 20.0f, 40.0f}, wire{true, true};
+  // The wire side's own window holds none of the folds: only the wire test can give it an edge.
+  const Side window45{true, false, 45.0f, 180.0f}, window20to40{true, false, 20.0f, 40.0f},
+      wire{true, true, 90.0f, 180.0f};
   const Case cases[] = {
       {"60 degrees lies inside 45..180", 60.0f, window45, {}, true, true, 0.5f, 0.0f},
       {"30 degrees lies outside 45..180", 30.0f, window45, {}, true, true, 0.0f, 0.0f},
