@@ -574,7 +574,12 @@ TEST_F(ObjectEdgesTest, AParallelViewWithoutDepthLimitsKeepsWhatLiesBehindTheCam
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scenetest::Frame f;
-    ASSERT_TRUE(c.limits ? f.Parallel(640, 480, 0.1f, 0.0f, 1000.0f) : f.Parallel(640, 480, 0.1f));
+    ViewParams vp;
+    vp.projType = kProjParallel;
+    vp.zoom = 0.1f;
+    vp.distance = 2000.0f;  // the camera's target lies far beyond everything
+    vp.farClip = c.limits ? 1000.0f : 1.0e30f;
+    ASSERT_TRUE(f.rgc.SetView(640, 480, vp));
     f.Add(edgetest::Quad(-5.0f, -5.0f, 5.0f, 5.0f), At(0.0f, 0.0f, c.squareZ));
     if (c.faceBehindCamera) f.Add(edgetest::Quad(-10.0f, -10.0f, 10.0f, 10.0f), At(0.0f, 0.0f, 20.0f));
     Kvo3Lineset* set = NamedLineset("square");
