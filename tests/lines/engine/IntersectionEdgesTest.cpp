@@ -465,9 +465,11 @@ TEST_F(IntersectionEdgesTest, TheOwnersFaceGivesTheLineItsLineFunctionsIndexAndM
       UVWInstance* uvw = renderer.GetUVWInstance(c.owner);
       ASSERT_NE(uvw, nullptr);
       const Point3* rec = uvw->Record(s.s.uvwIndex);
-      ASSERT_NE(rec, nullptr);
       const int slot = uvw->SlotOfChannel(1);
-      ASSERT_GE(slot, 0);
+      if (!rec || slot < 0) {
+        ADD_FAILURE() << "no map coordinates of channel 1 in record " << s.s.uvwIndex;
+        continue;
+      }
       const RenderInstance& inst = *f.instances[static_cast<std::size_t>(c.owner)];
       const Point3 shift = c.owner == 0 ? Point3() : offsetB;
       const Point3 ends[2] = {CamStart(s.s), CamEnd(s.s)};
