@@ -142,6 +142,7 @@ TEST_F(LineVisibilityTest, ASilhouetteIsAnObjectLineOnlyWhereItsOwnSurfaceLiesAc
     set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
     OnlyKinds(set, {1, 2}, {1, 2});
     const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    if (&c == &cases[6]) Picture(f, "silhouette-hidden-own-surface");
     const float outline = 4.0f * Length(TheLineScene().Project(Point3(-5.0f, -5.0f, -40.0f)) -
                                         TheLineScene().Project(Point3(5.0f, -5.0f, -40.0f)));
     for (int side = 0; side < 2; ++side)
