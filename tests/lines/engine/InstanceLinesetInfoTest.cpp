@@ -42,6 +42,16 @@ TEST_F(InstanceLinesetInfoTest, AMaterialTakesItsFacesToAnEarlierLineSetListingI
   MultiMtl* empty = Multi({});
   Kvo3Mtl* toon = NewMtl();
   AddMaterials(c, {toon->GetSubMtl(0)});
+  // A toon material's three slots (basic, Advanced Settings, Line Functions) are walked in order.
+  Kvo3Mtl* toonOfThree = NewMtl();
+  toonOfThree->SetSubMtl(0, three);
+  Kvo3Mtl* toonLineListed = NewMtl();
+  AddMaterials(a, {toonLineListed->GetSubMtl(2)});
+  Kvo3Mtl* toonWithoutBasic = NewMtl();
+  toonWithoutBasic->SetSubMtl(0, nullptr);
+  Kvo3Mtl* toonLater = NewMtl();
+  AddMaterials(a, {toonLater});
+  AddMaterials(c, {toonLater->GetSubMtl(0)});
 
   struct Case {
     const char* name;
@@ -60,6 +70,10 @@ TEST_F(InstanceLinesetInfoTest, AMaterialTakesItsFacesToAnEarlierLineSetListingI
       {"multi-material, id 1 -> an empty slot", withHole, 1, 2, -1},
       {"multi-material without slots keeps the result", empty, 3, 1, 1},
       {"a toon material's sub-material listed in set 2", toon, 0, -1, 2},
+      {"a toon material over a multi-material, id 4 -> slot 1", toonOfThree, 4, -1, 1},
+      {"a toon material whose Line Functions slot is listed in set 0", toonLineListed, 0, 1, 0},
+      {"a toon material with an empty basic slot", toonWithoutBasic, 0, 1, -1},
+      {"a toon material in set 0 keeps its faces there, its basic material listed in set 2", toonLater, 0, -1, 0},
       {"no material", nullptr, 0, 1, -1},
   };
   const LinesetMaterialWalk walk(line);

@@ -13,6 +13,8 @@
 #include "host/sdk/Mesh.h"
 #include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/LineStages.h"
+#include "lines/engine/UVWInstance.h"
+#include "material/Kvo3Mtl.h"
 #include "material/Kvo3MtlLine.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
 #include "tests/material/Kvo3MtlFixture.h"
@@ -383,6 +385,105 @@ TEST_F(IntersectionEdgesTest, TheBrushIsTheLowerSetThatDrawsIntersectionsAndTheO
       EXPECT_EQ(s.s.instance, c.instance);
       EXPECT_EQ(s.s.otherInstance, c.otherInstance);
     }
+    renderer.Clear();
+  }
+}
+
+TEST_F(IntersectionEdgesTest, TheOwnersFaceGivesTheLineItsLineFunctionsIndexAndMapCoordinates) {
+  // Two squares crossing along the camera's y axis. Square A's faces have material ID 1 of [plain, red toon],
+  // square B's ID 0 of [blue toon, plain]; the toon materials' Line Functions turn intersections fully red or
+  // blue. Channel 1 of A is its object-space position / 10, that of B the same moved by (0.5, 0.25, 0).
+  const Color red(1.0f, 0.0f, 0.0f), blue(0.0f, 0.0f, 1.0f);
+  Kvo3Mtl* toon[2] = {NewMtl(), NewMtl()};
+  for (int i = 0; i < 2; ++i) {
+    IParamBlock2* lf = toon[i]->GetSubMtl(2)->GetParamBlock(0);
+    const auto k = static_cast<ParamID>(kIsect - 1);
+    lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceEnableOutline + k), 0, 1);
+    lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceColorOutline + k), 0, i == 0 ? red : blue);
+    lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceAmountOutline + k), 0, 100.0f);
+  }
+  const Point3 offsetB(0.5f, 0.25f, 0.0f);
+  struct Case {
+    const char* name;
+    int setA, setB;      // line-set index of each square; -1 none
+    float turnA, turnB;  // degrees about y
+    int owner;           // 0 A, 1 B
+  };
+  const Case cases[] = {
+      {"A in the lower set", 0, 1, 60.0f, -60.0f, 0},
+      {"B in the lower set", 1, 0, 60.0f, -60.0f, 1},
+      {"B in no set", 0, -1, 60.0f, -60.0f, 0},
+      {"A in no set", -1, 0, 60.0f, -60.0f, 1},
+      {"one set: A seen more edge-on", 0, 0, 70.0f, -30.0f, 0},
+      {"one set: B seen more edge-on", 0, 0, 30.0f, -70.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh a = edgetest::MappedQuad(-6.0f, -6.0f, 6.0f, 6.0f);
+    Mesh b = edgetest::MappedQuad(-6.0f, -6.0f, 6.0f, 6.0f, offsetB);
+    for (int face = 0; face < 2; ++face) {
+      a.setFaceMtlIndex(face, 1);
+      b.setFaceMtlIndex(face, 0);
+    }
+    auto* multiA = new MultiMtl(2);
+    multiA->SetSubMtl(0, Material("plain A"));
+    multiA->SetSubMtl(1, toon[0]);
+    auto* multiB = new MultiMtl(2);
+    multiB->SetSubMtl(0, toon[1]);
+    multiB->SetSubMtl(1, Material("plain B"));
+    f.Add(a, TurnedY(c.turnA, -40.0f), multiA);
+    f.Add(b, TurnedY(c.turnB, -40.0f), multiB);
+    Kvo3Lineset* sets[2] = {NamedLineset("first"), NamedLineset("second")};
+    for (Kvo3Lineset* s : sets) {
+      for (int kind = 1; kind <= 6; ++kind) {
+        SetKind(s, 0, kind, kind == kIsect);
+        SetKind(s, 1, kind, false);
+      }
+      s->GetBrush(0, 0)->SetSubTexmap(1, new edgetest::Channel1Map);
+    }
+    if (c.setA >= 0) AddObjects(sets[c.setA], {f.instances[0]->node});
+    if (c.setB >= 0) AddObjects(sets[c.setB], {f.instances[1]->node});
+    Extract(f, NewLine({sets[0], sets[1]}));
+    const std::vector<Seg> segs = IsectSegments();
+    ASSERT_FALSE(segs.empty());
+    float length = 0.0f;
+    for (const Seg& s : segs) {
+      length += s.Len();
+      EXPECT_EQ(s.s.instance, c.owner);
+      EXPECT_EQ(s.s.otherInstance, 1 - c.owner);
+      EXPECT_EQ(s.s.mtlLineIndex, c.owner == 0 ? 1 : 0);
+      PartialRenderParamInstance* overrides = renderer.GetOverrides(s.s.instance);
+      ASSERT_NE(overrides, nullptr);
+      overrides->Update(0);
+      Color got(1.0f, 1.0f, 1.0f);
+      overrides->ApplyColorOverride(got, s.s.mtlLineIndex, kIsect);
+      EXPECT_EQ(got, c.owner == 0 ? red : blue);
+
+      // The map coordinates of both ends are the owner's, at the line's ends on its square.
+      UVWInstance* uvw = renderer.GetUVWInstance(c.owner);
+      ASSERT_NE(uvw, nullptr);
+      const Point3* rec = uvw->Record(s.s.uvwIndex);
+      const int slot = uvw->SlotOfChannel(1);
+      if (!rec || slot < 0) {
+        ADD_FAILURE() << "no map coordinates of channel 1 in record " << s.s.uvwIndex;
+        continue;
+      }
+      const RenderInstance& inst = *f.instances[static_cast<std::size_t>(c.owner)];
+      const Point3 shift = c.owner == 0 ? Point3() : offsetB;
+      const Point3 ends[2] = {CamStart(s.s), CamEnd(s.s)};
+      for (int e = 0; e < 2; ++e) {
+        const Point3 expected = inst.camToObj.PointTransform(ends[e]) * 0.1f + shift;
+        const Point3& got = rec[e * uvw->ChannelCount() + slot];
+        EXPECT_NEAR(got.x, expected.x, 1e-3f);
+        EXPECT_NEAR(got.y, expected.y, 1e-3f);
+      }
+    }
+    // The line runs the squares' whole height, from y = -6 to 6 on the axis.
+    const float height = Length(TheLineScene().Project(Point3(0.0f, -6.0f, -40.0f)) -
+                                TheLineScene().Project(Point3(0.0f, 6.0f, -40.0f)));
+    EXPECT_NEAR(length, height, 0.05f);
     renderer.Clear();
   }
 }

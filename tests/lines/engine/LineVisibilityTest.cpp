@@ -105,6 +105,54 @@ TEST_F(LineVisibilityTest, OccludersMaskingAndClipPlanesDecideWhatIsHiddenDrawnO
   }
 }
 
+TEST_F(LineVisibilityTest, ASilhouetteIsAnObjectLineOnlyWhereItsOwnSurfaceLiesAcrossIt) {
+  // A square of 10 units at depth 40 is drawn with outlines and object lines on both sides. Its object may hold a
+  // wide square as well; other objects are wide squares in no line set. Wide squares reach far out of the image.
+  struct Wide {
+    float z;
+    bool own;  // part of the drawn square's object
+  };
+  struct Case {
+    const char* name;
+    std::vector<Wide> wide;
+    int side, kind;  // what the whole outline of the square becomes
+  };
+  const Case cases[] = {
+      {"against the background", {}, 0, 1},
+      {"its own surface behind it", {{-60.0f, true}}, 0, 2},
+      {"another object between it and its own surface", {{-60.0f, true}, {-50.0f, false}}, 0, 1},
+      {"another object behind its own surface", {{-60.0f, true}, {-70.0f, false}}, 0, 2},
+      {"another object passing behind it", {{-50.0f, false}}, 0, 1},
+      {"hidden, against the background", {{-30.0f, false}}, 1, 1},
+      {"hidden, its own surface behind it", {{-60.0f, true}, {-30.0f, false}}, 1, 2},
+      {"hidden, another object behind it", {{-50.0f, false}, {-30.0f, false}}, 1, 1},
+      {"hidden by its own surface, which lies across it too", {{-30.0f, true}}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh own = edgetest::Quad(-5.0f, -5.0f, 5.0f, 5.0f, -40.0f);
+    for (const Wide& w : c.wide)
+      if (w.own) own = edgetest::Combined(own, edgetest::Quad(-100.0f, -100.0f, 100.0f, 100.0f, w.z));
+    f.Add(own, Matrix3());
+    for (const Wide& w : c.wide)
+      if (!w.own) f.Add(edgetest::Quad(-100.0f, -100.0f, 100.0f, 100.0f, w.z), Matrix3());
+    Kvo3Lineset* set = NamedLineset("square");
+    set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
+    OnlyKinds(set, {1, 2}, {1, 2});
+    const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    if (&c == &cases[6]) Picture(f, "silhouette-hidden-own-surface");
+    const float outline = 4.0f * Length(TheLineScene().Project(Point3(-5.0f, -5.0f, -40.0f)) -
+                                        TheLineScene().Project(Point3(5.0f, -5.0f, -40.0f)));
+    for (int side = 0; side < 2; ++side)
+      for (int kind = 1; kind <= 2; ++kind)
+        EXPECT_NEAR(LengthOf(segs, side, kind), side == c.side && kind == c.kind ? outline : 0.0f, 0.05f)
+            << "side " << side << " kind " << kind;
+    renderer.Clear();
+  }
+}
+
 TEST_F(LineVisibilityTest, AVisibleAndAHiddenRunMeetAtASampleBoundaryAndNeitherContinuesTheOther) {
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
   frame.Add(Triangle(), At(0.0f, 0.0f, -60.0f));

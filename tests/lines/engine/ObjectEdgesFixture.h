@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/app/MeshGenerators.h"
 #include "host/sdk/Bitmap.h"
+#include "host/sdk/Texmap.h"
 #include "lines/engine/LineRenderer.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/SegmentPicture.h"
@@ -60,6 +63,66 @@ inline Mesh Quad(float x0, float y0, float x1, float y1, float z = 0.0f) {
   return m;
 }
 
+// Two triangles folded along their shared edge, which runs from (0, -5, 0) to (0, 5, 0): face 0 reaches out to
+// (-8, 0, 0) and faces +z; face 1 reaches out to (8, 0, 0) turned about the y axis by `degrees`, its far corner
+// going towards -z, so that the two faces' normals are `degrees` apart. Vertices 0 and 1 are the shared edge.
+inline Mesh Fold(float degrees) {
+  const float a = scenetest::Radians(degrees);
+  Mesh m;
+  m.setNumVerts(4);
+  m.setVert(0, Point3(0.0f, -5.0f, 0.0f));
+  m.setVert(1, Point3(0.0f, 5.0f, 0.0f));
+  m.setVert(2, Point3(-8.0f, 0.0f, 0.0f));
+  m.setVert(3, Point3(8.0f * std::cos(a), 0.0f, -8.0f * std::sin(a)));
+  m.setNumFaces(2);
+  Face f0, f1;
+  f0.setVerts(0, 1, 2);
+  f1.setVerts(1, 0, 3);
+  m.setFace(0, f0);
+  m.setFace(1, f1);
+  return m;
+}
+
+// One mesh holding the faces of both.
+inline Mesh Combined(const Mesh& a, const Mesh& b) {
+  Mesh m;
+  const int va = a.getNumVerts(), fa = a.getNumFaces();
+  m.setNumVerts(va + b.getNumVerts());
+  m.setNumFaces(fa + b.getNumFaces());
+  for (int i = 0; i < va; ++i) m.setVert(i, a.getVert(i));
+  for (int i = 0; i < b.getNumVerts(); ++i) m.setVert(va + i, b.getVert(i));
+  for (int f = 0; f < fa; ++f) m.setFace(f, a.getFace(f));
+  for (int f = 0; f < b.getNumFaces(); ++f) {
+    Face face = b.getFace(f);
+    for (DWORD& v : face.v) v += static_cast<DWORD>(va);
+    m.setFace(fa + f, face);
+  }
+  return m;
+}
+
+// Reads map channel 1 (its value as the colour): a brush with it makes its lines record map coordinates.
+class Channel1Map : public Texmap {
+ public:
+  Class_ID ClassID() override { return Class_ID(0x6B7A0002, 0x00000A11); }
+  void GetClassName(CStr& s) override { s = "Channel1Map"; }
+  void LocalMappingsRequired(int, BitArray& mapReq, BitArray&) override { mapReq.Set(1); }
+};
+
+// A square of Quad's corners whose channel 1 is its object-space position scaled by 1/10 and moved by offset.
+inline Mesh MappedQuad(float x0, float y0, float x1, float y1, const Point3& offset = Point3()) {
+  Mesh m = Quad(x0, y0, x1, y1);
+  m.setMapSupport(1);
+  m.setNumMapVerts(1, 4);
+  for (int i = 0; i < 4; ++i) m.setMapVert(1, i, m.getVert(i) * 0.1f + offset);
+  for (int f = 0; f < 2; ++f) {
+    TVFace tf;
+    const Face face = m.getFace(f);
+    tf.setTVerts(face.v[0], face.v[1], face.v[2]);
+    m.setMapFace(1, f, tf);
+  }
+  return m;
+}
+
 class ObjectEdgesFixture : public enginetest::LineEngineFixture {
  protected:
   void TearDown() override {
@@ -81,6 +144,14 @@ class ObjectEdgesFixture : public enginetest::LineEngineFixture {
     }
     s->AppendObjects(t);
     return s;
+  }
+
+  // Switches the line set's edge kinds so that exactly the listed ones draw on each side.
+  static void OnlyKinds(Kvo3Lineset* s, std::initializer_list<int> visible, std::initializer_list<int> hidden) {
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(s, 0, kind, std::find(visible.begin(), visible.end(), kind) != visible.end());
+      SetKind(s, 1, kind, std::find(hidden.begin(), hidden.end(), kind) != hidden.end());
+    }
   }
 
   // Extracts line's edges from the frame; the segments of every draw brush, hidden side first.

@@ -9,6 +9,8 @@
 #include "host/sdk/Mesh.h"
 #include "lines/engine/LineStages.h"
 #include "lines/engine/ObjectEdges.h"
+#include "material/Kvo3Mtl.h"
+#include "material/Kvo3MtlLine.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
 
 namespace {
@@ -374,6 +376,297 @@ TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
   for (std::size_t i = 0; i < one.size(); ++i) {
     ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
     ASSERT_EQ(one[i].side, eight[i].side);
+  }
+}
+
+// ---- the rules that decide which crease and silhouette edges are drawn, on a fold of two triangles ----
+
+// The screen line of the fold's shared edge (edgetest::Fold) with the fold placed on the camera's axis at depth z;
+// a turn about the y axis leaves it where it is.
+struct SharedEdge {
+  explicit SharedEdge(float z)
+      : a(TheLineScene().Project(Point3(0.0f, -5.0f, z))), b(TheLineScene().Project(Point3(0.0f, 5.0f, z))) {}
+  float Len() const { return Length(b - a); }
+  bool Holds(const Seg& s) const { return std::fabs(s.s.start.x - a.x) < 0.5f && std::fabs(s.s.end.x - a.x) < 0.5f; }
+  Point2 a, b;
+};
+
+Matrix3 TurnedAt(float degrees, float z) {
+  Matrix3 m;
+  m.RotateY(Radians(degrees));
+  m.SetTrans(Point3(0.0f, 0.0f, z));
+  return m;
+}
+
+TEST_F(ObjectEdgesTest, OnlyFacesThatShareNoSmoothingGroupAndHaveOneGiveASmoothingEdge) {
+  struct Case {
+    DWORD a, b;  // the two faces' smoothing groups
+    bool edge;
+  };
+  const Case cases[] = {{0, 0, false}, {1, 1, false}, {1, 3, false}, {1, 2, true}, {0, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh fold = edgetest::Fold(0.0f);  // one plane: no other rule could see an edge there
+    fold.faces()[0].setSmGroup(c.a);
+    fold.faces()[1].setSmGroup(c.b);
+    f.Add(fold, At(0.0f, 0.0f, -40.0f));
+    Kvo3Lineset* set = NamedLineset("fold");
+    AddObjects(set, {f.instances[0]->node});
+    OnlyKinds(set, {4}, {4});
+    const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    const SharedEdge shared(-40.0f);
+    if (!c.edge) {
+      EXPECT_TRUE(segs.empty());
+    } else {
+      for (const Seg& s : segs) {
+        EXPECT_EQ(s.side, 0);
+        EXPECT_TRUE(shared.Holds(s));
+      }
+      EXPECT_NEAR(LengthOf(segs, 0, 4), shared.Len(), 0.01f);
+    }
+    renderer.Clear();
+  }
+}
+
+TEST_F(ObjectEdgesTest, NormalAngleEdgesFollowEachSidesOwnWindowOrItsWireMode) {
+  // The fold stands at depth 40 with a face in front of the upper half of its shared edge, so that the lower half
+  // is seen and the upper half hidden. Only normal-angle edges are drawn.
+  struct Side {
+    bool on = false;
+    bool wire = false;
+    float min = 45.0f, max = 180.0f;  // degrees
+  };
+  struct Case {
+    const char* name;
+    float fold;  // degrees between the faces' normals
+    Side visible, hidden;
+    bool visibleInFace0, visibleInFace1;  // the shared edge's visibility bit in each face
+    float visibleShare, hiddenShare;      // of the shared edge's length
+  };
+  // The wire side's own window holds none of the folds: only the wire test can give it an edge.
+  const Side window45{true, false, 45.0f, 180.0f}, window20to40{true, false, 20.0f, 40.0f},
+      wire{true, true, 90.0f, 180.0f};
+  const Case cases[] = {
+      {"60 degrees lies inside 45..180", 60.0f, window45, {}, true, true, 0.5f, 0.0f},
+      {"30 degrees lies outside 45..180", 30.0f, window45, {}, true, true, 0.0f, 0.0f},
+      {"30 degrees: only the hidden side's 20..40 holds it", 30.0f, window45, window20to40, true, true, 0.0f, 0.5f},
+      {"80 degrees: only the visible side's 45..180 holds it", 80.0f, window45, window20to40, true, true, 0.5f, 0.0f},
+      {"wire: an edge visible in both faces, faces in one plane", 0.0f, wire, {}, true, true, 0.5f, 0.0f},
+      {"wire: visible in the first face only", 0.0f, wire, {}, true, false, 0.5f, 0.0f},
+      {"wire: visible in the second face only", 0.0f, wire, {}, false, true, 0.5f, 0.0f},
+      {"wire: an invisible edge", 0.0f, wire, {}, false, false, 0.0f, 0.0f},
+      {"wire on the visible side fails, the hidden side's window holds", 30.0f, wire, window20to40, false, false,
+       0.0f, 0.5f},
+      {"wire on the hidden side holds, the visible side's window misses", 80.0f, window20to40, wire, true, true,
+       0.0f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh fold = edgetest::Fold(c.fold);
+    fold.faces()[0].setEdgeVis(0, c.visibleInFace0);  // edge 0 of both faces is the shared one
+    fold.faces()[1].setEdgeVis(0, c.visibleInFace1);
+    f.Add(fold, At(0.0f, 0.0f, -40.0f));
+    f.Add(edgetest::Quad(-20.0f, 0.0f, 20.0f, 20.0f), At(0.0f, 0.0f, -20.0f));
+    Kvo3Lineset* set = NamedLineset("fold");
+    AddObjects(set, {f.instances[0]->node});
+    OnlyKinds(set, {}, {});
+    const Side* sides[2] = {&c.visible, &c.hidden};
+    for (int side = 0; side < 2; ++side) {
+      SetKind(set, side, 6, sides[side]->on);
+      Edge(set, side)->SetValue(Kvo3Lineset::kEdgeNormalWire, 0, sides[side]->wire ? 1 : 0);
+      Edge(set, side)->SetValue(Kvo3Lineset::kEdgeNormalMin, 0, sides[side]->min);
+      Edge(set, side)->SetValue(Kvo3Lineset::kEdgeNormalMax, 0, sides[side]->max);
+    }
+    const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    const SharedEdge shared(-40.0f);
+    for (const Seg& s : segs) {
+      EXPECT_EQ(s.kind, 6);
+      EXPECT_TRUE(shared.Holds(s));
+    }
+    // The face in front ends at the shared edge's middle; the split falls within a sample of it.
+    for (int side = 0; side < 2; ++side) {
+      const float share = side == 0 ? c.visibleShare : c.hiddenShare;
+      if (share == 0.0f)
+        EXPECT_EQ(LengthOf(segs, side), 0.0f) << "side " << side;
+      else
+        EXPECT_NEAR(LengthOf(segs, side), share * shared.Len(), 1.5f) << "side " << side;
+    }
+    renderer.Clear();
+  }
+}
+
+TEST_F(ObjectEdgesTest, BackFacesGiveEdgesWhereTheyAreTwoSidedAndOneSidedNeighboursLeaveTheirEdgesOpen) {
+  // The fold seen from behind, its faces 60 degrees apart, so that both face away from the camera. Material ID 0
+  // (and 2) is one sided, 1 (and 3) two sided. Outlines, object lines and material-ID edges are drawn.
+  struct Case {
+    const char* name;
+    MtlID a, b;           // the faces' material IDs
+    int sharedKind;       // what the shared edge gives; 0 nothing
+    bool outer0, outer1;  // whether the outer edges of face 0 and of face 1 are outlines
+  };
+  const Case cases[] = {
+      {"both two sided: a material-ID crease between two back faces", 1, 3, 5, true, true},
+      {"only the first two sided: the shared edge is its open edge", 1, 0, 1, true, false},
+      {"only the second two sided", 0, 1, 1, false, true},
+      {"both one sided: nothing", 0, 2, 0, false, false},
+  };
+  const Matrix3 behind = TurnedAt(180.0f, -40.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh fold = edgetest::Fold(60.0f);
+    fold.setFaceMtlIndex(0, c.a);
+    fold.setFaceMtlIndex(1, c.b);
+    auto* multi = new MultiMtl(2);
+    multi->SetSubMtl(0, new Mtl);
+    multi->SetSubMtl(1, new scenetest::TwoSidedMtl);
+    f.Add(fold, behind, multi);
+    Kvo3Lineset* set = NamedLineset("fold");
+    AddObjects(set, {f.instances[0]->node});
+    OnlyKinds(set, {1, 2, 5}, {});
+    const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    const SharedEdge shared(-40.0f);
+    auto edgeLength = [&](int v, int w) {
+      return Length(TheLineScene().Project(behind.PointTransform(fold.getVert(v))) -
+                    TheLineScene().Project(behind.PointTransform(fold.getVert(w))));
+    };
+    const float outer = (c.outer0 ? edgeLength(1, 2) + edgeLength(2, 0) : 0.0f) +
+                        (c.outer1 ? edgeLength(0, 3) + edgeLength(3, 1) : 0.0f);
+    float onShared = 0.0f, elsewhere = 0.0f;
+    for (const Seg& s : segs) {
+      EXPECT_EQ(s.side, 0);
+      if (shared.Holds(s)) {
+        EXPECT_EQ(s.kind, c.sharedKind);
+        onShared += s.Len();
+      } else {
+        EXPECT_EQ(s.kind, 1);
+        elsewhere += s.Len();
+      }
+    }
+    EXPECT_NEAR(onShared, c.sharedKind ? shared.Len() : 0.0f, 0.01f);
+    EXPECT_NEAR(elsewhere, outer, 0.01f);
+    renderer.Clear();
+  }
+}
+
+TEST_F(ObjectEdgesTest, AParallelViewWithoutDepthLimitsKeepsWhatLiesBehindTheCamerasPlane) {
+  // A parallel view 40 units across, without depth limits (far clip exactly 1e30) or with its near limit at the
+  // camera's plane. A square of 10 units is drawn, outlines on both sides; a square of 20 units that lies behind
+  // the camera's plane may stand in front of it.
+  struct Case {
+    const char* name;
+    bool limits;
+    float squareZ;
+    bool faceBehindCamera;
+    float visible, hidden;  // shares of the square's outline
+  };
+  const Case cases[] = {
+      {"no limits: a square behind the camera's plane is drawn", false, 20.0f, false, 1.0f, 0.0f},
+      {"near limit: that square is left out", true, 20.0f, false, 0.0f, 0.0f},
+      {"no limits: a face behind the camera's plane hides a square in front", false, -50.0f, true, 0.0f, 1.0f},
+      {"near limit: that face is left out and hides nothing", true, -50.0f, true, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ViewParams vp;
+    vp.projType = kProjParallel;
+    vp.zoom = 0.1f;
+    vp.distance = 2000.0f;  // the camera's target lies far beyond everything
+    vp.farClip = c.limits ? 1000.0f : 1.0e30f;
+    ASSERT_TRUE(f.rgc.SetView(640, 480, vp));
+    f.Add(edgetest::Quad(-5.0f, -5.0f, 5.0f, 5.0f), At(0.0f, 0.0f, c.squareZ));
+    if (c.faceBehindCamera) f.Add(edgetest::Quad(-10.0f, -10.0f, 10.0f, 10.0f), At(0.0f, 0.0f, 20.0f));
+    Kvo3Lineset* set = NamedLineset("square");
+    AddObjects(set, {f.instances[0]->node});
+    OnlyKinds(set, {1}, {1});
+    const std::vector<Seg> segs = Extract(f, NewLine({set}));
+    // 16 pixels a unit in this view.
+    const float outline = 4.0f * 10.0f * 16.0f;
+    EXPECT_NEAR(LengthOf(segs, 0, 1), c.visible * outline, 0.01f);
+    EXPECT_NEAR(LengthOf(segs, 1, 1), c.hidden * outline, 0.01f);
+    renderer.Clear();
+  }
+}
+
+TEST_F(ObjectEdgesTest, AnEdgeCarriesTheLineFunctionsIndexOfTheFaceChosenForIt) {
+  // Material IDs 0 and 1 are toon materials whose Line Functions turn outlines and material-ID edges fully red and
+  // fully blue; ID 2 is a plain material. The node is in the second line set; the first lists one of the toon
+  // materials in some cases. Both draw outlines and material-ID edges. What colour does the shared edge take?
+  const Color red(1.0f, 0.0f, 0.0f), blue(0.0f, 0.0f, 1.0f), white(1.0f, 1.0f, 1.0f);
+  Kvo3Mtl* toon[2] = {NewMtl(), NewMtl()};
+  for (int i = 0; i < 2; ++i) {
+    IParamBlock2* lf = toon[i]->GetSubMtl(2)->GetParamBlock(0);
+    for (int kind : {1, 5}) {
+      const auto k = static_cast<ParamID>(kind - 1);
+      lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceEnableOutline + k), 0, 1);
+      lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceColorOutline + k), 0, i == 0 ? red : blue);
+      lf->SetValue(static_cast<ParamID>(Kvo3MtlLine::kReplaceAmountOutline + k), 0, 100.0f);
+    }
+  }
+  struct Case {
+    const char* name;
+    float fold, turn;  // degrees; the turn about y of the whole fold
+    MtlID a, b;        // the faces' material IDs
+    int listedFirst;   // the material ID whose toon material the first line set lists; -1 none
+    bool twoSided;     // the render shows both sides of every face
+    int kind;
+    Color colour;
+    int record;
+  };
+  const Case cases[] = {
+      // Face 0 faces the camera; face 1 is turned 60 degrees away, or the other way round.
+      {"crease in one set: the face turned to the camera, the first", 60.0f, 0.0f, 0, 1, -1, false, 5, red, 1},
+      {"crease in one set: the face turned to the camera, the second", 60.0f, -60.0f, 0, 1, -1, false, 5, blue, 1},
+      {"crease across sets: the lower set's face though turned away", 60.0f, -60.0f, 0, 1, 0, false, 5, red, 0},
+      {"crease across sets: the lower set's face, the second", 60.0f, 0.0f, 0, 1, 1, false, 5, blue, 0},
+      // Folded 120 degrees: one face looks away.
+      {"a front and a back face: the front one, the first", 120.0f, 0.0f, 0, 1, -1, true, 1, red, 1},
+      {"a front and a back face: the front one, the second", 120.0f, -120.0f, 0, 1, -1, true, 1, blue, 1},
+      {"the chosen face's material has no Line Functions", 60.0f, 0.0f, 2, 1, -1, false, 5, white, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    f.rgc.force2Side = c.twoSided;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    Mesh fold = edgetest::Fold(c.fold);
+    fold.setFaceMtlIndex(0, c.a);
+    fold.setFaceMtlIndex(1, c.b);
+    auto* multi = new MultiMtl(3);
+    multi->SetSubMtl(0, toon[0]);
+    multi->SetSubMtl(1, toon[1]);
+    multi->SetSubMtl(2, Material("plain"));
+    f.Add(fold, TurnedAt(c.turn, -40.0f), multi);
+    Kvo3Lineset* first = NamedLineset("first");
+    Kvo3Lineset* second = NamedLineset("second");
+    if (c.listedFirst >= 0) AddMaterials(first, {toon[c.listedFirst]});
+    AddObjects(second, {f.instances[0]->node});
+    OnlyKinds(first, {1, 5}, {});
+    OnlyKinds(second, {1, 5}, {});
+    const std::vector<Seg> segs = Extract(f, NewLine({first, second}));
+    const SharedEdge shared(-40.0f);
+    float onShared = 0.0f;
+    for (const Seg& s : segs) {
+      if (!shared.Holds(s)) continue;
+      onShared += s.Len();
+      EXPECT_EQ(s.kind, c.kind);
+      EXPECT_EQ(s.record, c.record);
+      EXPECT_EQ(s.s.mtlLineIndex, c.colour == white ? 0xFFFF : c.colour == red ? 0 : 1);
+      PartialRenderParamInstance* overrides = renderer.GetOverrides(s.s.instance);
+      ASSERT_NE(overrides, nullptr);
+      overrides->Update(0);
+      Color got = white;
+      overrides->ApplyColorOverride(got, s.s.mtlLineIndex, s.kind);
+      EXPECT_EQ(got, c.colour);
+    }
+    EXPECT_NEAR(onShared, shared.Len(), 0.01f);
+    renderer.Clear();
   }
 }
 

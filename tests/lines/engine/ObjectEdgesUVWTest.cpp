@@ -11,34 +11,13 @@ namespace {
 
 using scenetest::At;
 
-// Reads map channel 1 (its value as the colour).
-class Channel1Map : public Texmap {
- public:
-  Class_ID ClassID() override { return Class_ID(0x6B7A0002, 0x00000A11); }
-  void GetClassName(CStr& s) override { s = "Channel1Map"; }
-  void LocalMappingsRequired(int, BitArray& mapReq, BitArray&) override { mapReq.Set(1); }
-};
-
-// A quad whose channel 1 is its object-space position scaled by 1/10.
-Mesh MappedQuad() {
-  Mesh m = edgetest::Quad(-5.0f, -5.0f, 5.0f, 5.0f);
-  m.setMapSupport(1);
-  m.setNumMapVerts(1, 4);
-  for (int i = 0; i < 4; ++i) m.setMapVert(1, i, m.getVert(i) * 0.1f);
-  for (int f = 0; f < 2; ++f) {
-    TVFace tf;
-    const Face face = m.getFace(f);
-    tf.setTVerts(face.v[0], face.v[1], face.v[2]);
-    m.setMapFace(1, f, tf);
-  }
-  return m;
-}
+using edgetest::Channel1Map;
 
 class ObjectEdgesUVWTest : public edgetest::ObjectEdgesFixture {};
 
 TEST_F(ObjectEdgesUVWTest, OutlineRunsRecordTheMapCoordinatesOfTheirEnds) {
   ASSERT_TRUE(frame.Perspective(200, 200, 45.0f));
-  frame.Add(MappedQuad(), At(0.0f, 0.0f, -40.0f));
+  frame.Add(edgetest::MappedQuad(-5.0f, -5.0f, 5.0f, 5.0f), At(0.0f, 0.0f, -40.0f));
   for (bool maps : {false, true}) {
     SCOPED_TRACE(maps ? "colour map" : "no map");
     Kvo3Lineset* set = SetOf({0});
