@@ -15,7 +15,9 @@ std::string FileNameFolder::ToWrite(const std::string& name) const {
   if (ec) return name;
   const fs::path folder = fs::absolute(folder_, ec);
   if (ec) return name;
-  const fs::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+  fs::path base = folder.lexically_normal();
+  if (!base.has_filename()) base = base.parent_path();  // "dir/" is "dir"
+  const fs::path relative = file.lexically_normal().lexically_relative(base);
   return relative.empty() ? name : relative.generic_string();
 }
 
