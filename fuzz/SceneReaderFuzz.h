@@ -11,11 +11,15 @@
 #include "host/app/Scene.h"
 #include "host/app/SceneDescription.h"
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/HostLog.h"
 
 // File names in the text are taken in baseDir.
 inline int FuzzSceneReader(const ClassDirectory& directory, const std::string& baseDir, const std::uint8_t* data,
                            std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // The reader warns in the host's log (values out of range): one input's warnings at a time, so that a long run
+  // does not grow it without end.
+  GetHostLog().Clear();
   Scene scene(directory);
   auto* kept = new INode;
   kept->SetName("kept");

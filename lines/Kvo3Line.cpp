@@ -1,11 +1,15 @@
 #include "lines/Kvo3Line.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "core/ui/KorvoMessageBox.h"
 #include "core/util/CountedChunks.h"
 #include "core/util/SuspendScopes.h"
+#include "host/sdk/Bitmap.h"
 #include "host/sdk/Interface.h"
+#include "host/win/MessageBox.h"
 #include "host/sdk/ParamDlg.h"
 #include "lines/BrushEditorLink.h"
 #include "lines/Kvo3Lineset.h"
@@ -237,7 +241,15 @@ void Kvo3Line::Apply(TimeValue t, Bitmap* bm, RenderGlobalContext*, CheckAbortCa
   if (checkAbort && checkAbort->Check()) return;
   if (!renderer || !mainBlock || mainBlock->GetInt(kRenderElementOnly, t)) return;
   renderer->Weld(t, checkAbort);
-  renderer->Draw(t, bm, checkAbort, nullptr);
+  // Lines were held for this frame but could not be drawn: a frame without them would pass for a finished render.
+  const bool held = renderer->GetEffect() != nullptr;
+  if (!renderer->Draw(t, bm, checkAbort, nullptr) && held && bm && !(checkAbort && checkAbort->Check())) {
+    const std::string text = "The lines of this frame were not drawn: a " + std::to_string(bm->Width()) + " x " +
+                             std::to_string(bm->Height()) + " frame at over sampling " +
+                             std::to_string(mainBlock->GetInt(kOverSampling, t)) +
+                             " is too large for the line canvas, or memory ran out.";
+    ShowKorvoMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+  }
 }
 
 std::int32_t Kvo3Line::GetLinesetSeed(int index, TimeValue t) {

@@ -45,9 +45,10 @@ void Scene::Replace(const std::vector<ReferenceTarget*>& contents) {
 
 void Scene::Reset() { Replace({new INode}); }
 
-bool Scene::Save(ByteSink& sink, std::string* error) {
+bool Scene::Save(ByteSink& sink, std::string* error, const std::string& fileFolder) {
   BroadcastNotification(NOTIFY_FILE_PRE_SAVE);
-  const bool ok = SaveSceneFile(std::vector<ReferenceTarget*>(refs_.begin(), refs_.end()), directory_, sink, error);
+  const bool ok =
+      SaveSceneFile(std::vector<ReferenceTarget*>(refs_.begin(), refs_.end()), directory_, sink, error, fileFolder);
   BroadcastNotification(NOTIFY_FILE_POST_SAVE);
   if (ok) MarkSaved();
   return ok;
@@ -70,12 +71,14 @@ void Scene::SetModified(bool on) {
 
 bool Scene::Save(const std::string& path, std::string* error) {
   FileSink sink(path);
-  return Save(sink, error);
+  return Save(sink, error, FileFolder(path));
 }
 
-bool Scene::Open(ByteSource& source, std::string* error) {
+bool Scene::Open(ByteSource& source, std::string* error, const std::string& fileFolder) {
   std::vector<ReferenceTarget*> contents;
-  if (!LoadSceneFile(source, directory_, &contents, error)) return false;
+  SceneFileContents file;
+  file.SetFileFolder(fileFolder);
+  if (!file.Read(source, error) || !file.Create(directory_, &contents, error)) return false;
   if (contents.empty() || contents[0]->SuperClassID() != BASENODE_CLASS_ID) {
     std::vector<AnimHandle> handles;
     for (ReferenceTarget* t : contents) handles.push_back(t->GetHandle());
@@ -100,5 +103,5 @@ bool Scene::Open(const std::string& path, std::string* error) {
     if (error) *error = "cannot read " + path + ": " + source.Why();
     return false;
   }
-  return Open(source, error);
+  return Open(source, error, FileFolder(path));
 }

@@ -28,11 +28,13 @@ class Scene : public ReferenceMaker {
   // Writes the scene between notifications 13 (about to be saved) and 14 (saved). After a save that succeeded the
   // scene is not modified, whatever the handlers of 13 and 14 changed: what they do for the file (and undo
   // afterwards) is part of saving, not a change the user made.
-  bool Save(ByteSink& sink, std::string* error);
+  // With fileFolder (the folder of the file written; the path's form gives it), the file names the scene's
+  // parameters hold are written relative to it, and opening or merging the file finds them beside it.
+  bool Save(ByteSink& sink, std::string* error, const std::string& fileFolder = "");
   bool Save(const std::string& path, std::string* error);
   // On success the scene holds the file's contents, the undo history is dropped, the scene is not modified and
   // notifications 9 and then 10 are sent; on failure the scene is as it was and *error says why.
-  bool Open(ByteSource& source, std::string* error);
+  bool Open(ByteSource& source, std::string* error, const std::string& fileFolder = "");
   bool Open(const std::string& path, std::string* error);
 
   // Whether the scene changed since it was last saved or opened: an undo step was recorded since, or SetModified

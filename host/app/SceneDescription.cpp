@@ -4,10 +4,12 @@
 #include <cmath>
 #include <deque>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_set>
@@ -18,11 +20,13 @@
 #include "host/app/MapFiles.h"
 #include "host/app/NameSuggest.h"
 #include "host/app/ObjMeshObject.h"
+#include "host/app/SceneFile.h"
 #include "host/app/Scene.h"
 #include "host/app/SceneCamera.h"
 #include "host/sdk/FileKind.h"
 #include "host/sdk/FunctionPublishing.h"
 #include "host/sdk/Hold.h"
+#include "host/sdk/HostLog.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/Mesh.h"
@@ -30,11 +34,14 @@
 #include "host/sdk/Object.h"
 #include "host/sdk/Texmap.h"
 
-using json = nlohmann::json;
+// Objects keep their keys in the order written: parameters are set in that order (a line set's "save" writes what the
+// keys before it set, its "load" is overridden by the keys after it).
+using json = nlohmann::ordered_json;
 
 namespace {
 
 constexpr float kDegToRad = 0.017453292519943f;
+constexpr float kRadToDeg = 57.295779513f;
 
 // A reading error: where in the scene it happened and why. Caught at the top and turned into the error text.
 struct SceneError : std::runtime_error {
@@ -80,8 +87,9 @@ struct ParamRef {
 
 class Reader {
  public:
-  Reader(const std::string& baseDir, const ClassDirectory& directory, Holder& holder, const LoadProgress& progress)
-      : baseDir_(baseDir), directory_(directory), holder_(holder), progress_(progress) {}
+  Reader(const std::string& source, const std::string& baseDir, const ClassDirectory& directory, Holder& holder,
+         const LoadProgress& progress)
+      : source_(source), baseDir_(baseDir), directory_(directory), holder_(holder), progress_(progress) {}
 
   void Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings);
 
@@ -103,6 +111,9 @@ class Reader {
   void SetParam(const ParamRef& p, const json& value, const std::string& where);
   void SetElement(const ParamRef& p, int index, const json& value, const std::string& where);
   void SetKeys(const ParamRef& p, const json& keys, const std::string& where);
+  // The value brought into the parameter's range, as `params` shows it; a value outside it is a warning.
+  float InRange(const ParamRef& p, float value, const std::string& where);
+  int InRange(const ParamRef& p, int value, const std::string& where);
   void Call(ReferenceTarget* object, const json& call, const std::string& where);
   // The arguments of a call of f, checked against its definition; lists go into tables, which must outlive them.
   FPParams Arguments(const FPFunctionDef& f, const json& call, std::deque<Tab<ReferenceTarget*>>& tables,
@@ -113,6 +124,7 @@ class Reader {
   std::string FileName(const std::string& name) const;
   void LoadFiles(TimeValue t);
 
+  std::string source_;  // the scene's name in warnings
   std::string baseDir_;
   const ClassDirectory& directory_;
   Holder& holder_;  // keeps every object made until the scene takes what it uses
@@ -512,14 +524,16 @@ void Reader::SetElement(const ParamRef& p, int index, const json& value, const s
   BOOL ok = FALSE;
   switch (type) {
     case TYPE_ANGLE:
-      ok = p.block->SetValue(p.id, 0, Number(value, where) * kDegToRad, index);
+      ok = p.block->SetValue(p.id, 0, InRange(p, Number(value, where) * kDegToRad, where), index);
       break;
     case TYPE_FLOAT:
     case TYPE_PCNT_FRAC:
     case TYPE_WORLD:
-      ok = p.block->SetValue(p.id, 0, Number(value, where), index);
+      ok = p.block->SetValue(p.id, 0, InRange(p, Number(value, where), where), index);
       break;
     case TYPE_INT:
+      ok = p.block->SetValue(p.id, 0, InRange(p, Integer(value, where), where), index);
+      break;
     case TYPE_BOOL:
       ok = p.block->SetValue(p.id, 0, Integer(value, where), index);
       break;
@@ -569,12 +583,12 @@ void Reader::SetKeys(const ParamRef& p, const json& keys, const std::string& whe
     BOOL ok = FALSE;
     switch (BaseType(type)) {
       case TYPE_ANGLE:
-        ok = p.block->SetKey(p.id, t, Number(key[1], where) * kDegToRad, index);
+        ok = p.block->SetKey(p.id, t, InRange(p, Number(key[1], where) * kDegToRad, where), index);
         break;
       case TYPE_FLOAT:
       case TYPE_PCNT_FRAC:
       case TYPE_WORLD:
-        ok = p.block->SetKey(p.id, t, Number(key[1], where), index);
+        ok = p.block->SetKey(p.id, t, InRange(p, Number(key[1], where), where), index);
         break;
       case TYPE_RGBA:
       case TYPE_POINT3:
@@ -585,6 +599,39 @@ void Reader::SetKeys(const ParamRef& p, const json& keys, const std::string& whe
     }
     if (!ok) Fail(where, "the parameter takes no keys");
   }
+}
+
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+float Reader::InRange(const ParamRef& p, float value, const std::string& where) {
+  const ParamDef* d = p.block->GetDesc()->GetParamDef(p.id);
+  if (!d || !d->hasRange) return value;
+  const float low = std::min(d->rangeLow.f, d->rangeHigh.f), high = std::max(d->rangeLow.f, d->rangeHigh.f);
+  if (value >= low && value <= high) return value;
+  const float used = value < low ? low : high;
+  // Degrees turned into radians may land a rounding step beyond a bound that was written exactly.
+  if (std::fabs(value - used) <= 1e-6f * std::max(1.0f, std::fabs(used))) return used;
+  const float scale = BaseType(d->type) == TYPE_ANGLE ? kRadToDeg : 1.0f;
+  GetHostLog().Add(LogLevel::Warning, source_,
+                   where + ": " + NumberText(value * scale) + " is outside " + NumberText(d->rangeLow.f * scale) +
+                       " to " + NumberText(d->rangeHigh.f * scale) + "; " + NumberText(used * scale) + " is used");
+  return used;
+}
+
+int Reader::InRange(const ParamRef& p, int value, const std::string& where) {
+  const ParamDef* d = p.block->GetDesc()->GetParamDef(p.id);
+  if (!d || !d->hasRange) return value;
+  const int low = std::min(d->rangeLow.i, d->rangeHigh.i), high = std::max(d->rangeLow.i, d->rangeHigh.i);
+  if (value >= low && value <= high) return value;
+  const int used = value < low ? low : high;
+  GetHostLog().Add(LogLevel::Warning, source_,
+                   where + ": " + std::to_string(value) + " is outside " + std::to_string(d->rangeLow.i) + " to " +
+                       std::to_string(d->rangeHigh.i) + "; " + std::to_string(used) + " is used");
+  return used;
 }
 
 ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string& where) {
@@ -879,6 +926,62 @@ void Reader::BuildStacks(TimeValue t) {
   }
 }
 
+// Objects in a scene have at most this many keys: an ordered object finds a key by looking at each, so a hostile file
+// with millions of keys in one object would take hours to read.
+constexpr std::size_t kMaxObjectKeys = 10000;
+
+// The document with every object's keys in the order written. A key written twice in one object would leave only one
+// of its values, and which one the author meant cannot be told: that is an error naming the key and where it is.
+json ParseScene(const std::string& text) {
+  struct Level {
+    bool object = false;
+    std::set<std::string> keys;
+    std::string key;    // an object's current key
+    std::size_t n = 0;  // an array's values read so far
+  };
+  std::vector<Level> stack;
+  auto where = [&stack] {
+    std::string at;
+    for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
+      const Level& l = stack[i];
+      if (l.object)
+        at += (at.empty() ? "" : ": ") + l.key;
+      else
+        at += "[" + std::to_string(l.n) + "]";
+    }
+    return at.empty() ? std::string("scene") : at;
+  };
+  auto valueDone = [&stack] {
+    if (!stack.empty() && !stack.back().object) ++stack.back().n;
+  };
+  const json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        stack.push_back(Level{event == json::parse_event_t::object_start, {}, {}, 0});
+        break;
+      case json::parse_event_t::key: {
+        Level& level = stack.back();
+        level.key = parsed.get<std::string>();
+        if (!level.keys.insert(level.key).second) Fail(where(), "the key \"" + level.key + "\" is written twice");
+        if (level.keys.size() > kMaxObjectKeys)
+          Fail(where(), "more than " + std::to_string(kMaxObjectKeys) + " keys in one object");
+        break;
+      }
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        stack.pop_back();
+        valueDone();
+        break;
+      case json::parse_event_t::value:
+        valueDone();
+        break;
+    }
+    return true;
+  };
+  return json::parse(text, callback);
+}
+
 }  // namespace
 
 bool LoadSceneDescriptionText(const std::string& text, const std::string& source, const std::string& baseDir,
@@ -890,8 +993,12 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   };
   json doc;
   try {
-    doc = json::parse(text);
+    doc = ParseScene(text);
+  } catch (const SceneError& e) {
+    return fail(e.what());
   } catch (const json::exception& e) {  // syntax, and numbers beyond what a double holds
+    if (IsSavedSceneFile(text))
+      return fail("this is a saved scene file, not a JSON scene: merge it into a scene with --merge");
     return fail(std::string("not valid JSON: ") + e.what());
   } catch (const std::bad_alloc&) {
     return fail("out of memory while reading the JSON");
@@ -904,7 +1011,7 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   theHold.Suspend();
   std::string why;
   try {
-    Reader(baseDir, directory, holder, progress).Read(doc, root, objects, read);
+    Reader(source, baseDir, directory, holder, progress).Read(doc, root, objects, read);
   } catch (const SceneError& e) {
     why = e.what();
   } catch (const json::exception& e) {

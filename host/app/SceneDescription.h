@@ -21,10 +21,13 @@
 //   }
 //
 // Objects are created by class: the plug-in's classes by internal name, the host's by theirs. Parameters are set by
-// scripting name; a name that two blocks share is qualified with the block's name ("basic.color"); a path walks
-// into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"), and "sub[N]" into the
-// object's sub-animatable N, for objects that no parameter holds ("sub[10].color"). Values: numbers,
-// booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
+// scripting name, in the order written (a line set's "save" writes what the keys before it set; its "load" replaces
+// what they set, and the keys after it change what it read); a key written twice in one object is an error. A
+// number outside the parameter's range is brought to the nearer end with a warning in the host's log, naming the
+// parameter and the value used. A name that two blocks share is qualified with the block's name ("basic.color"); a
+// path walks into the object a reference parameter holds ("extMaterial.sblendEnable", "zone[0].color"), and
+// "sub[N]" into the object's sub-animatable N, for objects that no parameter holds ("sub[10].color"). Values:
+// numbers, booleans, [x, y, z] for colours and points, text for strings and file names (relative to the scene file), the name
 // of a node, material or map, an inline object {"class": ..., "params": ...} for a reference, and arrays for tables.
 // Angles are given in degrees. "keys" give linear keys by frame ([[frame, value], ...]) for animatable parameters
 // and for a node's position, rotation (degrees), scale and target. "calls" call a published function:
@@ -53,8 +56,9 @@
 // not of the render. "camera" must name a camera node and "environment" a map.
 //
 // A scene that cannot be read says where and why (file, object, key) and changes nothing; a name that is not known
-// (a class, a parameter, a key) comes with the nearest known ones. Limits: the file holds at most 64 MiB (it may be
-// a pipe); nodes nest at most 256 deep, and so do objects given inline inside other objects.
+// (a class, a parameter, a key) comes with the nearest known ones; a saved scene file given in place of a JSON
+// scene is told for what it is. Limits: the file holds at most 64 MiB (it may be a pipe); an object holds at most
+// 10000 keys; nodes nest at most 256 deep, and so do objects given inline inside other objects.
 
 #include <cstdint>
 #include <string>

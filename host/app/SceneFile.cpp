@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 
+#include "host/sdk/FileNameFolder.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamBlock2.h"
@@ -62,7 +64,7 @@ void WriteIds(ISave* s, SClass_ID sclass, Class_ID cid) {
 }  // namespace
 
 bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirectory& directory, ByteSink& sink,
-                   std::string* error) {
+                   std::string* error, const std::string& fileFolder) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -70,7 +72,7 @@ bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirect
   Collector c;
   for (ReferenceTarget* r : roots) c.Visit(r);
 
-  ChunkWriter w;
+  FolderChunkWriter w(fileFolder);
   w.BeginChunk(kHeaderChunk);
   WriteValue(&w, kMagic);
   WriteValue(&w, kVersion);
@@ -241,13 +243,18 @@ void DeleteCreated(const std::vector<AnimHandle>& created) {
 struct SceneFileContents::Data {
   std::vector<Record> records;
   std::vector<std::int32_t> rootIndices;
+  std::string fileFolder;
 };
+
+void SceneFileContents::SetFileFolder(const std::string& folder) { data_->fileFolder = folder; }
 
 SceneFileContents::SceneFileContents() : data_(std::make_unique<Data>()) {}
 SceneFileContents::~SceneFileContents() = default;
 
 bool SceneFileContents::Read(ByteSource& source, std::string* error) {
+  const std::string folder = data_->fileFolder;
   data_ = std::make_unique<Data>();
+  data_->fileFolder = folder;
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -344,7 +351,7 @@ bool SceneFileContents::Create(const ClassDirectory& directory, std::vector<Refe
   // 3. Each object reads its own chunks.
   for (size_t i = 0; i < records.size(); ++i) {
     MemorySource data(records[i].data);
-    ChunkReader objIn(data);
+    FolderChunkReader objIn(data, data_->fileFolder);
     if (objects[i]->Load(&objIn) != IO_OK || objIn.Failed()) return abandon("an object's data is damaged");
     if (records[i].node) static_cast<INode*>(objects[i])->SetName(records[i].nodeName);
   }
@@ -398,6 +405,20 @@ bool SceneFileContents::Create(const ClassDirectory& directory, std::vector<Refe
   roots->clear();
   for (std::int32_t r : rootIndices) roots->push_back(objects[static_cast<size_t>(r)]);
   return true;
+}
+
+bool IsSavedSceneFile(std::string_view start) {
+  // The header chunk: its id and length, then the magic number, all little-endian.
+  const char id[2] = {static_cast<char>(kHeaderChunk & 0xFF), static_cast<char>(kHeaderChunk >> 8)};
+  const char magic[4] = {static_cast<char>(kMagic & 0xFF), static_cast<char>((kMagic >> 8) & 0xFF),
+                         static_cast<char>((kMagic >> 16) & 0xFF), static_cast<char>(kMagic >> 24)};
+  return start.size() >= kChunkHeaderSize + 4 && start.substr(0, 2) == std::string_view(id, 2) &&
+         start.substr(kChunkHeaderSize, 4) == std::string_view(magic, 4);
+}
+
+std::string FileFolder(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
 }
 
 bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
@@ -20,9 +21,10 @@
 #include "host/sdk/Reference.h"
 
 // Writes the objects reachable from roots. Fails (with a message) when an object's class is not in the directory
-// or the sink fails; the sink then keeps what it had.
+// or the sink fails; the sink then keeps what it had. With fileFolder (the folder of the file written), the file
+// names parameters hold are written relative to it.
 bool SaveSceneFile(const std::vector<ReferenceTarget*>& roots, const ClassDirectory& directory, ByteSink& sink,
-                   std::string* error);
+                   std::string* error, const std::string& fileFolder = "");
 
 // A scene file in two steps: Read takes the whole file and checks its structure (a short or corrupt file fails
 // here, before any object exists); Create makes the objects (it may still fail: an unknown class, an object that
@@ -36,12 +38,21 @@ class SceneFileContents {
   SceneFileContents& operator=(const SceneFileContents&) = delete;
 
   bool Read(ByteSource& source, std::string* error);
+  // The folder of the file read: Create takes relative file names in it where such a file is there.
+  void SetFileFolder(const std::string& folder);
   bool Create(const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots, std::string* error) const;
 
  private:
   struct Data;
   std::unique_ptr<Data> data_;
 };
+
+// Whether bytes (a file's start) begin as a saved scene file does, so that one given where a JSON scene is
+// expected can be told apart from a broken JSON file.
+bool IsSavedSceneFile(std::string_view start);
+
+// The folder a scene file at path lives in, as SetFileFolder and SaveSceneFile take it ("." for a bare name).
+std::string FileFolder(const std::string& path);
 
 // Reads a scene: Read and Create in one.
 bool LoadSceneFile(ByteSource& source, const ClassDirectory& directory, std::vector<ReferenceTarget*>* roots,

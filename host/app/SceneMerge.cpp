@@ -2,15 +2,21 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "host/app/HostCore.h"
+#include "host/app/MapFiles.h"
 #include "host/app/SceneFile.h"
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/Mesh.h"
 #include "host/sdk/Notify.h"
+#include "host/sdk/Object.h"
+#include "host/sdk/Texmap.h"
 
 namespace {
 
@@ -32,12 +38,54 @@ void DropUnused(const std::vector<AnimHandle>& handles) {
   }
 }
 
+// Whether the source starts as a JSON document does: a JSON scene given where a saved scene file belongs.
+bool LooksLikeJson(ByteSource& source) {
+  char start[256];
+  const std::size_t n = source.ReadAt(0, start, sizeof start);
+  std::size_t i = n >= 3 && static_cast<unsigned char>(start[0]) == 0xEF ? 3 : 0;  // a byte-order mark
+  while (i < n && std::isspace(static_cast<unsigned char>(start[i]))) ++i;
+  return i < n && start[i] == '{';
+}
+
+// Reads the files the merged nodes need (meshes, pictures) now, so that one that cannot be read is an error of the
+// merge, which names the merged file, rather than of the render that follows.
+bool ReadNodeFiles(INode* mergedRoot, std::string* why) {
+  std::vector<INode*> nodes;
+  CollectTree(mergedRoot, nodes);
+  std::unordered_set<ReferenceTarget*> seen;
+  for (INode* node : nodes) {
+    if (node == mergedRoot) continue;
+    const std::string label = std::string("node \"") + (node->GetName() ? node->GetName() : "") + "\": ";
+    if (auto* geom = dynamic_cast<GeomObject*>(node->FindBaseObject())) {
+      Mesh mesh;
+      Interval valid = FOREVER;
+      std::string reason;
+      if (!geom->EvalMesh(0, mesh, valid, &reason)) {
+        *why = label + reason;
+        return false;
+      }
+    }
+    Texmap* failed = nullptr;
+    std::string reason;
+    if (!LoadMapFilesUnder(node, 0, seen, &failed, &reason)) {
+      *why = label + MapLabel(failed) + ": " + reason;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MergeSceneFile(HostCore& core, ByteSource& source, const MergeOptions& options, std::string* error) {
   Scene& scene = core.GetScene();
   SceneFileContents file;
-  if (!file.Read(source, error)) return false;
+  file.SetFileFolder(options.fileFolder);
+  if (!file.Read(source, error)) {
+    if (error && LooksLikeJson(source))
+      *error += ": this is a JSON scene; give it as the scene, or save it as a scene file to merge it";
+    return false;
+  }
 
   // The merge starts before the file's objects exist: what plug-ins find at 11 is the scene's own.
   if (options.noQuestions) BroadcastNotification(NOTIFY_MERGE_NO_QUESTIONS);
@@ -57,6 +105,10 @@ bool MergeSceneFile(HostCore& core, ByteSource& source, const MergeOptions& opti
     return endEmpty("the scene file has no root node");
   }
   auto* mergedRoot = static_cast<INode*>(contents[0]);
+  if (!ReadNodeFiles(mergedRoot, &why)) {
+    DropUnused(loaded);
+    return endEmpty(why);
+  }
 
   INode* root = scene.RootNode();
   std::vector<INode*> merged;
@@ -116,5 +168,7 @@ bool MergeSceneFile(HostCore& core, const std::string& path, const MergeOptions&
     if (error) *error = "cannot read " + path + ": " + source.Why();
     return false;
   }
-  return MergeSceneFile(core, source, options, error);
+  MergeOptions withFolder = options;
+  withFolder.fileFolder = FileFolder(path);
+  return MergeSceneFile(core, source, withFolder, error);
 }

@@ -4,6 +4,7 @@
 
 #include "host/sdk/Animate.h"
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/FileNameFolder.h"
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/IParamMap2.h"
@@ -727,6 +728,10 @@ IOResult WriteEntryValue(ISave* isave, int type, const PB2Value& v) {
     }
     return IO_OK;
   }
+  if (BaseType(type) == TYPE_FILENAME || BaseType(type) == TYPE_BITMAP) {
+    if (const auto* folder = dynamic_cast<const FileNameFolder*>(isave))
+      return isave->WriteCString(folder->ToWrite(v.s.data()).c_str());
+  }
   if (IsStringType(type)) return isave->WriteCString(v.s);
   return IO_OK;  // references are the scene's business
 }
@@ -745,7 +750,13 @@ IOResult ReadEntryValue(ILoad* iload, int type, PB2Value& v) {
     }
     return IO_OK;
   }
-  if (IsStringType(type)) return iload->ReadCString(&v.s);
+  if (IsStringType(type)) {
+    if (iload->ReadCString(&v.s) != IO_OK) return IO_ERROR;
+    if (BaseType(type) == TYPE_FILENAME || BaseType(type) == TYPE_BITMAP) {
+      if (const auto* folder = dynamic_cast<const FileNameFolder*>(iload)) v.s = folder->FromRead(v.s.data()).c_str();
+    }
+    return IO_OK;
+  }
   return IO_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "host/sdk/HostLog.h"
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineScene.h"
@@ -266,6 +267,44 @@ TEST_F(LineRendererTest, FailuresDropAllLineDataAndLaterStagesFindNothing) {
   EXPECT_EQ(r.Extract(line, 0, &frame.context, nullptr, nullptr), 1);
   EXPECT_EQ(r.GetEffect(), nullptr);
   EXPECT_EQ(r.Weld(0, nullptr), 0);
+}
+
+// Held lines that cannot be drawn (the canvas for the frame cannot be had) are an error the user hears of; a frame
+// with nothing to draw is none.
+TEST_F(LineRendererTest, ApplyReportsLinesThatCouldNotBeDrawnAsAnError) {
+  Kvo3Line* line = ThreeSets();
+  Core().SetQuietMode(true);
+  const struct {
+    const char* name;
+    bool extracted;
+    bool failDraw;
+    bool told;
+  } kCases[] = {
+      {"drawn", true, false, false},
+      {"canvas refused", true, true, true},
+      {"nothing held", false, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    stages.failDraw = false;
+    stages.failExtract = !c.extracted;
+    line->GetRenderer()->Extract(line, 0, &frame.context, nullptr, nullptr);
+    stages.failDraw = c.failDraw;
+    GetHostLog().Clear();
+    line->Apply(0, &bm, nullptr, nullptr);
+    const std::vector<LogEntry> logged = GetHostLog().Entries();
+    if (!c.told) {
+      EXPECT_TRUE(logged.empty());
+      continue;
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, LogLevel::Error);
+    EXPECT_EQ(logged[0].text,
+              "The lines of this frame were not drawn: a 4 x 4 frame at over sampling 2 is too large for the line "
+              "canvas, or memory ran out.");
+  }
+  stages.failExtract = stages.failDraw = false;
+  Core().SetQuietMode(false);
 }
 
 TEST_F(LineRendererTest, FrameStartForgetsTheLastFramesLinesExceptForMaterialEditorRenders) {
