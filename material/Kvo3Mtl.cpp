@@ -783,6 +783,16 @@ Color Kvo3Mtl::GetSelfIllumColor(int, BOOL) {
   return viewportSelfIllumDelta * core->GetAmbient(core->GetTime(), valid).Intens();
 }
 
+namespace {
+DelayClock* subMaterialCheckClock = nullptr;
+}  // namespace
+
+void Kvo3Mtl::SetSubMaterialCheckClock(DelayClock* clock) { subMaterialCheckClock = clock; }
+
+DelayClock& Kvo3Mtl::SubMaterialCheckClock() {
+  return subMaterialCheckClock ? *subMaterialCheckClock : DelayClock::Steady();
+}
+
 void Kvo3Mtl::PostSubMaterialCheck(void* material) {
   // The worker only posts: the check changes references and may show a message box, which belong on the
   // user-interface thread. The material is alive here (its destructor waits for this callback), but nothing of it

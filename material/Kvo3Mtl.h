@@ -196,6 +196,12 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   static constexpr USHORT kMtlBaseChunk = 0x1000;
   // How long the sub-material check waits after the last update that found a wrong slot.
   static constexpr int kSubMaterialCheckDelayMs = 50;
+  // The clock the sub-material check waits by: the machine's steady clock unless a test drives its own. It is read
+  // when a material is made, so it is set before the materials it should drive; nullptr goes back to the steady
+  // clock. The clock must outlive those materials.
+  static void SetSubMaterialCheckClock(DelayClock* clock);
+  // True while a sub-material check waits or its worker has not yet finished.
+  bool SubMaterialCheckPending() { return delayedCall.Pending(); }
 
   // loading: the host creates the object to fill it from a scene file; it then stays empty until Load and the
   // restoration of its references. Otherwise the material starts with its defaults (InitDefaults).
@@ -415,7 +421,8 @@ class Kvo3Mtl : public Mtl, public Kvo3MtlInterface, public Kvo3ZoneOwner, publi
   // Each zone's trapezoid between its neighbours, made at update for the samples (see Kvo3ZoneBand).
   std::vector<Kvo3ZoneBand> zoneBands;
 
-  DelayedCall delayedCall;
+  static DelayClock& SubMaterialCheckClock();
+  DelayedCall delayedCall{SubMaterialCheckClock()};
   ReferenceHolder extBackup;
   ReferenceHolder lineBackup;
   Interval validity;

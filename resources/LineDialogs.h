@@ -32,8 +32,9 @@ inline constexpr ResDialogItem kLineItems[] = {
     {IDC_OBJECT_LIST, "LISTBOX", kList, 10, 89, 150, 46, ""},
     {IDC_OBJECT_ADD, "BUTTON", kPush, 166, 89, 40, 12, "Add"},
     {IDC_OBJECT_DELETE, "BUTTON", kPush, 166, 104, 40, 12, "Delete"},
+    // Before its frame, so that it is drawn over the frame's top line beside the caption.
+    {IDC_MTL_RELINK, "BUTTON", kPush, 46, 141, 12, 11, "!"},
     {IDC_STATIC, "BUTTON", kGroup, 4, 142, 209, 62, "Materials"},
-    {IDC_MTL_RELINK, "BUTTON", kPush, 46, 139, 12, 12, "!"},
     {IDC_MTL_LIST, "LISTBOX", kList, 10, 153, 150, 46, ""},
     {IDC_MTL_ADD, "BUTTON", kPush, 166, 153, 40, 12, "Add"},
     {IDC_MTL_DELETE, "BUTTON", kPush, 166, 168, 40, 12, "Delete"},

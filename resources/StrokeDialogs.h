@@ -61,7 +61,7 @@ inline constexpr ResDialogItem kBasicOwnItems[] = {
     {1018, kSpinnerClass, kChild, 199, kY + 29, 7, 10, ""},
     {1019, "BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 12, kY + 45, 10, 10, ""},
     {1020, kCustButtonClass, kChild | WS_TABSTOP, 26, kY + 44, 180, 12, "Map"},
-    {IDC_STATIC, "BUTTON", kGroup, 4, kY + 62, 209, 112, "Basic Parameters"},
+    {IDC_STATIC, "BUTTON", kGroup, 4, kY + 62, 209, 118, "Basic Parameters"},
     {IDC_STATIC, "STATIC", kLabel, 12, kY + 75, 66, 8, "Size"},
     {1024, kCustEditClass, kEdit, 80, kY + 74, 36, 10, ""},
     {1025, kSpinnerClass, kChild, 117, kY + 74, 7, 10, ""},
@@ -102,7 +102,7 @@ inline constexpr ResDialogItem kBasicOwnItems[] = {
     {1050, kCustEditClass, kEdit, 80, kY + 165, 36, 10, ""},
     {1051, kSpinnerClass, kChild, 117, kY + 165, 7, 10, ""},
 };
-inline constexpr int kBasicHeight = kY + 178;
+inline constexpr int kBasicHeight = kY + 184;
 
 inline constexpr auto kBasicItems = Concat(kPresetRowItems, kBasicOwnItems);
 inline constexpr auto kDampItems = Concat(kDampCurvePanelItems, kDampCurveRandomItems);

@@ -53,6 +53,11 @@ void DelayedCall::Stop() {
   }
 }
 
+bool DelayedCall::Pending() {
+  CritSectLock lock(&lock_);
+  return working_;
+}
+
 void DelayedCall::Run(std::stop_token stop) {
   for (;;) {
     int wait = 0;

@@ -35,6 +35,10 @@ class DelayedCall {
   // Cancels a pending run, waits for a run in progress and ends the worker. Safe to call more than once.
   void Stop();
 
+  // True from a Start until the worker has run the callback and ended with nothing more requested, that is while
+  // a run is pending or in progress. A call made while the callback runs waits for it.
+  bool Pending();
+
  private:
   void Run(std::stop_token stop);
 

@@ -46,7 +46,12 @@ void Paint(HWND hwnd, ButtonState& s) {
     const int index = s.image[(enabled ? 0 : 2) + (in ? 1 : 0)];
     const int x = face.left + (face.right - face.left - s.imageW) / 2 + (in ? 1 : 0);
     const int y = face.top + (face.bottom - face.top - s.imageH) / 2 + (in ? 1 : 0);
-    ImageList_Draw(s.images, index, p.dc(), x, y, ILD_TRANSPARENT);
+    // A button given one picture for every state shows it greyed while disabled, as the system greys a picture.
+    if (!enabled && index == s.image[in ? 1 : 0]) {
+      ImageList_DrawDisabled(s.images, index, p.dc(), x, y);
+    } else {
+      ImageList_Draw(s.images, index, p.dc(), x, y, ILD_TRANSPARENT);
+    }
     return;
   }
   char text[256];

@@ -78,6 +78,17 @@ class ICurveCtl : public ReferenceTarget {
   void SetActive(BOOL on);
   // The window while it is open; null otherwise.
   HWND GetHWND() const { return window_; }
+  // The editor in the window: a toolbar of tools (select, move, move across, move up and down, add a point,
+  // delete the picked point, reset the picked curve, pan, zoom extents, zoom, zoom to a region) over the graph.
+  // Dragging a point moves it within its neighbours and the X range; every drag or click that changes the curves
+  // is one undo step. The tool in use, and the curve and point picked (-1 for none).
+  enum EditTool {
+    kToolSelect, kToolMove, kToolMoveX, kToolMoveY, kToolAddPoint, kToolDelete, kToolReset,
+    kToolPan, kToolZoomExtents, kToolZoom, kToolZoomRegion, kNumEditTools
+  };
+  int GetEditTool() const { return tool_; }
+  int GetPickedCurve() const { return pickedCurve_; }
+  int GetPickedPoint() const { return pickedPoint_; }
   void SetTitle(const char* title);
   const char* GetTitle() const { return title_.c_str(); }
   // Where the window sits (null: a window of its own), and the window told of edits (kept for the owner).
@@ -150,7 +161,23 @@ class ICurveCtl : public ReferenceTarget {
   int scrollH_ = 0;
   int scrollV_ = 0;
 
+  // The editor's state while its window is open: the toolbar's tool, the point picked, and a drag in progress.
+  int tool_ = 0;
+  int pickedCurve_ = -1;
+  int pickedPoint_ = -1;
+  int dragKind_ = 0;
+  int dragStartX_ = 0;
+  int dragStartY_ = 0;
+  CurvePoint dragPoint_;
+  float dragZoomH_ = 0.0f;
+  float dragZoomV_ = 0.0f;
+  int dragScrollH_ = 0;
+  int dragScrollV_ = 0;
+  int dragEndX_ = 0;
+  int dragEndY_ = 0;
+
   friend LRESULT CurveWindowProc(HWND, UINT, WPARAM, LPARAM);
+  friend struct CurveEditor;
   void OpenWindow();
   void CloseWindow();
   void Redraw();

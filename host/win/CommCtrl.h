@@ -124,3 +124,6 @@ int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 // Draws image index at (x, y), leaving its transparent pixels alone.
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+// Draws image index the way the system shows a disabled picture: its shape (the pixels that are not transparent)
+// in the shadow colour over the same shape in the highlight colour one pixel down and to the right.
+BOOL ImageList_DrawDisabled(HIMAGELIST list, int index, HDC hdc, int x, int y);

@@ -182,6 +182,29 @@ std::vector<std::string> CheckDialogTemplate(const ResDialog& dialog) {
       faults.push_back(prefix + Name(dialog.items[i]) + " overlaps " + Name(dialog.items[j]));
     }
   }
+  // A group box's frame and caption are drawn over the controls that come after it in the template (they lie below
+  // it): such a control must keep off the frame's lines and the caption. One that comes before it is drawn on top.
+  const int lineHeight = measure.Line("Ag").cy;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    if (!isGroup(i)) continue;
+    const RECT& g = rects[i];
+    const int lineY = g.top + lineHeight / 2;
+    const RECT strips[] = {
+        {g.left, g.top, g.right, lineY + 2},          // the caption and the top line
+        {g.left, lineY, g.left + 2, g.bottom},        // left
+        {g.right - 2, lineY, g.right, g.bottom},      // right
+        {g.left, g.bottom - 2, g.right, g.bottom},    // bottom
+    };
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      if (isGroup(j)) continue;
+      for (const RECT& strip : strips) {
+        RECT common;
+        if (!IntersectRect(&common, &strip, &rects[j])) continue;
+        faults.push_back(prefix + Name(dialog.items[j]) + " lies under the frame of " + Name(dialog.items[i]));
+        break;
+      }
+    }
+  }
   if ((dialog.style & WS_CAPTION) == WS_CAPTION && dialog.title && *dialog.title) {
     HFONT bold = CreateFontA(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
     int need;

@@ -127,19 +127,41 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
   return TRUE;
 }
 
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT) {
-  Image image;
-  {
-    Lock guard(Table().lock);
-    ImageListRecord* r = FindLocked(list);
-    if (!r || index < 0 || index >= static_cast<int>(r->images.size())) return FALSE;
-    image = r->images[static_cast<std::size_t>(index)];
-  }
+namespace {
+
+bool CopyImage(HIMAGELIST list, int index, Image* image) {
+  Lock guard(Table().lock);
+  ImageListRecord* r = FindLocked(list);
+  if (!r || index < 0 || index >= static_cast<int>(r->images.size())) return false;
+  *image = r->images[static_cast<std::size_t>(index)];
+  return true;
+}
+
+// Sets colour(i, j) at (x + i, y + j) for every pixel of the image that is not transparent.
+template <typename Colour>
+void DrawShape(const Image& image, HDC hdc, int x, int y, Colour colour) {
   for (int j = 0; j < image.pixels.height; ++j) {
     for (int i = 0; i < image.pixels.width; ++i) {
       if (image.transparent[static_cast<std::size_t>(j) * image.pixels.width + i]) continue;
-      SetPixelV(hdc, x + i, y + j, ColorRefFromPixel(image.pixels.At(i, j)));
+      SetPixelV(hdc, x + i, y + j, colour(i, j));
     }
   }
+}
+
+}  // namespace
+
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT) {
+  Image image;
+  if (!CopyImage(list, index, &image)) return FALSE;
+  DrawShape(image, hdc, x, y, [&](int i, int j) { return ColorRefFromPixel(image.pixels.At(i, j)); });
+  return TRUE;
+}
+
+BOOL ImageList_DrawDisabled(HIMAGELIST list, int index, HDC hdc, int x, int y) {
+  Image image;
+  if (!CopyImage(list, index, &image)) return FALSE;
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+  DrawShape(image, hdc, x + 1, y + 1, [&](int, int) { return light; });
+  DrawShape(image, hdc, x, y, [&](int, int) { return shadow; });
   return TRUE;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -133,6 +135,42 @@ TEST_F(LineScriptTest, TheCurveWindowOfACurveButtonIsAddressedPicturedAndClosed)
   EXPECT_NE(shots[0].windowTitles[0].find("Size Reduction"), std::string::npos) << shots[0].windowTitles[0];
   SavePicture(shots[0].windowPictures[0], "curve-window-script.png");
   EXPECT_TRUE(session->OpenWindows().empty());
+}
+
+TEST_F(LineScriptTest, ACurveWindowsPointIsDraggedByTheMouseInOneUndoStep) {
+  std::string why;
+  ASSERT_TRUE(Run(R"([{"action": "click", "control": 1043},
+                      {"action": "rollout", "title": "Reduction", "open": true},
+                      {"action": "click", "control": 1064, "rollout": "Reduction"},
+                      {"action": "click", "control": 11083, "rollout": "Reduction"}])",
+                  &why))
+      << why;
+  Kvo3Lineset* set = effect->GetLineset(effect->GetSelectedLineset());
+  ASSERT_NE(set, nullptr);
+  ICurveCtl* ctl = nullptr;
+  for (int i = 0; i < Kvo3Lineset::kNumCurves; ++i) {
+    if (set->GetCurveCtl(i) && set->GetCurveCtl(i)->IsActive()) ctl = set->GetCurveCtl(i);
+  }
+  ASSERT_NE(ctl, nullptr) << "the curve window is open";
+  // A window of its own shows the X range from 16 pixels in, the view's Y span over the graph less 32 pixels.
+  RECT rc;
+  GetClientRect(ctl->GetHWND(), &rc);
+  const int graph = rc.bottom - kCurveToolbarHeight;
+  const float span = ctl->GetViewYMax() - ctl->GetViewYMin();
+  const float mid = (ctl->GetViewYMax() + ctl->GetViewYMin()) * 0.5f;
+  const CurvePoint first = ctl->GetControlCurve(0)->GetPoint(0, 0);
+  const int x = 16, y = kCurveToolbarHeight + graph / 2 -
+                        static_cast<int>(std::lround((first.p.y - mid) / span * static_cast<float>(graph - 32)));
+  const int stepsBefore = theHold.NumUndoSteps();
+  const std::string drag = R"([{"action": "drag", "window": ")" + std::string(ctl->GetTitle()) + R"(", "from": [)" + std::to_string(x) +
+                           ", " + std::to_string(y) + R"(], "to": [)" + std::to_string(x) + ", " +
+                           std::to_string(y + 20) + "]}]";
+  ASSERT_TRUE(Run(drag, &why)) << why;
+  EXPECT_NEAR(ctl->GetControlCurve(0)->GetPoint(0, 0).p.y,
+              first.p.y - 20.0f / static_cast<float>(graph - 32) * span, 1e-4f);
+  EXPECT_EQ(theHold.NumUndoSteps(), stepsBefore + 1);
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(ctl->GetControlCurve(0)->GetPoint(0, 0).p, first.p);
 }
 
 }  // namespace

@@ -30,9 +30,31 @@ using shadetest::TestConstantMap;
 constexpr const char* kExtWarning = "Only [Advanced Settings] materials can be applied.";
 constexpr const char* kLineWarning = "Only [Line Functions] materials can be applied.";
 
+using namespace std::chrono_literals;
+
+// Waits, in real time, for something the check's worker thread does; false after a generous limit.
+template <typename Pred>
+bool Eventually(Pred pred) {
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(100us);
+  }
+  return true;
+}
+
 class Kvo3MtlUpdateTest : public Kvo3MtlFixture {
  protected:
+  // The sub-material checks of the materials made here wait by this clock, so when they run depends on the time
+  // the case sets, not on how busy the machine is. It is never destroyed: a material kept past its case may still
+  // hold it.
+  static ManualDelayClock& CheckClock() {
+    static ManualDelayClock* clock = new ManualDelayClock;
+    return *clock;
+  }
+
   void SetUp() override {
+    Kvo3Mtl::SetSubMaterialCheckClock(&CheckClock());
     Kvo3MtlFixture::SetUp();
     // Another case may have taken the library's hidden window down.
     if (!GetDelayCallbackWindow()) CreateDelayCallbackWindow();
@@ -42,6 +64,7 @@ class Kvo3MtlUpdateTest : public Kvo3MtlFixture {
     SetMessageBoxHook({});
     PumpMessages();
     Kvo3MtlFixture::TearDown();
+    Kvo3Mtl::SetSubMaterialCheckClock(nullptr);
   }
 
   static Interval UpdateAt(Kvo3Mtl* m, TimeValue t) {
@@ -49,14 +72,24 @@ class Kvo3MtlUpdateTest : public Kvo3MtlFixture {
     m->Update(t, valid);
     return valid;
   }
-  // Waits (up to a generous bound) until the worker has posted its call.
-  static bool WaitForPost() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (NumPostedMessages() == 0) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Moves the check's clock on by `step` and waits until the worker has caught up: it has posted its call, gone
+  // back to sleep, or ended.
+  static void Advance(std::chrono::milliseconds step) {
+    ManualDelayClock& clock = CheckClock();
+    if (clock.Advance(step) > 0) {
+      ASSERT_TRUE(Eventually([&] { return NumPostedMessages() > 0 || clock.SleepersAhead() > 0; }));
     }
-    return true;
+  }
+  // Moves the check's clock on in steps of 10 ms until the worker has posted its call; how long that took, or -1
+  // when nothing was posted within a second of the clock's time.
+  static long long AdvanceUntilPosted() {
+    // The worker may not have started its wait yet; time moved before it did would not count for it.
+    if (!Eventually([] { return NumPostedMessages() > 0 || CheckClock().SleepersAhead() > 0; })) return -1;
+    for (long long ms = 0; ms <= 1000; ms += 10) {
+      if (NumPostedMessages() > 0) return ms;
+      Advance(10ms);
+    }
+    return -1;
   }
   static int Shown(const char* text) {
     int n = 0;
@@ -244,13 +277,18 @@ TEST_F(Kvo3MtlUpdateTest, WrongSubMaterialComesBackAfterTheEditsSettleWithOneWar
     m->SetSubMtl(slot.sub, wrong);
     m->GetParamBlock(0)->SetValue(Kvo3Mtl::kShade, 0, 70.0f);
 
+    // Five updates 10 ms apart: each postpones the check.
     for (int i = 0; i < 5; ++i) {
+      if (i > 0) Advance(10ms);
       EXPECT_TRUE(UpdateAt(m, 0) == FOREVER) << "valid is left alone";
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(Eventually([] { return CheckClock().SleepersAhead() == 1; })) << "the check waits";
     }
     EXPECT_EQ(m->Cache().shade, before.shade) << "the cache waits for the right sub-material";
-    ASSERT_TRUE(WaitForPost());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const long long posted = AdvanceUntilPosted();
+    EXPECT_GE(posted, Kvo3Mtl::kSubMaterialCheckDelayMs) << "it runs no sooner than the delay after the last update";
+    EXPECT_LE(posted, 2 * Kvo3Mtl::kSubMaterialCheckDelayMs) << "and no later than twice the delay";
+    ASSERT_TRUE(Eventually([&] { return !m->SubMaterialCheckPending(); })) << "the worker ends once it has posted";
+    EXPECT_EQ(NumPostedMessages(), 1u) << "one check for the whole burst";
     EXPECT_EQ(m->GetSubMtl(slot.sub), wrong) << "the worker changes nothing itself";
     EXPECT_TRUE(MessageBoxLog().empty());
     const size_t heardBefore = listener.heard.size();
@@ -271,7 +309,8 @@ TEST_F(Kvo3MtlUpdateTest, WrongSubMaterialComesBackAfterTheEditsSettleWithOneWar
 
     UpdateAt(m, 0);
     EXPECT_FLOAT_EQ(m->Cache().shade, 0.7f) << "with the slot mended the cache is filled again";
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(m->SubMaterialCheckPending()) << "no further check waits";
+    Advance(1000ms);
     EXPECT_EQ(NumPostedMessages(), 0u) << "no further check";
   }
 }
@@ -284,7 +323,7 @@ TEST_F(Kvo3MtlUpdateTest, QuietModePutsBothSlotsBackWithoutAWord) {
   m->SetSubMtl(1, NewDefaultStdMat());
   m->SetSubMtl(2, nullptr);
   UpdateAt(m, 0);
-  ASSERT_TRUE(WaitForPost());
+  ASSERT_GE(AdvanceUntilPosted(), 0);
   PumpMessages();
   EXPECT_EQ(m->GetSubMtl(1), ext);
   EXPECT_EQ(m->GetSubMtl(2), line);
@@ -300,12 +339,14 @@ TEST_F(Kvo3MtlUpdateTest, AMaterialDeletedBeforeItsCheckIsNotTouched) {
     const AnimHandle handle = m->GetHandle();
     m->SetSubMtl(1, NewDefaultStdMat());
     UpdateAt(m, 0);
+    ASSERT_TRUE(Eventually([] { return CheckClock().SleepersAhead() == 1; })) << "the check waits";
     if (posted) {
-      ASSERT_TRUE(WaitForPost());
+      ASSERT_GE(AdvanceUntilPosted(), 0);
     }
     holder.SetNumRefs(0);
     ASSERT_EQ(Animatable::GetAnimByHandle(handle), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(CheckClock().SleepersAhead(), 0) << "deleting the material ended its check";
+    Advance(1000ms);
     EXPECT_EQ(NumPostedMessages(), posted ? 1u : 0u);
     PumpMessages();
     EXPECT_TRUE(MessageBoxLog().empty());
@@ -318,7 +359,7 @@ TEST_F(Kvo3MtlUpdateTest, AWrongSlotWithoutBackupStaysAndTheCacheWaits) {
   m->GetParamBlock(0)->SetValue(Kvo3Mtl::kShade, 0, 30.0f);
   EXPECT_TRUE(m->Validity(0).Empty()) << "never filled";
   EXPECT_EQ(m->Cache().shade, 0.0f);
-  ASSERT_TRUE(WaitForPost());
+  ASSERT_GE(AdvanceUntilPosted(), 0);
   PumpMessages();
   EXPECT_EQ(m->GetSubMtl(1), nullptr);
   EXPECT_TRUE(MessageBoxLog().empty());

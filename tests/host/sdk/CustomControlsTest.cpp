@@ -8,6 +8,7 @@
 
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/ICurveCtl.h"
+#include "host/win/CommCtrl.h"
 #include "host/win/Controls.h"
 #include "host/win/Input.h"
 #include "host/win/Paint.h"
@@ -273,3 +274,47 @@ TEST_F(CustomControlsTest, CurveControlWindowOpensWhileActive) {
   delete ctl;
   EXPECT_FALSE(IsWindow(w)) << "the window goes with the control";
 }
+
+namespace {
+
+// A button given one picture for all its states shows it as it is while enabled and greyed while disabled; one
+// given a picture of its own for the disabled state shows that one.
+TEST_F(CustomControlsTest, AnImageButtonShowsItsPictureGreyedWhileDisabled) {
+  // A 4 x 4 picture, solid red.
+  std::vector<std::uint32_t> pixels(16, 0xFF0000);
+  HBITMAP red = CreateBitmap(4, 4, 1, 32, pixels.data());
+  std::vector<std::uint32_t> bluePixels(16, 0x0000FF);
+  HBITMAP blue = CreateBitmap(4, 4, 1, 32, bluePixels.data());
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR24, 2, 0);
+  ASSERT_EQ(ImageList_Add(list, red, nullptr), 0);
+  ASSERT_EQ(ImageList_Add(list, blue, nullptr), 1);
+  struct Case {
+    const char* name;
+    int disabledImage;
+    bool enabled;
+    COLORREF centre;  // the picture's centre pixel
+  };
+  const Case cases[] = {
+      {"enabled", 0, true, RGB(255, 0, 0)},
+      {"disabled, one picture", 0, false, GetSysColor(COLOR_BTNSHADOW)},
+      {"disabled, a picture of its own", 1, false, RGB(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Make(kCustButtonClass, 7, 10, 10, 24, 24);
+    ICustButton* b = GetICustButton(h);
+    ASSERT_NE(b, nullptr);
+    b->SetImage(list, 0, 0, c.disabledImage, c.disabledImage, 4, 4);
+    ReleaseICustButton(b);
+    EnableWindow(h, c.enabled ? TRUE : FALSE);
+    const PixelImage picture = CaptureWindow(h);
+    // The picture sits in the middle of the 24 x 24 button: pixels 10 to 13.
+    EXPECT_EQ(picture.At(11, 11), PixelFromColorRef(c.centre));
+    DestroyWindow(h);
+  }
+  ImageList_Destroy(list);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+}  // namespace

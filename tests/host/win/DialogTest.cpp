@@ -323,4 +323,37 @@ TEST(DialogTemplateTest, ChecksPlacementOverlapAndCaptionRoom) {
   EXPECT_EQ(faults[0].rfind("dialog 10: title", 0), 0u) << faults[0];
 }
 
+// A group box's frame is drawn over the controls that follow it in the template: one of them that reaches onto a
+// line or the caption is hidden in part; the same control placed before the group is drawn over the line.
+TEST(DialogTemplateTest, AControlUnderAGroupFrameIsAFaultUnlessItComesFirst) {
+  const ResDialogItem group{1, "BUTTON", kVisible | BS_GROUPBOX, 4, 20, 100, 40, "Group"};
+  struct Case {
+    const char* name;
+    ResDialogItem item;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"inside", {2, "STATIC", kVisible, 10, 34, 60, 8, "Inside"}, false},
+      {"above the group", {2, "STATIC", kVisible, 10, 6, 60, 8, "Above"}, false},
+      {"across the bottom line", {2, "STATIC", kVisible, 10, 55, 60, 8, "Low"}, true},
+      {"on the top line", {2, "BUTTON", kVisible, 60, 18, 12, 11, "!"}, true},
+      {"across the right line", {2, "STATIC", kVisible, 80, 34, 40, 8, "Wide"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ResDialogItem after[] = {group, c.item};
+    const ResDialog d{11, WS_POPUP, 0, 0, 160, 80, "", after, 2};
+    const std::vector<std::string> faults = CheckDialogTemplate(d);
+    if (c.crosses) {
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_NE(faults[0].find("lies under the frame of control 1 \"Group\""), std::string::npos) << faults[0];
+    } else {
+      EXPECT_EQ(faults, std::vector<std::string>{});
+    }
+    const ResDialogItem before[] = {c.item, group};
+    const ResDialog first{12, WS_POPUP, 0, 0, 160, 80, "", before, 2};
+    EXPECT_EQ(CheckDialogTemplate(first), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
