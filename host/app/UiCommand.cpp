@@ -285,6 +285,15 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   values["object"] = json::parse(ParameterValuesJson(shown, core.Directory(), core.GetTime()));
   values["rollouts"] = listed;
   values["windows"] = openWindows;
+  if (rollouts.empty() && windows.empty()) {
+    // Line sets, zones' polygons, switch points and the like are edited inside their owner's rollouts: say so
+    // rather than leave an empty folder to be puzzled over.
+    const std::string note = "\"" + values["object"]["class"].get<std::string>() +
+                             "\" shows no rollouts of its own: a user edits it inside the rollouts of the object "
+                             "that holds it";
+    std::fprintf(stderr, "korvo3-host ui: %s\n", note.c_str());
+    values["note"] = note;
+  }
   const std::string path = (std::filesystem::path(outDir) / "values.json").string();
   if (!WriteText(path, values.dump(2) + "\n", &why)) {
     std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());

@@ -100,3 +100,11 @@ foreach(dir bad6 bad7)
     message(FATAL_ERROR "a failed command wrote ${dir}")
   endif()
 endforeach()
+
+# A class edited only inside its owner's rollouts, opened alone: no pictures, and it says so.
+run_host(0 ui Korvo3_LineSet --out ${WORK_DIR}/lineset --plugins ${PLUGIN_DIR})
+expect("${err}" "\"Korvo 3 Lineset\" shows no rollouts of its own: a user edits it inside the rollouts of the object that holds it"
+       "stderr of a line set opened alone")
+file(READ ${WORK_DIR}/lineset/values.json values)
+expect("${values}" "\"note\": \"\\\\\"Korvo 3 Lineset\\\\\" shows no rollouts of its own" "values.json's note")
+expect("${values}" "\"rollouts\": \\[\\]" "values.json's rollouts")
