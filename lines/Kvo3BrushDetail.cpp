@@ -352,7 +352,7 @@ void Kvo3BrushDetail::SetReference(int i, RefTargetHandle target) {
   } else {
     return;
   }
-  tipValid_ = NEVER;
+  ForgetTip();
 }
 
 Texmap* Kvo3BrushDetail::GetSubTexmap(int i) {
@@ -362,7 +362,7 @@ Texmap* Kvo3BrushDetail::GetSubTexmap(int i) {
 void Kvo3BrushDetail::SetSubTexmap(int i, Texmap* m) {
   if (i != 0 && i != 1) return;
   ReplaceReference(kMapRef + i, m);
-  tipValid_ = NEVER;
+  ForgetTip();
 }
 
 int Kvo3BrushDetail::SubTexmapOn(int i) {
@@ -392,12 +392,12 @@ float Kvo3BrushDetail::EvalMono(ShadeContext&) {
 // ---- reset and curves ----
 
 void Kvo3BrushDetail::ResetSubObjects() {
-  tipValid_ = NEVER;
+  ForgetTip();
   for (IParamBlock2* b : blocks_) {
     if (b) b->ResetAll(TRUE, TRUE);
   }
   InitReductionCurves();
-  tipValid_ = NEVER;
+  ForgetTip();
 }
 
 void Kvo3BrushDetail::Reset() {
@@ -476,7 +476,7 @@ RefResult Kvo3BrushDetail::NotifyRefChanged(const Interval&, RefTargetHandle hTa
                                             BOOL) {
   switch (message) {
     case REFMSG_CHANGE: {
-      tipValid_ = NEVER;
+      ForgetTip();
       LineUiLink& ui = LineUiLink::Get();
       for (IParamBlock2* b : blocks_) {
         if (!b || hTarget != b) continue;
@@ -512,47 +512,82 @@ RefTargetHandle Kvo3BrushDetail::Clone(RemapDir& remap) {
 
 // ---- update ----
 
-void Kvo3BrushDetail::Update(TimeValue t, Interval& valid) {
-  if (!tipValid_.InInterval(t)) {
-    tipValid_ = FOREVER;
-    IParamBlock2* b = blocks_[kBasicBlock];
-    BrushTipCache c;
-    ReadF(b, kMapOpacity, t, c.mapOpacity, tipValid_);
-    ReadI(b, kMapEnable, t, c.mapEnable, tipValid_);
-    ReadI(b, kType, t, c.type, tipValid_);
-    ReadF(b, kStretch, t, c.stretch, tipValid_);
-    ReadF(b, kStretchRnd, t, c.stretchRnd, tipValid_);
-    ReadF(b, kAngle, t, c.angle, tipValid_);
-    ReadF(b, kAngleRnd, t, c.angleRnd, tipValid_);
-    ReadF(b, kGroove, t, c.groove, tipValid_);
-    ReadI(b, kGrooveNum, t, c.grooveNum, tipValid_);
-    ReadF(b, kSize, t, c.size, tipValid_);
-    ReadF(b, kSizeRnd, t, c.sizeRnd, tipValid_);
-    ReadF(b, kAnti, t, c.anti, tipValid_);
-    ReadF(b, kHSpace, t, c.hSpace, tipValid_);
-    ReadF(b, kHSpaceRnd, t, c.hSpaceRnd, tipValid_);
-    ReadF(b, kVSpace, t, c.vSpace, tipValid_);
-    ReadF(b, kVSpaceRnd, t, c.vSpaceRnd, tipValid_);
-    ReadF(b, kDampStart, t, c.dampStart, tipValid_);
-    ReadF(b, kDampEnd, t, c.dampEnd, tipValid_);
-    c.size = std::max(c.size, 0.001f);
-    c.hSpace = std::max(c.hSpace, 0.0f);
-    c.vSpace = std::max(c.vSpace, 0.0f);
-    c.Derive();
-    tip_ = c;
+bool Kvo3BrushDetail::RefillTip(TimeValue t) {
+  if (tipValid_.InInterval(t)) return false;
+  Interval v = FOREVER;
+  IParamBlock2* b = blocks_[kBasicBlock];
+  BrushTipCache c;
+  ReadF(b, kMapOpacity, t, c.mapOpacity, v);
+  ReadI(b, kMapEnable, t, c.mapEnable, v);
+  ReadI(b, kType, t, c.type, v);
+  ReadF(b, kStretch, t, c.stretch, v);
+  ReadF(b, kStretchRnd, t, c.stretchRnd, v);
+  ReadF(b, kAngle, t, c.angle, v);
+  ReadF(b, kAngleRnd, t, c.angleRnd, v);
+  ReadF(b, kGroove, t, c.groove, v);
+  ReadI(b, kGrooveNum, t, c.grooveNum, v);
+  ReadF(b, kSize, t, c.size, v);
+  ReadF(b, kSizeRnd, t, c.sizeRnd, v);
+  ReadF(b, kAnti, t, c.anti, v);
+  ReadF(b, kHSpace, t, c.hSpace, v);
+  ReadF(b, kHSpaceRnd, t, c.hSpaceRnd, v);
+  ReadF(b, kVSpace, t, c.vSpace, v);
+  ReadF(b, kVSpaceRnd, t, c.vSpaceRnd, v);
+  ReadF(b, kDampStart, t, c.dampStart, v);
+  ReadF(b, kDampEnd, t, c.dampEnd, v);
+  c.size = std::max(c.size, 0.001f);
+  c.hSpace = std::max(c.hSpace, 0.0f);
+  c.vSpace = std::max(c.vSpace, 0.0f);
+  c.Derive();
+  tip_ = c;
+  tipValid_ = v;
+  return true;
+}
+
+void Kvo3BrushDetail::ForgetTip() {
+  std::lock_guard<std::mutex> lock(tipLock_);
+  tipValid_ = NEVER;
+}
+
+BrushTipCache Kvo3BrushDetail::UpdateTip(TimeValue t, Interval& valid) {
+  BrushTipCache tip;
+  Interval tipValid;
+  bool refilled = false;
+  {
+    std::lock_guard<std::mutex> lock(tipLock_);
+    refilled = RefillTip(t);
+    tip = tip_;
+    tipValid = tipValid_;
+  }
+  // The maps are updated outside the lock: their updates may notify this detail, whose change handler takes it.
+  if (refilled) {
+    Interval mapsValid = FOREVER;
     for (Texmap* m : maps_) {
       if (!m) continue;
-      m->Update(t, tipValid_);
+      m->Update(t, mapsValid);
       LoadMapFilesTree(m, t);
     }
+    tipValid &= mapsValid;
+    std::lock_guard<std::mutex> lock(tipLock_);
+    tipValid_ &= mapsValid;
   }
-  valid &= tipValid_;
+  valid &= tipValid;
+  return tip;
+}
+
+void Kvo3BrushDetail::Update(TimeValue t, Interval& valid) {
+  UpdateTip(t, valid);
+}
+
+BrushTipCache Kvo3BrushDetail::TipAt(TimeValue t) {
+  Interval valid = FOREVER;
+  return UpdateTip(t, valid);
 }
 
 Interval Kvo3BrushDetail::Validity(TimeValue t) {
-  Interval scratch = FOREVER;
-  Update(t, scratch);
-  return tipValid_;
+  Interval valid = FOREVER;
+  UpdateTip(t, valid);
+  return valid;
 }
 
 // ---- engine ----
@@ -565,8 +600,8 @@ ICurve* Kvo3BrushDetail::ReductionCurve(int which, TimeValue t) {
 
 void Kvo3BrushDetail::GetDrawParams(TimeValue t, Kvo3BrushDrawParams& p) {
   Interval valid = FOREVER;
-  Update(t, valid);
-  const BrushTipCache& c = tip_;
+  p.tip = UpdateTip(t, valid);
+  const BrushTipCache& c = p.tip;
 
   IParamBlock2* stroke = blocks_[kStrokeBlock];
   float v = 0.0f;

@@ -19,10 +19,14 @@
 // User defaults: "korvo3_brush.ini" in the settings folder. Its six block sections are read into the class defaults
 // once at start-up (LoadBrushDetailIniDefaults); its two curve sections each time a detail is made or reset.
 //
-// Construction, reset, update and change messages run on the host's user-interface thread, or on the render thread
-// between frames; EvalTipShape only reads and may run on several threads at once.
+// Construction, reset and change messages run on the host's user-interface thread. Update runs there too (brush
+// previews, at the interface's time) and on the render thread (drawing, at the frame's time), possibly at once: the
+// tip cache is filled and copied under the detail's tip lock, and a draw fills its tiles from the copy it took for
+// its own time (TipAt, Kvo3BrushDrawParams::tip), never from the shared cache. EvalTipShape only reads the values
+// it is given and may run on several threads at once.
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/ClassIdentities.h"
 #include "core/Kvo3ClassDesc.h"
@@ -34,43 +38,9 @@
 #include "host/sdk/Interval.h"
 #include "host/sdk/Texmap.h"
 #include "lines/BrushModelessDlgUser.h"
+#include "lines/BrushTipCache.h"
 
 struct Kvo3BrushDrawParams;
-
-// The tip values of one time: the "basic" block's parameters under their names (`size` at least 0.001, `hSpace` and
-// `vSpace` at least 0, the integers held to their ranges) and the terms derived from them.
-struct BrushTipCache {
-  float mapOpacity = 100.0f;
-  int mapEnable = 1;
-  int type = 2;
-  float stretch = 0.0f;
-  float stretchRnd = 0.0f;
-  float angle = 0.0f;  // degrees
-  float angleRnd = 0.0f;
-  float groove = 0.0f;
-  int grooveNum = 5;
-  float size = 16.0f;
-  float sizeRnd = 80.0f;
-  float anti = 50.0f;
-  float hSpace = 10.0f;
-  float hSpaceRnd = 100.0f;
-  float vSpace = 10.0f;
-  float vSpaceRnd = 100.0f;
-  float dampStart = 100.0f;
-  float dampEnd = 100.0f;
-
-  // Derived terms (Derive).
-  float cellWidth = 0.0f;     // 2 size + hSpace
-  float cellHeight = 0.0f;    // 2 size + vSpace
-  float dotSpread = 0.0f;     // 1 + 0.75 anti/100
-  float dotReach = 0.0f;      // (1 + sizeRnd/100) dotSpread size
-  float edgeSoftness = 0.0f;  // (1 - anti/100) 0.9, bent where negative
-  float dampStartSq = 0.0f;   // dampStart^2 / 10000
-  float dampEndSq = 0.0f;
-  float dampInvRange = 0.0f;  // 1 / |dampStartSq - dampEndSq|; infinite when they are equal (then never used)
-
-  void Derive();
-};
 
 // The brush-tip random step and tables: TipLcg(x) = (2061 x + 7) mod 65536; entry k of table A is TipLcg applied
 // k + 1 times to 55535, of table B k + 1 times to 1024. Indices are taken mod 65536. The tables are filled once while
@@ -219,13 +189,22 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback, public Brus
 
   // ---- engine ----
   // The tip's coverage (0..1) at (u, v) of the unit tip square, centre (0.5, 0.5), for stamp `index` (0 is the
-  // unjittered tip; other stamps turn and stretch by the tip noise tables). Reads only the tip cache: Update first.
-  float EvalTipShape(float u, float v, int index) const;
+  // unjittered tip; other stamps turn and stretch by the tip noise tables), from the tip values `tip` (TipAt).
+  float EvalTipShape(const BrushTipCache& tip, float u, float v, int index) const;
+  // The same from a copy of the tip cache as the last update left it: for one-off reads on the thread that updates.
+  float EvalTipShape(float u, float v, int index) const { return EvalTipShape(TipCache(), u, v, index); }
   // The Multiple tip's dot grid at tip point (m, l) (the unit tip radius is 50 grid units): the summed coverage of
   // the dots near it, at most 1. Stamps other than 0 shift the grid by their table entry.
-  float MultipleCoverage(float m, float l, int index) const;
+  float MultipleCoverage(const BrushTipCache& tip, float m, float l, int index) const;
+  float MultipleCoverage(float m, float l, int index) const { return MultipleCoverage(TipCache(), m, l, index); }
   // Coverage of the jittered dot of grid cell (i, j) at grid point (X, Y).
-  float DotCoverage(float X, float Y, int i, int j, int index) const;
+  float DotCoverage(const BrushTipCache& tip, float X, float Y, int i, int j, int index) const;
+  float DotCoverage(float X, float Y, int i, int j, int index) const {
+    return DotCoverage(TipCache(), X, Y, i, j, index);
+  }
+  // Updates for t, as Update does, and returns the tip values of t, taken under the tip lock together with the
+  // update: another thread updating the detail for another time meanwhile cannot mix its values in.
+  BrushTipCache TipAt(TimeValue t);
   // Updates for t and writes the detail's fields of the record, then loads the files of the detail's maps that are
   // switched on.
   void GetDrawParams(TimeValue t, Kvo3BrushDrawParams& params);
@@ -243,7 +222,11 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback, public Brus
   void InitReductionCurvePoints(ICurveCtl* control);
   ICurveCtl* SizeCurveCtl() const { return curves_[0]; }
   ICurveCtl* AlphaCurveCtl() const { return curves_[1]; }
-  const BrushTipCache& TipCache() const { return tip_; }
+  // A copy of the tip cache as the last update left it.
+  BrushTipCache TipCache() const {
+    std::lock_guard<std::mutex> lock(tipLock_);
+    return tip_;
+  }
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
@@ -260,6 +243,16 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback, public Brus
   ICurveCtl* curves_[2] = {};
   Texmap* maps_[2] = {};  // tip map, distortion map
 
+  // Refills the tip cache for t when t lies outside its validity (tip lock held); true when it did.
+  bool RefillTip(TimeValue t);
+  // Empties the tip cache.
+  void ForgetTip();
+  // Update's work: the tip values of t, copied in the same hold of the tip lock that refilled or checked them.
+  BrushTipCache UpdateTip(TimeValue t, Interval& valid);
+
+  // Guards tipValid_ and tip_, which previews (interface thread) and drawing (render thread) update for their own
+  // times.
+  mutable std::mutex tipLock_;
   Interval tipValid_ = NEVER;
   BrushTipCache tip_;
 };

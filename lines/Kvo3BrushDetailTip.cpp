@@ -1,6 +1,7 @@
 // The brush tip's shape: the disc of the Simple tip, the rim grooves, radial falloff (or a hollow ring) and tip map
-// of the Normal tip, and the jittered dot grid of the Multiple tip. Everything is read from the tip cache, which
-// Update fills; nothing here writes, so tiles of one detail may be filled on several threads at once.
+// of the Normal tip, and the jittered dot grid of the Multiple tip. Everything is read from the tip values the caller
+// gives (a copy of the tip cache for one time); nothing here writes, so tiles of one detail may be filled on several
+// threads at once.
 
 #include <cmath>
 #include <cstdint>
@@ -37,8 +38,7 @@ float TipShapeCurve(float x) {
   return (0.375f - (x - 0.5f) * (x - 1.5f) * (x + 0.5f)) * (4.0f / 3.0f);
 }
 
-float Kvo3BrushDetail::EvalTipShape(float u, float v, int index) const {
-  const BrushTipCache& c = tip_;
+float Kvo3BrushDetail::EvalTipShape(const BrushTipCache& c, float u, float v, int index) const {
   // Stamps other than the first turn and stretch by steps of the tip random walk from their table entry.
   const std::uint32_t s0 = 65535u - TipNoiseTableB(index);
   std::uint32_t s1 = 0;
@@ -100,12 +100,11 @@ float Kvo3BrushDetail::EvalTipShape(float u, float v, int index) const {
     sc.uvw = sc.point = Point3((m + 1.0f) * 0.5f, (l + 1.0f) * 0.5f, 0.0f);
     cover *= maps_[0]->EvalMono(sc) * o + (1.0f - o);
   }
-  if (c.type == kTipMultiple && cover > 0.0f) cover *= MultipleCoverage(m, l, index);
+  if (c.type == kTipMultiple && cover > 0.0f) cover *= MultipleCoverage(c, m, l, index);
   return cover;
 }
 
-float Kvo3BrushDetail::MultipleCoverage(float m, float l, int index) const {
-  const BrushTipCache& c = tip_;
+float Kvo3BrushDetail::MultipleCoverage(const BrushTipCache& c, float m, float l, int index) const {
   float x = m, y = l;
   if (index > 0) {
     const std::uint32_t a = TipLcg(TipNoiseTableB(index));
@@ -124,14 +123,13 @@ float Kvo3BrushDetail::MultipleCoverage(float m, float l, int index) const {
   for (int i = i0; i < i1 && sum < 1.0f; ++i) {
     for (int j = j0; j < j1; ++j) {
       if (sum >= 1.0f) break;
-      sum += DotCoverage(X, Y, i, j, index);
+      sum += DotCoverage(c, X, Y, i, j, index);
     }
   }
   return sum >= 1.0f ? 1.0f : sum;
 }
 
-float Kvo3BrushDetail::DotCoverage(float X, float Y, int i, int j, int index) const {
-  const BrushTipCache& c = tip_;
+float Kvo3BrushDetail::DotCoverage(const BrushTipCache& c, float X, float Y, int i, int j, int index) const {
   const std::uint32_t ki = CellKey(i), kj = CellKey(j);
   const std::uint32_t h = TipNoiseTableA(static_cast<int>(ki)) * TipNoiseTableB(static_cast<int>(kj)) +
                           TipNoiseTableA(index) + TipNoiseTableB(static_cast<int>(ki)) +

@@ -231,11 +231,13 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   BrushTileCache* tiles = rec.tileCache;
   if (!tiles) return;
   if (rec.strokeType == kStrokeRandom && rec.noise && rec.noise->HasTables())
-    tiles->Select(rec.detail, static_cast<int>(rec.noise->PixelRandom(x0 / n_, y0 / n_) *
-                                               static_cast<float>(BrushTileCache::kTileCount)));
+    tiles->Select(
+        rec.detail, rec.tip,
+        static_cast<int>(rec.noise->PixelRandom(x0 / n_, y0 / n_) * static_cast<float>(BrushTileCache::kTileCount)));
   // A tip type that picks no tile per stroke (the undefined type 3) draws the detail's unjittered tip, never a
   // tile another brush left current.
-  if (!tiles->HasCurrentTile() || tiles->SlotDetail(tiles->CurrentSlot()) != rec.detail) tiles->Select(rec.detail, 0);
+  if (!tiles->HasCurrentTile() || tiles->SlotDetail(tiles->CurrentSlot()) != rec.detail)
+    tiles->Select(rec.detail, rec.tip, 0);
 
   StampJob job;
   job.centre = centre;

@@ -5,7 +5,6 @@
 
 #include "lines/Kvo3BrushDetail.h"
 
-
 std::uint8_t TipValueToByte(float value) {
   if (!(value >= 0.0f)) return 0;
   if (value > 1.0f) return 255;
@@ -42,10 +41,24 @@ void BrushTileCache::Free() {
   for (Entry& e : entries_) e = Entry{};
 }
 
+void BrushTileCache::Select(const Kvo3BrushDetail* detail, const BrushTipCache& tip, int index) {
+  if (!store_ || !detail) return;
+  index = Wrapped(index);
+  if (!Take(detail, index)) Fill(current_, *detail, tip, index);
+}
+
 void BrushTileCache::Select(const Kvo3BrushDetail* detail, int index) {
   if (!store_ || !detail) return;
+  index = Wrapped(index);
+  if (!Take(detail, index)) Fill(current_, *detail, detail->TipCache(), index);
+}
+
+int BrushTileCache::Wrapped(int index) {
   index %= kTileCount;
-  if (index < 0) index += kTileCount;
+  return index < 0 ? index + kTileCount : index;
+}
+
+bool BrushTileCache::Take(const Kvo3BrushDetail* detail, int index) {
   // The walk stops at a hit or at the first free slot (used slots always precede free ones); else the last slot
   // in use order, the least recently used, is taken.
   int pos = kTileCount - 1;
@@ -68,18 +81,19 @@ void BrushTileCache::Select(const Kvo3BrushDetail* detail, int index) {
   Entry& e = entries_[slot];
   current_ = store_.get() + e.offset;
   sampler_.SetTile(current_);
-  if (hit) return;
+  if (hit) return true;
   e.detail = detail;
   e.index = index;
-  Fill(current_, *detail, index);
+  return false;
 }
 
-void BrushTileCache::Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, int index) const {
+void BrushTileCache::Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, const BrushTipCache& tip,
+                          int index) const {
   for (int j = 0; j < kTileSize; ++j) {
     const float v = 1.0f - ((static_cast<float>(j) - 31.5f) / 63.5f + 0.5f);
     for (int k = 0; k < kTileSize; ++k) {
       const float u = (static_cast<float>(k) - 31.5f) / 63.5f + 0.5f;
-      tile[j * kTileSize + k] = TipValueToByte(detail.EvalTipShape(u, v, index));
+      tile[j * kTileSize + k] = TipValueToByte(detail.EvalTipShape(tip, u, v, index));
     }
   }
 }

@@ -8,12 +8,14 @@
 // a position outside [0, 63) on either axis samples 0, so stamps fade out at the tile's border.
 //
 // Tiles stay valid while the details that made them do not change: a draw call (or a preview pane) owns its cache
-// and makes a new one for its next draw. One thread at a time.
+// and makes a new one for its next draw, filling it from the tip values it took for its own time. One thread at a
+// time.
 
 #include <cstdint>
 #include <memory>
 
 class Kvo3BrushDetail;
+struct BrushTipCache;
 
 // Bilinear sampling of one tile along a row of stamp samples, in 8.8 fixed point. A sampler only reads its tile, so
 // threads that lay stamps each sample with their own.
@@ -87,9 +89,11 @@ class BrushTileCache {
   int TileSize() const { return tileSize_; }  // -1 before Init
   int TileCount() const { return count_; }
 
-  // Makes the tile of (detail, index mod 32) current, filling it from the detail's tip shape when it is not
-  // cached; a miss takes a free slot, else the least recently used one. The detail must be updated for the draw's
-  // time. Does nothing before Init or without a detail.
+  // Makes the tile of (detail, index mod 32) current, filling it from the detail's tip shape with the tip values
+  // `tip` (the draw's copy for its time) when it is not cached; a miss takes a free slot, else the least recently
+  // used one. Does nothing before Init or without a detail.
+  void Select(const Kvo3BrushDetail* detail, const BrushTipCache& tip, int index);
+  // The same with the tip values the detail was last updated for.
   void Select(const Kvo3BrushDetail* detail, int index);
   bool HasCurrentTile() const { return current_ != nullptr; }
   // The current tile's 4096 bytes, row by row; null when none is current.
@@ -115,7 +119,11 @@ class BrushTileCache {
     int offset = 0;
   };
 
-  void Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, int index) const;
+  // index mod 32, in 0..31.
+  static int Wrapped(int index);
+  // The slot of (detail, index), moved to the front of the use order and current; true when it was cached.
+  bool Take(const Kvo3BrushDetail* detail, int index);
+  void Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, const BrushTipCache& tip, int index) const;
 
   int tileSize_ = -1;
   int count_ = 0;

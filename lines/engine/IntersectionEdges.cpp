@@ -78,6 +78,9 @@ constexpr std::uint32_t kChunkClusters = 8;
 constexpr double kCompactBucketSpan = 24.0;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
+// A face whose corners all lie on one side of another face's plane, up to this fraction of the largest camera-space
+// coordinate of the two faces (float round-off of the camera transform, with room to spare), only touches it.
+constexpr float kTouchReach = 1.0e-5f;
 // Lines shorter than this many pixels that lie at one triangle corner are where triangles only touch.
 constexpr float kShortLine = 0.05f;
 constexpr float kCornerReach = 0.0025f;
@@ -506,6 +509,28 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
   return points >= 2;
 }
 
+// Whether triangle q only touches the plane of triangle p (normal n, through p[0]): its corners all lie on one side
+// of the plane, those on the other side no farther than the round-off reach. Such a pair meets at most along q's
+// edge or corner in the plane: surfaces that rest on each other there, not surfaces that pass through each other.
+// A box standing on a floor is the common case: its sides meet the floor only along their bottom edges, and the
+// crossing tests would find points there only where a floor triangle's edge happens to cross a side's plane,
+// giving lines on some sides and none on others.
+bool OnlyTouches(const Point3 p[3], const Point3& n, const Point3 q[3]) {
+  float reach = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    for (const Point3* v : {&p[k], &q[k]}) reach = std::max({reach, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
+  }
+  reach *= kTouchReach * std::sqrt(LengthSquared(n));
+  float lo = 0.0f, hi = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float d = DotProd(n, q[k] - p[0]);
+    if (d != d) return false;
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  return lo >= -reach || hi <= reach;
+}
+
 void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
   Point3 t1[3], t2[3];
   A_.Corners(f, t1);
@@ -513,6 +538,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   if (std::fabs(DotProd(nf, ng)) >= std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel) return;
   if (!MayGiveLine(t1, nf, t2, ng)) return;
+  if (OnlyTouches(t1, nf, t2) || OnlyTouches(t2, ng, t1)) return;
 
   LineRenderer& renderer = *pass_.renderer;
   const int la = A_.LinesetOfFace(f), lb = B_.LinesetOfFace(g);

@@ -13,6 +13,7 @@
 #include "host/sdk/Color.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/Point.h"
+#include "lines/BrushTipCache.h"
 
 class Texmap;
 class ICurve;
@@ -97,7 +98,8 @@ struct Kvo3BrushDrawParams {
   LineScene* scene = nullptr;      // whose projection places samples in depth; null for previews
   BrushTileCache* tileCache = nullptr;
   const Kvo3BrushDetail* detail = nullptr;  // the source of the tip tiles
-  TimeValue drawTime = 0;                   // curves are read at it
+  BrushTipCache tip;  // the detail's tip values at the draw time (its GetDrawParams copies them): the tiles' values
+  TimeValue drawTime = 0;  // curves are read at it
   const LineRenderOptions* options = nullptr;
   int colorReplace = 0;
   float replaceAmount = 0.0f;  // fraction

@@ -277,7 +277,7 @@ void Kvo3DrawBrush::DrawStroke(const WeldedStroke& stroke, BrushCanvas& canvas, 
   if (rec.tipType < 2 && rec.tileCache) {
     const float cell2 = 2.0f * std::max(cellSize, 1.0f);
     const float r = noise.PixelRandom(Truncate((S.x + E.x) / cell2), Truncate((S.y + E.y) / cell2));
-    rec.tileCache->Select(rec.detail, Truncate(r * static_cast<float>(BrushTileCache::kTileCount)));
+    rec.tileCache->Select(rec.detail, rec.tip, Truncate(r * static_cast<float>(BrushTileCache::kTileCount)));
   }
 
   rec.dashOn = 1;

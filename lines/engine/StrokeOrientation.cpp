@@ -86,7 +86,22 @@ class Orienter {
     Store(stroke);
   }
 
+  // Puts a ring back as it was assembled: its lowest segment walked from end to start, as the last step. A ring
+  // that an earlier weld turned and started elsewhere is thus oriented exactly as a fresh weld would orient it, so
+  // its start does not wander when only the loop or stroke direction changes between welds.
+  void AsAssembled() {
+    std::size_t lowest = 0;
+    for (std::size_t k = 1; k < steps_.size(); ++k)
+      if (Segment(steps_[k]) < Segment(steps_[lowest])) lowest = k;
+    if (!Backwards(steps_[lowest])) {
+      Reverse();
+      lowest = steps_.size() - 1 - lowest;
+    }
+    std::rotate(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(lowest + 1), steps_.end());
+  }
+
   void OrientClosed(WeldedStroke& stroke) {
+    AsAssembled();
     float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
     for (const std::uint32_t step : steps_) {
       for (const Point2 p : {From(step), To(step)}) {
@@ -102,7 +117,7 @@ class Orienter {
     const Point2 c((minX + maxX) * 0.5f, (minY + maxY) * 0.5f);
 
     double winding = 0.0;
-    std::size_t crossedBegin = 0, crossedEnd = 0, nearestBegin = 0, nearestEnd = 0;
+    std::size_t crossedBegin = 0, nearestBegin = 0;
     float crossedAt = FLT_MAX, nearestAt = FLT_MAX;
     bool crossed = false;
     for (std::size_t b = 0; b < steps_.size();) {
@@ -120,7 +135,6 @@ class Orienter {
           if (at < crossedAt) {
             crossedAt = at;
             crossedBegin = b;
-            crossedEnd = e;
             crossed = true;
           }
         }
@@ -130,19 +144,15 @@ class Orienter {
       if (at < nearestAt) {
         nearestAt = at;
         nearestBegin = b;
-        nearestEnd = e;
       }
       b = e + 1;
     }
-    std::size_t keptBegin = crossed ? crossedBegin : nearestBegin;
-    const std::size_t keptEnd = crossed ? crossedEnd : nearestEnd;
+    // The ring starts where the kept part starts, and keeps that point whichever way it turns: the seam (where
+    // size and alpha reduction thin the line and the dash pattern begins) stays put when only the turning changes.
+    std::rotate(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(crossed ? crossedBegin : nearestBegin),
+                steps_.end());
     // Screen y points down: a positive winding sum runs clockwise on screen.
-    if ((winding >= 0.0 && counterClockwise_) || (winding < 0.0 && !counterClockwise_)) {
-      Reverse();
-      keptBegin = steps_.size() - 1 - keptEnd;
-    }
-    // Whichever way it turns, the ring starts where the kept part starts.
-    std::rotate(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(keptBegin), steps_.end());
+    if ((winding >= 0.0 && counterClockwise_) || (winding < 0.0 && !counterClockwise_)) Reverse();
     Store(stroke);
   }
 

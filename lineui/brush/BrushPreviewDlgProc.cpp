@@ -180,13 +180,13 @@ bool BrushPreviewDlgProc::DrawPicture(HDC mem, int w, int h) {
   FillBlack(mem, w + 1, h + 1);
   Kvo3BrushDetail* owner = GetOwner();
   if (!owner || w <= kSmallestTipPane || h <= kSmallestTipPane) return owner != nullptr;
-  const TimeValue t = GetCOREInterfaceTime();
-  Interval valid = FOREVER;
-  owner->Update(t, valid);
+  // The tip values of the interface's time, as a copy: a render drawing with this detail meanwhile updates it for
+  // the frame's time.
+  const BrushTipCache tip = owner->TipAt(GetCOREInterfaceTime());
   for (int x = 1; x < w; ++x) {
     const float u = TipPreviewU(x, w);
     for (int y = 1; y < h; ++y) {
-      const int g = TipPreviewGrey(owner->EvalTipShape(u, TipPreviewV(y, h), 0));
+      const int g = TipPreviewGrey(owner->EvalTipShape(tip, u, TipPreviewV(y, h), 0));
       SetPixelV(mem, x, y, RGB(g, g, g));
     }
   }

@@ -38,7 +38,7 @@ void Apply(Kvo3BrushDetail* d, const std::vector<Setting>& settings) {
 
 class BrushDetailTest : public LinesFixture {
  protected:
-  static const BrushTipCache& Tip(Kvo3BrushDetail* d) {
+  static BrushTipCache Tip(Kvo3BrushDetail* d) {
     Interval valid = FOREVER;
     d->Update(0, valid);
     return d->TipCache();

@@ -204,9 +204,8 @@ class BrushStampTest : public LinesFixture {
   }
   // A stamp record for detail d (updated for time 0), with its first tile selected as drawing does per stroke.
   Kvo3BrushDrawParams StampRecord(Kvo3BrushDetail* d, float size, int strokeType = kStrokeNormal) {
-    Interval valid = FOREVER;
-    d->Update(0, valid);
     Kvo3BrushDrawParams p;
+    p.tip = d->TipAt(0);
     p.tipType = Kvo3BrushDetail::kTipNormal;
     p.strokeType = strokeType;
     p.strokeSize = size;
@@ -292,12 +291,11 @@ TEST_F(BrushStampTest, RandomStrokesTakeATileForEveryStampAndType3DrawsTheUnjitt
   // A type that selects no tile per stroke draws stamp 0's tile of its own detail, not the tile the last brush
   // left current.
   Kvo3BrushDetail* d3 = Detail();
-  Interval valid = FOREVER;
-  d3->Update(0, valid);
   Kvo3BrushDrawParams three = rec;
   three.strokeType = kStrokeNormal;
   three.tipType = 3;
   three.detail = d3;
+  three.tip = d3->TipAt(0);
   BrushCanvas other;
   ASSERT_TRUE(other.Allocate(40, 40, 1, 1.0f));
   other.BeginStroke(Point2(1.0f, 0.0f));

@@ -1,12 +1,22 @@
-// The brush tile cache: which slot a selection takes and what it evicts, the bytes of a tile, and bilinear
-// sampling in fixed point.
+// The brush tile cache: which slot a selection takes and what it evicts, the bytes of a tile, bilinear sampling in
+// fixed point, and tiles that keep to their draw's time while a preview updates the detail for another.
 
 #include "lines/engine/BrushTileCache.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
+#include "host/sdk/Animate.h"
+#include "lines/engine/BrushCanvas.h"
+#include "lines/engine/FragmentBuffer.h"
+#include "lines/engine/Kvo3DrawBrush.h"
+#include "lines/engine/LatticeNoise.h"
+#include "lines/engine/LineRenderOptions.h"
+#include "lines/engine/LineSegment.h"
 #include "tests/lines/LinesFixture.h"
 
 namespace linestest {
@@ -125,6 +135,70 @@ TEST_F(BrushTileCacheTest, SamplingIsBilinearInFixedPointAndZeroOutsideTheTile) 
   ASSERT_TRUE(empty.Init());
   empty.SetStart(0.5f, 0.5f);
   EXPECT_EQ(empty.Sample(), 0.0f);
+}
+
+// A render draws a wave with a detail whose tip stretch is animated (round at frame 0, six times as long one way at
+// frame 100) while a brush preview, on the interface's thread, keeps updating the same detail for frame 100 and
+// sampling its tip. Every draw of the render must give the picture of its own frame, and the two threads must not
+// race on the detail (ThreadSanitizer).
+TEST_F(BrushTileCacheTest, ADrawKeepsToItsTimeWhileAPreviewUpdatesTheDetailForAnother) {
+  Kvo3BrushDetail* d = NewDetail();
+  IParamBlock2* basic = d->GetParamBlock(Kvo3BrushDetail::kBasicBlock);
+  ASSERT_TRUE(basic->SetValue(Kvo3BrushDetail::kType, 0, Kvo3BrushDetail::kTipNormal));
+  AnimateOn();
+  basic->SetValue(Kvo3BrushDetail::kStretch, 0, 0.0f);
+  basic->SetValue(Kvo3BrushDetail::kStretch, 100, 100.0f);
+  AnimateOff();
+
+  constexpr int kW = 96, kH = 48;
+  Kvo3DrawBrush db;
+  ASSERT_TRUE(db.InitForPreview());
+  for (int i = 0; i < 6; ++i) {
+    LineSegment s;
+    s.start = Point2(8.0f + 13.0f * i, i % 2 ? 30.0f : 18.0f);
+    s.end = Point2(21.0f + 13.0f * i, i % 2 ? 18.0f : 30.0f);
+    s.uvwIndex = -1;
+    ASSERT_TRUE(db.AppendSegment(s));
+  }
+  db.previewDetail = d;
+  ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
+  BrushCanvas canvas;
+  FragmentBuffer fragments;
+  LatticeNoise noise;
+  ASSERT_TRUE(canvas.Allocate(kW, kH, 1, 1.0f));
+  ASSERT_TRUE(fragments.Allocate(kW, kH));
+  ASSERT_TRUE(noise.Init(0));
+  LineRenderOptions options;
+  options.sizeScale = 1.0f;
+  options.blendAlpha = 1.0f;
+  options.excludedInstance = -1;
+  Cache tiles;
+  auto draw = [&](TimeValue t) {
+    std::vector<std::uint8_t> coverage(kW * kH, 0);
+    EXPECT_TRUE(tiles.Init());
+    canvas.ResetSpans();
+    EXPECT_TRUE(db.Draw(canvas, &fragments, DrawInstances{}, 0, 4.0f, noise, tiles, t, options, nullptr));
+    canvas.ExportAlpha8(coverage.data(), kW, kH);
+    return coverage;
+  };
+  const std::vector<std::uint8_t> frame0 = draw(0), frame100 = draw(100);
+  ASSERT_NE(frame0, frame100) << "the stretch shows in the picture";
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> previews{0};
+  std::thread preview([&] {
+    while (!stop.load()) {
+      Interval valid = FOREVER;
+      d->Update(100, valid);
+      d->EvalTipShape(0.5f, 0.5f, 0);
+      previews.fetch_add(1);
+    }
+  });
+  int wrong = 0;
+  for (int k = 0; k < 40 || previews.load() < 40; ++k) wrong += draw(0) != frame0;
+  stop.store(true);
+  preview.join();
+  EXPECT_EQ(wrong, 0) << "draws of frame 0 that took tiles of another time";
 }
 
 }  // namespace

@@ -232,9 +232,8 @@ TEST_F(BrushMarksTest, MarksOfEveryTipTypeReachThePicture) {
     b->SetValue(Kvo3BrushDetail::kStretch, 0, m.type == Kvo3BrushDetail::kTipNormal ? 70.0f : 0.0f);
     b->SetValue(Kvo3BrushDetail::kDampStart, 0, 40.0f);
     b->SetValue(Kvo3BrushDetail::kAngleRnd, 0, 60.0f);
-    Interval valid = FOREVER;
-    d->Update(0, valid);
     Kvo3BrushDrawParams rec;
+    rec.tip = d->TipAt(0);
     rec.tipType = m.type;
     rec.strokeType = m.strokeType;
     rec.strokeSize = m.size;

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
 #include <tuple>
 
 #include "host/sdk/Effect.h"
@@ -272,6 +273,9 @@ TEST_F(IntersectionEdgesTest, FacesThatOnlyTouchGiveNoLine) {
        {Point3(9.99999f, -10, -40), Point3(15, -3, -30), Point3(14, -12, -33)},
        false},
       {"the same corner pushed through", base, {Point3(1, 0, -41), Point3(4, 3, -30), Point3(-3, 2, -32)}, true},
+      // Two edges of the lower triangle cross the upper one's plane on its resting edge: two points, no line.
+      {"an edge resting across the other", base, {Point3(-20, 2, -40), Point3(20, 2, -40), Point3(0, 2, -30)}, false},
+      {"the same edge pushed through", base, {Point3(-20, 2, -41), Point3(20, 2, -41), Point3(0, 2, -30)}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +283,44 @@ TEST_F(IntersectionEdgesTest, FacesThatOnlyTouchGiveNoLine) {
     frame.Add(Triangles(c.b), Matrix3(), new TwoSidedMtl);
     const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
     EXPECT_EQ(!segs.empty(), c.line);
+    renderer.Clear();
+    frame.instances.clear();
+    frame.meshes.clear();
+    while (frame.root->NumberOfChildren() > 0) frame.root->GetChildNode(0)->DeleteMe();
+  }
+}
+
+// A box on a floor of 20-unit squares, turned so that grid lines and diagonals cross some of its sides and not
+// others. Resting on the floor it only touches it: no line on any side. Sunk a little, it passes through the floor
+// along one loop round all four sides.
+TEST_F(IntersectionEdgesTest, ABoxRestingOnAFloorGivesNoLineAndASunkenOneALoopRoundItsFourSides) {
+  frame.camToWorld.RotateX(std::atan2(0.8f, 0.6f));  // looking at the origin
+  frame.camToWorld.SetTrans(Point3(0.0f, -60.0f, 45.0f));
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  for (const float sunk : {0.0f, 0.5f}) {
+    SCOPED_TRACE(sunk);
+    Mesh floor;
+    BuildPlaneMesh(floor, 80.0f, 80.0f, 4, 4);
+    frame.Add(floor, Matrix3(), new TwoSidedMtl);
+    Matrix3 tm;
+    tm.RotateZ(Radians(20.0f));
+    tm.SetTrans(Point3(3.0f, 2.0f, 5.0f - sunk));
+    frame.Add(edgetest::BoxMesh(10.0f), tm, new TwoSidedMtl);
+    const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0, 1}, true)}));
+    if (sunk == 0.0f) {
+      EXPECT_TRUE(segs.empty()) << segs.size() << " segments where the box rests";
+    } else {
+      EXPECT_TRUE(FormOneClosedLoop(segs));
+      // Which sides of the box (in its own x and y) the loop runs along.
+      std::set<int> sides;
+      const Matrix3 toBox = frame.camToWorld * Inverse(tm);
+      for (const Seg& seg : segs) {
+        const Point3 mid = toBox.PointTransform((CamStart(seg.s) + CamEnd(seg.s)) * 0.5f);
+        EXPECT_NEAR(mid.z, sunk - 5.0f, 1e-3f);
+        sides.insert(std::fabs(mid.x) > std::fabs(mid.y) ? (mid.x > 0 ? 0 : 1) : (mid.y > 0 ? 2 : 3));
+      }
+      EXPECT_EQ(sides.size(), 4u);
+    }
     renderer.Clear();
     frame.instances.clear();
     frame.meshes.clear();

@@ -74,6 +74,21 @@ Walked Walk(Kvo3DrawBrush& db, int k, bool checkLength = true) {
   return w;
 }
 
+// A closed stroke as a ring: the same segments the same way round, from its least segment. Where a ring begins
+// depends on the order its segments were joined in; which segments it holds and which way it turns do not.
+Walked AsRing(Walked w) {
+  if (!w.closed || w.from.empty()) return w;
+  std::size_t least = 0;
+  for (std::size_t k = 1; k < w.from.size(); ++k) {
+    if (Walked::Before(w.from[k], w.from[least]) ||
+        (w.from[k] == w.from[least] && Walked::Before(w.to[k], w.to[least])))
+      least = k;
+  }
+  std::rotate(w.from.begin(), w.from.begin() + static_cast<std::ptrdiff_t>(least), w.from.end());
+  std::rotate(w.to.begin(), w.to.begin() + static_cast<std::ptrdiff_t>(least), w.to.end());
+  return w;
+}
+
 std::vector<Walked> WalkAll(Kvo3DrawBrush& db) {
   std::vector<Walked> all;
   for (int k = 0; k < db.strokeCount; ++k) all.push_back(Walk(db, k));
@@ -442,13 +457,17 @@ TEST_F(WeldTest, ScaleWidensTheCombineLength) {
   EXPECT_EQ(db.weldCache[kWeldCombineLength], 4.0f);
 }
 
-// A square drawn counter-clockwise on screen, from any corner, its sides pointing either way.
-TEST_F(WeldTest, ClosedStrokesTurnAsAskedAndStartAtTheSamePlace) {
+// A square drawn counter-clockwise on screen, from any corner, its sides pointing either way. Direction -30 degrees
+// stretched by the box points right and up: the line through the centre meets the left side first. The ring starts
+// where that side starts as the ring was assembled (walking its first segment backwards), and keeps that point
+// whichever way it turns, in a fresh weld and when only the loop direction changes between welds.
+TEST_F(WeldTest, ClosedStrokesTurnAsAskedAndKeepTheirStart) {
   const std::vector<Point2> ccw = {{0, 0}, {0, 20}, {30, 20}, {30, 0}};
-  Point2 start[2];
-  for (int loop = 0; loop < 2; ++loop) {
-    for (int rotate = 0; rotate < 4; ++rotate) {
-      for (int flips = 0; flips < 16; flips += 5) {
+  for (int rotate = 0; rotate < 4; ++rotate) {
+    for (int flips = 0; flips < 16; flips += 5) {
+      // Segment 0 stored counter-clockwise: the ring is assembled clockwise and meets the left side at its bottom.
+      const Point2 start = (flips & 1) ? Point2(0, 0) : Point2(0, 20);
+      for (int loop = 0; loop < 2; ++loop) {
         SCOPED_TRACE("loop " + std::to_string(loop) + " rotate " + std::to_string(rotate) + " flips " +
                      std::to_string(flips));
         ASSERT_TRUE(db.InitForPreview());
@@ -461,20 +480,21 @@ TEST_F(WeldTest, ClosedStrokesTurnAsAskedAndStartAtTheSamePlace) {
           else
             Seg(a, b);
         }
-        ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
-        ASSERT_EQ(db.strokeCount, 1);
-        const Walked w = Walk(db, 0);
-        ASSERT_TRUE(w.closed);
-        EXPECT_EQ(w.Area() > 0.0, loop == 0) << "0 runs clockwise on screen, 1 counter-clockwise";
-        if (rotate == 0 && flips == 0) start[loop] = w.from[0];
-        EXPECT_EQ(w.from[0], start[loop]);
+        // A fresh weld, then the loop direction flipped three times over the kept strokes.
+        for (int turn = loop; turn < loop + 4; ++turn) {
+          SCOPED_TRACE("weld with loop direction " + std::to_string(turn % 2));
+          Set(120, 2, -30.0f, turn % 2);
+          ASSERT_TRUE(db.Weld(0, nullptr, 1.0f));
+          ASSERT_EQ(db.strokeCount, 1);
+          const Walked w = Walk(db, 0);
+          ASSERT_TRUE(w.closed);
+          EXPECT_EQ(w.Area() > 0.0, turn % 2 == 0) << "0 runs clockwise on screen, 1 counter-clockwise";
+          EXPECT_EQ(w.from[0], start);
+          EXPECT_EQ(w.to.back(), start);
+        }
       }
     }
   }
-  // Direction -30 degrees stretched by the box points right and up; the line through the centre meets the left
-  // side first, whose end the stroke starts at in its turning direction.
-  EXPECT_EQ(start[0], Point2(0, 20));
-  EXPECT_EQ(start[1], Point2(0, 0));
 }
 
 TEST_F(WeldTest, OpenStrokesRunAlongTheStrokeDirection) {
@@ -631,8 +651,13 @@ TEST_F(WeldTest, StrokesAreTheSameForAnyThreadCountAndSegmentOrder) {
   o.shuffle = true;
   synthetic::Fill(db, o);
   ASSERT_TRUE(db.Weld(0, nullptr, 1.0f, &eight));
+  // In another segment order the strokes are the same, but a closed one may begin at the other end of the part it
+  // begins at: the end where that part began as its ring was joined.
   std::vector<Walked> shuffled = WalkAll(db);
+  for (Walked& w : shuffled) w = AsRing(w);
+  for (Walked& w : walked) w = AsRing(w);
   std::sort(shuffled.begin(), shuffled.end());
+  std::sort(walked.begin(), walked.end());
   ASSERT_EQ(shuffled.size(), walked.size());
   EXPECT_TRUE(shuffled == walked);
 }
