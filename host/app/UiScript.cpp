@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "host/app/HostCore.h"
@@ -410,6 +411,7 @@ class Runner {
 
   bool Run(const json& a, int index, std::string* error) {
     failure_.clear();
+    current_ = index;
     const std::string kind = a["action"].get<std::string>();
     const std::vector<HWND> before = TopLevelWindows();
     std::string why;
@@ -424,11 +426,39 @@ class Runner {
   }
 
  private:
-  static json Take(std::deque<json>& q) {
-    json v = q.front();
+  // Answers wait in queues, each with the number of the action that gave it.
+  struct Answer {
+    int action;
+    json value;
+  };
+  static json Take(std::deque<Answer>& q) {
+    json v = q.front().value;
     q.pop_front();
     return v;
   }
+
+ public:
+  // After the last action: an answer that nothing asked for means the script did not do what its author thought
+  // (a click that opened no menu, an answer given twice). False with the first such answer.
+  bool AllAnswersUsed(std::string* error) const {
+    const std::pair<const std::deque<Answer>*, const char*> queues[] = {
+        {&menus_, "menu"}, {&dialogs_, "dialog"}, {&colors_, "color"}, {&browses_, "browse"},
+        {&chooses_, "choose"}, {&files_, "file"}, {&messages_, "message"}};
+    const char* opened[] = {"pop-up menu", "modal dialog", "colour picker", "material or map browser",
+                            "select-by-name dialog", "file dialog", "message box"};
+    const Answer* first = nullptr;
+    std::size_t kind = 0;
+    for (std::size_t k = 0; k < std::size(queues); ++k) {
+      const std::deque<Answer>& q = *queues[k].first;
+      if (!q.empty() && (!first || q.front().action < first->action)) first = &q.front(), kind = k;
+    }
+    if (!first) return true;
+    *error = "action " + std::to_string(first->action + 1) + " (" + queues[kind].second +
+             "): its answer was not used: no " + opened[kind] + " opened after it";
+    return false;
+  }
+
+ private:
   void Fail(const std::string& why) {
     if (failure_.empty()) failure_ = why;
   }
@@ -500,6 +530,7 @@ class Runner {
       where = rollout.empty() ? " in the rollouts" : " in \"" + rollout + "\"";
     }
     if (!rollout.empty() && (a.contains("window") || scope_)) where += " (rollout \"" + rollout + "\")";
+    if (h && rollout.empty() && !Unambiguous(a, id, why)) return nullptr;
     if (!h) {
       *why = "no control " + std::to_string(id) + where;
     } else if (!Usable(h)) {
@@ -507,6 +538,30 @@ class Runner {
       h = nullptr;
     }
     return h;
+  }
+
+  // Without a "rollout", the id must be that of one rollout's control only: acting on the first of several would
+  // act on a control the author may not have meant.
+  bool Unambiguous(const json& a, int id, std::string* why) {
+    std::vector<UiSession::Rollout> rollouts;
+    if (a.contains("window")) {
+      rollouts = UiSession::RolloutsIn(NamedWindow(a["window"].get<std::string>(), why));
+    } else if (scope_) {
+      rollouts = UiSession::RolloutsIn(scope_);
+    } else {
+      rollouts = session_.Rollouts();
+    }
+    std::vector<std::string> holding;
+    for (const UiSession::Rollout& r : rollouts) {
+      if (UiSession::FindControlIn(r.dialog, id, "")) holding.push_back("\"" + r.title + "\"");
+    }
+    if (holding.size() < 2) return true;
+    std::string list;
+    for (std::size_t i = 0; i < holding.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == holding.size() ? " and " : ", ") + holding[i];
+    *why = "control " + std::to_string(id) + " is in several rollouts (" + list +
+           "): name the one meant with \"rollout\"";
+    return false;
   }
 
   INode* Node(const json& a, const char* key, std::string* why) {
@@ -567,7 +622,8 @@ class Runner {
   HostCore& core_;
   UiSession& session_;
   std::vector<UiScript::Snapshot>* snapshots_;
-  std::deque<json> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
+  std::deque<Answer> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
+  int current_ = 0;  // the action running
   std::string failure_;
   HWND scope_ = nullptr;       // the modal dialog being answered
   HWND lastOpened_ = nullptr;  // what "@last" names
@@ -638,13 +694,13 @@ bool Runner::DoRollout(const json& a, std::string* why) {
 
 bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   // Answers wait for what opens them.
-  if (kind == "menu") return menus_.push_back(a["choose"]), true;
-  if (kind == "dialog") return dialogs_.push_back(a.contains("do") ? a["do"] : a["click"]), true;
-  if (kind == "color") return colors_.push_back(a["rgb"]), true;
-  if (kind == "browse") return browses_.push_back(a["class"]), true;
-  if (kind == "choose") return chooses_.push_back(a["nodes"]), true;
-  if (kind == "file") return files_.push_back(a["path"]), true;
-  if (kind == "message") return messages_.push_back(a["answer"]), true;
+  if (kind == "menu") return menus_.push_back({current_, a["choose"]}), true;
+  if (kind == "dialog") return dialogs_.push_back({current_, a.contains("do") ? a["do"] : a["click"]}), true;
+  if (kind == "color") return colors_.push_back({current_, a["rgb"]}), true;
+  if (kind == "browse") return browses_.push_back({current_, a["class"]}), true;
+  if (kind == "choose") return chooses_.push_back({current_, a["nodes"]}), true;
+  if (kind == "file") return files_.push_back({current_, a["path"]}), true;
+  if (kind == "message") return messages_.push_back({current_, a["answer"]}), true;
 
   if (kind == "click" || kind == "doubleclick" || kind == "rightclick") {
     HWND h = Control(a, "control", why);
@@ -865,6 +921,11 @@ bool UiScript::Run(HostCore& core, UiSession& session, std::vector<Snapshot>* sn
       if (error) *error = why;
       return false;
     }
+  }
+  std::string why;
+  if (!runner.AllAnswersUsed(&why)) {
+    if (error) *error = why;
+    return false;
   }
   return true;
 }
