@@ -240,7 +240,6 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
                       std::string("sub-object \"") + (label.data() ? label.data() : "") + "\""});
   }
   text += rows.size() == 1 ? "(no parameters)\n" : Table(rows);
-  if (fresh) text += "(defaults are those of a new object)\n";
   if (inside.size() > 1) text += "\nobjects inside, whose parameters a scene sets by path (\"path.parameter\"):\n" + Table(inside);
   if (functions.size() > 1) text += "\npublished functions:\n" + Table(functions);
   return text;

@@ -372,17 +372,21 @@ int RenderCommand(int argc, char** argv) {
   const bool tty = isatty(STDERR_FILENO) != 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastShown{};
-  // A progress line is redrawn at most ten times a second; the line goes before anything else is printed.
+  std::string lastLine;
+  // A progress line is redrawn at most ten times a second, and not when it would not change; the line goes before
+  // anything else is printed.
   auto show = [&](const std::string& line, bool always) {
     if (!tty) return;
     const Clock::time_point now = Clock::now();
-    if (!always && now - lastShown < std::chrono::milliseconds(100)) return;
+    if ((!always && now - lastShown < std::chrono::milliseconds(100)) || line == lastLine) return;
     lastShown = now;
+    lastLine = line;
     std::fprintf(stderr, "\r\033[Kkorvo3-host: %s", line.c_str());
     std::fflush(stderr);
   };
   auto clearLine = [&] {
     if (tty) std::fprintf(stderr, "\r\033[K");
+    lastLine.clear();
   };
 
   ClassDirectory directory;

@@ -21,9 +21,9 @@ expect("${values}" "\"title\": \"Basic Parameters\"" "values.json")
 # A script: the shade spinner, the bump check box, a picture on the way, an undo of the check box.
 file(WRITE ${WORK_DIR}/edit.json [=[
 [{"action": "spinner", "control": 1045, "value": 40},
- {"action": "click", "control": 1037},
+ {"action": "click", "control": 1037, "rollout": "Basic Parameters"},
  {"action": "picture", "name": "bump on"},
- {"action": "click", "control": 1049},
+ {"action": "click", "control": 1049, "rollout": "Basic Parameters"},
  {"action": "undo"}]
 ]=])
 run_host(0 ui Korvo3_Material --script ${WORK_DIR}/edit.json --out ${WORK_DIR}/edited --plugins ${PLUGIN_DIR})
@@ -51,7 +51,7 @@ expect("${out}" "rollout_00_Standard.png" "a class without rollouts of its own g
 file(WRITE ${WORK_DIR}/unknown.json [=[[{"action": "tickle", "control": 1}]]=])
 run_host(1 ui Korvo3_Material --script ${WORK_DIR}/unknown.json --out ${WORK_DIR}/bad1 --plugins ${PLUGIN_DIR})
 expect("${err}" "action 1: unknown action \"tickle\"" "stderr of an unknown action")
-file(WRITE ${WORK_DIR}/missing.json [=[[{"action": "click", "control": 1037}, {"action": "click", "control": 9999}]]=])
+file(WRITE ${WORK_DIR}/missing.json [=[[{"action": "click", "control": 1037, "rollout": "Basic Parameters"}, {"action": "click", "control": 9999}]]=])
 run_host(1 ui Korvo3_Material --script ${WORK_DIR}/missing.json --out ${WORK_DIR}/bad2 --plugins ${PLUGIN_DIR})
 expect("${err}" "action 2 \\(click\\): no control 9999" "stderr of a missing control")
 run_host(1 ui NoSuchClass --out ${WORK_DIR}/bad3 --plugins ${PLUGIN_DIR})
