@@ -76,13 +76,14 @@ double RenderEstimate::Left(double now, double shadeDone) const {
   const double gone = frameStart_ >= 0.0 ? now - frameStart_ : 0.0;   // in the frame in progress
   // The frame in progress from the pace of its shading: a hundredth of its pixels and half a second at least.
   double shadingLeft = -1.0;
-  if (shadeStart_ >= 0.0 && shadeDone >= 0.01 && now - shadeStart_ >= 0.5)
+  if (shadeStart_ >= 0.0 && shadeDone >= 0.01 && shadeDone < 1.0 && now - shadeStart_ >= 0.5)
     shadingLeft = (now - shadeStart_) * (1.0 - shadeDone) / shadeDone;
   if (finished_ > 0) {
     const double perFrame = finishedTime_ / finished_;
     const double current = frameStart_ < 0.0 ? 0.0 : std::max(perFrame - gone, std::max(shadingLeft, 0.0));
     return current + later * perFrame;
   }
+  // Before the first frame ends nothing tells how long the steps after the shading take.
   if (shadingLeft < 0.0) return -1.0;
   return shadingLeft + later * (gone + shadingLeft);
 }

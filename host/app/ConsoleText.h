@@ -32,7 +32,8 @@ class RenderEstimate {
   void ShadingStarted(double now);
   void FrameFinished(double now);
   // Seconds left while the frame in progress has shaded shadeDone (0 to 1) of its pixels; negative while the work
-  // done says too little (no frame finished and less than a hundredth or half a second of shading).
+  // done says too little: no frame finished and less than a hundredth or half a second of shading, or the shading
+  // done (the steps after it are not known until a frame has finished).
   double Left(double now, double shadeDone) const;
 
  private:

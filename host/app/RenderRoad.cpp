@@ -199,6 +199,8 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   ro.elementBitmaps = elementBitmaps.Targets();
   phase("shading", 0, 0);
   const bool rendered = Renderer::Render(frame_, frame_.CameraView(), bitmap, ro);
+  // Plug-ins may do much of their work as the frame ends (a line renderer finds its lines here).
+  phase("ending the frame", 0, 0);
   BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
   if (rendered) ApplyEffects(setup.time, bitmap, phase);
   core_.SetRenderBitmap(nullptr);

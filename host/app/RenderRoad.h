@@ -43,8 +43,9 @@ struct RoadOptions {
   // Called on the calling thread while a frame is shaded: the frame, its tiles done and in all.
   std::function<void(int frame, int done, int total)> progress;
   // Called on the calling thread as each step of a frame begins, so that a long one is not mistaken for a hang:
-  // "building the scene", "updating materials", "building maps", "shading", "effect N of M: NAME" (with the
-  // effect's own progress in done and total when it reports it; else both 0), "writing the files".
+  // "building the scene", "updating materials", "building maps", "shading", "ending the frame" (the plug-ins'
+  // frame-end work), "effect N of M: NAME" (with the effect's own progress in done and total when it reports it;
+  // else both 0), "writing the files".
   std::function<void(int frame, const std::string& phase, int done, int total)> phase;
   // Takes each finished frame; false (with the reason in *error) stops the road.
   std::function<bool(int frame, const Bitmap& bitmap, std::string* error)> sink;

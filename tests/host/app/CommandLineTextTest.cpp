@@ -53,7 +53,7 @@ TEST(ConsoleText, TimeLeftComesFromTheWorkDone) {
     EXPECT_LT(e.Left(4.2, 0.5), 0.0);   // a fifth of a second says too little
     EXPECT_LT(e.Left(5.0, 0.005), 0.0);  // so does a 200th of the pixels
     EXPECT_DOUBLE_EQ(e.Left(5.0, 0.1), 9.0);
-    EXPECT_DOUBLE_EQ(e.Left(14.0, 1.0), 0.0);
+    EXPECT_LT(e.Left(14.0, 1.0), 0.0);  // shaded, but what the steps after the shading take is not known yet
   }
   {
     SCOPED_TRACE("three frames of 10 s each");
