@@ -763,7 +763,7 @@ void Reader::ClassCalls(const json& calls) {
     if (!call.is_object()) Fail(where, "expected {\"class\": ..., \"interface\": ..., \"function\": ..., \"args\": [...]}");
     for (auto it = call.begin(); it != call.end(); ++it) {
       if (it.key() != "class" && it.key() != "interface" && it.key() != "function" && it.key() != "args")
-        Fail(where + ": " + it.key(), "unknown call key");
+        Fail(where + ": " + it.key(), "unknown call key" + DidYouMean(it.key(), {"class", "interface", "function", "args"}));
     }
     const std::string cls = Text(Member(call, "class"), where + ": class");
     ClassDesc* cd = directory_.FindByInternalName(cls.c_str());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/app/HostCore.h"
+#include "host/app/NameSuggest.h"
 #include "host/app/UiSession.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/Hold.h"
@@ -185,7 +186,9 @@ bool Check(const json& a, int index, std::string* why) {
     if (kind == s.name) spec = &s;
   }
   if (!spec) {
-    *why = at + ": unknown action \"" + kind + "\"";
+    std::vector<std::string> names;
+    for (const ActionSpec& s : Specs()) names.push_back(s.name);
+    *why = at + ": unknown action \"" + kind + "\"" + DidYouMean(kind, names);
     return false;
   }
   for (auto it = a.begin(); it != a.end(); ++it) {
@@ -195,7 +198,9 @@ bool Check(const json& a, int index, std::string* why) {
       if (it.key() == f.name) field = &f;
     }
     if (!field) {
-      *why = at + " (" + kind + "): unknown field \"" + it.key() + "\"";
+      std::vector<std::string> names;
+      for (const Field& f : spec->fields) names.push_back(f.name);
+      *why = at + " (" + kind + "): unknown field \"" + it.key() + "\"" + DidYouMean(it.key(), names);
       return false;
     }
     if (!FitsType(it.value(), field->type)) {
@@ -381,7 +386,7 @@ class Runner {
       if (chooses_.empty()) return nodes;
       for (const json& n : Take(chooses_)) {
         INode* node = core_.GetINodeByName(n.get<std::string>().c_str());
-        if (!node) Fail("no node \"" + n.get<std::string>() + "\" to choose");
+        if (!node) Fail("no node \"" + n.get<std::string>() + "\" to choose" + NodesNear(n.get<std::string>()));
         nodes.push_back(node);
       }
       return nodes;
@@ -502,7 +507,11 @@ class Runner {
         if (pass == 0 ? title == name : title.compare(0, name.size(), name) == 0) return *it;
       }
     }
-    *why = "no open window \"" + name + "\"";
+    std::vector<std::string> titles;
+    for (HWND w : windows) {
+      if (IsWindowVisible(w)) titles.push_back(TitleOf(w));
+    }
+    *why = "no open window \"" + name + "\"" + DidYouMean(name, titles);
     return nullptr;
   }
 
@@ -564,10 +573,21 @@ class Runner {
     return false;
   }
 
+  // "; did you mean ..." among the scene's nodes.
+  std::string NodesNear(const std::string& name) {
+    std::vector<INode*> nodes;
+    CollectTree(core_.GetRootNode(), nodes);
+    std::vector<std::string> names;
+    for (INode* n : nodes) {
+      if (n->GetName()) names.push_back(n->GetName());
+    }
+    return DidYouMean(name, names);
+  }
+
   INode* Node(const json& a, const char* key, std::string* why) {
     const std::string name = a[key].get<std::string>();
     INode* node = core_.GetINodeByName(name.c_str());
-    if (!node) *why = "no node \"" + name + "\" in the scene";
+    if (!node) *why = "no node \"" + name + "\" in the scene" + NodesNear(name);
     return node;
   }
 
@@ -677,7 +697,12 @@ bool Runner::DoRollout(const json& a, std::string* why) {
     return false;
   };
   UiSession::Rollout r{};
-  if (!find(&r)) return *why = "no rollout \"" + title + "\"", false;
+  if (!find(&r)) {
+    std::vector<std::string> titles;
+    for (const UiSession::Rollout& each : window ? UiSession::RolloutsIn(window) : session_.Rollouts())
+      titles.push_back(each.title);
+    return *why = "no rollout \"" + title + "\"" + DidYouMean(title, titles), false;
+  }
   if (r.open == open) return true;
   // A click on the title bar, as the user opens or closes a rollout, once it is in sight.
   BringIntoSight(r.panel);
@@ -841,7 +866,7 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     std::vector<INode*> nodes;
     for (const json& n : a["nodes"]) {
       INode* node = core_.GetINodeByName(n.get<std::string>().c_str());
-      if (!node) return *why = "no node \"" + n.get<std::string>() + "\" in the scene", false;
+      if (!node) return *why = "no node \"" + n.get<std::string>() + "\" in the scene" + NodesNear(n.get<std::string>()), false;
       nodes.push_back(node);
     }
     if (kind == "group") {
