@@ -490,7 +490,7 @@ int RenderCommand(int argc, char** argv) {
         if (fileName != name && renamedTold.insert(index).second) {
           clearLine();
           std::fprintf(stderr, "korvo3-host: render element %d \"%s\" is written as frame_NNNN_%s.png\n", index + 1,
-                       Escaped(name).c_str(), fileName.c_str());
+                       Shown(name).c_str(), fileName.c_str());
         }
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
