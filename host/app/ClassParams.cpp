@@ -21,7 +21,6 @@ std::string Number(double v) {
   return text;
 }
 
-
 // One value as a scene gives it.
 std::string ValueText(int type, const PB2Value& v) {
   switch (BaseType(type)) {
@@ -120,8 +119,9 @@ void AddFunctions(ClassDesc* cd, const std::string& where, bool objectsOnly,
     if (objectsOnly && !onObjects) continue;
     for (const FPFunctionDef& f : desc->functions) {
       rows.push_back({FunctionSignature(desc->internalName.data(), f),
-                      onObjects ? where : "the scene's own \"calls\" (\"class\": \"" +
-                                              std::string(cd->InternalName() ? cd->InternalName() : "") + "\")"});
+                      onObjects ? where
+                                : "the scene's own \"calls\" (\"class\": \"" +
+                                      std::string(cd->InternalName() ? cd->InternalName() : "") + "\")"});
     }
   }
 }
@@ -130,10 +130,10 @@ void AddFunctions(ClassDesc* cd, const std::string& where, bool objectsOnly,
 
 std::string TypeName(int type) {
   static const std::map<int, std::string> kNames = {
-      {TYPE_FLOAT, "float"},     {TYPE_INT, "int"},         {TYPE_RGBA, "colour"},   {TYPE_POINT3, "point"},
-      {TYPE_BOOL, "bool"},       {TYPE_ANGLE, "angle"},     {TYPE_PCNT_FRAC, "fraction"}, {TYPE_WORLD, "distance"},
-      {TYPE_STRING, "text"},     {TYPE_FILENAME, "file"},   {TYPE_MTL, "material"},  {TYPE_TEXMAP, "map"},
-      {TYPE_BITMAP, "picture"},  {TYPE_INODE, "node"},      {TYPE_REFTARG, "object"}, {TYPE_VOID, "nothing"},
+      {TYPE_FLOAT, "float"},        {TYPE_INT, "int"},       {TYPE_RGBA, "colour"},        {TYPE_POINT3, "point"},
+      {TYPE_BOOL, "bool"},          {TYPE_ANGLE, "angle"},   {TYPE_PCNT_FRAC, "fraction"}, {TYPE_WORLD, "distance"},
+      {TYPE_STRING, "text"},        {TYPE_FILENAME, "file"}, {TYPE_MTL, "material"},       {TYPE_TEXMAP, "map"},
+      {TYPE_BITMAP, "picture"},     {TYPE_INODE, "node"},    {TYPE_REFTARG, "object"},     {TYPE_VOID, "nothing"},
       {TYPE_HWND, "window (null)"}, {TYPE_INTPTR, "int"}};
   const int base = BaseType(type & ~TYPE_BY_REF);
   const auto it = kNames.find(base);
@@ -183,7 +183,7 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
   std::vector<std::vector<std::string>> inside = {{"path", "class", "held by"}};
   std::vector<std::vector<std::string>> functions = {{"function", "called by"}};
   AddFunctions(cd, "an object's \"calls\"", false, functions);  // the class's own first, then those inside
-  std::set<ReferenceTarget*> held;  // the objects reference parameters hold
+  std::set<ReferenceTarget*> held;                              // the objects reference parameters hold
   std::map<std::string, int> uses;  // how many blocks have each name
   for (int b = 0; cd2 && b < cd2->NumParamBlockDescs(); ++b) {
     ParamBlockDesc2* pbd = cd2->GetParamBlockDesc(b);
@@ -207,7 +207,8 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
         } else if (count == 0) {
           def = "0";
         } else {
-          const bool same = std::all_of(values.begin(), values.end(), [&](const std::string& v) { return v == values[0]; });
+          const bool same =
+              std::all_of(values.begin(), values.end(), [&](const std::string& v) { return v == values[0]; });
           def = std::to_string(count) + (same ? " x " + values[0] : " entries");
         }
         if (IsRefType(d.type) && BaseType(d.type) != TYPE_INODE) {
@@ -215,7 +216,9 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
             if (ReferenceTarget* r = pb->GetReferenceTarget(d.id, 0, k)) held.insert(r);
           }
           ReferenceTarget* first = count > 0 ? pb->GetReferenceTarget(d.id, 0, 0) : nullptr;
-          const std::string path = IsTabType(d.type) ? name + "[" + (count > 1 ? "0-" + std::to_string(count - 1) : "0") + "].*" : name + ".*";
+          const std::string path = IsTabType(d.type)
+                                       ? name + "[" + (count > 1 ? "0-" + std::to_string(count - 1) : "0") + "].*"
+                                       : name + ".*";
           if (first || count > 0) {
             inside.push_back({path, first ? ClassOf(first, directory) : "(empty)",
                               IsTabType(d.type) ? "parameter " + name + ", " + std::to_string(count) + " entries"
@@ -223,7 +226,8 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
           }
           if (first && directory) {
             const std::string on = IsTabType(d.type) ? name + "[i]" : name;
-            AddFunctions(directory->Find(first->SuperClassID(), first->ClassID()), "an object's \"calls\" with \"on\": \"" + on + "\"", true, functions);
+            AddFunctions(directory->Find(first->SuperClassID(), first->ClassID()),
+                         "an object's \"calls\" with \"on\": \"" + on + "\"", true, functions);
           }
         }
       }
@@ -240,7 +244,8 @@ std::string DescribeParameters(ClassDesc* cd, const std::string& origin, Referen
                       std::string("sub-object \"") + (label.data() ? label.data() : "") + "\""});
   }
   text += rows.size() == 1 ? "(no parameters)\n" : Table(rows);
-  if (inside.size() > 1) text += "\nobjects inside, whose parameters a scene sets by path (\"path.parameter\"):\n" + Table(inside);
+  if (inside.size() > 1)
+    text += "\nobjects inside, whose parameters a scene sets by path (\"path.parameter\"):\n" + Table(inside);
   if (functions.size() > 1) text += "\npublished functions:\n" + Table(functions);
   return text;
 }

@@ -42,10 +42,10 @@ std::string Abridged(const std::string& text, std::size_t maxBytes) {
   return text.substr(0, head) + " [" + std::to_string(tail - head) + " bytes left out] " + text.substr(tail);
 }
 
-std::string RenderProgress(int frame, int index, int count, const std::string& phase, double phaseDone,
-                           double elapsed, double left) {
-  std::string line = "frame " + std::to_string(frame) + " (" + std::to_string(index) + " of " +
-                     std::to_string(count) + ") " + phase;
+std::string RenderProgress(int frame, int index, int count, const std::string& phase, double phaseDone, double elapsed,
+                           double left) {
+  std::string line =
+      "frame " + std::to_string(frame) + " (" + std::to_string(index) + " of " + std::to_string(count) + ") " + phase;
   if (phaseDone >= 0.0) {
     char percent[16];
     std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(phaseDone * 100.0));
@@ -61,7 +61,9 @@ void RenderEstimate::FrameStarted(double now) {
   shadeStart_ = -1.0;
 }
 
-void RenderEstimate::ShadingStarted(double now) { shadeStart_ = now; }
+void RenderEstimate::ShadingStarted(double now) {
+  shadeStart_ = now;
+}
 
 void RenderEstimate::FrameFinished(double now) {
   if (frameStart_ >= 0.0) {
@@ -73,7 +75,7 @@ void RenderEstimate::FrameFinished(double now) {
 
 double RenderEstimate::Left(double now, double shadeDone) const {
   const int later = frames_ - finished_ - (frameStart_ >= 0.0 ? 1 : 0);  // frames not begun
-  const double gone = frameStart_ >= 0.0 ? now - frameStart_ : 0.0;   // in the frame in progress
+  const double gone = frameStart_ >= 0.0 ? now - frameStart_ : 0.0;      // in the frame in progress
   // The frame in progress from the pace of its shading: a hundredth of its pixels and half a second at least.
   double shadingLeft = -1.0;
   if (shadeStart_ >= 0.0 && shadeDone >= 0.01 && shadeDone < 1.0 && now - shadeStart_ >= 0.5)

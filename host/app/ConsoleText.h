@@ -18,10 +18,10 @@ std::string Abridged(const std::string& text, std::size_t maxBytes = 512);
 std::string Duration(double seconds);
 
 // The progress line of a render: the frame, its place among count frames (index from 1), what is being done (a
-// phase: "shading", "building the ray scene", ...), how much of it is done (0 to 1; negative: not measured), the
+// phase: "shading", "building the scene", ...), how much of it is done (0 to 1; negative: not measured), the
 // time gone since the render began and the time left (negative: not known yet).
-std::string RenderProgress(int frame, int index, int count, const std::string& phase, double phaseDone,
-                           double elapsed, double left);
+std::string RenderProgress(int frame, int index, int count, const std::string& phase, double phaseDone, double elapsed,
+                           double left);
 
 // The time a render has left, from the work it has done: the frames finished so far and the pace of the shading
 // of the frame in progress. Times are seconds on any clock that only goes forward.
@@ -45,5 +45,4 @@ class RenderEstimate {
 
 // The progress line while a scene loads: what is done with the file, the file (escaped), and while it is read how
 // much of it is read (total 0: unknown).
-std::string LoadProgressText(const std::string& what, const std::string& file, std::uint64_t done,
-                             std::uint64_t total);
+std::string LoadProgressText(const std::string& what, const std::string& file, std::uint64_t done, std::uint64_t total);

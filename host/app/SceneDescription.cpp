@@ -587,7 +587,8 @@ void Reader::SetElement(const ParamRef& p, int index, const json& value, const s
       INode* node = nullptr;
       if (!value.is_null()) {
         auto it = nodes_.find(Text(value, where));
-        if (it == nodes_.end()) Fail(where, "no node \"" + value.get<std::string>() + "\"" + NamesNear(value.get<std::string>(), nodes_));
+        if (it == nodes_.end())
+          Fail(where, "no node \"" + value.get<std::string>() + "\"" + NamesNear(value.get<std::string>(), nodes_));
         node = it->second;
       }
       ok = p.block->SetValue(p.id, 0, node, index);
@@ -681,7 +682,9 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   ClassDesc* cd = directory_.Find(object->SuperClassID(), object->ClassID());
   FPInterface* desc = cd ? cd->GetInterface(interfaceName.c_str()) : nullptr;
   auto* fpi = desc ? dynamic_cast<FPInterface*>(object->GetInterface(desc->GetID())) : nullptr;
-  if (!fpi) Fail(where, "the object publishes no interface \"" + interfaceName + "\"" + InterfacesNear(cd, interfaceName, true));
+  if (!fpi)
+    Fail(where,
+         "the object publishes no interface \"" + interfaceName + "\"" + InterfacesNear(cd, interfaceName, true));
   const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
   if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"" + FunctionsNear(fpi, function));
   std::deque<Tab<ReferenceTarget*>> tables;  // the lists the call's arguments point at
@@ -698,8 +701,8 @@ FPParams Reader::Arguments(const FPFunctionDef& f, const json& call, std::deque<
   if (n != f.params.size()) {
     const std::size_t want = f.params.size();
     Fail(where, "\"" + std::string(f.internalName) + "\" takes " + std::to_string(want) +
-                    (want == 1 ? " argument" : " arguments") + " (" + std::to_string(n) + " given): " +
-                    FunctionSignature(Member(call, "interface").get<std::string>().c_str(), f));
+                    (want == 1 ? " argument" : " arguments") + " (" + std::to_string(n) +
+                    " given): " + FunctionSignature(Member(call, "interface").get<std::string>().c_str(), f));
   }
   FPParams params;
   for (size_t i = 0; i < n; ++i) {
@@ -763,7 +766,8 @@ void Reader::ClassCalls(const json& calls) {
     if (!call.is_object()) Fail(where, "expected {\"class\": ..., \"interface\": ..., \"function\": ..., \"args\": [...]}");
     for (auto it = call.begin(); it != call.end(); ++it) {
       if (it.key() != "class" && it.key() != "interface" && it.key() != "function" && it.key() != "args")
-        Fail(where + ": " + it.key(), "unknown call key" + DidYouMean(it.key(), {"class", "interface", "function", "args"}));
+        Fail(where + ": " + it.key(),
+             "unknown call key" + DidYouMean(it.key(), {"class", "interface", "function", "args"}));
     }
     const std::string cls = Text(Member(call, "class"), where + ": class");
     ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
@@ -775,7 +779,8 @@ void Reader::ClassCalls(const json& calls) {
                       InterfacesNear(cd, interfaceName, false));
     const std::string function = Text(Member(call, "function"), where + ": function");
     const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
-    if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"" + FunctionsNear(fpi, function));
+    if (!f)
+      Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"" + FunctionsNear(fpi, function));
     ready.push_back({fpi, function, Arguments(*f, call, tables, where), where});
   }
   for (Ready& r : ready) {
@@ -860,7 +865,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
   if (!settings.camera.empty()) {
     auto it = nodes_.find(settings.camera);
-    if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"" + CamerasNear(settings.camera, nodes_));
+    if (it == nodes_.end())
+      Fail("render: camera", "no node \"" + settings.camera + "\"" + CamerasNear(settings.camera, nodes_));
     if (!dynamic_cast<CameraObject*>(it->second->FindBaseObject()))
       Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
   }

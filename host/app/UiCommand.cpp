@@ -42,7 +42,9 @@ constexpr std::uint64_t kMaxUiScriptBytes = std::uint64_t{16} << 20;
 
 // Text from a scene, a script or the command line as messages print it: control characters escaped, and cut in
 // the middle when it is huge.
-std::string Shown(const std::string& text) { return Abridged(Escaped(text), 1024); }
+std::string Shown(const std::string& text) {
+  return Abridged(Escaped(text), 1024);
+}
 
 int Bad(const std::string& why) {
   std::fprintf(stderr,
@@ -287,7 +289,8 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     json controls = json::array();
     for (const UiSession::Control& c : UiSession::ControlsOf(rollouts[i].dialog))
       controls.push_back({{"id", c.id}, {"kind", c.kind}, {"caption", c.caption}});
-    listed.push_back({{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}, {"controls", controls}});
+    listed.push_back(
+        {{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}, {"controls", controls}});
   }
   json openWindows = json::array();
   for (std::size_t i = 0; i < windows.size() && i < windowPictures.size(); ++i) {

@@ -447,10 +447,10 @@ class Runner {
   // (a click that opened no menu, an answer given twice). False with the first such answer.
   bool AllAnswersUsed(std::string* error) const {
     const std::pair<const std::deque<Answer>*, const char*> queues[] = {
-        {&menus_, "menu"}, {&dialogs_, "dialog"}, {&colors_, "color"}, {&browses_, "browse"},
-        {&chooses_, "choose"}, {&files_, "file"}, {&messages_, "message"}};
-    const char* opened[] = {"pop-up menu", "modal dialog", "colour picker", "material or map browser",
-                            "select-by-name dialog", "file dialog", "message box"};
+        {&menus_, "menu"},     {&dialogs_, "dialog"}, {&colors_, "color"},    {&browses_, "browse"},
+        {&chooses_, "choose"}, {&files_, "file"},     {&messages_, "message"}};
+    const char* opened[] = {"pop-up menu",           "modal dialog", "colour picker", "material or map browser",
+                            "select-by-name dialog", "file dialog",  "message box"};
     const Answer* first = nullptr;
     std::size_t kind = 0;
     for (std::size_t k = 0; k < std::size(queues); ++k) {
@@ -568,8 +568,8 @@ class Runner {
     std::string list;
     for (std::size_t i = 0; i < holding.size(); ++i)
       list += (i == 0 ? "" : i + 1 == holding.size() ? " and " : ", ") + holding[i];
-    *why = "control " + std::to_string(id) + " is in several rollouts (" + list +
-           "): name the one meant with \"rollout\"";
+    *why =
+        "control " + std::to_string(id) + " is in several rollouts (" + list + "): name the one meant with \"rollout\"";
     return false;
   }
 
@@ -866,7 +866,8 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     std::vector<INode*> nodes;
     for (const json& n : a["nodes"]) {
       INode* node = core_.GetINodeByName(n.get<std::string>().c_str());
-      if (!node) return *why = "no node \"" + n.get<std::string>() + "\" in the scene" + NodesNear(n.get<std::string>()), false;
+      if (!node)
+        return *why = "no node \"" + n.get<std::string>() + "\" in the scene" + NodesNear(n.get<std::string>()), false;
       nodes.push_back(node);
     }
     if (kind == "group") {

@@ -138,12 +138,20 @@ std::string ControlKind(HWND h) {
         return "button";
     }
   }
-  static const std::pair<const char*, const char*> kKinds[] = {
-      {"static", "label"},          {"edit", "edit field"},        {"listbox", "list"},
-      {"combobox", "combo box"},    {"systabcontrol32", "tabs"},   {"scrollbar", "scroll bar"},
-      {"hostspinner", "spinner"},   {"hostedit", "edit field"},    {"hostbutton", "custom button"},
-      {"hostcolorswatch", "colour swatch"}, {"hostimage", "image"}, {"hostcurvecontrol", "curve control"},
-      {"msctls_progress32", "progress bar"}, {"#32770", "dialog"}};
+  static const std::pair<const char*, const char*> kKinds[] = {{"static", "label"},
+                                                               {"edit", "edit field"},
+                                                               {"listbox", "list"},
+                                                               {"combobox", "combo box"},
+                                                               {"systabcontrol32", "tabs"},
+                                                               {"scrollbar", "scroll bar"},
+                                                               {"hostspinner", "spinner"},
+                                                               {"hostedit", "edit field"},
+                                                               {"hostbutton", "custom button"},
+                                                               {"hostcolorswatch", "colour swatch"},
+                                                               {"hostimage", "image"},
+                                                               {"hostcurvecontrol", "curve control"},
+                                                               {"msctls_progress32", "progress bar"},
+                                                               {"#32770", "dialog"}};
   for (const auto& [cls2, kind] : kKinds) {
     if (name == cls2) return kind;
   }

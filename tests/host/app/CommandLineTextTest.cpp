@@ -50,7 +50,7 @@ TEST(ConsoleText, TimeLeftComesFromTheWorkDone) {
     e.FrameStarted(0.0);
     EXPECT_LT(e.Left(4.0, 0.0), 0.0);  // nothing shaded: not known
     e.ShadingStarted(4.0);
-    EXPECT_LT(e.Left(4.2, 0.5), 0.0);   // a fifth of a second says too little
+    EXPECT_LT(e.Left(4.2, 0.5), 0.0);    // a fifth of a second says too little
     EXPECT_LT(e.Left(5.0, 0.005), 0.0);  // so does a 200th of the pixels
     EXPECT_DOUBLE_EQ(e.Left(5.0, 0.1), 9.0);
     EXPECT_LT(e.Left(14.0, 1.0), 0.0);  // shaded, but what the steps after the shading take is not known yet
@@ -91,8 +91,9 @@ TEST(ConsoleText, HugeTextIsCutInItsMiddleWithoutSplittingACharacter) {
 }
 
 TEST(NameSuggest, TyposCaseAndBeginningsAreNearOthersAreNot) {
-  const std::vector<std::string> known = {"Sphere", "Box", "Plane", "PerspectiveCamera", "OrthographicCamera",
-                                          "CheckerMap", "ConstantMap", "MultiMtl", "StdMat"};
+  const std::vector<std::string> known = {
+      "Sphere",      "Box",      "Plane", "PerspectiveCamera", "OrthographicCamera", "CheckerMap",
+      "ConstantMap", "MultiMtl", "StdMat"};
   struct Case {
     const char* typed;
     std::vector<std::string> near;
