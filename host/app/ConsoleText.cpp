@@ -1,5 +1,6 @@
 #include "host/app/ConsoleText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,18 +30,69 @@ std::string Duration(double seconds) {
   return text;
 }
 
-std::string RenderProgress(int frame, int index, int count, double frameDone, double elapsed) {
-  char text[160];
-  std::snprintf(text, sizeof text, "frame %d (%d of %d) %3d%%, %s gone", frame, index, count,
-                static_cast<int>(frameDone * 100.0), Duration(elapsed).c_str());
-  std::string line = text;
-  // The share of the whole render done so far; a guess from less than a second or a hundredth means nothing.
-  const double done = (index - 1 + frameDone) / count;
-  if (done >= 0.01 && elapsed >= 1.0) line += ", about " + Duration(elapsed * (1.0 - done) / done) + " left";
+std::string Abridged(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  // Cut points moved back to the start of a character.
+  auto start = [&](std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  const std::size_t head = start(maxBytes / 2);
+  const std::size_t tail = start(text.size() - maxBytes / 2);
+  return text.substr(0, head) + " [" + std::to_string(tail - head) + " bytes left out] " + text.substr(tail);
+}
+
+std::string RenderProgress(int frame, int index, int count, const std::string& phase, double phaseDone, double elapsed,
+                           double left) {
+  std::string line =
+      "frame " + std::to_string(frame) + " (" + std::to_string(index) + " of " + std::to_string(count) + ") " + phase;
+  if (phaseDone >= 0.0) {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, " %3d%%", static_cast<int>(phaseDone * 100.0));
+    line += percent;
+  }
+  line += ", " + Duration(elapsed) + " gone";
+  if (left >= 0.0) line += ", about " + Duration(left) + " left";
   return line;
 }
 
-std::string LoadProgressText(const std::string& file, std::uint64_t done, std::uint64_t total) {
+void RenderEstimate::FrameStarted(double now) {
+  frameStart_ = now;
+  shadeStart_ = -1.0;
+}
+
+void RenderEstimate::ShadingStarted(double now) {
+  shadeStart_ = now;
+}
+
+void RenderEstimate::FrameFinished(double now) {
+  if (frameStart_ >= 0.0) {
+    finishedTime_ += now - frameStart_;
+    ++finished_;
+  }
+  frameStart_ = shadeStart_ = -1.0;
+}
+
+double RenderEstimate::Left(double now, double shadeDone) const {
+  const int later = frames_ - finished_ - (frameStart_ >= 0.0 ? 1 : 0);  // frames not begun
+  const double gone = frameStart_ >= 0.0 ? now - frameStart_ : 0.0;      // in the frame in progress
+  // The frame in progress from the pace of its shading: a hundredth of its pixels and half a second at least.
+  double shadingLeft = -1.0;
+  if (shadeStart_ >= 0.0 && shadeDone >= 0.01 && shadeDone < 1.0 && now - shadeStart_ >= 0.5)
+    shadingLeft = (now - shadeStart_) * (1.0 - shadeDone) / shadeDone;
+  if (finished_ > 0) {
+    const double perFrame = finishedTime_ / finished_;
+    const double current = frameStart_ < 0.0 ? 0.0 : std::max(perFrame - gone, std::max(shadingLeft, 0.0));
+    return current + later * perFrame;
+  }
+  // Before the first frame ends nothing tells how long the steps after the shading take.
+  if (shadingLeft < 0.0) return -1.0;
+  return shadingLeft + later * (gone + shadingLeft);
+}
+
+std::string LoadProgressText(const std::string& what, const std::string& file, std::uint64_t done,
+                             std::uint64_t total) {
+  if (what != "reading") return what + " " + Escaped(file);
   const double mib = 1024.0 * 1024.0;
   char text[96];
   if (total > 0)

@@ -31,6 +31,20 @@ std::size_t Distance(const std::string& a, const std::string& b, std::size_t lim
   return prev[m];
 }
 
+// Whether the shorter of two names is the longer with letters left out, as a name is shortened ("MultiMtl" of
+// "MultiMaterial"): same first letter, at least four letters, at least half as long as the longer.
+bool Abbreviates(const std::string& a, const std::string& b) {
+  const std::string& shortName = a.size() <= b.size() ? a : b;
+  const std::string& longName = a.size() <= b.size() ? b : a;
+  if (shortName.size() < 4 || shortName.size() * 2 < longName.size() || Lower(shortName[0]) != Lower(longName[0]))
+    return false;
+  std::size_t k = 0;
+  for (char c : longName) {
+    if (k < shortName.size() && Lower(c) == Lower(shortName[k])) ++k;
+  }
+  return k == shortName.size();
+}
+
 }  // namespace
 
 std::vector<std::string> NearestNames(const std::string& name, const std::vector<std::string>& known) {
@@ -46,7 +60,11 @@ std::vector<std::string> NearestNames(const std::string& name, const std::vector
     const bool starts = name.size() >= 3 && known[k].size() > name.size() &&
                         std::equal(name.begin(), name.end(), known[k].begin(),
                                    [](char a, char b) { return Lower(a) == Lower(b); });
-    if (d <= limit || starts) near.push_back({std::min(d, limit + 1), k});
+    if (d <= limit || starts) {
+      near.push_back({std::min(d, limit + 1), k});
+    } else if (Abbreviates(name, known[k])) {  // a shortened form or the full one: after the others
+      near.push_back({limit + 2, k});
+    }
   }
   std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<std::string> out;

@@ -42,7 +42,10 @@ bool LoadObjMesh(const std::string& path, Mesh& mesh, std::string* error, float 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   options.mtlDir = (folder.empty() ? std::filesystem::path(".") : folder).string();
   options.smoothingAngle = smoothingAngle;
-  if (progress) options.progress = [&](std::uint64_t done) { progress(path, done, ec ? 0 : size); };
+  if (progress) {
+    options.progress = [&](std::uint64_t done) { progress("reading", path, done, ec ? 0 : size); };
+    options.building = [&] { progress("building the mesh of", path, 0, 0); };
+  }
   std::string why;
   if (!ReadObj(in, options, mesh, &why)) return fail(why);
   return true;

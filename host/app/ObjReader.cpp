@@ -590,6 +590,7 @@ bool ReadObj(std::istream& in, const ObjReadOptions& options, Mesh& mesh, std::s
   try {
     Parser obj(options);
     obj.Parse(in);
+    if (options.building) options.building();
     Mesh m;
     Build(obj, options.smoothingAngle, m);
     mesh = std::move(m);

@@ -37,6 +37,8 @@ struct ObjReadOptions {
   float smoothingAngle = 0.0f;  // radians, for files that say nothing about their shading
   // Called now and then with the bytes read so far.
   std::function<void(std::uint64_t bytesRead)> progress;
+  // Called once the file is read, before the mesh is built from it (which takes a while for a large one).
+  std::function<void()> building;
 };
 
 bool ReadObj(std::istream& in, const ObjReadOptions& options, Mesh& mesh, std::string* error);

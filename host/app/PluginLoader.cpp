@@ -1,5 +1,6 @@
 #include "host/app/PluginLoader.h"
 
+#include "host/app/ConsoleText.h"
 #include "host/sdk/Version.h"
 
 #include <dlfcn.h>
@@ -164,6 +165,8 @@ void PluginLoader::Unload(Loaded& m) {
 void LoadPluginFolderReportingErrors(PluginLoader& loader, const std::string& dir) {
   if (dir.empty()) return;
   std::vector<std::string> errors;
-  loader.LoadFolder(dir, &errors);
-  for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+  const int loaded = loader.LoadFolder(dir, &errors);
+  for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", Escaped(e).c_str());
+  if (loaded == 0 && errors.empty())
+    std::fprintf(stderr, "korvo3-host: no plug-in modules (*.dlt) in %s\n", Escaped(dir).c_str());
 }

@@ -60,6 +60,7 @@ class PluginLoader {
 };
 
 // The command line's way of loading a plug-in folder: nothing when dir is empty, else every module of it, each
-// failure reported on stderr as "korvo3-host: <error>" while the rest still load.
+// failure reported on stderr as "korvo3-host: <error>" while the rest still load; a folder that holds no module
+// at all is said to (a mistyped --plugins would otherwise go unnoticed).
 void LoadPluginFolderReportingErrors(PluginLoader& loader, const std::string& dir);
 

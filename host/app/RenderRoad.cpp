@@ -16,15 +16,24 @@
 namespace {
 
 // The abort callback effects are handed: it answers the core's abort flag.
+// The abort callback effects are handed: it answers the core's abort flag, and passes on what the effect says it
+// is doing.
 class RoadAbortCheck : public CheckAbortCallback {
  public:
-  explicit RoadAbortCheck(HostCore& core) : core_(core) {}
+  using Report = std::function<void(const std::string& what, int done, int total)>;
+  RoadAbortCheck(HostCore& core, std::string title, Report report)
+      : core_(core), title_(std::move(title)), report_(std::move(report)) {}
   BOOL Check() override { return core_.CheckForRenderAbort(); }
-  BOOL Progress(int, int) override { return Check(); }
+  BOOL Progress(int done, int total) override {
+    if (report_) report_(title_, done, total);
+    return Check();
+  }
   void SetTitle(const char*) override {}
 
  private:
   HostCore& core_;
+  std::string title_;
+  Report report_;
 };
 
 // Gives the enabled elements their bitmaps for one frame and takes them back when it goes.
@@ -124,18 +133,28 @@ bool RenderRoad::BuildMaps(const RenderSettings& settings, const RoadOptions& op
   return BuildFrameMaps(frame_, mo, error);
 }
 
-void RenderRoad::ApplyEffects(TimeValue t, Bitmap& bitmap) {
+void RenderRoad::ApplyEffects(TimeValue t, Bitmap& bitmap, const PhaseReport& report) {
   if (!core_.GetRendUseEffects()) return;
-  RoadAbortCheck check(core_);
-  for (Effect* effect : effects_) {
+  for (std::size_t i = 0; i < effects_.size(); ++i) {
+    Effect* effect = effects_[i];
     if (core_.CheckForRenderAbort()) return;
-    if (effect->Active(t)) effect->Apply(t, &bitmap, &frame_.Context(), &check);
+    if (!effect->Active(t)) continue;
+    CStr name = effect->GetName();
+    if (!name.data() || !*name.data()) effect->GetClassName(name);
+    const std::string title = "effect " + std::to_string(i + 1) + " of " + std::to_string(effects_.size()) + ": " +
+                              (name.data() ? name.data() : "");
+    report(title, 0, 0);
+    RoadAbortCheck check(core_, title, report);
+    effect->Apply(t, &bitmap, &frame_.Context(), &check);
   }
 }
 
 bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const RenderSettings& settings,
                                 const RoadOptions& options, std::string* error) {
   const std::string where = "frame " + std::to_string(frameNumber) + ": ";
+  const PhaseReport phase = [&](const std::string& what, int done, int total) {
+    if (options.phase) options.phase(frameNumber, what, done, total);
+  };
   auto aborted = [&] {
     aborted_ = true;
     if (error) *error = where + "the render was aborted";
@@ -143,6 +162,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   };
   if (core_.CheckForRenderAbort()) return aborted();
   std::string why;
+  phase("building the scene", 0, 0);
   if (!frame_.Build(core_.GetScene().RootNode(), setup, &why) || !LoadSceneMapFiles(core_.GetScene(), setup.time, &why)) {
     if (error) *error = where + why;
     return false;
@@ -157,7 +177,9 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   RenderGlobalContext& rgc = frame_.Context();
   BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &rgc);
   // Map views are shaded like the frame: the materials are updated for the frame first.
+  phase("updating materials", 0, 0);
   frame_.UpdateMaterials();
+  phase("building maps", 0, 0);
   if (!BuildMaps(settings, options, &why)) {
     BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
     core_.SetRenderBitmap(nullptr);
@@ -175,15 +197,19 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   if (options.progress) ro.progress = [&](int done, int total) { options.progress(frameNumber, done, total); };
   ro.checkAbort = [this] { return core_.CheckForRenderAbort() != FALSE; };
   ro.elementBitmaps = elementBitmaps.Targets();
+  phase("shading", 0, 0);
   const bool rendered = Renderer::Render(frame_, frame_.CameraView(), bitmap, ro);
+  // Plug-ins may do much of their work as the frame ends (a line renderer finds its lines here).
+  phase("ending the frame", 0, 0);
   BroadcastNotification(NOTIFY_POST_RENDERFRAME, &rgc);
-  if (rendered) ApplyEffects(setup.time, bitmap);
+  if (rendered) ApplyEffects(setup.time, bitmap, phase);
   core_.SetRenderBitmap(nullptr);
   if (!rendered) {
     if (error) *error = where + "the renderer refused the view (samples 1 to 16, threads not negative)";
     return false;
   }
   if (core_.CheckForRenderAbort()) return aborted();
+  phase("writing the files", 0, 0);
   if (options.elementSink) {
     const std::vector<Bitmap*> targets = elementBitmaps.Targets();
     for (std::size_t j = 0; j < targets.size(); ++j) {

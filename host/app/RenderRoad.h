@@ -42,6 +42,11 @@ struct RoadOptions {
   std::string outputFolder;
   // Called on the calling thread while a frame is shaded: the frame, its tiles done and in all.
   std::function<void(int frame, int done, int total)> progress;
+  // Called on the calling thread as each step of a frame begins, so that a long one is not mistaken for a hang:
+  // "building the scene", "updating materials", "building maps", "shading", "ending the frame" (the plug-ins'
+  // frame-end work), "effect N of M: NAME" (with the effect's own progress in done and total when it reports it;
+  // else both 0), "writing the files".
+  std::function<void(int frame, const std::string& phase, int done, int total)> phase;
   // Takes each finished frame; false (with the reason in *error) stops the road.
   std::function<bool(int frame, const Bitmap& bitmap, std::string* error)> sink;
   // Takes the image of each enabled render element of a finished frame (index: its place in the element list),
@@ -72,7 +77,8 @@ class RenderRoad {
                       const RoadOptions& options, std::string* error);
   // The frame's maps that render views of the scene build their images, with the frame's samples and threads.
   bool BuildMaps(const RenderSettings& settings, const RoadOptions& options, std::string* error);
-  void ApplyEffects(TimeValue t, Bitmap& bitmap);
+  using PhaseReport = std::function<void(const std::string& what, int done, int total)>;
+  void ApplyEffects(TimeValue t, Bitmap& bitmap, const PhaseReport& report);
 
   HostCore& core_;
   RenderFrame frame_;

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/app/ClassParams.h"
+#include "host/app/ConsoleText.h"
 #include "host/app/HostModifiers.h"
 #include "host/app/MapFiles.h"
 #include "host/app/NameSuggest.h"
@@ -43,13 +45,17 @@ namespace {
 constexpr float kDegToRad = 0.017453292519943f;
 constexpr float kRadToDeg = 57.295779513f;
 
-// A reading error: where in the scene it happened and why. Caught at the top and turned into the error text.
+// A reading error: where in the scene it happened and why. Caught at the top and turned into the error text, which
+// it carries whole (a NUL from a file included, which what() would cut it at).
 struct SceneError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit SceneError(const std::string& text) : std::runtime_error("scene error"), message(text) {}
+  std::string message;
 };
 
+// The place is cut in its middle when it is long (objects nested deep, a huge name), and so is the reason: the
+// message says where it starts and ends and why.
 [[noreturn]] void Fail(const std::string& where, const std::string& why) {
-  throw SceneError(where + ": " + why);
+  throw SceneError(Abridged(where) + ": " + Abridged(why));
 }
 
 // Holds everything made while reading, so that a failure lets it all go and a success hands it over.
@@ -226,6 +232,51 @@ std::vector<PathStep> ParsePath(const std::string& path, const std::string& wher
   return steps;
 }
 
+// "; did you mean ..." for a name that is not one of the names (the keys) of the maps given.
+template <typename... Maps>
+std::string NamesNear(const std::string& name, const Maps&... maps) {
+  std::vector<std::string> known;
+  auto add = [&](const auto& m) {
+    for (const auto& entry : m) known.push_back(entry.first);
+  };
+  (add(maps), ...);
+  return DidYouMean(name, known);
+}
+
+std::string CamerasNear(const std::string& name, const std::map<std::string, INode*>& nodes) {
+  std::vector<std::string> known;
+  for (const auto& [n, node] : nodes) {
+    if (dynamic_cast<CameraObject*>(node->FindBaseObject())) known.push_back(n);
+  }
+  return DidYouMean(name, known);
+}
+
+// The public classes of a kind (any kind when want is 0), by the names scenes use.
+std::vector<std::string> ClassNames(const ClassDirectory& directory, SClass_ID want) {
+  std::vector<std::string> known;
+  for (int i = 0; i < directory.Count(); ++i) {
+    ClassDesc* c = directory.Get(i);
+    if (c->IsPublic() && c->InternalName() && (!want || c->SuperClassID() == want)) known.push_back(c->InternalName());
+  }
+  return known;
+}
+
+std::string FunctionsNear(FPInterface* fpi, const std::string& name) {
+  std::vector<std::string> known;
+  for (const FPFunctionDef& f : fpi->GetDesc()->functions) known.push_back(f.internalName.data());
+  return DidYouMean(name, known);
+}
+
+// Among the interfaces a class publishes on its objects (mixins) or of its own.
+std::string InterfacesNear(ClassDesc* cd, const std::string& name, bool mixins) {
+  std::vector<std::string> known;
+  for (int i = 0; cd && i < cd->NumInterfaces(); ++i) {
+    FPInterfaceDesc* desc = cd->GetInterfaceAt(i) ? cd->GetInterfaceAt(i)->GetDesc() : nullptr;
+    if (desc && ((desc->flags & FP_MIXIN) != 0) == mixins) known.push_back(desc->internalName.data());
+  }
+  return DidYouMean(name, known);
+}
+
 bool NamesAParameter(ReferenceTarget* object, const std::string& name) {
   for (int b = 0; b < object->NumParamBlocks(); ++b) {
     IParamBlock2* pb = object->GetParamBlock(b);
@@ -238,14 +289,7 @@ ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SCla
   if (!spec.is_object()) Fail(where, "expected an object {\"class\": ...}");
   const std::string cls = Text(Member(spec, "class"), where + ": class");
   ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
-  if (!cd) {
-    std::vector<std::string> known;
-    for (int i = 0; i < directory_.Count(); ++i) {
-      ClassDesc* c = directory_.Get(i);
-      if (c->IsPublic() && c->InternalName() && (!want || c->SuperClassID() == want)) known.push_back(c->InternalName());
-    }
-    Fail(where, "unknown class \"" + cls + "\"" + DidYouMean(cls, known));
-  }
+  if (!cd) Fail(where, "unknown class \"" + cls + "\"" + DidYouMean(cls, ClassNames(directory_, want)));
   if (want && cd->SuperClassID() != want) Fail(where, "class \"" + cls + "\" does not fit here");
   auto* object = static_cast<ReferenceTarget*>(cd->Create(FALSE));
   if (!object) Fail(where, "class \"" + cls + "\" could not be created");
@@ -495,8 +539,9 @@ ParamRef Reader::Resolve(ReferenceTarget* object, const std::string& path, const
     const int type = found.block->GetParameterType(found.id);
     if (step.index >= 0) {
       if (!IsTabType(type)) Fail(where, "\"" + step.name + "\" is not a table");
-      if (step.index >= found.block->Count(found.id))
-        Fail(where, "index " + std::to_string(step.index) + " is past the table's end");
+      if (const int count = found.block->Count(found.id); step.index >= count)
+        Fail(where, "index " + std::to_string(step.index) + " is past the table's end (\"" + step.name + "\" has " +
+                        std::to_string(count) + (count == 1 ? " entry" : " entries") + ")");
     }
     if (s + 1 == steps.size()) return found;
     if (!IsRefType(type)) Fail(where, "\"" + step.name + "\" holds no object to go into");
@@ -556,7 +601,8 @@ void Reader::SetElement(const ParamRef& p, int index, const json& value, const s
       INode* node = nullptr;
       if (!value.is_null()) {
         auto it = nodes_.find(Text(value, where));
-        if (it == nodes_.end()) Fail(where, "no node \"" + value.get<std::string>() + "\"");
+        if (it == nodes_.end())
+          Fail(where, "no node \"" + value.get<std::string>() + "\"" + NamesNear(value.get<std::string>(), nodes_));
         node = it->second;
       }
       ok = p.block->SetValue(p.id, 0, node, index);
@@ -661,7 +707,10 @@ ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string
                   std::string(type == TYPE_MTL      ? "material"
                               : type == TYPE_TEXMAP ? "map"
                                                     : "object") +
-                  " \"" + name + "\"");
+                  " \"" + name + "\"" +
+                  (type == TYPE_MTL      ? NamesNear(name, materials_)
+                   : type == TYPE_TEXMAP ? NamesNear(name, maps_)
+                                         : NamesNear(name, materials_, maps_, nodes_)));
 }
 
 void Reader::Call(ReferenceTarget* object, const json& call, const std::string& where) {
@@ -680,9 +729,11 @@ void Reader::Call(ReferenceTarget* object, const json& call, const std::string& 
   ClassDesc* cd = directory_.Find(object->SuperClassID(), object->ClassID());
   FPInterface* desc = cd ? cd->GetInterface(interfaceName.c_str()) : nullptr;
   auto* fpi = desc ? dynamic_cast<FPInterface*>(object->GetInterface(desc->GetID())) : nullptr;
-  if (!fpi) Fail(where, "the object publishes no interface \"" + interfaceName + "\"");
+  if (!fpi)
+    Fail(where,
+         "the object publishes no interface \"" + interfaceName + "\"" + InterfacesNear(cd, interfaceName, true));
   const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
-  if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"");
+  if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"" + FunctionsNear(fpi, function));
   std::deque<Tab<ReferenceTarget*>> tables;  // the lists the call's arguments point at
   FPParams params = Arguments(*f, call, tables, where);
   FPValue result;
@@ -694,8 +745,12 @@ FPParams Reader::Arguments(const FPFunctionDef& f, const json& call, std::deque<
   const json& args = Member(call, "args");
   const size_t n = args.is_array() ? args.size() : 0;
   if (!args.is_null() && !args.is_array()) Fail(where + ": args", "expected a list");
-  if (n != f.params.size())
-    Fail(where, "\"" + std::string(f.internalName) + "\" takes " + std::to_string(f.params.size()) + " arguments");
+  if (n != f.params.size()) {
+    const std::size_t want = f.params.size();
+    Fail(where, "\"" + std::string(f.internalName) + "\" takes " + std::to_string(want) +
+                    (want == 1 ? " argument" : " arguments") + " (" + std::to_string(n) +
+                    " given): " + FunctionSignature(Member(call, "interface").get<std::string>().c_str(), f));
+  }
   FPParams params;
   for (size_t i = 0; i < n; ++i) {
     const std::string here = where + ": args[" + std::to_string(i) + "]";
@@ -758,18 +813,21 @@ void Reader::ClassCalls(const json& calls) {
     if (!call.is_object()) Fail(where, "expected {\"class\": ..., \"interface\": ..., \"function\": ..., \"args\": [...]}");
     for (auto it = call.begin(); it != call.end(); ++it) {
       if (it.key() != "class" && it.key() != "interface" && it.key() != "function" && it.key() != "args")
-        Fail(where + ": " + it.key(), "unknown call key");
+        Fail(where + ": " + it.key(),
+             "unknown call key" + DidYouMean(it.key(), {"class", "interface", "function", "args"}));
     }
     const std::string cls = Text(Member(call, "class"), where + ": class");
     ClassDesc* cd = directory_.FindByInternalName(cls.c_str());
-    if (!cd) Fail(where + ": class", "unknown class \"" + cls + "\"");
+    if (!cd) Fail(where + ": class", "unknown class \"" + cls + "\"" + DidYouMean(cls, ClassNames(directory_, 0)));
     const std::string interfaceName = Text(Member(call, "interface"), where + ": interface");
     FPInterface* fpi = cd->GetInterface(interfaceName.c_str());
     if (!fpi || (fpi->GetDesc()->flags & FP_MIXIN))
-      Fail(where, "class \"" + cls + "\" publishes no interface \"" + interfaceName + "\" of its own");
+      Fail(where, "class \"" + cls + "\" publishes no interface \"" + interfaceName + "\" of its own" +
+                      InterfacesNear(cd, interfaceName, false));
     const std::string function = Text(Member(call, "function"), where + ": function");
     const FPFunctionDef* f = fpi->GetDesc()->FindFunction(function.c_str());
-    if (!f) Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"");
+    if (!f)
+      Fail(where, "\"" + interfaceName + "\" has no function \"" + function + "\"" + FunctionsNear(fpi, function));
     ready.push_back({fpi, function, Arguments(*f, call, tables, where), where});
   }
   for (Ready& r : ready) {
@@ -854,12 +912,13 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
   if (!settings.camera.empty()) {
     auto it = nodes_.find(settings.camera);
-    if (it == nodes_.end()) Fail("render: camera", "no node \"" + settings.camera + "\"");
+    if (it == nodes_.end())
+      Fail("render: camera", "no node \"" + settings.camera + "\"" + CamerasNear(settings.camera, nodes_));
     if (!dynamic_cast<CameraObject*>(it->second->FindBaseObject()))
       Fail("render: camera", "node \"" + settings.camera + "\" is not a camera");
   }
   if (!settings.environment.empty() && !maps_.count(settings.environment))
-    Fail("render: environment", "no map \"" + settings.environment + "\"");
+    Fail("render: environment", "no map \"" + settings.environment + "\"" + NamesNear(settings.environment, maps_));
 
   for (const char* kind : {"effects", "elements"}) {
     const json& list = Member(doc, kind);
@@ -1013,7 +1072,7 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   try {
     Reader(source, baseDir, directory, holder, progress).Read(doc, root, objects, read);
   } catch (const SceneError& e) {
-    why = e.what();
+    why = e.message;
   } catch (const json::exception& e) {
     why = e.what();
   } catch (const std::bad_alloc&) {
@@ -1050,7 +1109,7 @@ bool ReadSceneText(const std::string& path, std::string& text, const LoadProgres
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxSceneBytes) return fail("the file is larger than a scene file may be (64 MiB)");
-    if (progress) progress(path, text.size(), size);
+    if (progress) progress("reading", path, text.size(), size);
   }
   if (in.bad()) return fail("cannot be read to its end");
   return true;
@@ -1060,6 +1119,7 @@ bool LoadSceneDescription(const std::string& path, const ClassDirectory& directo
                           RenderSettings& settings, std::string* error, const LoadProgress& progress) {
   std::string text;
   if (!ReadSceneText(path, text, progress, error)) return false;
+  if (progress) progress("making the scene of", path, 0, 0);
   const std::string baseDir = std::filesystem::path(path).parent_path().string();
   return LoadSceneDescriptionText(text, path, baseDir, directory, scene, settings, error, progress);
 }

@@ -1,6 +1,8 @@
 #include "host/app/UiCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,7 +12,10 @@
 
 #include "host/app/ClassDirectory.h"
 #include "host/app/HostClasses.h"
+#include "host/app/ConsoleText.h"
 #include "host/app/HostCore.h"
+#include "host/app/NameSuggest.h"
+#include "host/app/OutputFolder.h"
 #include "host/app/PluginLoader.h"
 #include "host/app/SceneDescription.h"
 #include "host/app/UiScript.h"
@@ -35,11 +40,17 @@ constexpr float kDegreesPerRadian = 57.29577951f;
 // The largest action script read: scripts are hand-written lists of actions.
 constexpr std::uint64_t kMaxUiScriptBytes = std::uint64_t{16} << 20;
 
+// Text from a scene, a script or the command line as messages print it: control characters escaped, and cut in
+// the middle when it is huge.
+std::string Shown(const std::string& text) {
+  return Abridged(Escaped(text), 1024);
+}
+
 int Bad(const std::string& why) {
   std::fprintf(stderr,
                "korvo3-host ui: %s\n"
                "usage: korvo3-host ui CLASS|OBJECT [--scene S] [--script ACTIONS.json] --out DIR [--plugins DIR]\n",
-               why.c_str());
+               Shown(why).c_str());
   return 2;
 }
 
@@ -123,6 +134,13 @@ ReferenceTarget* FindSceneObject(HostCore& core, const std::string& path, std::s
   const std::string rest = path.substr(colon + 1);
   std::vector<INode*> nodes;
   CollectTree(core.GetRootNode(), nodes);
+  auto noNode = [&](const std::string& name) {
+    std::vector<std::string> names;
+    for (INode* n : nodes) {
+      if (n->GetName()) names.push_back(n->GetName());
+    }
+    return "the scene has no node \"" + name + "\"" + DidYouMean(name, names);
+  };
   if (kind == "material" || kind == "map") {
     std::vector<MtlBase*> all;
     for (INode* n : nodes) CollectMtls(n->GetMtl(), all);
@@ -131,16 +149,19 @@ ReferenceTarget* FindSceneObject(HostCore& core, const std::string& path, std::s
       if (auto* m = dynamic_cast<MtlBase*>(scene.GetObject(i))) CollectMtls(m, all);
     }
     const SClass_ID want = kind == "material" ? MATERIAL_CLASS_ID : TEXMAP_CLASS_ID;
+    std::vector<std::string> names;
     for (MtlBase* m : all) {
-      if (m->SuperClassID() == want && rest == m->GetName().data()) return m;
+      if (m->SuperClassID() != want) continue;
+      if (rest == m->GetName().data()) return m;
+      names.push_back(m->GetName().data());
     }
-    *why = "the scene has no " + kind + " \"" + rest + "\"";
+    *why = "the scene has no " + kind + " \"" + rest + "\"" + DidYouMean(rest, names);
     return nullptr;
   }
   if (kind == "node") {
     INode* node = core.GetINodeByName(rest.c_str());
     if (node && node->GetMtl()) return node->GetMtl();
-    *why = node ? "node \"" + rest + "\" has no material" : "the scene has no node \"" + rest + "\"";
+    *why = node ? "node \"" + rest + "\" has no material" : noNode(rest);
     return nullptr;
   }
   if (kind == "modifier") {
@@ -156,7 +177,7 @@ ReferenceTarget* FindSceneObject(HostCore& core, const std::string& path, std::s
     }
     INode* node = core.GetINodeByName(nodeName.c_str());
     if (!node) {
-      *why = "the scene has no node \"" + nodeName + "\"";
+      *why = noNode(nodeName);
       return nullptr;
     }
     int k = 0;
@@ -184,8 +205,21 @@ ReferenceTarget* FindSceneObject(HostCore& core, const std::string& path, std::s
     *why = "the scene has no " + kind + " " + rest;
     return nullptr;
   }
-  *why = "unknown kind of object \"" + kind + "\" (material, map, node, modifier, effect or element)";
+  *why = "unknown kind of object \"" + kind + "\" (material, map, node, modifier, effect or element)" +
+         DidYouMean(kind, {"material", "map", "node", "modifier", "effect", "element"});
   return nullptr;
+}
+
+// The names `ui` takes for classes: internal and shown.
+std::vector<std::string> ClassNamesOf(const ClassDirectory& directory) {
+  std::vector<std::string> names;
+  for (int i = 0; i < directory.Count(); ++i) {
+    ClassDesc* cd = directory.Get(i);
+    if (!cd->IsPublic()) continue;
+    if (cd->InternalName()) names.push_back(cd->InternalName());
+    if (cd->ClassName()) names.push_back(cd->ClassName());
+  }
+  return names;
 }
 
 ClassDesc* FindClass(const ClassDirectory& directory, const std::string& name) {
@@ -202,7 +236,7 @@ bool WriteText(const std::string& path, const std::string& text, std::string* wh
     std::ofstream out(temp, std::ios::binary);
     out << text;
     if (!out.good()) {
-      *why = "cannot write " + temp;
+      *why = "cannot write " + temp + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -217,12 +251,12 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   UiSession session(core);
   std::string why;
   if (!session.Open(obj, &why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
     return 1;
   }
   std::vector<UiScript::Snapshot> snapshots;
   if (script && !script->Run(core, session, &snapshots, &why)) {
-    std::fprintf(stderr, "korvo3-host ui: script: %s\n", why.c_str());
+    std::fprintf(stderr, "korvo3-host ui: script: %s\n", Shown(why).c_str());
     return 1;
   }
   ReferenceTarget* shown = session.Shown();
@@ -234,10 +268,9 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   const std::vector<PixelImage> pictures = session.Pictures();
   const std::vector<HWND> windows = session.OpenWindows();
   const std::vector<PixelImage> windowPictures = session.WindowPictures();
-  std::error_code ec;
-  std::filesystem::create_directories(outDir, ec);
-  if (!std::filesystem::is_directory(outDir, ec)) {
-    std::fprintf(stderr, "korvo3-host ui: cannot make the output folder %s\n", outDir.c_str());
+  OutputFolder folder;
+  if (!folder.Make(outDir, &why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
     return 1;
   }
   json listed = json::array();
@@ -250,17 +283,21 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   for (std::size_t i = 0; i < rollouts.size() && i < pictures.size(); ++i) {
     const std::string file = RolloutFile("", static_cast<int>(i), rollouts[i].title);
     if (!write(file, pictures[i])) {
-      std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+      std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
       return 1;
     }
-    listed.push_back({{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}});
+    json controls = json::array();
+    for (const UiSession::Control& c : UiSession::ControlsOf(rollouts[i].dialog))
+      controls.push_back({{"id", c.id}, {"kind", c.kind}, {"caption", c.caption}});
+    listed.push_back(
+        {{"title", rollouts[i].title}, {"open", rollouts[i].open}, {"file", file}, {"controls", controls}});
   }
   json openWindows = json::array();
   for (std::size_t i = 0; i < windows.size() && i < windowPictures.size(); ++i) {
     const std::string title = WindowTitle(windows[i]);
     const std::string file = WindowFile("", static_cast<int>(i), title);
     if (!write(file, windowPictures[i])) {
-      std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+      std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
       return 1;
     }
     openWindows.push_back({{"title", title}, {"file", file}});
@@ -269,14 +306,14 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
       const std::string title = i < s.titles.size() ? s.titles[i] : "";
       if (!write(RolloutFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.pictures[i])) {
-        std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+        std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
         return 1;
       }
     }
     for (std::size_t i = 0; i < s.windowPictures.size(); ++i) {
       const std::string title = i < s.windowTitles.size() ? s.windowTitles[i] : "";
       if (!write(WindowFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.windowPictures[i])) {
-        std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+        std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
         return 1;
       }
     }
@@ -296,7 +333,7 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   }
   const std::string path = (std::filesystem::path(outDir) / "values.json").string();
   if (!WriteText(path, values.dump(2) + "\n", &why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
     return 1;
   }
   std::printf("%s\n", path.c_str());
@@ -351,7 +388,7 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
         pluginDirGiven = true;
       }
     } else if (arg.compare(0, 2, "--") == 0) {
-      return Bad("unknown option: " + arg);
+      return Bad("unknown option: " + arg + DidYouMean(arg, {"--scene", "--script", "--out", "--plugins"}));
     } else if (target.empty()) {
       target = arg;
     } else {
@@ -367,7 +404,7 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
     pluginDir = defaultPluginDir ? defaultPluginDir : "";
     if (!std::filesystem::is_directory(pluginDir, ec)) pluginDir.clear();
   } else if (!std::filesystem::is_directory(pluginDir, ec)) {
-    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", pluginDir.c_str());
+    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", Shown(pluginDir).c_str());
     return 1;
   }
   // The script is read and checked before anything is loaded.
@@ -375,12 +412,13 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
   if (!scriptPath.empty()) {
     std::string text, why;
     if (ReadBoundedFile(scriptPath, kMaxUiScriptBytes, text, &why) != FileRead::kOk) {
-      std::fprintf(stderr, "korvo3-host ui: cannot read the script %s: %s\n", scriptPath.c_str(), why.c_str());
+      std::fprintf(stderr, "korvo3-host ui: cannot read the script %s: %s\n", Shown(scriptPath).c_str(),
+                   Shown(why).c_str());
       return 1;
     }
     script = UiScript::Parse(text, &why);
     if (!script) {
-      std::fprintf(stderr, "korvo3-host ui: %s: %s\n", scriptPath.c_str(), why.c_str());
+      std::fprintf(stderr, "korvo3-host ui: %s: %s\n", Shown(scriptPath).c_str(), Shown(why).c_str());
       return 1;
     }
   }
@@ -398,19 +436,20 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
     ReferenceTarget* obj = nullptr;
     bool made = false;
     if (!scenePath.empty() && !LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", why.c_str());
+      std::fprintf(stderr, "korvo3-host: %s\n", Shown(why).c_str());
     } else if (isPath) {
       obj = FindSceneObject(core, target, &why);
-      if (!obj) std::fprintf(stderr, "korvo3-host ui: %s\n", why.c_str());
+      if (!obj) std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
     } else if (ClassDesc* cd = FindClass(directory, target)) {
       obj = static_cast<ReferenceTarget*>(cd->Create(FALSE));
       made = obj != nullptr;
-      if (!obj) std::fprintf(stderr, "korvo3-host ui: class \"%s\" made no object\n", target.c_str());
+      if (!obj) std::fprintf(stderr, "korvo3-host ui: class \"%s\" made no object\n", Shown(target).c_str());
       // The material editor names the materials and maps it makes.
       if (obj && obj->SuperClassID() == MATERIAL_CLASS_ID) core.AssignNewName(static_cast<Mtl*>(obj));
       if (obj && obj->SuperClassID() == TEXMAP_CLASS_ID) core.AssignNewName(static_cast<Texmap*>(obj));
     } else {
-      std::fprintf(stderr, "korvo3-host ui: no class \"%s\" (korvo3-host classes lists them)\n", target.c_str());
+      std::fprintf(stderr, "korvo3-host ui: no class \"%s\"%s (korvo3-host classes lists them)\n",
+                   Shown(target).c_str(), Shown(DidYouMean(target, ClassNamesOf(directory))).c_str());
     }
     if (obj) {
       // A new object is held while it is shown, so that a script's edits cannot take it away.

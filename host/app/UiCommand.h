@@ -11,7 +11,8 @@
 //
 // DIR receives rollout_NN_TITLE.png for each rollout in panel order, NAME_rollout_NN_TITLE.png for each picture
 // a script asked for, and values.json: the object's class and name, its blocks' parameter values at the host's
-// time (angles in degrees, references by name, tables as arrays) and the rollouts' titles, files and open states.
+// time (angles in degrees, references by name, tables as arrays) and the rollouts' titles, files, open states and
+// controls (id, kind and caption of each that a script can name).
 // Nothing is written when the command line, the scene or the script is wrong or an action fails; the exit code is
 // then 2 (command line) or 1.
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "host/app/HostCore.h"
+#include "host/app/NameSuggest.h"
 #include "host/app/UiSession.h"
 #include "host/sdk/CustCtrl.h"
 #include "host/sdk/Hold.h"
@@ -184,7 +186,9 @@ bool Check(const json& a, int index, std::string* why) {
     if (kind == s.name) spec = &s;
   }
   if (!spec) {
-    *why = at + ": unknown action \"" + kind + "\"";
+    std::vector<std::string> names;
+    for (const ActionSpec& s : Specs()) names.push_back(s.name);
+    *why = at + ": unknown action \"" + kind + "\"" + DidYouMean(kind, names);
     return false;
   }
   for (auto it = a.begin(); it != a.end(); ++it) {
@@ -194,7 +198,9 @@ bool Check(const json& a, int index, std::string* why) {
       if (it.key() == f.name) field = &f;
     }
     if (!field) {
-      *why = at + " (" + kind + "): unknown field \"" + it.key() + "\"";
+      std::vector<std::string> names;
+      for (const Field& f : spec->fields) names.push_back(f.name);
+      *why = at + " (" + kind + "): unknown field \"" + it.key() + "\"" + DidYouMean(it.key(), names);
       return false;
     }
     if (!FitsType(it.value(), field->type)) {
@@ -380,7 +386,7 @@ class Runner {
       if (chooses_.empty()) return nodes;
       for (const json& n : Take(chooses_)) {
         INode* node = core_.GetINodeByName(n.get<std::string>().c_str());
-        if (!node) Fail("no node \"" + n.get<std::string>() + "\" to choose");
+        if (!node) Fail("no node \"" + n.get<std::string>() + "\" to choose" + NodesNear(n.get<std::string>()));
         nodes.push_back(node);
       }
       return nodes;
@@ -410,6 +416,7 @@ class Runner {
 
   bool Run(const json& a, int index, std::string* error) {
     failure_.clear();
+    current_ = index;
     const std::string kind = a["action"].get<std::string>();
     const std::vector<HWND> before = TopLevelWindows();
     std::string why;
@@ -424,11 +431,39 @@ class Runner {
   }
 
  private:
-  static json Take(std::deque<json>& q) {
-    json v = q.front();
+  // Answers wait in queues, each with the number of the action that gave it.
+  struct Answer {
+    int action;
+    json value;
+  };
+  static json Take(std::deque<Answer>& q) {
+    json v = q.front().value;
     q.pop_front();
     return v;
   }
+
+ public:
+  // After the last action: an answer that nothing asked for means the script did not do what its author thought
+  // (a click that opened no menu, an answer given twice). False with the first such answer.
+  bool AllAnswersUsed(std::string* error) const {
+    const std::pair<const std::deque<Answer>*, const char*> queues[] = {
+        {&menus_, "menu"},     {&dialogs_, "dialog"}, {&colors_, "color"},    {&browses_, "browse"},
+        {&chooses_, "choose"}, {&files_, "file"},     {&messages_, "message"}};
+    const char* opened[] = {"pop-up menu",           "modal dialog", "colour picker", "material or map browser",
+                            "select-by-name dialog", "file dialog",  "message box"};
+    const Answer* first = nullptr;
+    std::size_t kind = 0;
+    for (std::size_t k = 0; k < std::size(queues); ++k) {
+      const std::deque<Answer>& q = *queues[k].first;
+      if (!q.empty() && (!first || q.front().action < first->action)) first = &q.front(), kind = k;
+    }
+    if (!first) return true;
+    *error = "action " + std::to_string(first->action + 1) + " (" + queues[kind].second +
+             "): its answer was not used: no " + opened[kind] + " opened after it";
+    return false;
+  }
+
+ private:
   void Fail(const std::string& why) {
     if (failure_.empty()) failure_ = why;
   }
@@ -472,7 +507,11 @@ class Runner {
         if (pass == 0 ? title == name : title.compare(0, name.size(), name) == 0) return *it;
       }
     }
-    *why = "no open window \"" + name + "\"";
+    std::vector<std::string> titles;
+    for (HWND w : windows) {
+      if (IsWindowVisible(w)) titles.push_back(TitleOf(w));
+    }
+    *why = "no open window \"" + name + "\"" + DidYouMean(name, titles);
     return nullptr;
   }
 
@@ -500,6 +539,7 @@ class Runner {
       where = rollout.empty() ? " in the rollouts" : " in \"" + rollout + "\"";
     }
     if (!rollout.empty() && (a.contains("window") || scope_)) where += " (rollout \"" + rollout + "\")";
+    if (h && rollout.empty() && !Unambiguous(a, id, why)) return nullptr;
     if (!h) {
       *why = "no control " + std::to_string(id) + where;
     } else if (!Usable(h)) {
@@ -509,10 +549,45 @@ class Runner {
     return h;
   }
 
+  // Without a "rollout", the id must be that of one rollout's control only: acting on the first of several would
+  // act on a control the author may not have meant.
+  bool Unambiguous(const json& a, int id, std::string* why) {
+    std::vector<UiSession::Rollout> rollouts;
+    if (a.contains("window")) {
+      rollouts = UiSession::RolloutsIn(NamedWindow(a["window"].get<std::string>(), why));
+    } else if (scope_) {
+      rollouts = UiSession::RolloutsIn(scope_);
+    } else {
+      rollouts = session_.Rollouts();
+    }
+    std::vector<std::string> holding;
+    for (const UiSession::Rollout& r : rollouts) {
+      if (UiSession::FindControlIn(r.dialog, id, "")) holding.push_back("\"" + r.title + "\"");
+    }
+    if (holding.size() < 2) return true;
+    std::string list;
+    for (std::size_t i = 0; i < holding.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == holding.size() ? " and " : ", ") + holding[i];
+    *why =
+        "control " + std::to_string(id) + " is in several rollouts (" + list + "): name the one meant with \"rollout\"";
+    return false;
+  }
+
+  // "; did you mean ..." among the scene's nodes.
+  std::string NodesNear(const std::string& name) {
+    std::vector<INode*> nodes;
+    CollectTree(core_.GetRootNode(), nodes);
+    std::vector<std::string> names;
+    for (INode* n : nodes) {
+      if (n->GetName()) names.push_back(n->GetName());
+    }
+    return DidYouMean(name, names);
+  }
+
   INode* Node(const json& a, const char* key, std::string* why) {
     const std::string name = a[key].get<std::string>();
     INode* node = core_.GetINodeByName(name.c_str());
-    if (!node) *why = "no node \"" + name + "\" in the scene";
+    if (!node) *why = "no node \"" + name + "\" in the scene" + NodesNear(name);
     return node;
   }
 
@@ -567,7 +642,8 @@ class Runner {
   HostCore& core_;
   UiSession& session_;
   std::vector<UiScript::Snapshot>* snapshots_;
-  std::deque<json> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
+  std::deque<Answer> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
+  int current_ = 0;  // the action running
   std::string failure_;
   HWND scope_ = nullptr;       // the modal dialog being answered
   HWND lastOpened_ = nullptr;  // what "@last" names
@@ -621,7 +697,12 @@ bool Runner::DoRollout(const json& a, std::string* why) {
     return false;
   };
   UiSession::Rollout r{};
-  if (!find(&r)) return *why = "no rollout \"" + title + "\"", false;
+  if (!find(&r)) {
+    std::vector<std::string> titles;
+    for (const UiSession::Rollout& each : window ? UiSession::RolloutsIn(window) : session_.Rollouts())
+      titles.push_back(each.title);
+    return *why = "no rollout \"" + title + "\"" + DidYouMean(title, titles), false;
+  }
   if (r.open == open) return true;
   // A click on the title bar, as the user opens or closes a rollout, once it is in sight.
   BringIntoSight(r.panel);
@@ -638,13 +719,13 @@ bool Runner::DoRollout(const json& a, std::string* why) {
 
 bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   // Answers wait for what opens them.
-  if (kind == "menu") return menus_.push_back(a["choose"]), true;
-  if (kind == "dialog") return dialogs_.push_back(a.contains("do") ? a["do"] : a["click"]), true;
-  if (kind == "color") return colors_.push_back(a["rgb"]), true;
-  if (kind == "browse") return browses_.push_back(a["class"]), true;
-  if (kind == "choose") return chooses_.push_back(a["nodes"]), true;
-  if (kind == "file") return files_.push_back(a["path"]), true;
-  if (kind == "message") return messages_.push_back(a["answer"]), true;
+  if (kind == "menu") return menus_.push_back({current_, a["choose"]}), true;
+  if (kind == "dialog") return dialogs_.push_back({current_, a.contains("do") ? a["do"] : a["click"]}), true;
+  if (kind == "color") return colors_.push_back({current_, a["rgb"]}), true;
+  if (kind == "browse") return browses_.push_back({current_, a["class"]}), true;
+  if (kind == "choose") return chooses_.push_back({current_, a["nodes"]}), true;
+  if (kind == "file") return files_.push_back({current_, a["path"]}), true;
+  if (kind == "message") return messages_.push_back({current_, a["answer"]}), true;
 
   if (kind == "click" || kind == "doubleclick" || kind == "rightclick") {
     HWND h = Control(a, "control", why);
@@ -785,7 +866,8 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     std::vector<INode*> nodes;
     for (const json& n : a["nodes"]) {
       INode* node = core_.GetINodeByName(n.get<std::string>().c_str());
-      if (!node) return *why = "no node \"" + n.get<std::string>() + "\" in the scene", false;
+      if (!node)
+        return *why = "no node \"" + n.get<std::string>() + "\" in the scene" + NodesNear(n.get<std::string>()), false;
       nodes.push_back(node);
     }
     if (kind == "group") {
@@ -865,6 +947,11 @@ bool UiScript::Run(HostCore& core, UiSession& session, std::vector<Snapshot>* sn
       if (error) *error = why;
       return false;
     }
+  }
+  std::string why;
+  if (!runner.AllAnswersUsed(&why)) {
+    if (error) *error = why;
+    return false;
   }
   return true;
 }

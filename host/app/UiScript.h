@@ -9,9 +9,10 @@
 // aimed at it meets something else (it is out of sight or covered) or when what it does did not happen (a row that
 // was not selected, a rollout that did not open, a tab or entry that was not taken).
 //
-// Actions on controls ("control": the control id; "rollout": the title of the rollout to look in, else the first
-// rollout that has the id; "window": look in that open window instead of the panel's rollouts, by its title (or
-// the start of it), or "@last" for the window the last action opened; inside a dialog's "do", the dialog):
+// Actions on controls ("control": the control id; "rollout": the title of the rollout to look in, which must be
+// given when several rollouts hold the id; "window": look in that open window instead of the panel's rollouts, by
+// its title (or the start of it), or "@last" for the window the last action opened; inside a dialog's "do", the
+// dialog):
 //   {"action": "click" | "doubleclick" | "rightclick", "control": 1037, "at": [12, 5], "keys": ["ctrl"]}
 //       "at": the point in the control's client area (else its centre); "keys": held while the mouse acts, any of
 //       "ctrl", "shift" and "alt". Without "control" (only with "window"), the mouse acts on the window's client
@@ -33,7 +34,8 @@
 // Windows:
 //   {"action": "move", "window": "@last", "x": 100, "y": 40}           dragged by its caption to that screen point
 //   {"action": "close", "window": "Brush Editor"}                      its close box
-// Answers for what an action will open (each is used once, in order; without one the host cancels):
+// Answers for what an action will open (each is used once, in order; without one the host cancels; one that no
+// later action used is an error when the script ends):
 //   {"action": "menu", "choose": "Copy"}           the next pop-up menu, by item text or command id
 //   {"action": "dialog", "click": 1}                the next modal dialog: a click on its control (1 OK, 2 Cancel)
 //   {"action": "dialog", "do": [{"action": "click", "control": 1002}, {"action": "click", "control": 1}]}

@@ -1,6 +1,7 @@
 #include "host/app/UiSession.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "host/app/HostCore.h"
 #include "host/app/HostPanels.h"
@@ -9,6 +10,7 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/Object.h"
+#include "host/win/Controls.h"
 #include "host/win/Dialog.h"
 #include "host/win/Paint.h"
 #include "host/win/Timer.h"
@@ -116,7 +118,73 @@ HWND FindBelow(HWND parent, int id) {
   return nullptr;
 }
 
+// What kind of control a window is, in the words of the user who sees it.
+std::string ControlKind(HWND h) {
+  char cls[64] = "";
+  GetClassNameA(h, cls, sizeof cls);
+  std::string name = cls;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (name == "button") {
+    switch (static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)) & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+        return "check box";
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON:
+        return "radio button";
+      case BS_GROUPBOX:
+        return "group box";
+      default:
+        return "button";
+    }
+  }
+  static const std::pair<const char*, const char*> kKinds[] = {{"static", "label"},
+                                                               {"edit", "edit field"},
+                                                               {"listbox", "list"},
+                                                               {"combobox", "combo box"},
+                                                               {"systabcontrol32", "tabs"},
+                                                               {"scrollbar", "scroll bar"},
+                                                               {"hostspinner", "spinner"},
+                                                               {"hostedit", "edit field"},
+                                                               {"hostbutton", "custom button"},
+                                                               {"hostcolorswatch", "colour swatch"},
+                                                               {"hostimage", "image"},
+                                                               {"hostcurvecontrol", "curve control"},
+                                                               {"msctls_progress32", "progress bar"},
+                                                               {"#32770", "dialog"}};
+  for (const auto& [cls2, kind] : kKinds) {
+    if (name == cls2) return kind;
+  }
+  return cls;
+}
+
+void CollectControls(HWND parent, std::vector<UiSession::Control>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(c);
+    const std::string kind = ControlKind(c);
+    // Labels and frames without an id of their own (-1) cannot be named; a dialog inside is a container.
+    if (id > 0 && id != 0xFFFF && kind != "dialog") {
+      char text[256] = "";
+      GetWindowTextA(c, text, sizeof text);
+      std::string caption = text;
+      // A custom button keeps its caption itself.
+      if (ICustButton* button = caption.empty() ? GetICustButton(c) : nullptr) {
+        caption = button->GetText();
+        ReleaseICustButton(button);
+      }
+      out.push_back({id, kind, caption});
+    }
+    CollectControls(c, out);
+  }
+}
+
 }  // namespace
+
+std::vector<UiSession::Control> UiSession::ControlsOf(HWND dialog) {
+  std::vector<Control> out;
+  CollectControls(dialog, out);
+  return out;
+}
 
 std::vector<UiSession::Rollout> UiSession::RolloutsIn(HWND window) {
   std::vector<HWND> rollups;

@@ -63,6 +63,15 @@ class UiSession {
   // The first control with the id inside the window, or inside its rollout of that title when rollout is not empty.
   static HWND FindControlIn(HWND window, int id, const std::string& rollout);
 
+  // The controls a script can name in a rollout's dialog (those with an id of their own, dialogs inside it
+  // searched too), in window order: id, kind ("button", "check box", "spinner", "edit field", ...) and caption.
+  struct Control {
+    int id;
+    std::string kind;
+    std::string caption;
+  };
+  static std::vector<Control> ControlsOf(HWND dialog);
+
   // The windows opened since the session opened (modeless editors, curve windows, a modal dialog while it runs)
   // that are shown, oldest first; the host's own panels are not among them.
   std::vector<HWND> OpenWindows() const;

@@ -49,7 +49,9 @@ int Usage(std::FILE* out) {
                "                           (default DIR: %s)\n"
                "  params CLASS [--plugins DIR]\n"
                "                           list the parameters a scene can set on a class of the host or of\n"
-               "                           the plug-ins: name, block, type, default, range, whether it takes keys\n"
+               "                           the plug-ins: name, block, type, default, range, whether it takes keys;\n"
+               "                           then the objects inside a new one that scenes reach by path\n"
+               "                           (\"zone[0].color\", \"sub[10].color\") and the functions it publishes\n"
                "  render SCENE --out DIR [--frames A-B] [--threads N] [--size WxH] [--samples N]\n"
                "         [--depth 8|16] [--plugins DIR]\n"
                "                           render the JSON scene's frames into DIR/frame_NNNN.png (and each\n"
@@ -75,6 +77,9 @@ int Usage(std::FILE* out) {
                KORVO3_PLUGIN_DIR);
   return out == stdout ? 0 : 2;
 }
+
+// Text from a scene or a file, as messages print it: escaped, and cut in the middle when it is huge.
+std::string Shown(const std::string& text) { return Abridged(Escaped(text), 1024); }
 
 int Version() {
   std::printf("korvo3-host: SDK version 0x%08X (release %u, API %u), %d ticks per second, %d frames per second\n",
@@ -142,13 +147,14 @@ int Classes(int argc, char** argv) {
       }
       dir = argv[++i];
     } else {
-      std::fprintf(stderr, "korvo3-host classes: unexpected argument: %s\n", argv[i]);
+      std::fprintf(stderr, "korvo3-host classes: unexpected argument: %s%s\n", Escaped(argv[i]).c_str(),
+                   Escaped(DidYouMean(argv[i], {"--plugins"})).c_str());
       return Usage(stderr);
     }
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
-    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", dir.c_str());
+    std::fprintf(stderr, "korvo3-host: plug-in folder not found: %s\n", Escaped(dir).c_str());
     return 1;
   }
 
@@ -159,9 +165,7 @@ int Classes(int argc, char** argv) {
   SetCOREInterface(&core);
   {
     PluginLoader loader(directory);
-    std::vector<std::string> errors;
-    loader.LoadFolder(dir, &errors);
-    for (const std::string& e : errors) std::fprintf(stderr, "korvo3-host: %s\n", e.c_str());
+    LoadPluginFolderReportingErrors(loader, dir);
     PrintClasses(loader);
     DrainPostedMessages();
     loader.UnloadAll();
@@ -198,7 +202,8 @@ int Params(int argc, char** argv) {
     } else if (className.empty() && argv[i][0] != '-') {
       className = argv[i];
     } else {
-      std::fprintf(stderr, "korvo3-host params: unexpected argument: %s\n", Escaped(argv[i]).c_str());
+      std::fprintf(stderr, "korvo3-host params: unexpected argument: %s%s\n", Escaped(argv[i]).c_str(),
+                   Escaped(DidYouMean(argv[i], {"--plugins"})).c_str());
       return Usage(stderr);
     }
   }
@@ -224,7 +229,14 @@ int Params(int argc, char** argv) {
         if (std::find(classes.begin(), classes.end(), cd) != classes.end())
           origin = std::filesystem::path(loader.GetModule(m)->path).filename().string();
       }
-      std::fputs(DescribeParameters(cd, origin).c_str(), stdout);
+      // A new object shows what a scene starts from (tables a constructor fills, the objects it makes inside).
+      auto* fresh = static_cast<ReferenceTarget*>(cd->Create(FALSE));
+      if (fresh) fresh->LockAutoDelete();
+      std::fputs(DescribeParameters(cd, origin, fresh, &directory).c_str(), stdout);
+      if (fresh) {
+        fresh->UnlockAutoDelete(false);
+        if (!fresh->HasDependents()) fresh->DeleteMe();
+      }
     } else {
       std::vector<std::string> known;
       for (int i = 0; i < directory.Count(); ++i) {
@@ -308,7 +320,7 @@ int RenderCommand(int argc, char** argv) {
   int first = 0, last = 0, width = 0, height = 0, samples = 0;
   bool framesGiven = false, sizeGiven = false, samplesGiven = false;
   auto bad = [](const std::string& why) {
-    std::fprintf(stderr, "korvo3-host render: %s\n", why.c_str());
+    std::fprintf(stderr, "korvo3-host render: %s\n", Abridged(Escaped(why)).c_str());
     return Usage(stderr);
   };
   for (int i = 2; i < argc; ++i) {
@@ -322,7 +334,9 @@ int RenderCommand(int argc, char** argv) {
         pluginDir = value;
         pluginDirGiven = true;
       } else if (arg == "--frames") {
-        if (!ParseFrames(value, first, last)) return bad("--frames takes A-B with A <= B, or one frame: " + value);
+        if (!ParseFrames(value, first, last))
+          return bad("--frames takes A-B with A <= B, or one frame A, each from -1000000 to 1000000 (\"-3--1\" for "
+                     "negative frames): " + value);
         framesGiven = true;
       } else if (arg == "--threads") {
         if (!ParseInt(value.c_str(), 1, 1024, threads)) return bad("--threads takes 1 to 1024: " + value);
@@ -342,7 +356,9 @@ int RenderCommand(int argc, char** argv) {
         if (value != "8" && value != "16") return bad("--depth takes 8 or 16: " + value);
         depth = value == "8" ? 8 : 16;
       } else {
-        return bad("unknown option: " + arg);
+        return bad("unknown option: " + arg +
+                   DidYouMean(arg, {"--out", "--plugins", "--frames", "--threads", "--size", "--samples", "--merge",
+                                    "--clash", "--depth"}));
       }
     } else if (scenePath.empty()) {
       scenePath = arg;
@@ -358,17 +374,21 @@ int RenderCommand(int argc, char** argv) {
   const bool tty = isatty(STDERR_FILENO) != 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point lastShown{};
-  // A progress line is redrawn at most ten times a second; the line goes before anything else is printed.
+  std::string lastLine;
+  // A progress line is redrawn at most ten times a second, and not when it would not change; the line goes before
+  // anything else is printed.
   auto show = [&](const std::string& line, bool always) {
     if (!tty) return;
     const Clock::time_point now = Clock::now();
-    if (!always && now - lastShown < std::chrono::milliseconds(100)) return;
+    if ((!always && now - lastShown < std::chrono::milliseconds(100)) || line == lastLine) return;
     lastShown = now;
+    lastLine = line;
     std::fprintf(stderr, "\r\033[Kkorvo3-host: %s", line.c_str());
     std::fflush(stderr);
   };
   auto clearLine = [&] {
     if (tty) std::fprintf(stderr, "\r\033[K");
+    lastLine.clear();
   };
 
   ClassDirectory directory;
@@ -387,20 +407,22 @@ int RenderCommand(int argc, char** argv) {
     // they ask, and questions nothing answers stay unanswered.
     merge.noQuestions = false;
     merge.onClash = [clash](INode*, INode*) { return clash; };
-    const LoadProgress loading = [&](const std::string& file, std::uint64_t done, std::uint64_t total) {
-      show(LoadProgressText(file, done, total), false);
+    const LoadProgress loading = [&](const std::string& what, const std::string& file, std::uint64_t done,
+                                     std::uint64_t total) {
+      // A step shows as it begins, and so does the end of a file's reading: the next step may take a while.
+      show(LoadProgressText(what, file, done, total), what != "reading" || (total > 0 && done == total));
     };
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error, loading);
     clearLine();
     OutputFolder folder;
     if (!loaded) {
-      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
+      std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
       status = 1;
     } else if (!mergePath.empty() && !MergeSceneFile(core, mergePath, merge, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(mergePath).c_str(), Escaped(error).c_str());
+      std::fprintf(stderr, "korvo3-host: %s: %s\n", Shown(mergePath).c_str(), Shown(error).c_str());
       status = 1;
     } else if (!folder.Make(outDir, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
+      std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
       status = 1;
     } else {
       if (framesGiven) {
@@ -414,17 +436,39 @@ int RenderCommand(int argc, char** argv) {
       if (samplesGiven) settings.samples = samples;
       const int numFrames = settings.lastFrame - settings.firstFrame + 1;
       const Clock::time_point began = Clock::now();
+      auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
       int written = 0;
       RoadOptions options;
       options.threads = threads;
       options.outputFolder = outDir;
-      int shownFrame = INT_MIN;  // every frame shows its progress at least once, however quick
+      // Every step of a frame shows as it begins; the time left comes from the work done (RenderEstimate).
+      RenderEstimate estimate(numFrames);
+      int shownFrame = INT_MIN;
+      std::string phase;
+      double phaseDone = -1.0, shadeDone = 0.0;
+      auto showFrame = [&](int frame, bool always) {
+        const double now = seconds();
+        show(RenderProgress(frame, frame - settings.firstFrame + 1, numFrames, phase, phaseDone, now,
+                            estimate.Left(now, shadeDone)),
+             always);
+      };
+      options.phase = [&](int frame, const std::string& what, int done, int total) {
+        if (frame != shownFrame) {
+          estimate.FrameStarted(seconds());
+          shownFrame = frame;
+        }
+        const bool begins = what != phase || total == 0;
+        if (what == "shading" && begins) {
+          estimate.ShadingStarted(seconds());
+          shadeDone = 0.0;
+        }
+        phase = what;
+        phaseDone = total > 0 ? static_cast<double>(done) / total : -1.0;
+        showFrame(frame, begins);
+      };
       options.progress = [&](int frame, int done, int total) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-        show(RenderProgress(frame, frame - settings.firstFrame + 1, numFrames,
-                            total > 0 ? static_cast<double>(done) / total : 1.0, seconds),
-             frame != shownFrame);
-        shownFrame = frame;
+        shadeDone = phaseDone = total > 0 ? static_cast<double>(done) / total : 1.0;
+        showFrame(frame, done == total);
       };
       auto writePng = [&](const std::string& path, const Bitmap& bitmap, std::string* why) {
         if (!bitmap.WritePngFile(path, depth, why)) return false;
@@ -446,7 +490,7 @@ int RenderCommand(int argc, char** argv) {
         if (fileName != name && renamedTold.insert(index).second) {
           clearLine();
           std::fprintf(stderr, "korvo3-host: render element %d \"%s\" is written as frame_NNNN_%s.png\n", index + 1,
-                       Escaped(name).c_str(), fileName.c_str());
+                       Shown(name).c_str(), fileName.c_str());
         }
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
@@ -455,7 +499,9 @@ int RenderCommand(int argc, char** argv) {
       options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%04d.png", frame);
-        return writePng((std::filesystem::path(outDir) / name).string(), bitmap, why);
+        const bool ok = writePng((std::filesystem::path(outDir) / name).string(), bitmap, why);
+        estimate.FrameFinished(seconds());
+        return ok;
       };
       RenderRoad road(core);
       bool ok = false, interrupted = false;
@@ -466,7 +512,7 @@ int RenderCommand(int argc, char** argv) {
       }
       clearLine();
       if (!ok) {
-        std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(scenePath).c_str(), Escaped(error).c_str());
+        std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(scenePath).c_str(), Shown(error).c_str());
         status = road.Aborted() || interrupted ? 130 : 1;
       } else if (interrupted) {
         // Every frame was written, but whoever pressed Ctrl-C is told that the command did not run its course.
@@ -489,7 +535,7 @@ int SaveCommand(int argc, char** argv) {
   std::string scenePath, outPath, pluginDir;
   bool pluginDirGiven = false;
   auto bad = [](const std::string& why) {
-    std::fprintf(stderr, "korvo3-host save: %s\n", why.c_str());
+    std::fprintf(stderr, "korvo3-host save: %s\n", Abridged(Escaped(why)).c_str());
     return Usage(stderr);
   };
   for (int i = 2; i < argc; ++i) {
@@ -499,7 +545,7 @@ int SaveCommand(int argc, char** argv) {
       (arg == "--out" ? outPath : pluginDir) = argv[++i];
       pluginDirGiven = pluginDirGiven || arg == "--plugins";
     } else if (arg.compare(0, 2, "--") == 0) {
-      return bad("unknown option: " + arg);
+      return bad("unknown option: " + arg + DidYouMean(arg, {"--out", "--plugins"}));
     } else if (scenePath.empty()) {
       scenePath = arg;
     } else {
@@ -522,7 +568,7 @@ int SaveCommand(int argc, char** argv) {
     std::string error;
     if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error) ||
         !core.GetScene().Save(outPath, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", Escaped(error).c_str());
+      std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
       status = 1;
     } else {
       std::printf("%s\n", outPath.c_str());
@@ -544,10 +590,10 @@ void PrintLogEntry(const LogEntry& entry) {
   while (start <= entry.text.size()) {
     const std::size_t end = std::min(entry.text.find('\n', start), entry.text.size());
     if (start > 0) text += "\n  ";
-    text += Escaped(entry.text.substr(start, end - start));
+    text += Shown(entry.text.substr(start, end - start));
     start = end + 1;
   }
-  std::fprintf(stderr, "korvo3-host: %s: %s: %s\n", LogLevelName(entry.level), Escaped(entry.source).c_str(),
+  std::fprintf(stderr, "korvo3-host: %s: %s: %s\n", LogLevelName(entry.level), Shown(entry.source).c_str(),
                text.c_str());
   std::fflush(stderr);
 }
@@ -572,6 +618,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "ui") == 0) return WithLoggedErrors(UiCommand(argc, argv, KORVO3_PLUGIN_DIR));
   if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
   std::fprintf(stderr, "korvo3-host: unknown command or arguments: %s%s\n", Escaped(argv[1]).c_str(),
-               DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "help"}).c_str());
+               DidYouMean(argv[1], {"version", "classes", "params", "render", "save", "ui", "help"}).c_str());
   return Usage(stderr);
 }

@@ -202,7 +202,8 @@ TEST_F(ReportedFailuresTest, ASessionThatCopiedABrushEndsCleanly) {
   // copies its brush, which the clipboard still holds when the plug-in is unloaded. The sanitizer build reports any use
   // of a part of the library already torn down, and fails the command.
   const fs::path script = dir_ / "copy.json";
-  std::ofstream(script) << R"([{"action": "menu", "choose": "Copy"}, {"action": "rightclick", "control": 1079}])";
+  std::ofstream(script)
+      << R"([{"action": "menu", "choose": "Copy"}, {"action": "rightclick", "control": 1079, "rollout": "Line"}])";
   const HostRun run = Host({"ui", "effect:0", "--scene", Scene("lines.json", nlohmann::json::object()).string(),
                             "--script", script.string(), "--out", (dir_ / "ui").string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;

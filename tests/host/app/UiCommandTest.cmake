@@ -1,7 +1,8 @@
 # `korvo3-host ui` with the real plug-in: the toon material's rollouts as pictures and its values; a script's
 # actions reach the parameters, a rollout out of sight opens, the brush editor is reached and pictured; a scene's
 # object by its path; a wrong command line, an unknown class, a bad script and an action that cannot be done fail
-# with their own exit codes, say why, and write nothing.
+# with their own exit codes, say why, and write nothing; values.json lists the controls' ids; an id two rollouts
+# hold, an answer no action used, a folder that cannot be made and mistyped names are errors that say what to do.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -21,9 +22,9 @@ expect("${values}" "\"title\": \"Basic Parameters\"" "values.json")
 # A script: the shade spinner, the bump check box, a picture on the way, an undo of the check box.
 file(WRITE ${WORK_DIR}/edit.json [=[
 [{"action": "spinner", "control": 1045, "value": 40},
- {"action": "click", "control": 1037},
+ {"action": "click", "control": 1037, "rollout": "Basic Parameters"},
  {"action": "picture", "name": "bump on"},
- {"action": "click", "control": 1049},
+ {"action": "click", "control": 1049, "rollout": "Basic Parameters"},
  {"action": "undo"}]
 ]=])
 run_host(0 ui Korvo3_Material --script ${WORK_DIR}/edit.json --out ${WORK_DIR}/edited --plugins ${PLUGIN_DIR})
@@ -51,7 +52,7 @@ expect("${out}" "rollout_00_Standard.png" "a class without rollouts of its own g
 file(WRITE ${WORK_DIR}/unknown.json [=[[{"action": "tickle", "control": 1}]]=])
 run_host(1 ui Korvo3_Material --script ${WORK_DIR}/unknown.json --out ${WORK_DIR}/bad1 --plugins ${PLUGIN_DIR})
 expect("${err}" "action 1: unknown action \"tickle\"" "stderr of an unknown action")
-file(WRITE ${WORK_DIR}/missing.json [=[[{"action": "click", "control": 1037}, {"action": "click", "control": 9999}]]=])
+file(WRITE ${WORK_DIR}/missing.json [=[[{"action": "click", "control": 1037, "rollout": "Basic Parameters"}, {"action": "click", "control": 9999}]]=])
 run_host(1 ui Korvo3_Material --script ${WORK_DIR}/missing.json --out ${WORK_DIR}/bad2 --plugins ${PLUGIN_DIR})
 expect("${err}" "action 2 \\(click\\): no control 9999" "stderr of a missing control")
 run_host(1 ui NoSuchClass --out ${WORK_DIR}/bad3 --plugins ${PLUGIN_DIR})
@@ -108,3 +109,57 @@ expect("${err}" "\"Korvo 3 Lineset\" shows no rollouts of its own: a user edits 
 file(READ ${WORK_DIR}/lineset/values.json values)
 expect("${values}" "\"note\": \"\\\\\"Korvo 3 Lineset\\\\\" shows no rollouts of its own" "values.json's note")
 expect("${values}" "\"rollouts\": \\[\\]" "values.json's rollouts")
+
+# values.json lists each rollout's controls with their ids, kinds and captions: the ids a script names.
+file(READ ${WORK_DIR}/toon/values.json values)
+expect("${values}" "\"title\": \"Basic Parameters\",[^]]*\"controls\": \\[[^]]*{\n *\"id\": 1045,\n *\"kind\": \"spinner\"" "values.json's controls")
+run_host(0 ui Korvo3_Line --out ${WORK_DIR}/line --plugins ${PLUGIN_DIR})
+file(READ ${WORK_DIR}/line/values.json values)
+expect("${values}" "{\n *\"id\": 1043,\n *\"kind\": \"button\",\n *\"caption\": \"Add\"\n *}" "values.json's controls of the line effect")
+
+# Hardening: an id that two rollouts hold needs the rollout; an answer nothing used is an error; text from the
+# script prints escaped; a folder that cannot be made says why; unknown names and options come with the nearest.
+file(WRITE ${WORK_DIR}/ambiguous.json [=[[{"action": "click", "control": 1037}]]=])
+file(WRITE ${WORK_DIR}/unused.json [=[[{"action": "spinner", "control": 1045, "value": 40}, {"action": "menu", "choose": "Copy"}, {"action": "click", "control": 1037, "rollout": "Basic Parameters"}]]=])
+file(WRITE ${WORK_DIR}/escape.json "[{\"action\": \"click\", \"control\": 1, \"window\": \"a\\u001b[2Jb\"}]")
+file(WRITE ${WORK_DIR}/afile "")
+set(bad8 --script ${WORK_DIR}/ambiguous.json)
+set(bad9 --script ${WORK_DIR}/unused.json)
+set(bad10 --script ${WORK_DIR}/escape.json)
+foreach(case "bad8|action 1 \\(click\\): control 1037 is in several rollouts \\(\"Basic Parameters\" and \"Zone\"\\): name the one meant with \"rollout\""
+             "bad9|action 2 \\(menu\\): its answer was not used: no pop-up menu opened after it"
+             "bad10|action 1 \\(click\\): no open window \"a\\\\x1B\\[2Jb\"")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 dir)
+  list(GET case 1 message)
+  run_host(1 ui Korvo3_Material ${${dir}} --out ${WORK_DIR}/${dir} --plugins ${PLUGIN_DIR})
+  expect("${err}" "${message}" "stderr of ${dir}")
+endforeach()
+string(ASCII 27 escape)
+string(FIND "${err}" "${escape}" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "a control character from the script reached the terminal:\n${err}")
+endif()
+run_host(1 ui Korvo3_Material --out ${WORK_DIR}/afile/out --plugins ${PLUGIN_DIR})
+expect("${err}" "cannot make the output folder [^\n]*afile/out: [^\n]*afile is in the way: it is not a folder" "stderr of a file in the way")
+run_host(1 ui Korvo3_Materal --out ${WORK_DIR}/bad11 --plugins ${PLUGIN_DIR})
+expect("${err}" "no class \"Korvo3_Materal\"; did you mean \"Korvo3_Material\"" "stderr of a mistyped class")
+run_host(1 ui material:Rde --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/bad12 --plugins ${PLUGIN_DIR})
+expect("${err}" "the scene has no material \"Rde\"; did you mean \"Red\"\\?" "stderr of a mistyped material")
+run_host(1 ui node:Bal --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/bad13 --plugins ${PLUGIN_DIR})
+expect("${err}" "the scene has no node \"Bal\"; did you mean \"Ball\"\\?" "stderr of a mistyped node")
+run_host(1 ui materal:Red --scene ${WORK_DIR}/scene.json --out ${WORK_DIR}/bad14 --plugins ${PLUGIN_DIR})
+expect("${err}" "unknown kind of object \"materal\"[^\n]*; did you mean \"material\"\\?" "stderr of a mistyped kind")
+run_host(2 ui Korvo3_Material --sript ${WORK_DIR}/edit.json --out ${WORK_DIR}/bad15)
+expect("${err}" "unknown option: --sript; did you mean \"--script\"\\?" "stderr of a mistyped option")
+file(WRITE ${WORK_DIR}/clik.json [=[[{"action": "clik", "control": 1045}]]=])
+run_host(1 ui Korvo3_Material --script ${WORK_DIR}/clik.json --out ${WORK_DIR}/bad16 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 1: unknown action \"clik\"; did you mean \"click\"" "stderr of a mistyped action")
+file(WRITE ${WORK_DIR}/title.json [=[[{"action": "rollout", "title": "Versoin", "open": true}]]=])
+run_host(1 ui Korvo3_Material --script ${WORK_DIR}/title.json --out ${WORK_DIR}/bad17 --plugins ${PLUGIN_DIR})
+expect("${err}" "action 1 \\(rollout\\): no rollout \"Versoin\"; did you mean \"Version\"\\?" "stderr of a mistyped rollout")
+foreach(dir bad8 bad9 bad10 afile/out bad11 bad12 bad13 bad14 bad15 bad16 bad17)
+  if(EXISTS ${WORK_DIR}/${dir})
+    message(FATAL_ERROR "a failed command wrote ${dir}")
+  endif()
+endforeach()
