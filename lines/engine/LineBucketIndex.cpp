@@ -88,8 +88,7 @@ bool TriangleMargin(const FBox2& bucketBox, const Point2& a, const Point2& b, co
   const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
   const double acx = double(c.x) - a.x, acy = double(c.y) - a.y;
   const double bcx = double(c.x) - b.x, bcy = double(c.y) - b.y;
-  const double longest =
-      std::sqrt(std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy}));
+  const double longest = std::sqrt(std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy}));
   // Shrunk by a thousandth for the rounding of these double steps.
   const double h = std::fabs(abx * acy - aby * acx) / longest * 0.999;
   if (!(h > 0.0) || !std::isfinite(h)) return false;
@@ -209,8 +208,8 @@ Strip StripOf(const FBox2& box, const Point2& a, const Point2& b, const Point2& 
   const double high = (std::max(bound, twiceArea + 2.0 * bound) / longest) - k;
   const double extent = std::max(std::fabs(double(box.pmin.x)), std::fabs(double(box.pmax.x))) +
                         std::max(std::fabs(double(box.pmin.y)), std::fabs(double(box.pmax.y)));
-  const double pad = 8.0 / 16777216.0 * extent + 1.0e-9 * (std::fabs(k) + std::fabs(low + k) + std::fabs(high + k)) +
-                     1.0e-6;
+  const double pad =
+      8.0 / 16777216.0 * extent + 1.0e-9 * (std::fabs(k) + std::fabs(low + k) + std::fabs(high + k)) + 1.0e-6;
   Strip strip;
   if (!(longest > 0.0) || !std::isfinite(low - pad) || !std::isfinite(high + pad) || !std::isfinite(extent))
     return strip;
@@ -374,7 +373,8 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
           const Rect& r = rect[k];
           for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x)
-              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k])) dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
+              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
+                dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
         }
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
@@ -389,7 +389,8 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
           for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x)
               if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
-                sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+                sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) |
+                                 static_cast<std::uint64_t>(k));
         }
         std::sort(sorted.begin(), sorted.end());
         for (std::size_t j = 0; j < sorted.size();) {
@@ -409,7 +410,8 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
         for (int y = r.y0; y <= r.y1; ++y)
           for (int x = r.x0; x <= r.x1; ++x)
             if (StripMeetsCells(strips[k], coarse_, x, y, x, y, boxes[k]))
-              sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+              sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) |
+                               static_cast<std::uint64_t>(k));
       }
       std::sort(sorted.begin(), sorted.end());
       for (std::size_t j = 0; j < sorted.size();) {

@@ -86,7 +86,8 @@ TEST(FacePairPointsTest, AreTheSixCallsPointsWheneverTheyCanMakeALine) {
     if (kind == 2) {  // its opposite side pushed through t1's plane, or just onto it
       const Point3 n = normalOf(t1);
       for (int k = 0; k < 3; ++k)
-        if (!(t2[k] == t1[0] || t2[k] == t1[1] || t2[k] == t1[2])) t2[k] = t2[k] - n * (DotProd(n, t2[k] - t1[0]) * uniform(0.9f, 1.1f));
+        if (!(t2[k] == t1[0] || t2[k] == t1[1] || t2[k] == t1[2]))
+          t2[k] = t2[k] - n * (DotProd(n, t2[k] - t1[0]) * uniform(0.9f, 1.1f));
     }
     if (kind == 3) {  // two shared corners, in either order
       const int a = static_cast<int>(gen() % 3), b = (a + 1 + static_cast<int>(gen() % 2)) % 3;

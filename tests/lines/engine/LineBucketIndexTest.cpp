@@ -254,7 +254,8 @@ TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
     BuildSphereMesh(sphere, rnd.Uniform(10.0f, 30.0f), rnd.Int(24, 48));
     std::vector<int> order(static_cast<std::size_t>(sphere.getNumFaces()));
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[static_cast<std::size_t>(rnd.Int(0, static_cast<int>(i) - 1))]);
+    for (std::size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[static_cast<std::size_t>(rnd.Int(0, static_cast<int>(i) - 1))]);
     std::vector<Point3> corners;
     for (const int f : order)
       for (int k = 0; k < 3; ++k) corners.push_back(sphere.getVert(static_cast<int>(sphere.getFace(f).getVert(k))));
