@@ -195,6 +195,7 @@ std::uint32_t SpreadBits(std::uint32_t v) {
 struct FaceClusters {
   std::vector<std::int32_t> faces;
   std::vector<std::uint32_t> bucketOf;  // beside faces: the bucket of each
+  std::vector<Box3> faceBoxes;          // beside faces: the box of each (a copy, read in this order)
   std::vector<std::uint32_t> starts;    // cluster c holds faces[starts[c], starts[c + 1])
   std::vector<Box3> boxes;
   // Per bucket: 1 when its camera box holds the box of each of its faces that take part (it is their union, unless
@@ -237,6 +238,7 @@ void FaceClusters::Build(const PairObject& o) {
   }
   faces.clear();
   bucketOf.clear();
+  faceBoxes.clear();
   starts.clear();
   boxes.clear();
   tree.Clear();
@@ -264,11 +266,13 @@ void FaceClusters::Build(const PairObject& o) {
   }
   faces.resize(keys.size());
   bucketOf.resize(keys.size());
+  faceBoxes.resize(keys.size());
   // The buckets are runs of faces in order: the one of a face is the last that starts at or before it.
   auto firstFaceBelow = [](int f, const FaceBucket& b) { return f < b.firstFace; };
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const int f = static_cast<int>(keys[i] & 0xFFFFFFFFu);
     faces[i] = f;
+    faceBoxes[i] = o.faceBoxes[f];
     bucketOf[i] = static_cast<std::uint32_t>(std::upper_bound(buckets.begin(), buckets.end(), f, firstFaceBelow) -
                                              buckets.begin() - 1);
   }
@@ -435,26 +439,30 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   int fs[kClusterFaces], gs[kClusterFaces];
   std::uint32_t as[kClusterFaces], bs[kClusterFaces];
   int nf = 0, ng = 0;
+  const Box3* boxesF[kClusterFaces];
+  const Box3* boxesG[kClusterFaces];
   for (std::uint32_t i = clustersA_->starts[ca]; i < clustersA_->starts[ca + 1]; ++i) {
-    const int f = clustersA_->faces[i];
-    if (!BoxesMeet(A_.faceBoxes[f], boxB)) continue;
+    const Box3& box = clustersA_->faceBoxes[i];
+    if (!BoxesMeet(box, boxB)) continue;
     as[nf] = clustersA_->bucketOf[i];
-    fs[nf++] = f;
+    boxesF[nf] = &box;
+    fs[nf++] = clustersA_->faces[i];
   }
   if (nf == 0) return;
   for (std::uint32_t i = clustersB_->starts[cb]; i < clustersB_->starts[cb + 1]; ++i) {
-    const int g = clustersB_->faces[i];
-    if (!BoxesMeet(B_.faceBoxes[g], boxA)) continue;
+    const Box3& box = clustersB_->faceBoxes[i];
+    if (!BoxesMeet(box, boxA)) continue;
     bs[ng] = clustersB_->bucketOf[i];
-    gs[ng++] = g;
+    boxesG[ng] = &box;
+    gs[ng++] = clustersB_->faces[i];
   }
   const bool oneCluster = same_ && ca == cb;
   for (int i = 0; i < nf; ++i) {
     const int f = fs[i];
-    const Box3& boxF = A_.faceBoxes[f];
+    const Box3& boxF = *boxesF[i];
     for (int j = 0; j < ng; ++j) {
       const int g = gs[j];
-      if (!BoxesMeet(boxF, B_.faceBoxes[g])) continue;
+      if (!BoxesMeet(boxF, *boxesG[j])) continue;
       if (!same_ || f < g) {
         if (!oneCluster || f < g) WalkFacePair(f, as[i], g, bs[j], work);
       } else if (f > g && !oneCluster) {
@@ -531,13 +539,37 @@ bool OnlyTouches(const Point3 p[3], const Point3& n, const Point3 q[3]) {
   return lo >= -reach || hi <= reach;
 }
 
+}  // namespace
+
+int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
+  if (!MayGiveLine(t1, nf, t2, ng)) return 0;
+  int count = 0;
+  for (int k = 0; k < 3; ++k)
+    if (SegmentCrossesTriangle(t1, nf, t2[k], t2[(k + 1) % 3], points[count])) ++count;
+  for (int k = 0; k < 3; ++k)
+    if (SegmentCrossesTriangle(t2, ng, t1[k], t1[(k + 1) % 3], points[count])) ++count;
+  return count;
+}
+
+namespace {
+
 void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
   Point3 t1[3], t2[3];
   A_.Corners(f, t1);
   B_.Corners(g, t2);
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
+  // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
+  // work first.
+  Point3 points[6];
+  const int count = FacePairPoints(t1, nf, t2, ng, points);
+  if (count < 2) return;
+  // The two ends: with more points, the first of the lowest and of the highest along the line (where all are
+  // equal, that point twice).
+  Point3 p0 = points[0], p1 = points[1];
+  bool allEqual = true;
+  for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
+  if (allEqual) return;
   if (std::fabs(DotProd(nf, ng)) >= std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel) return;
-  if (!MayGiveLine(t1, nf, t2, ng)) return;
   if (OnlyTouches(t1, nf, t2) || OnlyTouches(t2, ng, t1)) return;
 
   LineRenderer& renderer = *pass_.renderer;
@@ -547,20 +579,6 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   Kvo3DrawBrush* brush[2] = {ChooseBrush(ra, rb, la, lb, 0), ChooseBrush(ra, rb, la, lb, 1)};
   if (!brush[0] && !brush[1]) return;
 
-  Point3 points[6];
-  int count = 0;
-  for (int k = 0; k < 3; ++k)
-    if (SegmentCrossesTriangle(t1, nf, t2[k], t2[(k + 1) % 3], points[count])) ++count;
-  for (int k = 0; k < 3; ++k)
-    if (SegmentCrossesTriangle(t2, ng, t1[k], t1[(k + 1) % 3], points[count])) ++count;
-  if (count < 2) return;
-
-  // The two ends: with more points, the first of the lowest and of the highest along the line (where all are
-  // equal, that point twice).
-  Point3 p0 = points[0], p1 = points[1];
-  bool allEqual = true;
-  for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
-  if (allEqual) return;
   if (count > 2) {
     const Point3 dir = Normalize(Cross(nf, ng));
     float lo = DotProd(points[0], dir), hi = lo;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <new>
 
 #include "core/util/WorkerPool.h"
@@ -26,45 +27,94 @@ constexpr int kDenseCells = 256;
 // Buckets per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
-// What the filing margin needs of a face (see the header): every triangle the point-in-triangle test sees has an
-// altitude of at least kShape times the longest side (no angle below about three degrees), and the bucket's box
-// reaches at most kReach longest sides beyond the face's box. Then a point beyond the grown box lies outside a side
-// of the triangle by far more than the test's rounding (some ten times, by the usual bound of a rounded 2x2
-// determinant), and kMargin longest sides suffice.
-constexpr double kShape = 0.05;
-constexpr double kReach = 250.0;
-constexpr double kMargin = 0.01;
+// The next float below (above) f, for f not a NaN and not -infinity (+infinity): std::nextafter without the call.
+float NextDown(float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  return std::bit_cast<float>(f > 0.0f ? bits - 1 : bits + 1);
+}
+float NextUp(float f) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  if (f == 0.0f) return std::numeric_limits<float>::denorm_min();
+  return std::bit_cast<float>(f > 0.0f ? bits + 1 : bits - 1);
+}
 
-// The longest side of triangle (a, b, c), or -1 when it is not well shaped.
-double WellShapedSide(const Point2& a, const Point2& b, const Point2& c) {
+// The greatest float at most v, and the least at least v.
+float Down(double v) {
+  const float f = static_cast<float>(v);
+  return double(f) <= v ? f : NextDown(f);
+}
+float Up(double v) {
+  const float f = static_cast<float>(v);
+  return double(f) >= v ? f : NextUp(f);
+}
+
+// The box of two finite boxes.
+void Join(FBox2& box, const FBox2& b) {
+  box.pmin = Point2(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y));
+  box.pmax = Point2(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y));
+}
+
+// How far beyond its box a triangle of the point-in-triangle test may take a point, when that is shown small.
+// Its three signed areas, say (a - p) x (b - p), are computed with an error below 4u (|a.x - p.x| |b.y - p.y| +
+// |a.y - p.y| |b.x - p.x|) (u = 2^-24: four rounded steps on each product), which is below B = kMarginBound rho^2
+// when every corner lies within rho of p on both axes; for a point whose distance from the triangle's box is D on
+// the farther axis, rho <= D + w, w the box's larger side. The test takes p only when all three computed areas are
+// above zero or all at most zero, so only where all exact areas are at least -B or all at most B. Let h be the
+// altitude onto the longest side L (h = 2 |area| / L, and no side is shorter). A point outside at distance d lies
+// beyond the line of some side by at least d sin(t / 2) >= d sin(t) / 2, t the angle of its nearest corner (by d
+// when its nearest point is on a side; when it is a corner, by the larger of the distances to the lines of its two
+// sides, whose normals are pi - t apart), and as sin(t) = 2 |area| / (the product of those sides), that side's area
+// is below -d h / 2; the three areas sum to twice the triangle's, so another is then above d h / 4. Either way the
+// test takes p only when d <= 4B / h, and as d >= D, only when D <= k (D + w)^2 with k = 4 kMarginBound / h. That
+// holds for D up to the smaller root D1 = 2 k w^2 / (1 - 2kw + sqrt(1 - 4kw)) <= k w^2 / (1 - 3kw) and again from
+// the larger root on; when the farthest point of the bucket's box lies before the larger root (k (R + w)^2 < R at
+// the reach R), every point the test takes lies within D1 of the box. Answers false when that is not shown (a
+// sliver, a face tiny beside its bucket's box, not a number), for MayHoldBox to bound.
+constexpr double kMarginBound = 9.0 / 16777216.0;  // above 8u (1 + 4u)
+constexpr double kRoundingBound = 32.0 / 16777216.0;
+constexpr double kClipSlack = 1.0e-6;
+// Below this box size, the rounding of products near the smallest floats could matter; such faces go to MayHoldBox.
+constexpr double kSmallestSide = 1.0e-6;
+
+bool TriangleMargin(const FBox2& bucketBox, const Point2& a, const Point2& b, const Point2& c, double lo[2],
+                    double hi[2]) {
+  const double minX = std::min({double(a.x), double(b.x), double(c.x)});
+  const double maxX = std::max({double(a.x), double(b.x), double(c.x)});
+  const double minY = std::min({double(a.y), double(b.y), double(c.y)});
+  const double maxY = std::max({double(a.y), double(b.y), double(c.y)});
+  const double w = std::max(maxX - minX, maxY - minY);
+  if (!(w >= kSmallestSide) || !std::isfinite(w)) return false;
   const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
   const double acx = double(c.x) - a.x, acy = double(c.y) - a.y;
   const double bcx = double(c.x) - b.x, bcy = double(c.y) - b.y;
   const double longest = std::sqrt(std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy}));
-  const double twiceArea = std::fabs(abx * acy - aby * acx);
-  return longest > 0.0 && twiceArea >= kShape * longest * longest ? longest : -1.0;
+  // Shrunk by a thousandth for the rounding of these double steps.
+  const double h = std::fabs(abx * acy - aby * acx) / longest * 0.999;
+  if (!(h > 0.0) || !std::isfinite(h)) return false;
+  const double k = 4.0 * kMarginBound / h;
+  if (!(4.0 * k * w < 1.0)) return false;
+  const double near = k * w * w / (1.0 - 3.0 * k * w);
+  const double reach = std::max({0.0, minX - bucketBox.pmin.x, minY - bucketBox.pmin.y, double(bucketBox.pmax.x) - maxX,
+                                 double(bucketBox.pmax.y) - maxY});
+  if (!(reach <= near || k * (reach + w) * (reach + w) < reach)) return false;
+  const double margin = near * (1.0 + kClipSlack) + kClipSlack * w;
+  lo[0] = std::min(lo[0], minX - margin);
+  lo[1] = std::min(lo[1], minY - margin);
+  hi[0] = std::max(hi[0], maxX + margin);
+  hi[1] = std::max(hi[1], maxY + margin);
+  return true;
 }
 
-float Down(double v) {
-  const float f = static_cast<float>(v);
-  return double(f) <= v ? f : std::nextafter(f, -INFINITY);
-}
-float Up(double v) {
-  const float f = static_cast<float>(v);
-  return double(f) >= v ? f : std::nextafter(f, INFINITY);
-}
-
-// Where a face that the margin above does not cover (a sliver, a face small beside the reach of its bucket's box)
+// Where a face that the margin above does not cover (a sliver, a face tiny beside the reach of its bucket's box)
 // may be taken by the point-in-triangle test. For a point p of the bucket's box, each of the test's three signed
 // areas, say (a - p) x (b - p), is the linear e(p) = (a.y - b.y) p.x + (b.x - a.x) p.y + a x b, computed with an
-// error below 3u (|a.x - p.x| |b.y - p.y| + |a.y - p.y| |b.x - p.x|) (u = 2^-24, the usual bound of a rounded 2x2
-// determinant), which is below 6u r^2 when no corner lies more than r from an end of the box on either axis.
-// kRoundingBound allows five times that. A point where one area is below -bound and another above +bound has one
+// error below 4u (|a.x - p.x| |b.y - p.y| + |a.y - p.y| |b.x - p.x|) (u = 2^-24: four rounded steps on each
+// product), which is below 8u r^2 when no corner lies more than r from an end of the box on either axis.
+// kRoundingBound allows four times that. A point where one area is below -bound and another above +bound has one
 // computed area at most zero and another above zero, so the test refuses it: the test can only take points where
 // all three areas are at least -bound or all at most +bound, two triangles that clipping the box by the three
 // lines of each gives. Their box (grown by kClipSlack for the double arithmetic of the clipping) files the face.
-constexpr double kRoundingBound = 32.0 / 16777216.0;
-constexpr double kClipSlack = 1.0e-6;
 
 // Adds to lo and hi the box of the points of `box` where PointInTriangle2D(p, a, b, c) may hold (see above).
 void AddMayHoldBounds(const FBox2& box, const Point2& a, const Point2& b, const Point2& c, double lo[2], double hi[2]) {
@@ -117,8 +167,83 @@ void AddMayHoldBounds(const FBox2& box, const Point2& a, const Point2& b, const 
   }
 }
 
-// The filing box, within bucket's box, of a face whose polygon p[0 .. points) the margin does not cover.
-void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box) {
+// The points p with lo <= nx p.x + ny p.y <= hi; by default, every point.
+struct Strip {
+  float nx = 0.0f;
+  float ny = 0.0f;
+  float lo = -INFINITY;
+  float hi = INFINITY;
+};
+
+// The strip along the longest side of triangle (a, b, c) that holds every point of `box` where the test may take
+// it (see above): with B the bound there and A the triangle's signed area, those points have all three areas at
+// least -B (and then the side's area, twice A less the other two, is at most 2A + 2B) or all at most B (and then
+// it is at least 2A - 2B). The strip's ends are widened by more than the rounding of the normal to floats (and of
+// a float sum nx p.x + ny p.y for a point of the box). All of the box when there is no side to go by.
+Strip StripOf(const FBox2& box, const Point2& a, const Point2& b, const Point2& c) {
+  const Point2* v[3] = {&a, &b, &c};
+  double r = 0.0;
+  for (const Point2* q : v)
+    r = std::max({r, double(q->x) - box.pmin.x, double(box.pmax.x) - q->x, double(q->y) - box.pmin.y,
+                  double(box.pmax.y) - q->y});
+  const double bound = kRoundingBound * r * r;
+  // The area of side (s, e) at p: (s.y - e.y) p.x + (e.x - s.x) p.y + s x e.
+  double twiceArea = 0.0, longest = -1.0;
+  int side = 0;
+  for (int i = 0; i < 3; ++i) {
+    const Point2& s = *v[i];
+    const Point2& e = *v[(i + 1) % 3];
+    twiceArea += double(s.x) * e.y - double(s.y) * e.x;
+    const double ex = double(e.x) - s.x, ey = double(e.y) - s.y, len = std::sqrt(ex * ex + ey * ey);
+    if (len > longest) {
+      longest = len;
+      side = i;
+    }
+  }
+  const Point2& s = *v[side];
+  const Point2& e = *v[(side + 1) % 3];
+  const double nx = (double(s.y) - e.y) / longest, ny = (double(e.x) - s.x) / longest;
+  const double k = (double(s.x) * e.y - double(s.y) * e.x) / longest;
+  const double low = (std::min(-bound, twiceArea - 2.0 * bound) / longest) - k;
+  const double high = (std::max(bound, twiceArea + 2.0 * bound) / longest) - k;
+  const double extent = std::max(std::fabs(double(box.pmin.x)), std::fabs(double(box.pmax.x))) +
+                        std::max(std::fabs(double(box.pmin.y)), std::fabs(double(box.pmax.y)));
+  const double pad =
+      8.0 / 16777216.0 * extent + 1.0e-9 * (std::fabs(k) + std::fabs(low + k) + std::fabs(high + k)) + 1.0e-6;
+  Strip strip;
+  if (!(longest > 0.0) || !std::isfinite(low - pad) || !std::isfinite(high + pad) || !std::isfinite(extent))
+    return strip;
+  strip.nx = static_cast<float>(nx);
+  strip.ny = static_cast<float>(ny);
+  strip.lo = Down(low - pad);
+  strip.hi = Up(high + pad);
+  return strip;
+}
+
+// Whether a point of the strip may lie in the cells [x0, x1] x [y0, y1] of grid g (within `within`, the face's
+// filing box): the strip's value range over the cells' rectangle, widened for the rounding of the map from points
+// to cells, meets the strip's ends.
+template <class Grid>
+bool StripMeetsCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within) {
+  if (strip.lo == -INFINITY && strip.hi == INFINITY) return true;
+  auto range = [](int c0, int c1, int cells, double size, double lo, double hi, double& a, double& b) {
+    const double pad = 1.0e-4 * size + 1.0e-6 * (c1 + 1) * size;
+    a = c0 == 0 ? lo : std::max(lo, c0 * size - pad);
+    b = c1 == cells - 1 ? hi : std::min(hi, (c1 + 1) * size + pad);
+  };
+  double ax, bx, ay, by;
+  range(x0, x1, g.cellsX, g.cellWidth, within.pmin.x, within.pmax.x, ax, bx);
+  range(y0, y1, g.cellsY, g.cellHeight, within.pmin.y, within.pmax.y, ay, by);
+  const double tx0 = strip.nx * ax, tx1 = strip.nx * bx, ty0 = strip.ny * ay, ty1 = strip.ny * by;
+  const double tmin = std::min(tx0, tx1) + std::min(ty0, ty1);
+  const double tmax = std::max(tx0, tx1) + std::max(ty0, ty1);
+  return !(tmax < strip.lo) && !(tmin > strip.hi);
+}
+
+// The filing box, within bucket's box, of a face whose polygon p[0 .. points) the margin does not cover, and for a
+// triangle its strip.
+void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box, Strip& strip) {
+  if (points == 3) strip = StripOf(bucket.screenBox, p[0], p[1], p[2]);
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   AddMayHoldBounds(bucket.screenBox, p[0], p[1], p[2], lo, hi);
   if (points == 4) AddMayHoldBounds(bucket.screenBox, p[0], p[2], p[3], lo, hi);
@@ -133,7 +258,8 @@ void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& bo
 
 // The filing box of a face whose clipped polygon is p[0 .. points) in bucket: false when there is none to give (a
 // point or the bucket's box is not a finite number).
-bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box) {
+bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box, Strip& strip) {
+  strip = Strip();
   for (int i = 0; i < points; ++i)
     if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
   box = bucket.screenBox;
@@ -142,31 +268,14 @@ bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box
     return false;
 
   // The test looks at (p0, p1, p2), and for a quad at (p0, p2, p3) too.
-  double side = WellShapedSide(p[0], p[1], p[2]);
-  if (points == 4 && side > 0.0) {
-    const double other = WellShapedSide(p[0], p[2], p[3]);
-    side = other > 0.0 ? std::max(side, other) : -1.0;
-  }
-  if (side <= 0.0) {
-    MayHoldBox(bucket, p, points, box);
+  double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  if (!TriangleMargin(box, p[0], p[1], p[2], lo, hi) ||
+      (points == 4 && !TriangleMargin(box, p[0], p[2], p[3], lo, hi))) {
+    MayHoldBox(bucket, p, points, box, strip);
     return true;
   }
-  float minX = p[0].x, minY = p[0].y, maxX = p[0].x, maxY = p[0].y;
-  for (int i = 1; i < points; ++i) {
-    minX = std::min(minX, p[i].x);
-    minY = std::min(minY, p[i].y);
-    maxX = std::max(maxX, p[i].x);
-    maxY = std::max(maxY, p[i].y);
-  }
-  const double reach = std::max({double(minX) - box.pmin.x, double(minY) - box.pmin.y, double(box.pmax.x) - maxX,
-                                 double(box.pmax.y) - maxY});
-  if (reach > kReach * side) {
-    MayHoldBox(bucket, p, points, box);
-    return true;
-  }
-  const double margin = kMargin * side;
-  box.pmin = Point2(std::max(box.pmin.x, Down(minX - margin)), std::max(box.pmin.y, Down(minY - margin)));
-  box.pmax = Point2(std::min(box.pmax.x, Up(maxX + margin)), std::min(box.pmax.y, Up(maxY + margin)));
+  box.pmin = Point2(std::max(box.pmin.x, Down(lo[0])), std::max(box.pmin.y, Down(lo[1])));
+  box.pmax = Point2(std::min(box.pmax.x, Up(hi[0])), std::min(box.pmax.y, Up(hi[1])));
   return true;
 }
 
@@ -184,7 +293,7 @@ void LineBucketIndex::Clear() {
   anyHiddenMask_ = false;
   std::vector<const FaceBucket*>().swap(buckets_);
   std::vector<std::uint32_t>().swap(fineStart_);
-  std::vector<Entry>().swap(fineEntries_);
+  std::vector<BoxedEntry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
   std::vector<BoxedEntry>().swap(coarseEntries_);
   std::vector<BoxedEntry>().swap(everywhere_);
@@ -203,6 +312,7 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
   };
   Rect rect[32];
   FBox2 boxes[32];
+  Strip strips[32];
   for (std::size_t i = begin; i < end; ++i) {
     const FaceBucket& b = *buckets_[i];
     const std::span<const Point2> polygons = b.owner->ClippedPolygons();
@@ -210,16 +320,26 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
     const std::span<const std::uint8_t> flags = b.owner->FaceFlags();
     const Entry none{static_cast<std::uint32_t>(i), 0};
     std::uint32_t fineFaces = 0, coarseFaces = 0;
-    // The bucket's own box: the scan answers none of its faces for a point outside it.
-    BoxedEntry everywhere{b.screenBox, none};
+    Entry everywhere = none;
+    // An entry of one triangle carries its corners, else the box.
+    auto entryOf = [&](const FBox2& box, Entry e) {
+      if (std::has_single_bit(e.faces)) {
+        const std::size_t f = static_cast<std::size_t>(b.firstFace + std::countr_zero(e.faces));
+        if (ClippedPointCount(flags[f]) == 3) {
+          const Point2* p = polygons.data() + starts[f];
+          return BoxedEntry{{p[0], p[1], p[2]}, Entry{e.bucket | kTriangleBit, e.faces}};
+        }
+      }
+      return BoxedEntry::Boxed(box, e);
+    };
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
     for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
       const int k = std::countr_zero(faces);
       const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
       const std::uint32_t bit = 1u << k;
       FBox2& box = boxes[k];
-      if (!FilingBox(b, polygons.data() + starts[f], ClippedPointCount(flags[f]), box)) {
-        everywhere.entry.faces |= bit;
+      if (!FilingBox(b, polygons.data() + starts[f], ClippedPointCount(flags[f]), box, strips[k])) {
+        everywhere.faces |= bit;
         continue;
       }
       Rect& r = rect[k];
@@ -234,10 +354,15 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
       if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace) {
         coarseFaces |= bit;
       } else {
-        everywhere.entry.faces |= bit;
+        everywhere.faces |= bit;
       }
     }
 
+    auto fineEntryOf = [&](std::uint32_t mask) {
+      FBox2 box = boxes[std::countr_zero(mask)];
+      for (std::uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) Join(box, boxes[std::countr_zero(m)]);
+      return entryOf(box, Entry{none.bucket, mask});
+    };
     // Fine cells, in cell order.
     if (fineFaces != 0) {
       const int w = all.x1 - all.x0 + 1, h = all.y1 - all.y0 + 1;
@@ -247,13 +372,15 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
           const int k = std::countr_zero(faces);
           const Rect& r = rect[k];
           for (int y = r.y0; y <= r.y1; ++y)
-            for (int x = r.x0; x <= r.x1; ++x) dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
+            for (int x = r.x0; x <= r.x1; ++x)
+              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
+                dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
         }
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
             if (const std::uint32_t mask = dense[y * w + x])
               out.fine.emplace_back(static_cast<std::uint32_t>((all.y0 + y) * fine_.cellsX + all.x0 + x),
-                                    Entry{none.bucket, mask});
+                                    fineEntryOf(mask));
       } else {
         sorted.clear();
         for (std::uint32_t faces = fineFaces; faces != 0; faces &= faces - 1) {
@@ -261,14 +388,16 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
           const Rect& r = rect[k];
           for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x)
-              sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
+                sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) |
+                                 static_cast<std::uint64_t>(k));
         }
         std::sort(sorted.begin(), sorted.end());
         for (std::size_t j = 0; j < sorted.size();) {
           const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
           std::uint32_t mask = 0;
           for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) mask |= 1u << (sorted[j] & 31u);
-          out.fine.emplace_back(cell, Entry{none.bucket, mask});
+          out.fine.emplace_back(cell, fineEntryOf(mask));
         }
       }
     }
@@ -280,21 +409,25 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
         const Rect& r = rect[k];
         for (int y = r.y0; y <= r.y1; ++y)
           for (int x = r.x0; x <= r.x1; ++x)
-            sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+            if (StripMeetsCells(strips[k], coarse_, x, y, x, y, boxes[k]))
+              sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) |
+                               static_cast<std::uint64_t>(k));
       }
       std::sort(sorted.begin(), sorted.end());
       for (std::size_t j = 0; j < sorted.size();) {
         const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
-        BoxedEntry e{FBox2(), none};
+        Entry e = none;
+        FBox2 box = boxes[sorted[j] & 31u];
         for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) {
           const int k = static_cast<int>(sorted[j] & 31u);
-          e.entry.faces |= 1u << k;
-          e.box += boxes[k];
+          e.faces |= 1u << k;
+          Join(box, boxes[k]);
         }
-        out.coarse.emplace_back(cell, e);
+        out.coarse.emplace_back(cell, entryOf(box, e));
       }
     }
-    if (everywhere.entry.faces != 0) out.everywhere.push_back(everywhere);
+    // The bucket's own box: the scan answers none of its faces for a point outside it.
+    if (everywhere.faces != 0) out.everywhere.push_back(entryOf(b.screenBox, everywhere));
   }
 }
 
@@ -304,6 +437,8 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     for (LineSceneObject& obj : objects) {
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
       for (const FaceBucket& b : obj.Buckets()) {
+        // Entries keep a bit of their bucket's number.
+        if (buckets_.size() >= kTriangleBit) throw std::bad_alloc();
         buckets_.push_back(&b);
         anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
       }

@@ -10,15 +10,18 @@
 // every masking face of its bucket whose polygon may hold m, and the tests put them through the scan's own checks:
 //  - a face is filed under every grid cell its filing box touches, cell coordinates clamped to the grid (the map
 //    from a coordinate to its clamped cell never decreases, so the cells of a box that holds m include m's cell);
-//  - its filing box is the box of its polygon grown by a hundredth of its longest side, which is more than the
-//    rounding of the point-in-triangle test can reach for a well-shaped triangle near it. A face for which that is
-//    not shown (a sliver, a face small beside the reach of its bucket's box) is filed under the box, within its
-//    bucket's box (beyond which the scan never looks), of the points where a bound on that rounding leaves the
-//    test's answer open: two triangles, each cut from the bucket's box by the lines of the face's sides moved by
-//    the bound;
+//    every entry carries the box of its faces' filing boxes, or for one triangle the triangle itself, and a point
+//    outside the box, or that the triangle's test refuses, passes the entry by;
+//  - its filing box is the box of its polygon grown by the farthest that the rounding of the point-in-triangle test
+//    can be shown to reach from each of its triangles, given their shape and how far its bucket's box reaches (for
+//    a well-shaped face a tiny fraction of a pixel). A face for which that is not shown (a sliver, a face tiny
+//    beside the reach of its bucket's box) is filed under the box, within its bucket's box (beyond which the scan
+//    never looks), of the points where a bound on that rounding leaves the test's answer open: two triangles, each
+//    cut from the bucket's box by the lines of the face's sides moved by the bound;
+//  - such a triangle's open points also lie in a strip along its longest side (the areas sum to twice the
+//    triangle's, so the one of that side is bounded both ways); it is filed only in the cells that the strip meets;
 //  - a face whose filing box spans many cells is filed in a coarser grid instead, and one that spans the coarse
-//    grid too, or whose polygon is not a number, in a list that every point looks at; these entries carry their
-//    filing box, and a point outside it passes them by.
+//    grid too, or whose polygon is not a number, in a list that every point looks at.
 // So the grid only decides which faces are looked at, never which are answered.
 //
 // The index is built for the objects as they are when built (their skip flags included) and is dropped whenever
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "host/sdk/Box2.h"
+#include "lines/engine/LineSceneObject.h"
 
 class LineSceneObject;
 class WorkerPool;
@@ -67,13 +71,24 @@ class LineBucketIndex {
     std::uint32_t bucket;  // index into buckets_
     std::uint32_t faces;
   };
+  static constexpr std::uint32_t kTriangleBit = 0x80000000u;
+  // An entry with what no point outside it holds: the box of its faces' filing boxes (corners[0] its least corner,
+  // corners[1] its greatest), or, for an entry of one triangle (kTriangleBit set in its bucket), the triangle's
+  // corners, for the test itself.
   struct BoxedEntry {
-    FBox2 box;  // no face of the entry holds a point outside it
+    Point2 corners[3];
     Entry entry;
+
+    static BoxedEntry Boxed(const FBox2& box, Entry e) { return BoxedEntry{{box.pmin, box.pmax, Point2()}, e}; }
+    std::uint32_t Bucket() const { return entry.bucket & ~kTriangleBit; }
+    bool Holds(const Point2& m) const {
+      if (entry.bucket & kTriangleBit) return PointInTriangle2D(m, corners[0], corners[1], corners[2]);
+      return m.x >= corners[0].x && m.x <= corners[1].x && m.y >= corners[0].y && m.y <= corners[1].y;
+    }
   };
   // What a range of buckets files, in bucket order and, per bucket, in cell order.
   struct Filed {
-    std::vector<std::pair<std::uint32_t, Entry>> fine;
+    std::vector<std::pair<std::uint32_t, BoxedEntry>> fine;
     std::vector<std::pair<std::uint32_t, BoxedEntry>> coarse;
     std::vector<BoxedEntry> everywhere;
   };
@@ -105,7 +120,7 @@ class LineBucketIndex {
   Grid coarse_;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
-  std::vector<Entry> fineEntries_;
+  std::vector<BoxedEntry> fineEntries_;
   std::vector<std::uint32_t> coarseStart_;
   std::vector<BoxedEntry> coarseEntries_;
   std::vector<BoxedEntry> everywhere_;  // in bucket order
@@ -116,8 +131,8 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
-  const Entry* fine = fineEntries_.data() + fineStart_[f];
-  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
+  const BoxedEntry* fine = fineEntries_.data() + fineStart_[f];
+  const BoxedEntry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
   const BoxedEntry* coarse = coarseEntries_.data() + coarseStart_[c];
   const BoxedEntry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
   const BoxedEntry* every = everywhere_.data();
@@ -125,15 +140,16 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   // The three lists merged in bucket order; a bucket in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   for (;;) {
-    while (coarse != coarseEnd && !coarse->box.Contains(m)) ++coarse;
-    while (every != everyEnd && !every->box.Contains(m)) ++every;
-    const std::uint32_t a = fine != fineEnd ? fine->bucket : kNone;
-    const std::uint32_t b = coarse != coarseEnd ? coarse->entry.bucket : kNone;
-    const std::uint32_t d = every != everyEnd ? every->entry.bucket : kNone;
+    while (fine != fineEnd && !fine->Holds(m)) ++fine;
+    while (coarse != coarseEnd && !coarse->Holds(m)) ++coarse;
+    while (every != everyEnd && !every->Holds(m)) ++every;
+    const std::uint32_t a = fine != fineEnd ? fine->Bucket() : kNone;
+    const std::uint32_t b = coarse != coarseEnd ? coarse->Bucket() : kNone;
+    const std::uint32_t d = every != everyEnd ? every->Bucket() : kNone;
     const std::uint32_t bucket = std::min(a, std::min(b, d));
     if (bucket == kNone) return false;
     std::uint32_t faces = 0;
-    if (a == bucket) faces |= (fine++)->faces;
+    if (a == bucket) faces |= (fine++)->entry.faces;
     if (b == bucket) faces |= (coarse++)->entry.faces;
     if (d == bucket) faces |= (every++)->entry.faces;
     if (visit(*buckets_[bucket], faces)) return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -67,6 +68,62 @@ TEST(SegmentCrossesTriangleTest, FindsCornersAndStrictCrossingsOfTheSlightlyGrow
       EXPECT_NEAR(x.z, c.point.z, 1e-6f);
     }
   }
+}
+
+// The points of a face pair are those of the six SegmentCrossesTriangle calls, to the bit, whenever they can make a
+// line: pairs with corners shared by position (one, two, a corner repeated at another index), folded through each
+// other, crossing, touching, nearly coplanar, and with coordinates that are not numbers.
+TEST(FacePairPointsTest, AreTheSixCallsPointsWheneverTheyCanMakeALine) {
+  std::mt19937 gen(20261214);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); };
+  auto corner = [&]() { return Point3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)); };
+  auto normalOf = [](const Point3 t[3]) {
+    const Point3 a = t[1] - t[0], b = t[2] - t[0];
+    return Normalize(Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x));
+  };
+  int lines = 0, rejected = 0;
+  for (int i = 0; i < 200000; ++i) {
+    Point3 t1[3] = {corner(), corner(), corner()}, t2[3] = {corner(), corner(), corner()};
+    const int kind = static_cast<int>(gen() % 6);
+    if (kind == 1 || kind == 2) t2[gen() % 3] = t1[gen() % 3];  // one shared corner (a fan around it)
+    if (kind == 2) {  // its opposite side pushed through t1's plane, or just onto it
+      const Point3 n = normalOf(t1);
+      for (int k = 0; k < 3; ++k)
+        if (!(t2[k] == t1[0] || t2[k] == t1[1] || t2[k] == t1[2]))
+          t2[k] = t2[k] - n * (DotProd(n, t2[k] - t1[0]) * uniform(0.9f, 1.1f));
+    }
+    if (kind == 3) {  // two shared corners, in either order
+      const int a = static_cast<int>(gen() % 3), b = (a + 1 + static_cast<int>(gen() % 2)) % 3;
+      t2[0] = t1[a];
+      t2[1 + static_cast<int>(gen() % 2)] = t1[b];
+    }
+    if (kind == 4) t1[2] = t1[0];  // a corner repeated
+    if (kind == 5) t2[gen() % 3].y = std::numeric_limits<float>::quiet_NaN();
+    Point3 nf = normalOf(t1), ng = normalOf(t2);
+    if (gen() % 4 == 0) ng = -ng;
+
+    Point3 expected[6];
+    int count = 0;
+    for (int k = 0; k < 3; ++k)
+      if (SegmentCrossesTriangle(t1, nf, t2[k], t2[(k + 1) % 3], expected[count])) ++count;
+    for (int k = 0; k < 3; ++k)
+      if (SegmentCrossesTriangle(t2, ng, t1[k], t1[(k + 1) % 3], expected[count])) ++count;
+    bool distinct = false;
+    for (int k = 1; k < count; ++k) distinct = distinct || !(expected[k] == expected[0]);
+
+    Point3 points[6];
+    const int got = FacePairPoints(t1, nf, t2, ng, points);
+    if (got == 0 && count != 0) {
+      ASSERT_FALSE(distinct) << "a pair that gives two different points is not passed over (case " << i << ")";
+      ++rejected;
+      continue;
+    }
+    ASSERT_EQ(got, count) << "case " << i;
+    ASSERT_EQ(std::memcmp(points, expected, sizeof(Point3) * static_cast<std::size_t>(count)), 0) << "case " << i;
+    lines += distinct ? 1 : 0;
+  }
+  EXPECT_GT(lines, 1000);
+  EXPECT_GT(rejected, 1000);
 }
 
 class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {

@@ -239,6 +239,55 @@ TEST(LineBucketIndex, SliversInBucketsThatSpanTheImage) {
   EXPECT_GT(answered, 500);  // the lines do pass through faces
 }
 
+// A closed mesh with its faces in random order, as scanned and converted meshes come: every bucket spans the
+// object, so each face is filed by how far the rounding of the point test can reach from it across that span, and
+// the faces seen edge-on at the outline are slivers. Asked at and around corners and along sides, the index
+// answers what the scan answers.
+TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
+  Random rnd(20261215);
+  long answered = 0;
+  for (int s = 0; s < 4; ++s) {
+    SCOPED_TRACE(s);
+    Frame frame;
+    ASSERT_TRUE(frame.Perspective(rnd.Int(200, 640), rnd.Int(150, 480), rnd.Uniform(30.0f, 70.0f)));
+    Mesh sphere;
+    BuildSphereMesh(sphere, rnd.Uniform(10.0f, 30.0f), rnd.Int(24, 48));
+    std::vector<int> order(static_cast<std::size_t>(sphere.getNumFaces()));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    for (std::size_t i = order.size(); i > 1; --i)
+      std::swap(order[i - 1], order[static_cast<std::size_t>(rnd.Int(0, static_cast<int>(i) - 1))]);
+    std::vector<Point3> corners;
+    for (const int f : order)
+      for (int k = 0; k < 3; ++k) corners.push_back(sphere.getVert(static_cast<int>(sphere.getFace(f).getVert(k))));
+    Matrix3 tm;
+    tm.RotateX(rnd.Uniform(-3.0f, 3.0f));
+    tm.Translate(Point3(rnd.Uniform(-5.0f, 5.0f), rnd.Uniform(-5.0f, 5.0f), rnd.Uniform(-120.0f, -70.0f)));
+    frame.Add(Triangles(corners), tm, nullptr, true);
+    LineScene scene;
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    const FBox2 query(Point2(-1.0e6f, -1.0e6f), Point2(1.0e6f, 1.0e6f));
+    std::vector<const FaceBucket*> scanned;
+    scene.ScanOverlappingBuckets(query, scanned);
+    std::vector<std::pair<const FaceBucket*, int>> fast, plain;
+    for (int k = 0; k < 1500; ++k) {
+      const Point2 m = RandomPoint(rnd, scene, query);
+      plain.clear();
+      for (const FaceBucket* b : scanned)
+        if (b->screenBox.Contains(m)) FacesAt(*b, b->maskingFaces, m, plain);
+      fast.clear();
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+        if (b.screenBox.Contains(m)) FacesAt(b, faces, m, fast);
+        return false;
+      });
+      ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(plain.size());
+    }
+  }
+  EXPECT_GT(answered, 1000);
+}
+
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   Frame frame;
   ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
