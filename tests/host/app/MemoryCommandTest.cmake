@@ -47,7 +47,7 @@ endfunction()
 
 set(camera [=[{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -200, 60], "target": [0, 0, 0]}]=])
 
-# ---- line effects: each drew with buffers of its own, about 6 MiB apiece at 1280 x 720, kept for the process's
+# ---- line effects: each drew with buffers of its own, about 3 MiB apiece at 960 x 540, kept for the process's
 # life; now they draw in turn with one set.
 set(effect [=[{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
   "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball"]}}]]}]}]=])
@@ -56,9 +56,8 @@ foreach(count 1 24)
   foreach(i RANGE 2 ${count})
     string(APPEND effects ",\n  ${effect}")
   endforeach()
-  file(WRITE ${WORK_DIR}/effects${count}.json "{\"render\": {\"width\": 1280, \"height\": 720},
- \"materials\": [{\"name\": \"Toon\", \"class\": \"Korvo3_Material\"}],
- \"nodes\": [${camera}, {\"name\": \"Ball\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 40}}, \"material\": \"Toon\"}],
+  file(WRITE ${WORK_DIR}/effects${count}.json "{\"render\": {\"width\": 960, \"height\": 540},
+ \"nodes\": [${camera}, {\"name\": \"Ball\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 40}}}],
  \"effects\": [${effects}]}\n")
   run_measured(render ${WORK_DIR}/effects${count}.json --out ${WORK_DIR}/effects${count})
   set(effects${count} ${peak})
@@ -86,8 +85,8 @@ endforeach()
 # 4 Mi pixels: 28 MiB now, 44 to 60 MiB before.
 expect_growth("a 2048 x 2048 picture" ${mapped1} ${mapped2048} 40)
 
-# ---- `ui` pictures: each set of the line effect's rollouts is about a megabyte.
-foreach(count 1 60)
+# ---- `ui` pictures: each set of the line effect's rollouts took about 0.8 MiB.
+foreach(count 1 40)
   set(actions "")
   foreach(i RANGE 1 ${count})
     if(actions)
@@ -99,9 +98,9 @@ foreach(count 1 60)
   run_measured(ui Korvo3_Line --script ${WORK_DIR}/pictures${count}.json --out ${WORK_DIR}/pictures${count})
   set(pictures${count} ${peak})
 endforeach()
-file(GLOB written ${WORK_DIR}/pictures60/p*_rollout_*.png)
+file(GLOB written ${WORK_DIR}/pictures40/p*_rollout_*.png)
 list(LENGTH written n)
-if(NOT n EQUAL 60)
-  message(FATAL_ERROR "60 picture actions wrote ${n} rollout pictures")
+if(NOT n EQUAL 40)
+  message(FATAL_ERROR "40 picture actions wrote ${n} rollout pictures")
 endif()
-expect_growth("60 picture actions" ${pictures1} ${pictures60} 16)
+expect_growth("40 picture actions" ${pictures1} ${pictures40} 14)

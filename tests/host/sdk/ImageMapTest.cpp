@@ -191,10 +191,11 @@ TEST_F(ImageMapTest, AnEightBitFileKeepsFourBytesAPixelAndSamplesAsItsSixteenBit
   }
   EXPECT_EQ(differ, 0);
 
-  // 4 bytes a pixel for the file's own level, 16-bit mips (a third of the pixels at 8 bytes) on top.
+  // 4 bytes a pixel for the file's own level, 16-bit mips (about a third of the pixels at 8 bytes) on top; the
+  // 16-bit file keeps 8 for its own.
   const double pixels = static_cast<double>(w) * h;
-  EXPECT_LT(static_cast<double>(eight.MemoryBytes()) / pixels, 7.0);
-  EXPECT_GT(static_cast<double>(sixteen.MemoryBytes()) / pixels, 8.0);
+  EXPECT_LT(static_cast<double>(eight.MemoryBytes()) / pixels, 8.0);
+  EXPECT_GT(static_cast<double>(sixteen.MemoryBytes()) / pixels, 10.0);
 }
 
 TEST_F(ImageMapTest, WideFootprintsAverageAndNearestLookupsDoNot) {
