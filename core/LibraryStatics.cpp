@@ -14,6 +14,7 @@
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
 #include "lines/engine/LinePasses.h"
+#include "lines/engine/LineRasterWorkspace.h"
 #include "lines/engine/LineScene.h"
 #include "lineui/LineRolloutLink.h"
 #include "lineui/brush/BrushClipboard.h"
@@ -140,6 +141,8 @@ void ConstructLibraryStatics() {
   ConstructLineRolloutStatics();
   ConstructBrushRolloutStatics();
   ConstructLineSceneStatics();
+  // The buffers every line effect draws with, one set for them all.
+  ConstructRasterWorkspaceStatics();
   // The frame-end pass runs every line effect's pipeline once a frame is rendered; it sets up the line scene.
   ConstructLineRendererStatics();
 

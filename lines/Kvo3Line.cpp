@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ui/KorvoMessageBox.h"
@@ -318,18 +319,24 @@ void Kvo3Line::ApplyLinesetList(const Tab<Kvo3Lineset*>& list) {
     old.push_back(linesetRefs[i]);
   }
 
-  // An old entry is kept when the new list still has an unmatched place for it: its reference moves there as it
-  // is. Every other old entry lets its reference go.
+  // An old entry is kept when the new list still has an unmatched place for it, the first such: its reference
+  // moves there as it is. Every other old entry lets its reference go. The places of each entry are looked up
+  // once, so a list of thousands is matched in one pass.
   std::vector<bool> kept(static_cast<size_t>(newCount), false);
+  std::unordered_map<ReferenceTarget*, std::vector<int>> places;
+  for (int j = newCount - 1; j >= 0; --j) {
+    if (list[j]) places[list[j]].push_back(j);  // last place first, so the first is taken from the back
+  }
   for (int i = 0; i < oldCount; ++i) {
     ReferenceTarget* entry = linesetRefs[i];
     if (!entry) continue;
-    int j = 0;
-    while (j < newCount && (kept[static_cast<size_t>(j)] || list[j] != entry)) ++j;
-    if (j < newCount)
-      kept[static_cast<size_t>(j)] = true;
-    else
+    auto it = places.find(entry);
+    if (it != places.end() && !it->second.empty()) {
+      kept[static_cast<size_t>(it->second.back())] = true;
+      it->second.pop_back();
+    } else {
       ReplaceReference(kFirstLinesetRef + i, nullptr);
+    }
   }
 
   linesetRefs.SetCount(newCount);

@@ -1,5 +1,8 @@
 #include "lines/LinesetRestore.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/util/SuspendScopes.h"
 #include "lines/Kvo3Line.h"
 #include "lines/Kvo3Lineset.h"
@@ -13,22 +16,29 @@ void LinesetRestore::Capture(bool putOnUndo, Kvo3Line* line, const Tab<Reference
   effect = line->GetHandle();
   if (putOnUndo) keepAlive.SetSingle(line);
 
-  Tab<ReferenceTarget*> taken;
-  for (int i = 0; i < list.Count(); ++i) {
-    ReferenceTarget* entry = IsLineset(list[i]) ? list[i] : nullptr;
-    taken.Append(1, &entry);
-  }
-  after.list.SetFromTab(taken);
+  std::vector<ReferenceTarget*> taken(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) taken[static_cast<std::size_t>(i)] = IsLineset(list[i]) ? list[i] : nullptr;
+  std::vector<ReferenceTarget*> current(static_cast<std::size_t>(line->getLinesetNum()));
+  for (std::size_t i = 0; i < current.size(); ++i) current[i] = line->GetLineset(static_cast<int>(i));
+
+  const std::size_t shorter = std::min(taken.size(), current.size());
+  std::size_t front = 0;
+  while (front < shorter && taken[front] == current[front]) ++front;
+  std::size_t back = 0;
+  while (back < shorter - front && taken[taken.size() - 1 - back] == current[current.size() - 1 - back]) ++back;
+  sharedFront = static_cast<int>(front);
+  sharedBack = static_cast<int>(back);
+  auto middle = [front, back](const std::vector<ReferenceTarget*>& all) {
+    Tab<ReferenceTarget*> out;
+    for (std::size_t i = front; i + back < all.size(); ++i) out.Append(1, &all[i]);
+    return out;
+  };
+  after.middle.SetFromTab(middle(taken));
   after.selected = selected < 0 ? 0 : selected;
-  if (after.selected > taken.Count() - 1) after.selected = taken.Count() - 1;
+  if (after.selected > list.Count() - 1) after.selected = list.Count() - 1;
   after.selection = selection;
 
-  Tab<ReferenceTarget*> current;
-  for (int i = 0; i < line->getLinesetNum(); ++i) {
-    ReferenceTarget* entry = line->GetLineset(i);
-    current.Append(1, &entry);
-  }
-  before.list.SetFromTab(current);
+  before.middle.SetFromTab(middle(current));
   before.selected = line->GetSelectedLineset();
   LineUiLink& ui = LineUiLink::Get();
   before.selection = ui.EffectRolloutOpen(line) ? ui.GetLinesetListSelection(line) : BitArray();
@@ -47,9 +57,22 @@ void LinesetRestore::Apply(State& state) {
   if (!line) return;
   HoldSuspendedScope suspended;
 
+  // The effect's list is the other state's now; its shared front and back stay around this state's middle.
+  const int count = line->getLinesetNum();
+  const int front = std::min(sharedFront, count);
+  const int back = std::min(sharedBack, count - front);
   Tab<Kvo3Lineset*> list;
-  for (int i = 0; i < state.list.NumRefs(); ++i) {
-    auto* entry = dynamic_cast<Kvo3Lineset*>(state.list.GetReference(i));
+  list.Resize(front + state.middle.NumRefs() + back);
+  for (int i = 0; i < front; ++i) {
+    Kvo3Lineset* entry = line->GetLineset(i);
+    list.Append(1, &entry);
+  }
+  for (int i = 0; i < state.middle.NumRefs(); ++i) {
+    auto* entry = dynamic_cast<Kvo3Lineset*>(state.middle.GetReference(i));
+    list.Append(1, &entry);
+  }
+  for (int i = count - back; i < count; ++i) {
+    Kvo3Lineset* entry = line->GetLineset(i);
     list.Append(1, &entry);
   }
   line->ApplyLinesetList(list);

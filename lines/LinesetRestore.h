@@ -1,9 +1,13 @@
 #pragma once
 // LinesetRestore: the undo record of one replacement of a line effect's line-set list (Kvo3Line::SetLinesets, the
-// line-merge helper). It holds the list before and after, the selected line set before and after, and the rows of
-// the effect rollout's list box before and after. While it is on the undo stack it also holds the effect, which
-// therefore lives as long as its undo records; the effect is found by handle, so a record that outlives it anyway
-// does nothing.
+// line-merge helper). It holds what the change replaced and what it put in its place: the entries between the ones
+// the lists before and after share at their front and at their back (an Add holds one line set, not the whole
+// list, so adding the 2,000th line set costs what adding the first did); the selected line set before and after,
+// and the rows of the effect rollout's list box before and after. Undo and redo put the held entries back between
+// the effect's shared front and back, which are the same entries then: the records above this one on the undo
+// stack have been undone or redone first. The held entries are those that leave or join the list, and they live
+// as long as the record. While it is on the undo stack the record also holds the effect, which therefore lives as
+// long as its undo records; the effect is found by handle, so a record that outlives it anyway does nothing.
 
 #include "core/util/ReferenceHolder.h"
 #include "host/sdk/Animatable.h"
@@ -30,7 +34,7 @@ class LinesetRestore : public RestoreObj {
 
  private:
   struct State {
-    ReferenceHolder list;
+    ReferenceHolder middle;  // the entries between the shared front and back
     int selected = 0;
     BitArray selection;
   };
@@ -39,6 +43,8 @@ class LinesetRestore : public RestoreObj {
   void Apply(State& state);
 
   AnimHandle effect = 0;
+  int sharedFront = 0;  // entries both lists begin with
+  int sharedBack = 0;   // entries both lists end with, after the front
   ReferenceHolder keepAlive;
   State before;
   State after;

@@ -1,5 +1,8 @@
 #include "host/app/UiCommand.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -246,33 +249,73 @@ bool WriteText(const std::string& path, const std::string& text, std::string* wh
   return !ec;
 }
 
-// Runs the session: opens the object, runs the script, writes the outputs.
-int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir) {
-  UiSession session(core);
+// The pictures a script asks for, written as they are taken into a folder of their own inside the output folder,
+// so that only one is ever held in memory; they move into the output folder once the whole script has run, and go
+// with their folder when it fails, so a failed script writes nothing and no file it would have replaced is lost.
+class StagedPictures {
+ public:
+  explicit StagedPictures(const std::string& outDir)
+      : outDir_(outDir), stage_(std::filesystem::path(outDir) / (".ui-pictures-" + std::to_string(getpid()))) {}
+  ~StagedPictures() {
+    std::error_code ec;
+    std::filesystem::remove_all(stage_, ec);
+  }
+  StagedPictures(const StagedPictures&) = delete;
+  StagedPictures& operator=(const StagedPictures&) = delete;
+
+  bool Write(const UiScript::Snapshot& s, std::string* why) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(stage_, ec) && !std::filesystem::create_directory(stage_, ec)) {
+      *why = "cannot make the folder " + stage_.string() + ": " + ec.message();
+      return false;
+    }
+    auto write = [&](const std::string& file, const PixelImage& image) {
+      if (!WritePixelImagePng(image, (stage_ / file).string(), why)) return false;
+      // A name taken again (two pictures of one name) is written over and listed once, where it came first.
+      if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
+      return true;
+    };
+    for (std::size_t i = 0; i < s.pictures.size(); ++i) {
+      const std::string title = i < s.titles.size() ? s.titles[i] : "";
+      if (!write(RolloutFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.pictures[i])) return false;
+    }
+    for (std::size_t i = 0; i < s.windowPictures.size(); ++i) {
+      const std::string title = i < s.windowTitles.size() ? s.windowTitles[i] : "";
+      if (!write(WindowFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.windowPictures[i])) return false;
+    }
+    return true;
+  }
+
+  // Moves every picture into the output folder, printing its path.
+  bool Publish(std::string* why) {
+    for (const std::string& file : files_) {
+      const std::filesystem::path to = std::filesystem::path(outDir_) / file;
+      std::error_code ec;
+      std::filesystem::rename(stage_ / file, to, ec);
+      if (ec) {
+        *why = "cannot write " + to.string() + ": " + ec.message();
+        return false;
+      }
+      std::printf("%s\n", to.string().c_str());
+    }
+    return true;
+  }
+
+ private:
+  std::string outDir_;
+  std::filesystem::path stage_;
+  std::vector<std::string> files_;  // in the order they were first written
+};
+
+// The session's outputs once its script has run: a picture of each rollout and open window, the script's pictures
+// from staged, and values.json.
+int WriteUiOutputs(HostCore& core, UiSession& session, const std::string& outDir, StagedPictures& staged) {
   std::string why;
-  if (!session.Open(obj, &why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-    return 1;
-  }
-  std::vector<UiScript::Snapshot> snapshots;
-  if (script && !script->Run(core, session, &snapshots, &why)) {
-    std::fprintf(stderr, "korvo3-host ui: script: %s\n", Shown(why).c_str());
-    return 1;
-  }
   ReferenceTarget* shown = session.Shown();
-  if (!shown) {
-    std::fprintf(stderr, "korvo3-host ui: the object was deleted by the script\n");
-    return 1;
-  }
   const std::vector<UiSession::Rollout> rollouts = session.Rollouts();
   const std::vector<PixelImage> pictures = session.Pictures();
   const std::vector<HWND> windows = session.OpenWindows();
   const std::vector<PixelImage> windowPictures = session.WindowPictures();
-  OutputFolder folder;
-  if (!folder.Make(outDir, &why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-    return 1;
-  }
   json listed = json::array();
   auto write = [&](const std::string& file, const PixelImage& image) {
     const std::string path = (std::filesystem::path(outDir) / file).string();
@@ -302,21 +345,9 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
     }
     openWindows.push_back({{"title", title}, {"file", file}});
   }
-  for (const UiScript::Snapshot& s : snapshots) {
-    for (std::size_t i = 0; i < s.pictures.size(); ++i) {
-      const std::string title = i < s.titles.size() ? s.titles[i] : "";
-      if (!write(RolloutFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.pictures[i])) {
-        std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-        return 1;
-      }
-    }
-    for (std::size_t i = 0; i < s.windowPictures.size(); ++i) {
-      const std::string title = i < s.windowTitles.size() ? s.windowTitles[i] : "";
-      if (!write(WindowFile(FilePart(s.name) + "_", static_cast<int>(i), title), s.windowPictures[i])) {
-        std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-        return 1;
-      }
-    }
+  if (!staged.Publish(&why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
+    return 1;
   }
   json values;
   values["object"] = json::parse(ParameterValuesJson(shown, core.Directory(), core.GetTime()));
@@ -338,6 +369,41 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   }
   std::printf("%s\n", path.c_str());
   return 0;
+}
+
+// Runs the session: opens the object, runs the script, writes the outputs.
+int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir) {
+  UiSession session(core);
+  std::string why;
+  if (!session.Open(obj, &why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
+    return 1;
+  }
+  OutputFolder folder;
+  if (!folder.Make(outDir, &why)) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
+    return 1;
+  }
+  auto fail = [&](const std::string& what) {
+    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(what).c_str());
+    return 1;
+  };
+  int status = 0;
+  {
+    StagedPictures staged(outDir);
+    const UiScript::SnapshotSink sink = [&staged](const UiScript::Snapshot& s, std::string* w) {
+      return staged.Write(s, w);
+    };
+    if (script && !script->Run(core, session, sink, &why)) {
+      status = fail("script: " + why);
+    } else if (!session.Shown()) {
+      status = fail("the object was deleted by the script");
+    } else {
+      status = WriteUiOutputs(core, session, outDir, staged);
+    }
+  }
+  if (status != 0) folder.RemoveMade();
+  return status;
 }
 
 }  // namespace

@@ -335,8 +335,8 @@ class HeldKeys {
 // Runs one script: the answers waiting for dialogs, and the actions.
 class Runner {
  public:
-  Runner(HostCore& core, UiSession& session, std::vector<UiScript::Snapshot>* snapshots)
-      : core_(core), session_(session), snapshots_(snapshots) {
+  Runner(HostCore& core, UiSession& session, const UiScript::SnapshotSink& sink)
+      : core_(core), session_(session), sink_(sink) {
     SetPopupMenuUser([this](const PopupMenuCall& call) -> UINT {
       if (menus_.empty()) return 0;
       const json choice = Take(menus_);
@@ -641,7 +641,7 @@ class Runner {
 
   HostCore& core_;
   UiSession& session_;
-  std::vector<UiScript::Snapshot>* snapshots_;
+  const UiScript::SnapshotSink& sink_;
   std::deque<Answer> menus_, dialogs_, colors_, browses_, chooses_, files_, messages_;
   int current_ = 0;  // the action running
   std::string failure_;
@@ -899,14 +899,12 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
   }
   if (kind == "display") return core_.DisplayChanged(), true;
   if (kind == "picture") {
-    if (snapshots_) {
-      UiScript::Snapshot shot{a["name"].get<std::string>(), {}, session_.Pictures(), {}, {}};
-      for (const UiSession::Rollout& r : session_.Rollouts()) shot.titles.push_back(r.title);
-      for (HWND w : session_.OpenWindows()) shot.windowTitles.push_back(TitleOf(w));
-      shot.windowPictures = session_.WindowPictures();
-      snapshots_->push_back(std::move(shot));
-    }
-    return true;
+    if (!sink_) return true;
+    UiScript::Snapshot shot{a["name"].get<std::string>(), {}, session_.Pictures(), {}, {}};
+    for (const UiSession::Rollout& r : session_.Rollouts()) shot.titles.push_back(r.title);
+    for (HWND w : session_.OpenWindows()) shot.windowTitles.push_back(TitleOf(w));
+    shot.windowPictures = session_.WindowPictures();
+    return sink_(shot, why);
   }
   *why = "unknown action";
   return false;
@@ -940,7 +938,18 @@ std::unique_ptr<UiScript> UiScript::Parse(const std::string& text, std::string* 
 int UiScript::NumActions() const { return static_cast<int>(impl_->actions.size()); }
 
 bool UiScript::Run(HostCore& core, UiSession& session, std::vector<Snapshot>* snapshots, std::string* error) {
-  Runner runner(core, session, snapshots);
+  SnapshotSink keep;
+  if (snapshots) {
+    keep = [snapshots](const Snapshot& shot, std::string*) {
+      snapshots->push_back(shot);
+      return true;
+    };
+  }
+  return Run(core, session, keep, error);
+}
+
+bool UiScript::Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error) {
+  Runner runner(core, session, sink);
   for (std::size_t i = 0; i < impl_->actions.size(); ++i) {
     std::string why;
     if (!runner.Run(impl_->actions[i], static_cast<int>(i), &why)) {

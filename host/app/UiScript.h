@@ -59,6 +59,7 @@
 //   {"action": "picture", "name": "after-paste"}    the rollouts and the open windows as the user sees them a
 //                                                   moment later (UiSession::Pictures)
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +85,12 @@ class UiScript {
     std::vector<std::string> windowTitles;  // of the open windows (UiSession::OpenWindows), oldest first
     std::vector<PixelImage> windowPictures;
   };
-  // Runs the actions; false (with the reason) at the first that cannot be done.
+  // Takes each picture an action asked for, as soon as it is taken; false (with the reason) stops the script there.
+  using SnapshotSink = std::function<bool(const Snapshot& snapshot, std::string* why)>;
+  // Runs the actions; false (with the reason) at the first that cannot be done. Pictures go to sink (none taken
+  // when it is empty), so a script of many pictures holds one at a time.
+  bool Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error);
+  // The same, keeping every picture in snapshots (null: none taken).
   bool Run(HostCore& core, UiSession& session, std::vector<Snapshot>* snapshots, std::string* error);
 
  private:

@@ -23,8 +23,9 @@ struct PngRead {
   std::FILE* file = nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  int bitDepth = 8;                 // 8 or 16 after the transformations
-  std::vector<std::uint8_t> bytes;  // rows of RGBA, 4 or 8 bytes per pixel
+  int bitDepth = 8;                   // 8 or 16 after the transformations
+  std::vector<std::uint8_t> bytes;    // rows of RGBA of an 8-bit file, 4 bytes per pixel
+  std::vector<std::uint16_t> words;   // rows of RGBA of a 16-bit file, in native order
   std::vector<png_bytep> rows;
   char message[256] = "";
 };
@@ -65,9 +66,17 @@ bool Decode(png_structp png, png_infop info, PngRead* r) {
     std::snprintf(r->message, sizeof r->message, "unexpected PNG layout");
     return false;
   }
-  r->bytes.resize(rowBytes * r->height);
+  // Rows go straight into the storage the picture keeps, so no second copy of it is ever made.
+  png_bytep base = nullptr;
+  if (r->bitDepth == 16) {
+    r->words.resize(rowBytes / 2 * r->height);
+    base = reinterpret_cast<png_bytep>(r->words.data());
+  } else {
+    r->bytes.resize(rowBytes * r->height);
+    base = r->bytes.data();
+  }
   r->rows.resize(r->height);
-  for (std::uint32_t y = 0; y < r->height; ++y) r->rows[y] = r->bytes.data() + rowBytes * y;
+  for (std::uint32_t y = 0; y < r->height; ++y) r->rows[y] = base + rowBytes * y;
   png_read_image(png, r->rows.data());
   png_read_end(png, nullptr);
   return true;
@@ -115,29 +124,19 @@ bool MapImage::ReadPng(const char* path, std::string* error) {
   Level base;
   base.width = static_cast<int>(r.width);
   base.height = static_cast<int>(r.height);
-  const size_t n = static_cast<size_t>(r.width) * r.height;
-  try {
-    base.rgba.resize(n * 4);
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  }
-  for (size_t i = 0; i < n; ++i) {
-    std::uint32_t c[4];
-    for (int k = 0; k < 4; ++k) {
-      if (r.bitDepth == 16) {
-        std::uint16_t w;
-        std::memcpy(&w, r.bytes.data() + (i * 4 + static_cast<size_t>(k)) * 2, 2);
-        c[k] = w;
-      } else {
-        c[k] = r.bytes[i * 4 + static_cast<size_t>(k)] * 257u;  // exact: 255 * 257 = 65535
-      }
+  if (r.bitDepth == 16) {
+    // Premultiplied in place.
+    std::uint16_t* p = r.words.data();
+    const size_t n = static_cast<size_t>(r.width) * r.height;
+    for (size_t i = 0; i < n; ++i, p += 4) {
+      for (int k = 0; k < 3; ++k) p[k] = Premultiply(p[k], p[3]);
     }
-    for (int k = 0; k < 3; ++k) base.rgba[i * 4 + static_cast<size_t>(k)] = Premultiply(c[k], c[3]);
-    base.rgba[i * 4 + 3] = static_cast<std::uint16_t>(c[3]);
+    base.rgba.swap(r.words);
   }
   std::vector<Level> levels;
   levels.push_back(std::move(base));
   levels_.swap(levels);
+  straight8_.swap(r.bytes);
   try {
     BuildMips();
   } catch (const std::bad_alloc&) {
@@ -146,25 +145,42 @@ bool MapImage::ReadPng(const char* path, std::string* error) {
   return true;
 }
 
+void MapImage::Texel16(const Level& l, int x, int y, std::uint16_t out[4]) const {
+  const size_t i = (static_cast<size_t>(y) * l.width + x) * 4;
+  if (l.rgba.empty()) {
+    // Level 0 of an 8-bit file: widened and premultiplied exactly as a 16-bit copy of it would hold it.
+    const std::uint8_t* p = &straight8_[i];
+    const std::uint32_t a = p[3] * 257u;  // exact: 255 * 257 = 65535
+    for (int k = 0; k < 3; ++k) out[k] = Premultiply(p[k] * 257u, a);
+    out[3] = static_cast<std::uint16_t>(a);
+    return;
+  }
+  const std::uint16_t* p = &l.rgba[i];
+  for (int k = 0; k < 4; ++k) out[k] = p[k];
+}
+
 void MapImage::BuildMips() {
+  // Two source rows at a time, as premultiplied 16-bit texels (an 8-bit level 0 widened once per texel).
+  std::vector<std::uint16_t> rows[2];
   while (levels_.back().width > 1 || levels_.back().height > 1) {
     const Level& src = levels_.back();
     Level dst;
     dst.width = std::max(1, (src.width + 1) / 2);
     dst.height = std::max(1, (src.height + 1) / 2);
     dst.rgba.resize(static_cast<size_t>(dst.width) * dst.height * 4);
+    for (std::vector<std::uint16_t>& row : rows) row.resize(static_cast<size_t>(src.width) * 4);
     for (int y = 0; y < dst.height; ++y) {
+      for (int dy = 0; dy < 2; ++dy) {
+        const int sy = std::min(2 * y + dy, src.height - 1);
+        for (int sx = 0; sx < src.width; ++sx) Texel16(src, sx, sy, &rows[dy][static_cast<size_t>(sx) * 4]);
+      }
+      std::uint16_t* out = &dst.rgba[static_cast<size_t>(y) * dst.width * 4];
       for (int x = 0; x < dst.width; ++x) {
-        for (int k = 0; k < 4; ++k) {
-          std::uint32_t sum = 0;
-          for (int dy = 0; dy < 2; ++dy) {
-            for (int dx = 0; dx < 2; ++dx) {
-              const int sx = std::min(2 * x + dx, src.width - 1), sy = std::min(2 * y + dy, src.height - 1);
-              sum += src.rgba[(static_cast<size_t>(sy) * src.width + sx) * 4 + static_cast<size_t>(k)];
-            }
-          }
-          dst.rgba[(static_cast<size_t>(y) * dst.width + x) * 4 + static_cast<size_t>(k)] =
-              static_cast<std::uint16_t>((sum + 2) / 4);
+        const size_t a = static_cast<size_t>(2 * x) * 4;
+        const size_t b = static_cast<size_t>(std::min(2 * x + 1, src.width - 1)) * 4;
+        for (size_t k = 0; k < 4; ++k) {
+          const std::uint32_t sum = std::uint32_t{rows[0][a + k]} + rows[0][b + k] + rows[1][a + k] + rows[1][b + k];
+          out[static_cast<size_t>(x) * 4 + k] = static_cast<std::uint16_t>((sum + 2) / 4);
         }
       }
     }
@@ -172,12 +188,19 @@ void MapImage::BuildMips() {
   }
 }
 
+std::size_t MapImage::MemoryBytes() const {
+  std::size_t bytes = straight8_.size();
+  for (const Level& l : levels_) bytes += l.rgba.size() * sizeof(std::uint16_t);
+  return bytes;
+}
+
 AColor MapImage::Texel(int x, int y, int level) const {
   if (levels_.empty()) return AColor(0.0f, 0.0f, 0.0f, 1.0f);
   const Level& l = levels_[static_cast<size_t>(std::clamp(level, 0, NumLevels() - 1))];
   x = std::clamp(x, 0, l.width - 1);
   y = std::clamp(y, 0, l.height - 1);
-  const std::uint16_t* p = &l.rgba[(static_cast<size_t>(y) * l.width + x) * 4];
+  std::uint16_t p[4];
+  Texel16(l, x, y, p);
   return AColor(p[0] / 65535.0f, p[1] / 65535.0f, p[2] / 65535.0f, p[3] / 65535.0f);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// MapImage: a picture read from a PNG file for a texture map to look up, with its mip levels. Texels are kept as
-// 16-bit premultiplied RGBA (8-bit files are widened exactly: 8-bit value k reads back as k / 255). Grey, palette
-// and alpha-less files are expanded to RGBA (opaque where the file has no alpha); colour values are used as
-// stored, without gamma conversion.
+// MapImage: a picture read from a PNG file for a texture map to look up, with its mip levels. Texels read as
+// 16-bit premultiplied RGBA (8-bit files are widened exactly: 8-bit value k reads back as k / 255). An 8-bit file's
+// own level keeps the file's 8-bit RGBA, 4 bytes a pixel, and is premultiplied as it is read: a lookup gives
+// the same value a widened copy would, in half the memory. Mip levels, averages that need the 16 bits, are 16-bit
+// premultiplied. Grey, palette and alpha-less files are expanded to RGBA (opaque where the file has no alpha);
+// colour values are used as stored, without gamma conversion.
 //
 // Lookups take map coordinates (u, v) in [0, 1] with v = 0 at the picture's bottom row, so the centre of texel
 // (x, y) — column x from the left, row y from the top — is u = (x + 0.5) / width, v = 1 - (y + 0.5) / height.
@@ -45,14 +47,20 @@ class MapImage {
   // the footprint, blended between them (a footprint up to one texel is plain bilinear).
   AColor Filtered(float u, float v, float du, float dv) const;
 
+  // Bytes the decoded picture holds, mip levels included.
+  std::size_t MemoryBytes() const;
+
  private:
   struct Level {
     int width = 0;
     int height = 0;
-    std::vector<std::uint16_t> rgba;  // premultiplied, row 0 at the top
+    std::vector<std::uint16_t> rgba;  // premultiplied, row 0 at the top; empty for level 0 of an 8-bit file
   };
   AColor BilinearAt(float u, float v, int level) const;
+  // The premultiplied 16-bit RGBA of texel (x, y) of a level, coordinates inside it.
+  void Texel16(const Level& l, int x, int y, std::uint16_t out[4]) const;
   void BuildMips();
 
   std::vector<Level> levels_;
+  std::vector<std::uint8_t> straight8_;  // level 0 of an 8-bit file: its RGBA as stored, not premultiplied
 };

@@ -79,7 +79,7 @@ const float* Mesh::vertexFloat(int vd) const {
 // ---- map channels ----
 
 const Mesh::MapChannel* Mesh::Channel(int mp) const {
-  if (mp < 0 || mp >= numMaps_) return nullptr;
+  if (mp < 0 || mp >= numMaps_ || static_cast<std::size_t>(mp) >= maps_.size()) return nullptr;
   const MapChannel& channel = maps_[static_cast<std::size_t>(mp)];
   return channel.on ? &channel : nullptr;
 }
@@ -90,9 +90,8 @@ Mesh::MapChannel* Mesh::Channel(int mp) {
 
 void Mesh::setNumMaps(int ct, bool keep) {
   ct = ct < 0 ? 0 : (ct > kNumMapChannels ? kNumMapChannels : ct);
-  for (int mp = 0; mp < kNumMapChannels; ++mp) {
-    if (mp >= ct || !keep) maps_[static_cast<std::size_t>(mp)] = MapChannel();
-  }
+  if (!keep) maps_.clear();
+  if (maps_.size() > static_cast<std::size_t>(ct)) maps_.resize(static_cast<std::size_t>(ct));
   numMaps_ = ct;
 }
 
@@ -103,13 +102,14 @@ int Mesh::getNumMapFaces(int mp) const {
 
 void Mesh::setMapSupport(int mp, bool on) {
   if (mp < 0 || mp >= kNumMapChannels) return;
-  MapChannel& channel = maps_[static_cast<std::size_t>(mp)];
+  const std::size_t at = static_cast<std::size_t>(mp);
   if (on) {
+    if (maps_.size() <= at) maps_.resize(at + 1);
     if (mp >= numMaps_) numMaps_ = mp + 1;
-    channel.on = true;
-    channel.faces.resize(faces_.size());
-  } else {
-    channel = MapChannel();
+    maps_[at].on = true;
+    maps_[at].faces.resize(faces_.size());
+  } else if (at < maps_.size()) {
+    maps_[at] = MapChannel();
   }
 }
 

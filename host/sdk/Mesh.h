@@ -223,7 +223,8 @@ class Mesh {
   std::vector<Point3> verts_;
   std::vector<Face> faces_;
   int numMaps_ = 2;
-  std::array<MapChannel, kNumMapChannels> maps_;
+  // Only up to the highest channel ever switched on: a mesh of a few faces is not 100 empty channels (5 KB).
+  std::vector<MapChannel> maps_;
   std::array<VertexData, kNumVertexData> vdata_;
   SpecHolder<MeshNormalSpec> normalSpec_;
 };

@@ -89,7 +89,10 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget,
   if (oldTarget == newTarget) return REF_SUCCEED;
   if (newTarget) {
     if (newTarget->deleting_) return REF_FAIL;
-    if (static_cast<ReferenceMaker*>(newTarget) == this || newTarget->ReachesMaker(this)) return REF_FAIL;
+    // Only a target can close a loop: nothing holds a maker that is no target, so the walk (through everything
+    // the new target holds, a whole effect with its line sets for an undo record) is needed only for targets.
+    if (static_cast<ReferenceMaker*>(newTarget) == this) return REF_FAIL;
+    if (dynamic_cast<ReferenceTarget*>(this) && newTarget->ReachesMaker(this)) return REF_FAIL;
   }
   if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
     theHold.Put(new RefChangeRestore(this, which, oldTarget, newTarget, delOld != FALSE));

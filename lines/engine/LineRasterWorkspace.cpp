@@ -1,6 +1,33 @@
 #include "lines/engine/LineRasterWorkspace.h"
 
+#include <mutex>
+
+#include "core/LibStatic.h"
 #include "host/sdk/Bitmap.h"
+
+namespace {
+
+struct SharedWorkspace {
+  std::mutex taken;
+  LineRasterWorkspace workspace;
+};
+
+constinit LibStatic<SharedWorkspace> theSharedWorkspace;
+
+}  // namespace
+
+void ConstructRasterWorkspaceStatics() {
+  theSharedWorkspace.Construct("line raster workspace");
+}
+
+RasterWorkspaceLease::RasterWorkspaceLease() {
+  SharedWorkspace* shared = theSharedWorkspace.get();
+  if (shared && shared->taken.try_lock()) held_ = &shared->workspace;
+}
+
+RasterWorkspaceLease::~RasterWorkspaceLease() {
+  if (held_) theSharedWorkspace->taken.unlock();
+}
 
 bool LineRasterWorkspace::Prepare(const Bitmap* bitmap, int overSampling, float antiAliasSize) {
   if (!tiles.Init()) return false;

@@ -236,8 +236,8 @@ int LineRenderer::Draw(TimeValue t, Bitmap* bm, CheckAbortCallback* abort, const
   setup.options = &opts;
 
   try {
-    if (!raster_) raster_ = std::make_unique<LineRasterWorkspace>();
-    setup.workspace = raster_.get();
+    const RasterWorkspaceLease lease;
+    setup.workspace = lease.Get();
     return DrawLists(t, bm, abort, setup, opts, visible, hidden);
   } catch (int) {
     return 0;

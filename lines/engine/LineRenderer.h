@@ -6,8 +6,8 @@
 //            that fill the draw brushes with segments;
 //   Weld     joins each draw brush's segments into strokes;
 //   Draw     paints the strokes into a bitmap, or hands them to the options' vector sink; any number of times. The
-//            raster buffers it draws with are kept from one draw to the next (frames included) until the renderer
-//            ends.
+//            raster buffers it draws with are the process's shared workspace (RasterWorkspaceLease), which every
+//            line renderer draws with in turn.
 // The stages' own work is done by LineStages. A stage answers 0 when it did nothing because of a failure or because
 // nothing was extracted, and 1 otherwise, also after an abort.
 //
@@ -38,7 +38,6 @@ class RenderGlobalContext;
 struct LineDrawSetup;
 struct LineRenderOptions;
 
-class LineRasterWorkspace;
 
 class LineRenderer {
  public:
@@ -108,7 +107,6 @@ class LineRenderer {
   std::unique_ptr<UVWInstance[]> uvw_;
   std::unique_ptr<PartialRenderParamInstance[]> overrides_;
   int instanceCount_ = 0;
-  std::unique_ptr<LineRasterWorkspace> raster_;
 };
 
 // A line set's drawing seed at t: its random seed plus 1000 per list position, in 0..65535 (negative seeds of

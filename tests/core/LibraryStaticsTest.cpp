@@ -80,6 +80,7 @@ const std::vector<std::string> kStartupOrder = {
     "line rollout link",
     "brush rollout link",
     "line scene",
+    "line raster workspace",
     "line renderer frame-end notification",
     // the stroke texture
     "stroke default store",

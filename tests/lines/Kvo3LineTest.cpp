@@ -134,6 +134,49 @@ TEST_F(Kvo3LineTest, SetLinesetsUndoesAndRedoesExactly) {
   EXPECT_EQ(line->GetSelectedLineset(), -1);
 }
 
+TEST_F(Kvo3LineTest, UndoRecordsHoldOnlyWhatTheirChangeReplacedAndEveryStepComesBack) {
+  // Edits of every shape (adds at the front and the back, a deletion in the middle, a move, a repeat, an empty
+  // entry, a whole new list), then many adds at the front as the rollout's Add makes them: every step undoes and
+  // redoes to exactly its list, while a line set is held by the records that added or removed it, not by every
+  // record on the stack.
+  Kvo3Line* line = NewLine();
+  Kvo3Lineset* s[6];
+  for (Kvo3Lineset*& one : s) one = NewLineset();
+  ReferenceTarget* none = nullptr;
+  std::vector<Tab<ReferenceTarget*>> lists = {
+      List({s[0]}), List({s[1], s[0]}), List({s[1], s[0], s[2]}), List({s[1], s[2]}),
+      List({s[2], s[1]}), List({s[2], s[1], s[1], none}), List({s[3], s[4]}), List({s[4], s[3], s[4]})};
+  for (int i = 0; i < 40; ++i) {
+    Tab<ReferenceTarget*> more = lists.back();
+    ReferenceTarget* added = i % 2 ? s[5] : s[0];
+    more.Insert(0, 1, &added);
+    lists.push_back(more);
+  }
+  auto expected = [](const Tab<ReferenceTarget*>& list) {
+    std::vector<Kvo3Lineset*> out;
+    for (ReferenceTarget* t : list) out.push_back(dynamic_cast<Kvo3Lineset*>(t));
+    return out;
+  };
+  for (const Tab<ReferenceTarget*>& list : lists) {
+    theHold.Begin();
+    line->SetLinesets(list, 0, BitArray());
+    theHold.Accept("Add Lineset");
+    ASSERT_EQ(LinesetsOf(line), expected(list));
+  }
+  // s[3] joined once and stayed: the effect and the record that added it (a record of every list held it 40 times).
+  EXPECT_LE(s[3]->NumDependents(), 3);
+
+  for (int k = static_cast<int>(lists.size()) - 2; k >= -1; --k) {
+    ASSERT_TRUE(theHold.Undo());
+    ASSERT_EQ(LinesetsOf(line), k < 0 ? std::vector<Kvo3Lineset*>{} : expected(lists[static_cast<size_t>(k)]))
+        << "undone to step " << k;
+  }
+  for (size_t k = 0; k < lists.size(); ++k) {
+    ASSERT_TRUE(theHold.Redo());
+    ASSERT_EQ(LinesetsOf(line), expected(lists[k])) << "redone to step " << k;
+  }
+}
+
 TEST_F(Kvo3LineTest, LineSetsInBothListsKeepTheirReferencesAndDroppedOnesGo) {
   Kvo3Line* line = NewLine();
   Kvo3Lineset* a = NewLineset();

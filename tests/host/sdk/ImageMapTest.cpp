@@ -153,6 +153,51 @@ TEST_F(ImageMapTest, SixteenBitAndGreyFilesKeepTheirValues) {
   EXPECT_EQ(AtTexel(m, 0, 1, 1, 2), AColor(192.0f / 255.0f, 192.0f / 255.0f, 192.0f / 255.0f, 1.0f));
 }
 
+TEST_F(ImageMapTest, AnEightBitFileKeepsFourBytesAPixelAndSamplesAsItsSixteenBitWidening) {
+  // An odd-sized picture with every kind of alpha, written once with 8 bits and once widened exactly to 16
+  // (k * 257): both must give the same texel at every mip level and the same filtered lookups, and the 8-bit one
+  // must not hold the picture at 16 bits.
+  const int w = 37, h = 21;
+  std::vector<std::uint16_t> px8, px16;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int a = (x * 37 + y * 11) % 5 == 0 ? 0 : ((x + y) % 3 == 0 ? 255 : (x * 53 + y * 29) % 256);
+      for (int v : {(x * 97 + y * 13) % 256, (x * 7 + y * 41) % 256, (x * y) % 256, a}) {
+        px8.push_back(static_cast<std::uint16_t>(v));
+        px16.push_back(static_cast<std::uint16_t>(v * 257));
+      }
+    }
+  }
+  const std::string p8 = Path("wide8.png"), p16 = Path("wide16.png");
+  ASSERT_TRUE(WritePng(p8, w, h, PNG_COLOR_TYPE_RGBA, 8, px8));
+  ASSERT_TRUE(WritePng(p16, w, h, PNG_COLOR_TYPE_RGBA, 16, px16));
+  MapImage eight, sixteen;
+  std::string error;
+  ASSERT_TRUE(eight.ReadPng(p8.c_str(), &error)) << error;
+  ASSERT_TRUE(sixteen.ReadPng(p16.c_str(), &error)) << error;
+  ASSERT_EQ(eight.NumLevels(), sixteen.NumLevels());
+  ASSERT_GT(eight.NumLevels(), 4);
+  int differ = 0;
+  for (int level = 0; level < eight.NumLevels(); ++level) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) differ += !(eight.Texel(x, y, level) == sixteen.Texel(x, y, level));
+    }
+  }
+  for (float u = -0.1f; u < 1.1f; u += 0.037f) {
+    for (float v = -0.1f; v < 1.1f; v += 0.041f) {
+      differ += !(eight.Filtered(u, v, 0.13f, 0.07f) == sixteen.Filtered(u, v, 0.13f, 0.07f));
+      differ += !(eight.Bilinear(u, v) == sixteen.Bilinear(u, v));
+    }
+  }
+  EXPECT_EQ(differ, 0);
+
+  // 4 bytes a pixel for the file's own level, 16-bit mips (about a third of the pixels at 8 bytes) on top; the
+  // 16-bit file keeps 8 for its own.
+  const double pixels = static_cast<double>(w) * h;
+  EXPECT_LT(static_cast<double>(eight.MemoryBytes()) / pixels, 8.0);
+  EXPECT_GT(static_cast<double>(sixteen.MemoryBytes()) / pixels, 10.0);
+}
+
 TEST_F(ImageMapTest, WideFootprintsAverageAndNearestLookupsDoNot) {
   // Grey values 0, 40, ..., 280 (clamped to 255 at the end) in a 4 x 2 picture.
   std::vector<std::uint16_t> px = {0, 40, 80, 120, 160, 200, 240, 255};

@@ -1,0 +1,106 @@
+# Memory that follows what a command needs at one time, through the real korvo3-host, each run held to a timeout
+# and measured by its peak resident set (korvo3-peak-rss):
+# - line effects share one set of drawing buffers: 24 effects hold little more than one;
+# - a picture a map reads is kept at 8 bits a channel when its file has 8 (plus 16-bit mip levels), not widened;
+# - `ui` writes the pictures a script asks for as they are taken instead of keeping them all to the end.
+# Each input is measured against a run of the same command with one of it, so the build's own overhead (the
+# sanitizers' shadow memory) cancels out; the bounds sit between what the inputs took before and what they take now.
+# Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DPEAK_RSS=<korvo3-peak-rss>
+# -DWORK_DIR=<a scratch folder>.
+
+include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/docs/VELTRA/Korvo3)
+
+# A little quarantine for the address sanitizer, which otherwise keeps up to 256 MiB of freed memory resident.
+set(asan "$ENV{ASAN_OPTIONS}")
+if(asan)
+  set(asan "${asan}:")
+endif()
+set(asan "${asan}quarantine_size_mb=16")
+
+# Runs korvo3-host with ARGN for at most two minutes; expects exit code 0 and sets `peak` to its peak resident set
+# in MiB.
+function(run_measured)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${WORK_DIR}/docs ASAN_OPTIONS=${asan}
+                          ${PEAK_RSS} ${HOST} ${ARGN} --plugins ${PLUGIN_DIR}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  if(NOT code STREQUAL "0")
+    message(FATAL_ERROR "korvo3-host ${ARGN}: exit code ${code}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  if(NOT err MATCHES "peak-rss-kb ([0-9]+)\n$")
+    message(FATAL_ERROR "no peak resident set from korvo3-peak-rss:\n${err}")
+  endif()
+  math(EXPR mib "${CMAKE_MATCH_1} / 1024")
+  set(peak ${mib} PARENT_SCOPE)
+endfunction()
+
+# Fails unless `more` took at most `bound` MiB more than `one`.
+function(expect_growth what one more bound)
+  math(EXPR grew "${more} - ${one}")
+  message(STATUS "${what}: ${one} MiB -> ${more} MiB (+${grew}, bound ${bound})")
+  if(grew GREATER bound)
+    message(FATAL_ERROR "${what} took ${grew} MiB more than one did (${one} MiB -> ${more} MiB), more than ${bound} MiB")
+  endif()
+endfunction()
+
+set(camera [=[{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -200, 60], "target": [0, 0, 0]}]=])
+
+# ---- line effects: each drew with buffers of its own, about 3 MiB apiece at 960 x 540, kept for the process's
+# life; now they draw in turn with one set.
+set(effect [=[{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+  "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball"]}}]]}]}]=])
+foreach(count 1 24)
+  set(effects "${effect}")
+  foreach(i RANGE 2 ${count})
+    string(APPEND effects ",\n  ${effect}")
+  endforeach()
+  file(WRITE ${WORK_DIR}/effects${count}.json "{\"render\": {\"width\": 960, \"height\": 540},
+ \"nodes\": [${camera}, {\"name\": \"Ball\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 40}}}],
+ \"effects\": [${effects}]}\n")
+  run_measured(render ${WORK_DIR}/effects${count}.json --out ${WORK_DIR}/effects${count})
+  set(effects${count} ${peak})
+endforeach()
+file(READ ${WORK_DIR}/effects1/frame_0000.png one HEX)
+file(READ ${WORK_DIR}/effects24/frame_0000.png many HEX)
+if(one STREQUAL many)
+  message(FATAL_ERROR "24 line effects drew what one draws")
+endif()
+expect_growth("24 line effects" ${effects1} ${effects24} 40)
+
+# ---- pictures: a 2048 x 2048 8-bit file took 8 bytes a pixel for its own level, and another 4 while it was read;
+# now 4 (plus a third of 8 for its mip levels). The host writes the picture itself: a frame of a flat colour.
+foreach(side 1 2048)
+  file(WRITE ${WORK_DIR}/flat${side}.json "{\"render\": {\"width\": ${side}, \"height\": ${side}, \"background\": [0.2, 0.6, 0.9]},
+ \"nodes\": [${camera}]}\n")
+  run_measured(render ${WORK_DIR}/flat${side}.json --out ${WORK_DIR}/flat${side})
+  file(WRITE ${WORK_DIR}/mapped${side}.json "{\"render\": {\"width\": 64, \"height\": 48},
+ \"maps\": [{\"name\": \"Picture\", \"class\": \"ImageMap\", \"params\": {\"fileName\": \"flat${side}/frame_0000.png\"}}],
+ \"materials\": [{\"name\": \"Painted\", \"class\": \"StdMat\", \"params\": {\"diffuseMap\": \"Picture\"}}],
+ \"nodes\": [${camera}, {\"name\": \"Ball\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 40}}, \"material\": \"Painted\"}]}\n")
+  run_measured(render ${WORK_DIR}/mapped${side}.json --out ${WORK_DIR}/mapped${side})
+  set(mapped${side} ${peak})
+endforeach()
+# 4 Mi pixels: 28 MiB now, 44 to 60 MiB before.
+expect_growth("a 2048 x 2048 picture" ${mapped1} ${mapped2048} 40)
+
+# ---- `ui` pictures: each set of the line effect's rollouts took about 0.8 MiB.
+foreach(count 1 40)
+  set(actions "")
+  foreach(i RANGE 1 ${count})
+    if(actions)
+      string(APPEND actions ",\n ")
+    endif()
+    string(APPEND actions "{\"action\": \"picture\", \"name\": \"p${i}\"}")
+  endforeach()
+  file(WRITE ${WORK_DIR}/pictures${count}.json "[${actions}]\n")
+  run_measured(ui Korvo3_Line --script ${WORK_DIR}/pictures${count}.json --out ${WORK_DIR}/pictures${count})
+  set(pictures${count} ${peak})
+endforeach()
+file(GLOB written ${WORK_DIR}/pictures40/p*_rollout_*.png)
+list(LENGTH written n)
+if(NOT n EQUAL 40)
+  message(FATAL_ERROR "40 picture actions wrote ${n} rollout pictures")
+endif()
+expect_growth("40 picture actions" ${pictures1} ${pictures40} 14)
