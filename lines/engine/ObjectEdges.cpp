@@ -494,6 +494,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
                    bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
                    std::vector<ChunkWork>& works) {
   if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
+  // Each step over a large mesh takes a while: the host's abort is looked at between them.
+  if (AbortRaised(pass.abort)) return true;
   RenderInstance& inst = *obj.Instance();
   // The instance's map-coordinate records: none when its line sets' brushes have no maps.
   UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
@@ -553,8 +555,9 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
 
   // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
   const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  if (AbortRaised(pass.abort)) return true;
   for (LineSceneObject& obj : scene.Objects())
-    if (obj.IsBound() && !obj.skip) obj.ComputeFaceNormals();
+    if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals();
   SightRaySetup rays = MakeSightRaySetup(scene);
   rays.abort = pass.abort;
 
