@@ -116,10 +116,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemIniHandler again;
   again.LoadText(saved);
   FUZZ_CHECK(again.SaveText() == saved);
+  // Every section and key listed is found; where names repeat, the first of them answers. (A name holding a NUL
+  // byte cannot be asked for: the store is asked by C string.)
+  auto askable = [](const std::string& name) { return name.find('\0') == std::string::npos; };
   for (int s = 0; s < store.GetSectionCount(); ++s) {
     const IniSection* section = store.GetSection(s);
-    FUZZ_CHECK(section && store.FindSection(section->name.c_str(), false));
-    for (const auto& entry : section->entries) FUZZ_CHECK(store.FindKey(section->name.c_str(), entry->key.c_str(), false));
+    FUZZ_CHECK(section);
+    if (!askable(section->name)) continue;
+    const IniSection* found = store.FindSection(section->name.c_str(), false);
+    FUZZ_CHECK(found && found->name == section->name);
+    if (found != section) continue;
+    for (const auto& entry : section->entries) {
+      if (!askable(entry->key)) continue;
+      const IniEntry* e = store.FindKey(section->name.c_str(), entry->key.c_str(), false);
+      FUZZ_CHECK(e && e->key == entry->key);
+    }
   }
 
   theHold.Reset();
@@ -146,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key = keys; *key && key < keys + kSize; key += std::strlen(key) + 1) {
       char value[64];
       const DWORD n = GetPrivateProfileStringA(name, key, "?", value, sizeof value, r->path.c_str());
-      FUZZ_CHECK(n < sizeof value && value[n] == '\0' && std::strlen(value) == n);
+      // (A value may hold a NUL byte of the file; it is copied as it stands, so only the end is checked.)
+      FUZZ_CHECK(n < sizeof value && value[n] == '\0');
       GetPrivateProfileIntA(name, key, -1, r->path.c_str());
     }
   }
