@@ -23,6 +23,7 @@
 #include "core/ini/MemIniHandler.h"
 #include "core/util/ReferenceHolder.h"
 #include "fuzz/FuzzCheck.h"
+#include "fuzz/IniStoreFuzz.h"
 #include "host/sdk/Hold.h"
 #include "host/win/Profile.h"
 #include "lines/Kvo3BrushDetail.h"
@@ -58,10 +59,6 @@ struct Readers {
 // Sections read into the objects per input: enough for every reader to meet what the input holds.
 constexpr int kSectionsRead = 8;
 
-void CheckProfileList(const char* buf, DWORD written, DWORD size) {
-  FUZZ_CHECK(written < size);
-  FUZZ_CHECK(buf[written] == '\0');
-}
 
 Readers& TheReaders() {
   static Readers* r = new Readers;  // lives as long as the process
@@ -111,27 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   MemIniHandler store;
-  store.LoadText(text);
-  const std::string saved = store.SaveText();
-  MemIniHandler again;
-  again.LoadText(saved);
-  FUZZ_CHECK(again.SaveText() == saved);
-  // Every section and key listed is found; where names repeat, the first of them answers. (A name holding a NUL
-  // byte cannot be asked for: the store is asked by C string.)
-  auto askable = [](const std::string& name) { return name.find('\0') == std::string::npos; };
-  for (int s = 0; s < store.GetSectionCount(); ++s) {
-    const IniSection* section = store.GetSection(s);
-    FUZZ_CHECK(section);
-    if (!askable(section->name)) continue;
-    const IniSection* found = store.FindSection(section->name.c_str(), false);
-    FUZZ_CHECK(found && found->name == section->name);
-    if (found != section) continue;
-    for (const auto& entry : section->entries) {
-      if (!askable(entry->key)) continue;
-      const IniEntry* e = store.FindKey(section->name.c_str(), entry->key.c_str(), false);
-      FUZZ_CHECK(e && e->key == entry->key);
-    }
-  }
+  FuzzIniStore(text, store);
 
   theHold.Reset();
   for (int s = 0; s < store.GetSectionCount() && s < kSectionsRead; ++s) {
@@ -146,21 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The host's profile functions read the same text as a file.
   if (ftruncate(r->fd, 0) != 0 || (size && pwrite(r->fd, data, size, 0) != static_cast<ssize_t>(size))) return 0;
-  constexpr DWORD kSize = 512;
-  char names[kSize];
-  CheckProfileList(names, GetPrivateProfileSectionNamesA(names, kSize, r->path.c_str()), kSize);
-  for (const char* name = names; *name && name < names + kSize; name += std::strlen(name) + 1) {
-    char lines[kSize];
-    CheckProfileList(lines, GetPrivateProfileSectionA(name, lines, kSize, r->path.c_str()), kSize);
-    char keys[kSize];
-    CheckProfileList(keys, GetPrivateProfileStringA(name, nullptr, "", keys, kSize, r->path.c_str()), kSize);
-    for (const char* key = keys; *key && key < keys + kSize; key += std::strlen(key) + 1) {
-      char value[64];
-      const DWORD n = GetPrivateProfileStringA(name, key, "?", value, sizeof value, r->path.c_str());
-      // (A value may hold a NUL byte of the file; it is copied as it stands, so only the end is checked.)
-      FUZZ_CHECK(n < sizeof value && value[n] == '\0');
-      GetPrivateProfileIntA(name, key, -1, r->path.c_str());
-    }
-  }
+  FuzzProfileFile(r->path.c_str());
   return 0;
 }
