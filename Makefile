@@ -29,21 +29,24 @@ tsan: deps
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/tests/tsan.supp ctest --output-on-failure -L threads -j $(JOBS)
 
-# libFuzzer runs of the chunk, OBJ, scene and line-settings readers (clang), FUZZ_SECONDS each; not part of CI. The
-# corpora stay in build/fuzz between runs (the scene reader's starts from scenes/, the line-settings reader's from
-# fuzz/seeds); an input that breaks a promise is written to build/fuzz/artifacts and belongs in
-# fuzz/regressions, which a normal test replays.
+# libFuzzer runs of the readers (clang), FUZZ_SECONDS each, one after another; not part of CI. The corpora stay in
+# build/fuzz between runs and are seeded from the repository's own files (fuzz/seed-corpora.sh); an input that
+# breaks a promise is written to build/fuzz/artifacts and belongs in fuzz/regressions, which a normal test replays.
 FUZZ_SECONDS ?= 60
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/artifacts/
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO3_FUZZ=ON -DKORVO3_TESTS=OFF
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
-	mkdir -p build/fuzz/corpus/chunk_reader build/fuzz/corpus/obj_reader build/fuzz/corpus/scene_reader build/fuzz/corpus/kv3_reader build/fuzz/artifacts
-	cp -n scenes/*.json build/fuzz/corpus/scene_reader/
-	cp -n fuzz/seeds/kv3_reader/* build/fuzz/corpus/kv3_reader/
-	./build/fuzz/fuzz/fuzz_chunk_reader -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus/chunk_reader
-	./build/fuzz/fuzz/fuzz_obj_reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus/obj_reader
-	./build/fuzz/fuzz/fuzz_scene_reader -max_total_time=$(FUZZ_SECONDS) -dict=fuzz/scene_reader.dict -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus/scene_reader
-	./build/fuzz/fuzz/fuzz_kv3_reader -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -dict=fuzz/kv3_reader.dict -artifact_prefix=build/fuzz/artifacts/ build/fuzz/corpus/kv3_reader
+	mkdir -p build/fuzz/artifacts
+	./fuzz/seed-corpora.sh build/fuzz
+	./build/fuzz/fuzz/fuzz_chunk_reader $(FUZZ_RUN) build/fuzz/corpus/chunk_reader
+	./build/fuzz/fuzz/fuzz_obj_reader $(FUZZ_RUN) -max_len=16384 build/fuzz/corpus/obj_reader
+	./build/fuzz/fuzz/fuzz_png_reader $(FUZZ_RUN) -max_len=65536 build/fuzz/corpus/png_reader
+	./build/fuzz/fuzz/fuzz_ui_script $(FUZZ_RUN) -dict=fuzz/ui_script.dict build/fuzz/corpus/ui_script
+	./build/fuzz/fuzz/fuzz_scene_reader $(FUZZ_RUN) -dict=fuzz/scene_reader.dict build/fuzz/corpus/scene_reader
+	./build/fuzz/fuzz/fuzz_scene_file $(FUZZ_RUN) build/fuzz/corpus/scene_file
+	./build/fuzz/fuzz/fuzz_kv3_reader $(FUZZ_RUN) -max_len=16384 -dict=fuzz/kv3_reader.dict build/fuzz/corpus/kv3_reader
+	./build/fuzz/fuzz/fuzz_ini_reader $(FUZZ_RUN) -max_len=16384 -dict=fuzz/kv3_reader.dict build/fuzz/corpus/ini_reader
 
 clean:
 	rm -rf build out

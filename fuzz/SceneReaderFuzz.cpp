@@ -1,25 +1,12 @@
-// The scene reader's fuzz target: the host's own classes, file names taken in the demo scenes' folder.
+// The scene reader's fuzz target: the plug-in in process with the host's classes and its own, so that scenes reach
+// the line effects, materials and maps of both; file names are taken in the demo scenes' folder, whose scenes seed
+// the corpus.
 
 #include "fuzz/SceneReaderFuzz.h"
 
-#include "host/app/HostClasses.h"
-#include "host/app/HostCore.h"
-
-namespace {
-
-struct Host {
-  Host() : core(directory) {
-    RegisterHostClasses(directory);
-    core.SetQuietMode(true);
-    SetCOREInterface(&core);
-  }
-  ClassDirectory directory;
-  HostCore core;
-};
-
-}  // namespace
+#include "plugin/InProcessHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Host* host = new Host;  // lives as long as the process: every input meets the same classes
+  static InProcessHost* host = new InProcessHost("korvo3-scene-fuzz", true);  // every input meets the same classes
   return FuzzSceneReader(host->directory, KORVO3_SCENES_DIR, data, size);
 }

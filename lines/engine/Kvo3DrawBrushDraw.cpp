@@ -19,6 +19,7 @@
 #include "lines/engine/Kvo3BrushDrawParams.h"
 #include "lines/engine/Kvo3DrawBrush.h"
 #include "lines/engine/LatticeNoise.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineRenderOptions.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineVectorSink.h"
@@ -193,6 +194,8 @@ bool Kvo3DrawBrush::Draw(BrushCanvas& canvas, FragmentBuffer* fragments, const D
       }
       DrawStroke(strokes[static_cast<std::size_t>(k)], canvas, instances, rec, optional, cellSize);
       ++i;
+      // A stroke may be long and its brush wide: the host's abort is looked at after every one.
+      if (AbortRaised(abort)) return true;
     }
     if (Aborted(abort)) return true;
     if (b && !options.vectorSink && fragments) fragments->PushLayer(canvas, &blendMode);

@@ -31,6 +31,10 @@ bool ProgressPositionFits(int left, int top, int width, int desktopRight, int de
   return left + width > 48 && top >= -32 && left < desktopRight - 48 && top < desktopBottom - 48;
 }
 
+bool AbortRaised(const CheckAbortCallback* abort) {
+  return abort && HostAborted();
+}
+
 LineCheckAbortCallback::Position LineCheckAbortCallback::RememberedPosition() {
   return gRemembered;
 }

@@ -58,6 +58,12 @@ bool ProgressPositionFits(int left, int top, int width, int desktopRight, int de
 // object or pair they are at.
 void SetPassProgressTitle(CheckAbortCallback* abort, UINT what, int n, int total);
 
+// Whether the host's render-abort flag, which both callbacks answer, is raised: read directly, so that any thread
+// may ask as often as it likes (it costs a load). Long loops of the line passes look at it between the callback's
+// own checks, which stay where progress is reported, and stop within a fraction of a second at any size. Without a
+// callback (a pass nothing may abort) it answers false.
+bool AbortRaised(const CheckAbortCallback* abort);
+
 class DummyCheckAbort final : public CheckAbortCallback {
  public:
   BOOL Check() override;

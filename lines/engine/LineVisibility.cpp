@@ -10,12 +10,15 @@
 #include "host/sdk/RenderGlobalContext.h"
 #include "host/sdk/RenderInstance.h"
 #include "lines/engine/LineBucketIndex.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
 
 namespace {
 
 constexpr float kNoLimit = 1.0e30f;
+// The host's abort is looked at before every this many samples of a segment.
+constexpr int kAbortSamples = 16;
 // Where parallel sight rays start by default: this far in front of the camera's target.
 constexpr float kParallelOriginDistance = 400.0f;
 // Parallel rays start at least this far in front of the nearest face of the scene.
@@ -265,6 +268,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
   const float lower = rays.lowerParameter;
 
   for (int i = 0; i < n; ++i) {
+    // A sample under a stack of faces costs as much as the stack is deep.
+    if (i % kAbortSamples == 0 && AbortRaised(rays.abort)) return 0;
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
     const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
     const Point2 m = s + (e - s) * t;

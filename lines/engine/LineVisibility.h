@@ -29,6 +29,7 @@
 #include "host/sdk/Box2.h"
 #include "host/sdk/Point.h"
 
+class CheckAbortCallback;
 class LineBucketIndex;
 class LineScene;
 class LineSceneObject;
@@ -65,6 +66,8 @@ struct EdgeOwners {
 struct SightRaySetup {
   float originDepth = 0.0f;    // parallel views: the camera z the rays start from
   float lowerParameter = 0.0f;  // 0, or -1e30 for a view without depth limits
+  // The pass's abort callback, when sampling is to stop early once the host's abort is raised (AbortRaised).
+  const CheckAbortCallback* abort = nullptr;
 };
 
 // Prepares candidates for the segment with screen ends s and e (and the ends moved by offset, when given): the
@@ -89,7 +92,8 @@ SightRaySetup MakeSightRaySetup(LineScene& scene);
 
 // Samples screen segment s-e (camera ends p-q) against its candidates. occluded, kept and outline (when given) get
 // one bit per sample: occluded set = hidden; kept clear = dropped; outline set = outline, clear = object line (only
-// where the outline test ran for the sample's side). Returns the sample count.
+// where the outline test ran for the sample's side). Returns the sample count; 0 when rays.abort stopped it (the bits
+// then say nothing).
 int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
                      const Point3& q, const SegmentCandidates& candidates, BitArray& occluded, BitArray& kept,
                      const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline);

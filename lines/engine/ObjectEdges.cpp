@@ -73,18 +73,23 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
   std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
     return (key[a] >> 1) != (key[b] >> 1) ? (key[a] >> 1) < (key[b] >> 1) : order[a] < order[b];
   });
+  // The open half-edges of a pair all run one way (one running the other way would have closed the earliest of
+  // them), so the earliest open one is the front of a queue: stacked copies of a face cost linear time.
   std::vector<std::size_t> waiting;
   for (std::size_t r = 0; r < k;) {
     std::size_t e = r;
     while (e < k && (key[idx[e]] >> 1) == (key[idx[r]] >> 1)) ++e;
     waiting.clear();
+    std::size_t front = 0;
     for (std::size_t i = r; i < e; ++i) {
       const std::size_t h = idx[i];
-      auto match = std::find_if(waiting.begin(), waiting.end(), [&](std::size_t w) { return key[w] != key[h]; });
-      if (match != waiting.end()) {
-        partner[order[*match]] = static_cast<std::int32_t>(order[h] / 3);
+      if (front < waiting.size() && key[waiting[front]] != key[h]) {
+        partner[order[waiting[front]]] = static_cast<std::int32_t>(order[h] / 3);
         partner[order[h]] = kClosed;
-        waiting.erase(match);
+        if (++front == waiting.size()) {
+          waiting.clear();
+          front = 0;
+        }
       } else {
         partner[order[h]] = kOpen;
         waiting.push_back(h);
@@ -205,6 +210,7 @@ struct ChunkWork {
   std::vector<PendingRun> runs;
   RecordTables tables;
   bool failed = false;
+  bool cut = false;  // the host's abort stopped the chunk part way: its runs are not all there
 };
 
 // One object's pass: what every entry reads.
@@ -255,9 +261,16 @@ void ObjectEdgePass::ProcessEntries(const std::vector<MeshEdge>& table, std::siz
                                     ChunkWork& work) {
   work.runs.clear();
   work.failed = false;
+  work.cut = false;
   work.tables = RecordTables();
   try {
-    for (std::size_t e = begin; e < end; ++e) ProcessEntry(table[e], static_cast<std::uint32_t>(e), work);
+    for (std::size_t e = begin; e < end && !work.cut; ++e) {
+      if (AbortRaised(pass_.abort)) {
+        work.cut = true;
+        break;
+      }
+      ProcessEntry(table[e], static_cast<std::uint32_t>(e), work);
+    }
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
@@ -380,6 +393,10 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
   }
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  testOutline ? &test : nullptr, testOutline ? &work.outline : nullptr);
+  if (n == 0) {
+    work.cut = true;
+    return;
+  }
 
   // Runs of equal state: (occluded, drawable, outline bit).
   auto stateOf = [&](int i) {
@@ -477,12 +494,15 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
                    bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
                    std::vector<ChunkWork>& works) {
   if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
+  // Each step over a large mesh takes a while: the host's abort is looked at between them.
+  if (AbortRaised(pass.abort)) return true;
   RenderInstance& inst = *obj.Instance();
   // The instance's map-coordinate records: none when its line sets' brushes have no maps.
   UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
   if (uvw && !uvw->HasStore()) uvw = nullptr;
   BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
                  shareWork ? &scene.Workers() : nullptr);
+  if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();
@@ -507,6 +527,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         if (pass.abort) pass.abort->Progress(static_cast<int>(e), progressTotal);
       }
       if (works[c].failed) FailLineStage();
+      // Entries after an abort were left out: nothing of a cut chunk or of the chunks after it is appended.
+      if (works[c].cut) return true;
       AppendRuns(works[c].runs, scene, inst, uvw);
     }
   }
@@ -533,16 +555,18 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
 
   // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
   const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  if (AbortRaised(pass.abort)) return true;
   for (LineSceneObject& obj : scene.Objects())
-    if (obj.IsBound() && !obj.skip) obj.ComputeFaceNormals();
-  const SightRaySetup rays = MakeSightRaySetup(scene);
+    if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals();
+  SightRaySetup rays = MakeSightRaySetup(scene);
+  rays.abort = pass.abort;
 
   std::vector<MeshEdge> table;
   EdgeTableScratch tableScratch;
   std::vector<ChunkWork> works(kBatchChunks);
   const int total = static_cast<int>(todo.size());
   for (int c = 0; c < total; ++c) {
-    if (Aborted(pass.abort)) break;
+    if (Aborted(pass.abort) || AbortRaised(pass.abort)) break;
     SetPassProgressTitle(pass.abort, IDS_LINE_DETECT_OBJECT_EDGES, c + 1, total);
     EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, table,
                   tableScratch, works);

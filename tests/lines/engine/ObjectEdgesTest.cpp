@@ -133,8 +133,21 @@ TEST(EdgeTableTest, EqualsThePlainScanOnMeshesWithManyEdgesAtAVertex) {
     fanFaces.push_back(f);
     if (i % 5 == 0) fanFaces.push_back(f);
   }
+  // Copies of one triangle stacked in runs of either winding, so that a pair's open entries pile up, are closed
+  // and pile up again.
+  std::vector<Face> stacked;
+  bool reversed = false;
+  for (int run : {40, 25, 70, 90, 3, 1, 1, 60}) {
+    reversed = !reversed;
+    for (int i = 0; i < run; ++i) {
+      Face f;
+      f.setVerts(0, reversed ? 2 : 1, reversed ? 1 : 2);
+      stacked.push_back(f);
+    }
+  }
   const Mesh& constSphere = sphere;
-  for (std::span<const Face> faces : {constSphere.faces(), std::span<const Face>(fanFaces)}) {
+  for (std::span<const Face> faces :
+       {constSphere.faces(), std::span<const Face>(fanFaces), std::span<const Face>(stacked)}) {
     std::vector<std::uint8_t> flags(faces.size(), 0);
     if (faces.data() == fanFaces.data())
       for (std::size_t f = 0; f < flags.size(); f += 7) flags[f] = FF_CULLED;

@@ -732,6 +732,35 @@ TEST_F(StrokeDrawTest, AbortStopsBetweenStrokesAndPushesNoLayerOfTheInterruptedR
   EXPECT_EQ(Total(bm), 0.0);
 }
 
+// Answers the host's abort state, as the host's own callbacks do, and raises the host's abort at its first progress
+// report, which comes before the first stroke.
+class RaiseAtFirstProgress : public CheckAbortCallback {
+ public:
+  BOOL Check() override { return Core().CheckForRenderAbort(); }
+  BOOL Progress(int, int) override {
+    Core().AbortRender();
+    return Check();
+  }
+  void SetTitle(const char*) override {}
+};
+
+TEST_F(StrokeDrawTest, TheHostsAbortStopsDrawingAfterTheStrokeInProgressNotAtTheNextReport) {
+  // Fewer strokes than come between two reports; a vector sink hears of every stroke that is drawn.
+  for (int k = 0; k < 4; ++k) Seg({20.0f * k, 10}, {20.0f * k + 8, 10});
+  RecordingSink sink;
+  LineRenderOptions o;
+  o.vectorSink = &sink;
+  EXPECT_TRUE(db->Weld(0, nullptr, 1.0f));
+  ASSERT_EQ(db->strokeCount, 4);
+  BrushCanvas canvas;
+  BrushTileCache tiles;
+  ASSERT_TRUE(tiles.Init());
+  LatticeNoise noise;
+  RaiseAtFirstProgress abort;
+  ASSERT_TRUE(db->Draw(canvas, nullptr, {}, 0, 10.0f, noise, tiles, 0, o, &abort));
+  EXPECT_EQ(std::count(sink.calls.begin(), sink.calls.end(), "end"), 1);
+}
+
 // Values no brush should give, and geometry no extraction should make: drawing goes on and ends.
 TEST_F(StrokeDrawTest, UndefinedSettingsAndNonFiniteInputsNeitherCrashNorHang) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();

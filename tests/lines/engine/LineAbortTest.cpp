@@ -1,0 +1,117 @@
+// The host's abort reaches the line stages inside their long loops, not only where they report progress: on input
+// that would keep a stage busy for hours (a deep stack of copies of one face), an abort raised from another thread
+// while the stage runs ends it, the stage answers as after any abort, and nothing it had not finished is kept. A
+// stage that runs without an abort callback is never stopped by the host's abort.
+//
+// The tests assert no times: a stage the abort does not reach simply does not return, and the test's time limit
+// fails it.
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "host/sdk/Effect.h"
+#include "host/sdk/Mesh.h"
+#include "lines/engine/LineCheckAbort.h"
+#include "tests/lines/engine/ObjectEdgesFixture.h"
+
+namespace {
+
+using edgetest::Seg;
+using scenetest::At;
+
+HostCore& TheCore() { return *static_cast<HostCore*>(GetCOREInterface()); }
+
+// copies of one triangle, all in one place, facing the camera: every sample of every edge lies under all of them.
+Mesh StackedTriangles(int copies) {
+  Mesh m;
+  m.setNumVerts(3);
+  m.setVert(0, Point3(-10.0f, -8.0f, 0.0f));
+  m.setVert(1, Point3(10.0f, -8.0f, 0.0f));
+  m.setVert(2, Point3(0.0f, 9.0f, 0.0f));
+  m.setNumFaces(copies);
+  for (int i = 0; i < copies; ++i) {
+    Face f;
+    f.setVerts(0, 1, 2);
+    m.setFace(i, f);
+  }
+  return m;
+}
+
+// Answers the host's abort state, as the host's own callbacks do. Once a title names the given stage, another thread
+// raises the host's abort a moment later, while the stage is at work.
+class RaiseFromAnotherThread : public CheckAbortCallback {
+ public:
+  explicit RaiseFromAnotherThread(const char* stage) : stage_(stage) {}
+  ~RaiseFromAnotherThread() override { Join(); }
+  BOOL Check() override { return TheCore().CheckForRenderAbort(); }
+  BOOL Progress(int, int) override { return Check(); }
+  void SetTitle(const char* title) override {
+    if (started_ || !std::strstr(title, stage_)) return;
+    started_ = true;
+    raiser_ = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      TheCore().AbortRender();
+    });
+  }
+  // Whether the stage was reached and the thread started.
+  bool Started() const { return started_; }
+  void Join() {
+    if (raiser_.joinable()) raiser_.join();
+  }
+
+ private:
+  const char* stage_;
+  bool started_ = false;
+  std::thread raiser_;
+};
+
+class LineAbortTest : public edgetest::ObjectEdgesFixture {};
+
+TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheObjectEdgePassInsideADeepStackOfFaces) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  // A little quad beside the stack: the pass's objects are done in order, and the stack comes first.
+  frame.Add(StackedTriangles(20000), At(0.0f, 0.0f, -40.0f));
+  frame.Add(edgetest::Quad(-2.0f, -2.0f, 2.0f, 2.0f), At(15.0f, 0.0f, -40.0f));
+  Kvo3Line* line = NewLine({SetOf({0, 1})});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    TheLineScene().SetThreads(threads);
+    RaiseFromAnotherThread abort("Detection of Object Edges (1/2)");
+    ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+    abort.Join();
+    EXPECT_TRUE(abort.Started());
+    // The stack's edges were not all looked at: none of them is kept, and the quad after it was not begun.
+    EXPECT_TRUE(Segments().empty());
+    TheCore().ClearRenderAbort();
+  }
+}
+
+TEST_F(LineAbortTest, TheHostsAbortStopsOnlyAPassThatWasGivenACallback) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 24), At(0.0f, 0.0f, -60.0f));
+  Kvo3Line* line = NewLine({SetOf({0})});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
+  const std::size_t clean = Segments().size();
+  ASSERT_GT(clean, 0u);
+
+  TheCore().AbortRender();
+  DummyCheckAbort abort;
+  struct Case {
+    const char* name;
+    CheckAbortCallback* abort;
+    bool kept;
+  };
+  for (const Case& c : {Case{"no callback", nullptr, true}, Case{"the host's callback", &abort, false}}) {
+    SCOPED_TRACE(c.name);
+    renderer.Clear();
+    ASSERT_EQ(renderer.Extract(line, 0, rgc, c.abort, nullptr), 1);
+    EXPECT_EQ(Segments().size(), c.kept ? clean : 0u);
+  }
+}
+
+}  // namespace
