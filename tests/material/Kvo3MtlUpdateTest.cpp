@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/util/Eventually.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,17 +33,6 @@ constexpr const char* kExtWarning = "Only [Advanced Settings] materials can be a
 constexpr const char* kLineWarning = "Only [Line Functions] materials can be applied.";
 
 using namespace std::chrono_literals;
-
-// Waits, in real time, for something the check's worker thread does; false after a generous limit.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(100us);
-  }
-  return true;
-}
 
 class Kvo3MtlUpdateTest : public Kvo3MtlFixture {
  protected:

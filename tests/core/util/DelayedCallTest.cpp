@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/util/Eventually.h"
+
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -14,17 +16,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Waits, in real time, for something another thread does; false after a generous limit.
-template <typename Pred>
-bool Eventually(Pred pred) {
-  const auto limit = std::chrono::steady_clock::now() + 10s;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(100us);
-  }
-  return true;
-}
 
 long long Ms(DelayClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
