@@ -1054,7 +1054,7 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   try {
     doc = ParseScene(text);
   } catch (const SceneError& e) {
-    return fail(e.what());
+    return fail(e.message);
   } catch (const json::exception& e) {  // syntax, and numbers beyond what a double holds
     if (IsSavedSceneFile(text))
       return fail("this is a saved scene file, not a JSON scene: merge it into a scene with --merge");
