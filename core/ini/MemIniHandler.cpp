@@ -74,26 +74,26 @@ int MemIniHandler::Write(const char* section, const char* key, const char* value
 }
 
 IniSection* MemIniHandler::FindSection(const char* name, bool create) {
-  for (auto& s : sections_) {
-    if (Same(s->name, name)) return s.get();
-  }
+  const std::string wanted = name ? name : "";
+  if (auto it = firstOfName_.find(wanted); it != firstOfName_.end()) return it->second;
   if (!create) return nullptr;
   auto s = std::make_unique<IniSection>();
-  s->name = name ? name : "";
+  s->name = wanted;
   sections_.push_back(std::move(s));
+  firstOfName_.emplace(wanted, sections_.back().get());
   return sections_.back().get();
 }
 
 IniEntry* MemIniHandler::FindKey(const char* section, const char* key, bool create) {
   IniSection* s = FindSection(section, create);
   if (!s) return nullptr;
-  for (auto& e : s->entries) {
-    if (Same(e->key, key)) return e.get();
-  }
+  const std::string wanted = key ? key : "";
+  if (auto it = s->firstOfKey.find(wanted); it != s->firstOfKey.end()) return it->second;
   if (!create) return nullptr;
   auto e = std::make_unique<IniEntry>();
-  e->key = key ? key : "";
+  e->key = wanted;
   s->entries.push_back(std::move(e));
+  s->firstOfKey.emplace(wanted, s->entries.back().get());
   return s->entries.back().get();
 }
 
@@ -101,11 +101,18 @@ int MemIniHandler::RemoveSection(const char* name) {
   auto it = std::find_if(sections_.begin(), sections_.end(), [name](const auto& s) { return Same(s->name, name); });
   if (it == sections_.end()) return 0;
   sections_.erase(it);
+  IndexSections();  // a later section of the same name, if any, answers now
   return 1;
 }
 
 void MemIniHandler::Clear() {
   sections_.clear();
+  firstOfName_.clear();
+}
+
+void MemIniHandler::IndexSections() {
+  firstOfName_.clear();
+  for (const auto& s : sections_) firstOfName_.emplace(s->name, s.get());  // emplace keeps the first
 }
 
 const char* MemIniHandler::GetSectionName(int pos) const {
@@ -151,9 +158,12 @@ void MemIniHandler::LoadText(std::string_view text) {
     auto e = std::make_unique<IniEntry>();
     e->key.assign(Trim(line.substr(0, eq)));
     e->value.assign(Trim(line.substr(eq + 1)));
-    if (!e->key.empty()) loaded.back()->entries.push_back(std::move(e));
+    if (e->key.empty()) continue;
+    loaded.back()->firstOfKey.emplace(e->key, e.get());  // emplace keeps the first
+    loaded.back()->entries.push_back(std::move(e));
   }
   sections_ = std::move(loaded);
+  IndexSections();
 }
 
 std::string MemIniHandler::SaveText() const {

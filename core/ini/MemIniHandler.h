@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct IniEntry {
@@ -34,6 +35,8 @@ struct IniEntry {
 struct IniSection {
   std::string name;
   std::vector<std::unique_ptr<IniEntry>> entries;  // owned, so an entry stays where it is while others are added
+  // The first entry of each key, kept by the store as it adds entries, so that a lookup does not walk them all.
+  std::unordered_map<std::string, IniEntry*> firstOfKey;
 };
 
 class MemIniHandler : public IniHandler {
@@ -74,5 +77,9 @@ class MemIniHandler : public IniHandler {
   std::string SaveText() const;
 
  private:
+  // The first section of each name: stores of thousands of sections (a line effect's settings) are looked up once
+  // per value read or written.
+  void IndexSections();
   std::vector<std::unique_ptr<IniSection>> sections_;
+  std::unordered_map<std::string, IniSection*> firstOfName_;
 };

@@ -159,6 +159,13 @@ TEST_F(MemIniHandlerTest, LoadsHandEditedFilesAndLongSections) {
   EXPECT_EQ(LayoutOf(store)[2].second, (Entries{{"k", "hidden"}})) << "a repeated section stays, hidden";
   ASSERT_EQ(store.GetSection(3)->entries.size(), 100u) << "a section far longer than 256 characters loads whole";
   EXPECT_EQ(Read(store, "Long", "key99"), std::string(20, 'a' + 99 % 26));
+
+  // With the first of two sections of one name gone, the second answers; a write goes to it.
+  EXPECT_EQ(store.RemoveSection("Dup"), 1);
+  EXPECT_EQ(Read(store, "Dup", "k"), "hidden");
+  store.Write("Dup", "k", "now");
+  EXPECT_EQ(LayoutOf(store)[1].second, (Entries{{"k", "now"}}));
+  EXPECT_EQ(store.GetSectionCount(), 3);
 }
 
 TEST_F(MemIniHandlerTest, LoadFailuresKeepTheContent) {
