@@ -138,7 +138,9 @@ float ICurve::Evaluate(float x) const {
 }
 
 float ICurve::LookUp(float x) const {
-  if (lutSize_ < 2 || !(x >= xMin_ && x <= xMax_) || !(step_ > 0.0f)) return Evaluate(x);
+  if (lutSize_ < 2 || !(x >= xMin_ && x <= xMax_)) return Evaluate(x);
+  if (!tableBuilt_.load(std::memory_order_acquire)) BuildTable();
+  if (!(step_ > 0.0f)) return Evaluate(x);
   const int cells = lutSize_ - 1;
   const int k = std::clamp(static_cast<int>((x - xMin_) / step_), 0, cells - 1);
   const float x0 = xMin_ + step_ * static_cast<float>(k);
@@ -161,11 +163,20 @@ float ICurve::LookUp(float x) const {
 }
 
 void ICurve::RebuildTable() {
-  samples_.clear();
-  cellPoints_.clear();
-  cellPoint_.clear();
+  std::vector<float>().swap(samples_);
+  std::vector<int>().swap(cellPoints_);
+  std::vector<Point2>().swap(cellPoint_);
   step_ = 0.0f;
-  if (lutSize_ < 2 || !(xMax_ > xMin_)) return;
+  tableBuilt_.store(false, std::memory_order_release);
+}
+
+void ICurve::BuildTable() const {
+  std::lock_guard<std::mutex> lock(tableBuild_);
+  if (tableBuilt_.load(std::memory_order_relaxed)) return;
+  if (lutSize_ < 2 || !(xMax_ > xMin_)) {
+    tableBuilt_.store(true, std::memory_order_release);
+    return;
+  }
   const int cells = lutSize_ - 1;
   step_ = (xMax_ - xMin_) / static_cast<float>(cells);
   samples_.resize(static_cast<size_t>(lutSize_));
@@ -185,6 +196,7 @@ void ICurve::RebuildTable() {
     // The table takes the curve's value at the point, which is the point's own y unless points are out of order.
     cellPoint_[static_cast<size_t>(k)] = Point2(p.p.x, Evaluate(p.p.x));
   }
+  tableBuilt_.store(true, std::memory_order_release);
 }
 
 void ICurve::SetXRange(float xMin, float xMax, bool rescale) {

@@ -11,8 +11,10 @@
 //
 // The optional lookup table samples the curve evenly over the control's X range and keeps, for every cell that a
 // curve point falls into, that point too, so a corner between samples is not cut off. It is rebuilt on every
-// change of the points, the range or the size, on the thread that changes the curve; reading it (GetValue with
-// useLookupTable) only reads, so render threads may evaluate while nothing edits the curve.
+// change of the points, the range or the size — not then, but by the first read that uses it, since most curves
+// of a scene are never read through their table (a line set's brushes are mostly unused). The first reads may
+// come from several render threads at once: one builds, the others wait for it. A change drops the table on the
+// thread that changes the curve, so render threads may evaluate while nothing edits the curve.
 //
 // The stand-in's curves are not animated: a point set at any time holds for all times, and reads leave the
 // caller's validity interval as it was.
@@ -24,6 +26,8 @@
 #include "host/sdk/Point.h"
 #include "host/win/WinTypes.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 class ICurveCtl;
@@ -108,7 +112,9 @@ class ICurve {
 
   float Evaluate(float x) const;
   float LookUp(float x) const;
+  // The table of the current points, range and size: dropped at once, built again when a read needs it.
   void RebuildTable();
+  void BuildTable() const;
   void Changed(const std::vector<CurvePoint>& before, BOOL notify);
 
   std::vector<CurvePoint> points_;
@@ -117,10 +123,12 @@ class ICurve {
   int lutSize_ = 0;
   // Table: lutSize_ samples at xMin_ + k * step; per cell (between samples k and k + 1), the number of curve
   // points strictly inside it and, when there is exactly one, that point.
-  std::vector<float> samples_;
-  std::vector<int> cellPoints_;
-  std::vector<Point2> cellPoint_;
-  float step_ = 0.0f;
+  mutable std::vector<float> samples_;
+  mutable std::vector<int> cellPoints_;
+  mutable std::vector<Point2> cellPoint_;
+  mutable float step_ = 0.0f;
+  mutable std::atomic<bool> tableBuilt_{false};
+  mutable std::mutex tableBuild_;
   ICurveCtl* control_ = nullptr;
   int index_ = -1;
 };

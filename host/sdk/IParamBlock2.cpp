@@ -1,6 +1,9 @@
 #include "host/sdk/IParamBlock2.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "host/sdk/Animate.h"
 #include "host/sdk/ChunkIO.h"
@@ -73,9 +76,9 @@ class TableRestore : public RestoreObj {
   void Apply(bool insert) {
     IParamBlock2* b = BlockByHandle(block_);
     if (!b) return;
-    IParamBlock2::Slot* s = b->SlotOf(id_);
     const ParamDef* d = b->Def(id_);
-    if (!s || !d) return;
+    IParamBlock2::Slot* s = d ? b->OwnSlot(id_) : nullptr;
+    if (!s) return;
     int n = static_cast<int>(entries_.size());
     if (d->flags & P_OWNERS_REF) {
       s->ownerCount = std::max(0, s->ownerCount + (insert ? n : -n));
@@ -102,8 +105,8 @@ IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner
 
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
     : desc_(desc), owner_(owner ? owner->GetHandle() : 0) {
-  slots_.resize(static_cast<size_t>(desc_->Count()));
-  for (int i = 0; i < desc_->Count(); ++i) ResetSlot(*desc_->GetParamDefByIndex(i), slots_[static_cast<size_t>(i)]);
+  slots_.reserve(static_cast<size_t>(desc_->Count()));
+  for (int i = 0; i < desc_->Count(); ++i) slots_.push_back(DefaultSlot(*desc_->GetParamDefByIndex(i)));
 }
 
 IParamBlock2::~IParamBlock2() = default;
@@ -124,35 +127,80 @@ ReferenceMaker* IParamBlock2::GetOwner() {
   return GetDependent(0);
 }
 
-IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) {
-  int i = desc_->IDtoIndex(id);
-  return i >= 0 && i < static_cast<int>(slots_.size()) ? &slots_[static_cast<size_t>(i)] : nullptr;
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameDefault(const PB2Value& a, const PB2Value& b) {
+  return SameBits(a.f, b.f) && a.i == b.i && SameBits(a.p.x, b.p.x) && SameBits(a.p.y, b.p.y) &&
+         SameBits(a.p.z, b.p.z) && a.s == b.s && a.r == b.r;
+}
+
+// What a parameter's default storage was made from: made again when any of it differs (stored defaults replace a
+// descriptor's defaults at run time, and a descriptor of a test may reuse another's address).
+struct DefaultKey {
+  int type = 0;
+  DWORD flags = 0;
+  int tabSize = 0;
+  PB2Value def;
+};
+
+}  // namespace
+
+IParamBlock2::SharedSlot IParamBlock2::DefaultSlot(const ParamDef& d) {
+  struct Cached {
+    DefaultKey key;
+    SharedSlot slot;
+  };
+  // Never destroyed: blocks may outlive static destruction, and each holds its own share anyway.
+  static auto* lock = new std::mutex;
+  static auto* cache = new std::unordered_map<const ParamDef*, Cached>;
+  std::lock_guard<std::mutex> guard(*lock);
+  Cached& c = (*cache)[&d];
+  if (c.slot && c.key.type == d.type && c.key.flags == d.flags && c.key.tabSize == d.tabSize &&
+      SameDefault(c.key.def, d.def))
+    return c.slot;
+  auto s = std::make_shared<Slot>();
+  Entry e;
+  e.v = d.def;
+  if (!IsTabType(d.type)) {
+    if (!(d.flags & P_OWNERS_REF)) s->entries.push_back(e);
+  } else if (d.flags & P_OWNERS_REF) {
+    s->ownerCount = d.tabSize;
+  } else {
+    s->entries.assign(static_cast<size_t>(std::max(d.tabSize, 0)), e);
+  }
+  c.key = DefaultKey{d.type, d.flags, d.tabSize, d.def};
+  c.slot = std::move(s);
+  return c.slot;
 }
 
 const IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) const {
   int i = desc_->IDtoIndex(id);
-  return i >= 0 && i < static_cast<int>(slots_.size()) ? &slots_[static_cast<size_t>(i)] : nullptr;
+  return i >= 0 && i < static_cast<int>(slots_.size()) ? slots_[static_cast<size_t>(i)].get() : nullptr;
 }
 
-IParamBlock2::Entry* IParamBlock2::EntryAt(ParamID id, int tabIndex) {
-  Slot* s = SlotOf(id);
+IParamBlock2::Slot& IParamBlock2::OwnSlotAt(size_t index) {
+  SharedSlot& s = slots_[index];
+  // The defaults' cache holds a share of every default slot, so a slot used by this block alone is its own copy.
+  if (s.use_count() != 1) s = std::make_shared<Slot>(*s);
+  return *s;
+}
+
+IParamBlock2::Slot* IParamBlock2::OwnSlot(ParamID id) {
+  int i = desc_->IDtoIndex(id);
+  return i >= 0 && i < static_cast<int>(slots_.size()) ? &OwnSlotAt(static_cast<size_t>(i)) : nullptr;
+}
+
+const IParamBlock2::Entry* IParamBlock2::ReadEntry(ParamID id, int tabIndex) const {
+  const Slot* s = SlotOf(id);
   if (!s || tabIndex < 0 || tabIndex >= static_cast<int>(s->entries.size())) return nullptr;
   return &s->entries[static_cast<size_t>(tabIndex)];
 }
 
-void IParamBlock2::ResetSlot(const ParamDef& d, Slot& s) {
-  // The block's own references are released by the caller; entries here only hold values.
-  Entry e;
-  e.v = d.def;
-  s.entries.clear();
-  s.ownerCount = 0;
-  if (!IsTabType(d.type)) {
-    if (!(d.flags & P_OWNERS_REF)) s.entries.push_back(e);
-  } else if (d.flags & P_OWNERS_REF) {
-    s.ownerCount = d.tabSize;
-  } else {
-    s.entries.assign(static_cast<size_t>(d.tabSize), e);
-  }
+IParamBlock2::Entry* IParamBlock2::EntryAt(ParamID id, int tabIndex) {
+  if (!ReadEntry(id, tabIndex)) return nullptr;
+  return &OwnSlot(id)->entries[static_cast<size_t>(tabIndex)];
 }
 
 void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) {
@@ -204,7 +252,7 @@ BOOL IParamBlock2::GetPlain(ParamID id, TimeValue t, PB2Value& v, Interval& ival
                             bool (*kind)(int)) {
   const ParamDef* d = Def(id);
   if (!d || !kind(d->type)) return FALSE;
-  Entry* e = EntryAt(id, tabIndex);
+  const Entry* e = ReadEntry(id, tabIndex);
   if (!e) return FALSE;
   v = ValueAt(*e, d->type, t, ivalid);
   return TRUE;
@@ -214,7 +262,7 @@ BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int 
                             bool asKey) {
   const ParamDef* d = Def(id);
   if (!d || !kind(d->type)) return FALSE;
-  if (!EntryAt(id, tabIndex)) return FALSE;
+  if (!ReadEntry(id, tabIndex)) return FALSE;
   bool keyable = IsKeyableType(d->type);
   if (asKey && !keyable) return FALSE;
   PB2Value v = given;
@@ -277,7 +325,7 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& ivalid,
 }
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, const char*& v, Interval& ivalid, int tabIndex) {
-  Entry* e = EntryAt(id, tabIndex);
+  const Entry* e = ReadEntry(id, tabIndex);
   const ParamDef* d = Def(id);
   if (!e || !d || !IsStringType(d->type)) return FALSE;
   (void)t;
@@ -328,7 +376,7 @@ int IParamBlock2::RefIndexOf(ParamID id, int tabIndex) {
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
     if (!OwnsRefs(d)) continue;
-    int n = static_cast<int>(slots_[static_cast<size_t>(i)].entries.size());
+    int n = static_cast<int>(slots_[static_cast<size_t>(i)]->entries.size());
     if (d.id == id) return tabIndex >= 0 && tabIndex < n ? index + tabIndex : -1;
     index += n;
   }
@@ -338,7 +386,7 @@ int IParamBlock2::RefIndexOf(ParamID id, int tabIndex) {
 int IParamBlock2::NumRefs() {
   int n = 0;
   for (int i = 0; i < desc_->Count(); ++i) {
-    if (OwnsRefs(*desc_->GetParamDefByIndex(i))) n += static_cast<int>(slots_[static_cast<size_t>(i)].entries.size());
+    if (OwnsRefs(*desc_->GetParamDefByIndex(i))) n += static_cast<int>(slots_[static_cast<size_t>(i)]->entries.size());
   }
   return n;
 }
@@ -347,7 +395,7 @@ RefTargetHandle IParamBlock2::GetReference(int ref) {
   if (ref < 0) return nullptr;
   for (int i = 0; i < desc_->Count(); ++i) {
     if (!OwnsRefs(*desc_->GetParamDefByIndex(i))) continue;
-    auto& entries = slots_[static_cast<size_t>(i)].entries;
+    const auto& entries = slots_[static_cast<size_t>(i)]->entries;
     if (ref < static_cast<int>(entries.size())) return entries[static_cast<size_t>(ref)].ref;
     ref -= static_cast<int>(entries.size());
   }
@@ -358,12 +406,12 @@ void IParamBlock2::SetReference(int ref, RefTargetHandle target) {
   if (ref < 0) return;
   for (int i = 0; i < desc_->Count(); ++i) {
     if (!OwnsRefs(*desc_->GetParamDefByIndex(i))) continue;
-    auto& entries = slots_[static_cast<size_t>(i)].entries;
-    if (ref < static_cast<int>(entries.size())) {
-      entries[static_cast<size_t>(ref)].ref = target;
+    const int n = static_cast<int>(slots_[static_cast<size_t>(i)]->entries.size());
+    if (ref < n) {
+      OwnSlotAt(static_cast<size_t>(i)).entries[static_cast<size_t>(ref)].ref = target;
       return;
     }
-    ref -= static_cast<int>(entries.size());
+    ref -= n;
   }
 }
 
@@ -387,13 +435,13 @@ BOOL IParamBlock2::GetRef(ParamID id, TimeValue t, ReferenceTarget*& v, Interval
     return TRUE;
   }
   if (d->flags & P_NO_REF) {
-    if (!EntryAt(id, tabIndex)) return FALSE;
+    if (!ReadEntry(id, tabIndex)) return FALSE;
     PB2Value value;
     if (d->accessor) d->accessor->Get(value, GetOwner(), id, tabIndex, t, valid);
     v = value.r;
     return TRUE;
   }
-  Entry* e = EntryAt(id, tabIndex);
+  const Entry* e = ReadEntry(id, tabIndex);
   if (!e) return FALSE;
   v = e->ref;
   return TRUE;
@@ -410,7 +458,7 @@ BOOL IParamBlock2::SetRef(ParamID id, TimeValue t, ReferenceTarget* v, int tabIn
     if (tabIndex < 0 || tabIndex >= count || !owner) return FALSE;
     if (owner->ReplaceReference(d->refNo + tabIndex, v) != REF_SUCCEED) return FALSE;
   } else if (d->flags & P_NO_REF) {
-    if (!EntryAt(id, tabIndex)) return FALSE;
+    if (!ReadEntry(id, tabIndex)) return FALSE;
     PB2Value value;
     value.r = v;
     if (d->accessor) d->accessor->Set(value, GetOwner(), id, tabIndex, t);
@@ -514,9 +562,9 @@ int IParamBlock2::Count(ParamID id) const {
 int IParamBlock2::InsertEntries(ParamID id, int at, int num, const PB2Value* values, ReferenceTarget* const* refs,
                                 bool (*kind)(int)) {
   const ParamDef* d = Def(id);
-  Slot* s = SlotOf(id);
-  if (!d || !s || !IsTabType(d->type) || !kind(d->type) || num < 0 || at < 0 || at > Count(id)) return -1;
+  if (!d || !SlotOf(id) || !IsTabType(d->type) || !kind(d->type) || num < 0 || at < 0 || at > Count(id)) return -1;
   if (num == 0) return Count(id);
+  Slot* s = OwnSlot(id);
   std::vector<Entry> added(static_cast<size_t>(num));
   if (values) {
     for (int i = 0; i < num; ++i) added[static_cast<size_t>(i)].v = values[i];
@@ -561,18 +609,18 @@ int IParamBlock2::Insert(ParamID id, int at, int num, ReferenceTarget* const* va
 
 int IParamBlock2::Delete(ParamID id, int at, int num) {
   const ParamDef* d = Def(id);
-  Slot* s = SlotOf(id);
   int count = Count(id);
-  if (!d || !s || !IsTabType(d->type) || at < 0 || num < 0 || at > count) return -1;
+  if (!d || !SlotOf(id) || !IsTabType(d->type) || at < 0 || num < 0 || at > count) return -1;
   num = std::min(num, count - at);
   if (num == 0) return count;
   // References go first, each as its own undo record, so that undo re-inserts the entries before it puts the
   // references back.
   if (OwnsRefs(*d)) {
     for (int i = 0; i < num; ++i) {
-      if (s->entries[static_cast<size_t>(at + i)].ref) ReplaceReference(RefIndexOf(id, at + i), nullptr);
+      if (SlotOf(id)->entries[static_cast<size_t>(at + i)].ref) ReplaceReference(RefIndexOf(id, at + i), nullptr);
     }
   }
+  Slot* s = OwnSlot(id);
   std::vector<Entry> removed;
   if (d->flags & P_OWNERS_REF) {
     removed.resize(static_cast<size_t>(num));
@@ -602,13 +650,14 @@ void IParamBlock2::ResetAll(BOOL, BOOL) {
   theHold.Suspend();
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
-    Slot& s = slots_[static_cast<size_t>(i)];
     if (OwnsRefs(d)) {
-      for (size_t e = 0; e < s.entries.size(); ++e) {
-        if (s.entries[e].ref) ReplaceReference(RefIndexOf(d.id, static_cast<int>(e)), nullptr);
+      // Letting a reference go changes the slot (and may replace its storage): it is looked up each time.
+      for (size_t e = 0; e < slots_[static_cast<size_t>(i)]->entries.size(); ++e) {
+        if (slots_[static_cast<size_t>(i)]->entries[e].ref)
+          ReplaceReference(RefIndexOf(d.id, static_cast<int>(e)), nullptr);
       }
     }
-    ResetSlot(d, s);
+    slots_[static_cast<size_t>(i)] = DefaultSlot(d);
   }
   theHold.Resume();
   NotifyParamChanged(-1, -1, true);
@@ -618,7 +667,7 @@ bool IParamBlock2::FindRefEntry(ReferenceTarget* target, ParamID& id, int& tabIn
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
     if (!OwnsRefs(d)) continue;
-    const auto& entries = slots_[static_cast<size_t>(i)].entries;
+    const auto& entries = slots_[static_cast<size_t>(i)]->entries;
     for (size_t e = 0; e < entries.size(); ++e) {
       if (entries[e].ref != target) continue;
       id = d.id;
@@ -648,7 +697,7 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
     for (int i = 0; i < desc_->Count() && !emptied; ++i) {
       const ParamDef& d = *desc_->GetParamDefByIndex(i);
       if (!OwnsRefs(d) || !IsTabType(d.type)) continue;
-      const auto& entries = slots_[static_cast<size_t>(i)].entries;
+      const auto& entries = slots_[static_cast<size_t>(i)]->entries;
       for (size_t e = 0; e < entries.size(); ++e) {
         if (entries[e].ref != hTarget) continue;
         const int tab = static_cast<int>(e);
@@ -664,7 +713,7 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
   // A plain parameter reads as none once the deletion is done: its owner hears that as a change of the parameter.
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
-    if (OwnsRefs(d) && !IsTabType(d.type) && slots_[static_cast<size_t>(i)].entries[0].ref == hTarget)
+    if (OwnsRefs(d) && !IsTabType(d.type) && slots_[static_cast<size_t>(i)]->entries[0].ref == hTarget)
       NotifyParamChanged(d.id, 0, false);
   }
   return REF_SUCCEED;
@@ -691,9 +740,11 @@ void IParamBlock2::SetMap(IParamMap2* map, MapID mapId) {
 
 RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
   auto* copy = new IParamBlock2(desc_, nullptr);
-  copy->slots_ = slots_;
-  for (auto& s : copy->slots_) {
-    for (auto& e : s.entries) e.ref = nullptr;
+  copy->slots_ = slots_;  // shared until either block changes a parameter
+  for (size_t i = 0; i < copy->slots_.size(); ++i) {
+    const auto& entries = copy->slots_[i]->entries;
+    if (std::none_of(entries.begin(), entries.end(), [](const Entry& e) { return e.ref != nullptr; })) continue;
+    for (auto& e : copy->OwnSlotAt(i).entries) e.ref = nullptr;
   }
   theHold.Suspend();
   for (int i = 0; i < NumRefs(); ++i) {
@@ -772,7 +823,7 @@ IOResult IParamBlock2::Save(ISave* isave) {
   for (int i = 0; i < desc_->Count(); ++i) {
     const ParamDef& d = *desc_->GetParamDefByIndex(i);
     if (d.flags & P_TRANSIENT) continue;
-    const Slot& s = slots_[static_cast<size_t>(i)];
+    const Slot& s = *slots_[static_cast<size_t>(i)];
     isave->BeginChunk(kParamChunk);
     bool ok = WriteValue(isave, static_cast<std::int32_t>(d.id)) == IO_OK &&
               WriteValue(isave, static_cast<std::int32_t>(d.type)) == IO_OK;
@@ -808,15 +859,14 @@ IOResult IParamBlock2::Load(ILoad* iload) {
     if (ReadValue(iload, &id) != IO_OK || ReadValue(iload, &type) != IO_OK || ReadValue(iload, &count) != IO_OK)
       return IO_ERROR;
     const ParamDef* d = Def(static_cast<ParamID>(id));
-    Slot* s = SlotOf(static_cast<ParamID>(id));
-    if (!d || !s || d->type != type) {
+    if (!d || !SlotOf(static_cast<ParamID>(id)) || d->type != type) {
       iload->CloseChunk();
       continue;
     }
     bool ownerTable = (d->flags & P_OWNERS_REF) && IsTabType(d->type);
     if (ownerTable) {
       if (count > 0xFFFF) return IO_ERROR;
-      s->ownerCount = static_cast<int>(count);
+      OwnSlot(static_cast<ParamID>(id))->ownerCount = static_cast<int>(count);
     } else {
       if (count > maxCount || (!IsTabType(d->type) && count != 1 && !(d->flags & P_OWNERS_REF))) return IO_ERROR;
       std::vector<Entry> entries;
@@ -837,10 +887,10 @@ IOResult IParamBlock2::Load(ILoad* iload) {
         }
       }
       // The block's own references at these entries are restored by the scene after every object is loaded.
-      for (Entry& e : s->entries) {
+      for (const Entry& e : SlotOf(static_cast<ParamID>(id))->entries) {
         if (e.ref) return IO_ERROR;  // only a fresh block is loaded
       }
-      s->entries = std::move(entries);
+      OwnSlot(static_cast<ParamID>(id))->entries = std::move(entries);
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

@@ -18,6 +18,7 @@
 //
 // Every call checks its id, table index and value type, and answers FALSE / 0 / null when they do not fit.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -145,7 +146,8 @@ class IParamBlock2 : public ReferenceTarget {
     ReferenceTarget* ref = nullptr;
     std::vector<std::pair<TimeValue, PB2Value>> keys;
   };
-  // Direct access for the scene file and undo records: no checks beyond the index, no notification.
+  // Direct access for the scene file and undo records: no checks beyond the index, no notification. The entry is
+  // the block's own (see Slot), ready to be changed.
   Entry* EntryAt(ParamID id, int tabIndex);
   void NotifyParamChanged(ParamID id, int tabIndex, bool structure);
 
@@ -159,10 +161,21 @@ class IParamBlock2 : public ReferenceTarget {
     std::vector<Entry> entries;  // one entry for a plain parameter, one per element for a table
     int ownerCount = 0;          // table length of a P_OWNERS_REF table: its entries live with the owner
   };
+  // A parameter's storage is shared, read-only, by every block that holds the same: a new block starts with the
+  // descriptor's defaults, which all blocks of the descriptor share, and a clone shares its original's. A block
+  // takes a copy of its own the first time it changes the parameter (OwnSlot). Most parameters of most blocks
+  // never change, so a block costs little more than its table of pointers.
+  using SharedSlot = std::shared_ptr<Slot>;
+  // The storage of the descriptor's current default of d, shared; made again when the default has changed.
+  static SharedSlot DefaultSlot(const ParamDef& d);
 
   const ParamDef* Def(ParamID id) const { return desc_->GetParamDef(id); }
-  Slot* SlotOf(ParamID id);
   const Slot* SlotOf(ParamID id) const;
+  // The parameter's storage, for a change: copied first while another block shares it. Any earlier pointer into
+  // the slot is stale afterwards.
+  Slot* OwnSlot(ParamID id);
+  Slot& OwnSlotAt(size_t index);
+  const Entry* ReadEntry(ParamID id, int tabIndex) const;
   bool OwnsRefs(const ParamDef& d) const { return IsRefType(d.type) && !(d.flags & (P_OWNERS_REF | P_NO_REF)); }
   int RefIndexOf(ParamID id, int tabIndex);  // the block's own reference index of an entry, or -1
   // The first entry of the block's own references that holds target; false when none does.
@@ -174,11 +187,10 @@ class IParamBlock2 : public ReferenceTarget {
   BOOL SetRef(ParamID id, TimeValue t, ReferenceTarget* v, int tabIndex, SClass_ID sclass);
   int InsertEntries(ParamID id, int at, int num, const PB2Value* values, ReferenceTarget* const* refs,
                     bool (*kind)(int));
-  void ResetSlot(const ParamDef& d, Slot& s);
 
   ParamBlockDesc2* desc_;
   AnimHandle owner_;  // by handle: a block shared with another maker may outlive its owner
-  std::vector<Slot> slots_;  // by descriptor index
+  std::vector<SharedSlot> slots_;  // by descriptor index; never null
   ParamID lastNotifyId_ = -1;
   int lastNotifyTab_ = -1;
   std::vector<std::pair<MapID, IParamMap2*>> maps_;
