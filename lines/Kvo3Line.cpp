@@ -171,7 +171,7 @@ void Kvo3Line::SetReference(int i, RefTargetHandle target) {
   // that is not a line set is simply never used as one.
   linesetRefs[k] = target;
   linesets[k] = IsLineset(target) ? dynamic_cast<Kvo3Lineset*>(target) : nullptr;
-  if (linesets[k]) {
+  if (linesets[k] && !applyingList_) {
     LineUiLink& ui = LineUiLink::Get();
     if (ui.EffectRolloutOpen(this)) ui.RefillLinesetList(this);
   }
@@ -346,9 +346,11 @@ void Kvo3Line::ApplyLinesetList(const Tab<Kvo3Lineset*>& list) {
     linesetRefs[j] = keep ? list[j] : nullptr;
     linesets[j] = keep ? list[j] : nullptr;
   }
+  applyingList_ = true;
   for (int j = 0; j < newCount; ++j) {
     if (!kept[static_cast<size_t>(j)] && list[j]) ReplaceReference(kFirstLinesetRef + j, list[j]);
   }
+  applyingList_ = false;
 
   for (ReferenceTarget* t : old) t->UnlockAutoDelete();
 }

@@ -196,6 +196,9 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
 
   Tab<std::int32_t> stillFrames;
   int selectedLineset = 0;
+  // Set while ApplyLinesetList reshuffles the slots: its caller refills the rollout's list once afterwards, so the
+  // references it sets do not each refill it (a refill reads every line set's name).
+  bool applyingList_ = false;
   IRendParams* rendParams = nullptr;
   IParamMap2* linesetMaps[2] = {};
   LineRenderer* renderer = nullptr;

@@ -363,7 +363,9 @@ void CloseBrushEditorsIfUnused(Kvo3Brush* brush) {
 }
 
 void CloseUnusedLinesetBrushEditors(Kvo3Lineset* lineset) {
-  if (!lineset) return;
+  // Asked whenever a line set or effect loses a reference (each undo record of a list change holds the effect):
+  // with no editor open there is nothing to close, and no reason to walk every line set's brushes.
+  if (!lineset || Editors().empty()) return;
   for (int i = 0; i < lineset->NumRefs(); ++i) {
     ReferenceTarget* r = lineset->GetReference(i);
     if (IsKind<Kvo3Brush>(r, kKvo3BrushIdentity)) CloseBrushEditorsIfUnused(static_cast<Kvo3Brush*>(r));
@@ -371,7 +373,7 @@ void CloseUnusedLinesetBrushEditors(Kvo3Lineset* lineset) {
 }
 
 void CloseUnusedLineBrushEditors(Kvo3Line* effect) {
-  if (!effect) return;
+  if (!effect || Editors().empty()) return;
   for (int i = 0; i < effect->NumRefs(); ++i) {
     ReferenceTarget* r = effect->GetReference(i);
     if (IsKind<Kvo3Lineset>(r, kKvo3LinesetIdentity)) CloseUnusedLinesetBrushEditors(static_cast<Kvo3Lineset*>(r));
