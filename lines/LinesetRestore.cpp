@@ -1,6 +1,7 @@
 #include "lines/LinesetRestore.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "core/util/SuspendScopes.h"
@@ -8,13 +9,31 @@
 #include "lines/Kvo3Lineset.h"
 #include "lines/LineUiLink.h"
 
+namespace {
+
+// The hold its undo records share on an effect, made by the first record and let go with the last.
+std::shared_ptr<ReferenceHolder> SharedHoldOn(Kvo3Line* line) {
+  // Never destroyed: undo records may be freed during static destruction.
+  static auto* holds = new std::unordered_map<AnimHandle, std::weak_ptr<ReferenceHolder>>;
+  std::weak_ptr<ReferenceHolder>& entry = (*holds)[line->GetHandle()];
+  std::shared_ptr<ReferenceHolder> hold = entry.lock();
+  if (!hold) {
+    hold = std::make_shared<ReferenceHolder>();
+    hold->SetSingle(line);
+    entry = hold;
+  }
+  return hold;
+}
+
+}  // namespace
+
 LinesetRestore::~LinesetRestore() = default;
 
 void LinesetRestore::Capture(bool putOnUndo, Kvo3Line* line, const Tab<ReferenceTarget*>& list, int selected,
                              const BitArray& selection) {
   HoldSuspendedScope suspended;
   effect = line->GetHandle();
-  if (putOnUndo) keepAlive.SetSingle(line);
+  if (putOnUndo) keepAlive = SharedHoldOn(line);
 
   std::vector<ReferenceTarget*> taken(static_cast<std::size_t>(list.Count()));
   for (int i = 0; i < list.Count(); ++i) taken[static_cast<std::size_t>(i)] = IsLineset(list[i]) ? list[i] : nullptr;

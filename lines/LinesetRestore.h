@@ -7,7 +7,11 @@
 // the effect's shared front and back, which are the same entries then: the records above this one on the undo
 // stack have been undone or redone first. The held entries are those that leave or join the list, and they live
 // as long as the record. While it is on the undo stack the record also holds the effect, which therefore lives as
-// long as its undo records; the effect is found by handle, so a record that outlives it anyway does nothing.
+// long as its undo records; the effect is found by handle, so a record that outlives it anyway does nothing. All
+// records of one effect share one hold on it: a hold each would give the effect a dependent per record, and every
+// change message of the effect would go to thousands of them after thousands of Adds.
+
+#include <memory>
 
 #include "core/util/ReferenceHolder.h"
 #include "host/sdk/Animatable.h"
@@ -45,7 +49,7 @@ class LinesetRestore : public RestoreObj {
   AnimHandle effect = 0;
   int sharedFront = 0;  // entries both lists begin with
   int sharedBack = 0;   // entries both lists end with, after the front
-  ReferenceHolder keepAlive;
+  std::shared_ptr<ReferenceHolder> keepAlive;  // the effect's one hold, shared with its other records
   State before;
   State after;
 };

@@ -213,6 +213,39 @@ TEST_F(LineRolloutTest, ListEditsFollowTheSelectionAndCurrentRulesInOneUndoStepE
   }
 }
 
+// Each row of a refill reads a line set's name: a list change that refilled the list once per reference it set
+// made the n-th Add cost n refills of n rows. Adds, their undo and redo each refill it once.
+TEST_F(LineRolloutTest, AListChangeRefillsTheListOnceWhateverItsLength) {
+  Kvo3Line* e = NewEffect({"A", "B", "C"});
+  ASSERT_TRUE(Open(e));
+  static int refills = 0;
+  static int rows = 0;
+  static WNDPROC listProc = nullptr;
+  listProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) {
+                          if (m == LB_RESETCONTENT) ++refills;
+                          if (m == LB_ADDSTRING || m == LB_INSERTSTRING) ++rows;
+                          return CallWindowProcA(listProc, h, m, w, l);
+                        })));
+  auto expectOneRefill = [&](const char* what, int count) {
+    EXPECT_EQ(refills, 1) << what << " at " << count;
+    EXPECT_EQ(rows, count) << what << " at " << count;
+    EXPECT_EQ(static_cast<int>(ListTexts(IDC_LINESET_LIST).size()), count) << what;
+    refills = rows = 0;
+  };
+  refills = rows = 0;
+  for (int n = 4; n <= 8; ++n) {
+    ASSERT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD));
+    ASSERT_EQ(e->getLinesetNum(), n);
+    expectOneRefill("an Add", n);
+  }
+  theHold.Undo();
+  expectOneRefill("its undo", 7);
+  theHold.Redo();
+  expectOneRefill("its redo", 8);
+  SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+}
+
 TEST_F(LineRolloutTest, DeletingEveryLinesetLeavesNoneCurrentAndTheButtonsOff) {
   Kvo3Line* e = NewEffect({"A", "B"});
   ASSERT_TRUE(Open(e));

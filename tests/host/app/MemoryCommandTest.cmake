@@ -2,7 +2,9 @@
 # and measured by its peak resident set (korvo3-peak-rss):
 # - line effects share one set of drawing buffers: 24 effects hold little more than one;
 # - a picture a map reads is kept at 8 bits a channel when its file has 8 (plus 16-bit mip levels), not widened;
-# - `ui` writes the pictures a script asks for as they are taken instead of keeping them all to the end.
+# - `ui` writes the pictures a script asks for as they are taken instead of keeping them all to the end;
+# - a line set holds only what differs from its defaults: its 22 brushes and their details share the parameters'
+#   default storage, and their curves build lookup tables only when read.
 # Each input is measured against a run of the same command with one of it, so the build's own overhead (the
 # sanitizers' shadow memory) cancels out; the bounds sit between what the inputs took before and what they take now.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DPEAK_RSS=<korvo3-peak-rss>
@@ -104,3 +106,26 @@ if(NOT n EQUAL 40)
   message(FATAL_ERROR "40 picture actions wrote ${n} rollout pictures")
 endif()
 expect_growth("40 picture actions" ${pictures1} ${pictures40} 14)
+
+# ---- line sets: each held its own copy of every default parameter of its brushes and details, and a lookup table
+# for each of their curves, about 400 KB a set; now about 130 KB, half of it the drawing state of its brushes.
+set(lineset [=[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball"]}}]=])
+foreach(count 5 500)
+  set(sets "${lineset}")
+  foreach(i RANGE 2 ${count})
+    string(APPEND sets ", ${lineset}")
+  endforeach()
+  file(WRITE ${WORK_DIR}/linesets${count}.json "{\"render\": {\"width\": 64, \"height\": 48},
+ \"nodes\": [${camera}, {\"name\": \"Ball\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 40}}}],
+ \"effects\": [{\"class\": \"Korvo3_Line\", \"calls\": [{\"interface\": \"Kvo3Line\", \"function\": \"setLineset\",
+   \"args\": [[${sets}]]}]}]}\n")
+  run_measured(render ${WORK_DIR}/linesets${count}.json --out ${WORK_DIR}/linesets${count})
+  set(linesets${count} ${peak})
+endforeach()
+file(READ ${WORK_DIR}/linesets5/frame_0000.png one HEX)
+file(READ ${WORK_DIR}/linesets500/frame_0000.png many HEX)
+if(NOT one STREQUAL many)
+  message(FATAL_ERROR "500 copies of one line set drew something else than 5 of them")
+endif()
+# 495 more line sets: about 190 MiB before, 60 MiB now (release build).
+expect_growth("495 more line sets" ${linesets5} ${linesets500} 120)

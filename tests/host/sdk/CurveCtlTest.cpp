@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +47,35 @@ TEST_F(CurveCtlTest, PeakCurveEvaluatesThroughItsPointsAndTheTableAgrees) {
   }
   EXPECT_LT(worst, 1e-3f);
   EXPECT_NEAR(c->GetValue(0, 0.5f, TRUE), 1.0f, 1e-6f) << "the table keeps the peak between its samples";
+}
+
+// The table is built by the first read that needs it, which may come from several render threads at once; an
+// edit drops it and the next read follows the new points.
+TEST_F(CurveCtlTest, TheTableIsBuiltByItsFirstReadsOnAnyThreadAndFollowsEdits) {
+  ICurveCtl ctl;
+  ctl.SetNumCurves(2);
+  ICurve* shared = ctl.GetControlCurve(0);
+  ICurve* alone = ctl.GetControlCurve(1);
+  const std::vector<CurvePoint> points = {Pt(0, 0.2f), Pt(0.3f, 0.9f, {-0.1f, 0}, {0.1f, 0}), Pt(0.71f, 0.1f), Pt(1, 1)};
+  for (ICurve* c : {shared, alone}) {
+    ASSERT_TRUE(c->SetPoints(0, points));
+    c->SetLookupTableSize(64);
+  }
+  constexpr int kSamples = 997;
+  std::vector<float> expected(kSamples);
+  for (int i = 0; i < kSamples; ++i) expected[static_cast<size_t>(i)] = alone->GetValue(0, i / (kSamples - 1.0f), TRUE);
+  std::vector<std::vector<float>> seen(8, std::vector<float>(kSamples));
+  std::vector<std::thread> threads;
+  for (auto& values : seen) {
+    threads.emplace_back([&values, shared] {
+      for (int i = 0; i < kSamples; ++i) values[static_cast<size_t>(i)] = shared->GetValue(0, i / (kSamples - 1.0f), TRUE);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& values : seen) EXPECT_EQ(values, expected);
+
+  ASSERT_TRUE(shared->SetPoints(0, {Pt(0, 1), Pt(1, 1)}));
+  EXPECT_FLOAT_EQ(shared->GetValue(0, 0.3f, TRUE), 1.0f) << "an edit drops the old table";
 }
 
 TEST_F(CurveCtlTest, HandlesShapeTheSegmentAndTheTableFollowsThem) {

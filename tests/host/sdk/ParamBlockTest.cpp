@@ -269,6 +269,49 @@ TEST_F(ParamBlockTest, DescriptorDefaultsReplacedApplyToNewBlocksNotOldOnes) {
   fresh->DeleteThis();
 }
 
+// Blocks of one descriptor start out sharing their defaults' storage: a change to one, of any kind, reaches no
+// other block, nor a clone made before it.
+TEST_F(ParamBlockTest, BlocksOfOneDescriptorChangeIndependently) {
+  auto* second = new Owner;
+  IParamBlock2* other = second->pblock();
+  auto* copy = static_cast<IParamBlock2*>(CloneRefHierarchy(pb));
+  auto* third = new Owner;
+  third->ReplaceReference(kBlockRef, copy);
+  auto* node = new INode;
+  theHold.Begin();
+  pb->SetValue(pFloat, 0, 2.5f);
+  pb->SetValue(pString, 0, "changed");
+  pb->SetKey(pPoint3, 100, Point3(1, 2, 3));
+  const int ids[] = {7};
+  pb->Append(pIntTab, 1, ids);
+  pb->SetValue(pIntTab, 0, 11, 0);
+  pb->SetValue(pNode, 0, node);
+  theHold.Accept("edits");
+  for (IParamBlock2* b : {other, copy}) {
+    EXPECT_FLOAT_EQ(b->GetFloat(pFloat), 0.5f);
+    EXPECT_STREQ(b->GetStr(pString), "none");
+    EXPECT_EQ(b->NumKeys(pPoint3), 0);
+    EXPECT_EQ(b->Count(pIntTab), 2);
+    EXPECT_EQ(b->GetInt(pIntTab, 0, 0), 4);
+    EXPECT_EQ(b->GetINode(pNode), nullptr);
+  }
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 2.5f);
+  EXPECT_EQ(pb->Count(pIntTab), 3);
+  EXPECT_EQ(pb->GetInt(pIntTab, 0, 0), 11);
+  EXPECT_EQ(pb->GetINode(pNode), node);
+  theHold.Undo();
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 0.5f);
+  EXPECT_STREQ(pb->GetStr(pString), "none");
+  EXPECT_EQ(pb->Count(pIntTab), 2);
+  EXPECT_EQ(pb->GetInt(pIntTab, 0, 0), 4);
+  other->SetValue(pInt, 0, 42);
+  EXPECT_NE(pb->GetInt(pInt), 42);
+  EXPECT_NE(copy->GetInt(pInt), 42);
+  second->DeleteThis();
+  third->DeleteThis();
+  theHold.Reset();
+}
+
 TEST_F(ParamBlockTest, TablesInsertDeleteAndSetCount) {
   const float radii[] = {1, 2, 3};
   EXPECT_EQ(pb->Append(pFloatTab, 3, radii), 3);
