@@ -811,6 +811,14 @@ IOResult ReadEntryValue(ILoad* iload, int type, PB2Value& v) {
   return IO_OK;
 }
 
+bool SameEntries(const std::vector<IParamBlock2::Entry>& a, const std::vector<IParamBlock2::Entry>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!a[i].keys.empty() || !b[i].keys.empty() || a[i].ref != b[i].ref || !SameDefault(a[i].v, b[i].v)) return false;
+  }
+  return true;
+}
+
 void ClampToRange(const ParamDef& d, PB2Value& v) {
   if (!d.hasRange) return;
   if (IsFloatType(d.type)) v.f = std::clamp(v.f, d.rangeLow.f, d.rangeHigh.f);
@@ -887,10 +895,12 @@ IOResult IParamBlock2::Load(ILoad* iload) {
         }
       }
       // The block's own references at these entries are restored by the scene after every object is loaded.
-      for (const Entry& e : SlotOf(static_cast<ParamID>(id))->entries) {
+      const std::vector<Entry>& current = SlotOf(static_cast<ParamID>(id))->entries;
+      for (const Entry& e : current) {
         if (e.ref) return IO_ERROR;  // only a fresh block is loaded
       }
-      OwnSlot(static_cast<ParamID>(id))->entries = std::move(entries);
+      // A loaded default keeps sharing the descriptor's storage: most parameters of a saved block were never set.
+      if (!SameEntries(current, entries)) OwnSlot(static_cast<ParamID>(id))->entries = std::move(entries);
     }
     if (iload->CloseChunk() != IO_OK) return IO_ERROR;
   }

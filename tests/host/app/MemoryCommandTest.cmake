@@ -127,5 +127,5 @@ file(READ ${WORK_DIR}/linesets500/frame_0000.png many HEX)
 if(NOT one STREQUAL many)
   message(FATAL_ERROR "500 copies of one line set drew something else than 5 of them")
 endif()
-# 495 more line sets: about 190 MiB before, 60 MiB now (release build).
-expect_growth("495 more line sets" ${linesets5} ${linesets500} 120)
+# 495 more line sets: 199 MiB before, 65 MiB now in a release build, 126 MiB with the address sanitizer.
+expect_growth("495 more line sets" ${linesets5} ${linesets500} 160)
