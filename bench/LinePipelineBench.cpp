@@ -1,7 +1,8 @@
 // The line pipeline of one frame, stage by stage, on the benchmark scenes: the line scene's set-up,
 // extraction (records, object edges and their visibility), welding (every draw brush rebuilt, as the first weld of
 // a frame does), drawing (strokes to brush marks, layers, compositing into the frame), and the whole of it as a
-// frame runs it, on every core and on one; and the intersection pass alone, inside extraction. Every scene's line set
+// frame runs it, on every core and on one; and the object-edge pass (with the per-object work and the screen index
+// it builds) and the intersection pass alone, inside extraction. Every scene's line set
 // draws intersections (its default brushes). lumpy-250k, lumpy-250k-shuffled (its faces and vertices in random
 // order) and bunny (when Debian's glmark2-data is installed) at 640 x 480 and 1920 x 1080; knots-250k and knots-1m.
 // After the draw and whole-pipeline runs the program prints digests of the line data (segments, strokes, links) and
@@ -27,6 +28,7 @@
 #include "lines/engine/LineRenderer.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineStages.h"
+#include "lines/engine/ObjectEdges.h"
 
 namespace {
 
@@ -150,9 +152,14 @@ void BM_Pipeline(benchmark::State& state) {
   PrintDigests("pipeline", renderer, bm);
 }
 
-// The engine's own stages, with the intersection pass timed.
+// The engine's own stages, with the object-edge and intersection passes timed.
 class TimedStages : public LineStages {
  public:
+  void ExtractObjectEdges(const LineExtractionPass& pass) override {
+    const auto start = std::chrono::steady_clock::now();
+    ::ExtractObjectEdges(pass);
+    objectSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
   void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
     const double cpu = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -165,6 +172,7 @@ class TimedStages : public LineStages {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
   }
+  double objectSeconds = 0.0;  // the object-edge pass, with the per-object work and the screen index it builds
   double seconds = 0.0;
   double threadCpuSeconds = 0.0;  // on the calling thread: the whole pass when it runs on one thread
 };
@@ -181,6 +189,21 @@ void BM_Intersections(benchmark::State& state) {
   }
   state.counters["pass_cpu_ms"] =
       benchmark::Counter(1000.0 * stages.threadCpuSeconds, benchmark::Counter::kAvgIterations);
+  LineStages::Install(nullptr);
+  TheLineScene().Clear();
+}
+
+// Extraction as a frame runs it, with only its object-edge pass timed: the per-object work (projection, face flags
+// and normals, buckets), the screen index, the edge table and every edge's visibility.
+void BM_ObjectEdges(benchmark::State& state) {
+  TimedStages stages;
+  LineStages::Install(&stages);
+  LineRenderer renderer;
+  for (auto _ : state) {
+    TheLineScene().Setup(&gFrame->Context(), 0, 0);
+    if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
+    state.SetIterationTime(stages.objectSeconds);
+  }
   LineStages::Install(nullptr);
   TheLineScene().Clear();
 }
@@ -241,7 +264,8 @@ void RegisterStages(const SceneSpec& scene) {
   const std::pair<const char*, void (*)(benchmark::State&)> stages[] = {
       {"setup", BM_Setup}, {"extract", BM_Extract}, {"weld", BM_Weld},
       {"draw", BM_Draw},   {"pipeline", BM_Pipeline}, {"pipeline-1-thread", BM_PipelineOneThread},
-      {"intersections", BM_Intersections}, {"intersections-1-thread", BM_IntersectionsOneThread}};
+      {"object-edges", BM_ObjectEdges},     {"intersections", BM_Intersections},
+      {"intersections-1-thread", BM_IntersectionsOneThread}};
   for (const auto& [name, fn] : stages) {
     auto* b = benchmark::RegisterBenchmark((scene.name + "/" + name).c_str(),
                                            [scene, fn](benchmark::State& state) {
@@ -255,7 +279,7 @@ void RegisterStages(const SceneSpec& scene) {
                                                  1000.0 * (ProcessCpuSeconds() - cpu), benchmark::Counter::kAvgIterations);
                                            });
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    if (fn == BM_Intersections || fn == BM_IntersectionsOneThread)
+    if (fn == BM_ObjectEdges || fn == BM_Intersections || fn == BM_IntersectionsOneThread)
       b->UseManualTime();
     else
       b->UseRealTime();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
+#include <utility>
 
 #include "core/util/CritSectLock.h"
+#include "core/util/WorkerPool.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderInstance.h"
@@ -41,6 +44,10 @@ constexpr int kNormalAngle = 6;
 
 constexpr std::int32_t kClosed = -3;  // a half-edge that closed an entry (or of a culled face): no entry
 constexpr std::int32_t kOpen = -1;    // an entry with one face
+// Faces per chunk of the edge table's loops over faces, and vertices per bin of its first sort: few enough chunks
+// and bins that their counts (one per chunk and bin) stay small, a bin's counts per vertex fit on the stack.
+constexpr std::size_t kEdgeFaceChunk = 16384;
+constexpr std::size_t kEdgeBinVerts = 1024;
 
 }  // namespace
 
@@ -104,55 +111,136 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
                     std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers) {
   table.clear();
-  const std::size_t halfEdges = faces.size() * 3;
-
-  // Half-edges grouped by their lower vertex, each group in creation order (a counting sort).
-  s.groupStart.assign(static_cast<std::size_t>(numVerts) + 2, 0);
-  std::size_t live = 0;
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    if (IsCulledFace(flags[f])) continue;
-    const DWORD* v = faces[f].v;
-    ++s.groupStart[std::min(v[0], v[1]) + 2];
-    ++s.groupStart[std::min(v[1], v[2]) + 2];
-    ++s.groupStart[std::min(v[2], v[0]) + 2];
-    live += 3;
-  }
-  for (std::size_t i = 2; i < s.groupStart.size(); ++i) s.groupStart[i] += s.groupStart[i - 1];
-  s.order.resize(live);
-  s.key.resize(live);
-  s.partner.assign(halfEdges, kClosed);
-  // groupStart[v + 1] is group v's write position while scattering, and its end afterwards.
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    if (IsCulledFace(flags[f])) continue;
-    const DWORD* v = faces[f].v;
-    for (int k = 0; k < 3; ++k) {
-      const DWORD a = v[k], b = v[(k + 1) % 3];
-      const std::uint32_t at = s.groupStart[std::min(a, b) + 1]++;
-      s.order[at] = static_cast<std::uint32_t>(3 * f + static_cast<std::size_t>(k));
-      s.key[at] = (std::max(a, b) << 1) | (a < b ? 1u : 0u);
-    }
-  }
-
-  const std::size_t groups = static_cast<std::size_t>(numVerts);
-  auto match = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t g = begin; g < end; ++g) {
-      const std::uint32_t first = s.groupStart[g], last = s.groupStart[g + 1];
-      if (last > first) MatchGroup(s.order.data() + first, s.key.data() + first, last - first, s.partner.data());
-    }
+  const std::size_t faceCount = faces.size();
+  const std::size_t halfEdges = faceCount * 3;
+  const std::size_t verts = static_cast<std::size_t>(std::max(numVerts, 0));
+  const std::size_t chunks = (faceCount + kEdgeFaceChunk - 1) / kEdgeFaceChunk;
+  const std::size_t bins = verts / kEdgeBinVerts + 1;
+  auto forEach = [workers](std::size_t count, std::size_t grain,
+                           const std::function<void(std::size_t, std::size_t)>& body) {
+    if (workers)
+      workers->ForRange(count, grain, body);
+    else
+      body(0, count);
   };
-  if (workers)
-    workers->ForRange(groups, 16384, match);
-  else
-    match(0, groups);
+  auto chunkFaces = [faceCount](std::size_t c) {
+    return std::pair{c * kEdgeFaceChunk, std::min((c + 1) * kEdgeFaceChunk, faceCount)};
+  };
+  std::int32_t* partner = EdgeTableScratch::Room(s.partner, halfEdges);
 
-  table.reserve(live);
-  for (std::size_t h = 0; h < halfEdges; ++h) {
-    if (s.partner[h] == kClosed) continue;
-    const DWORD* v = faces[h / 3].v;
-    const std::size_t k = h % 3;
-    table.push_back(MeshEdge{static_cast<std::int32_t>(v[k]), static_cast<std::int32_t>(v[(k + 1) % 3]),
-                             static_cast<std::int32_t>(h / 3), s.partner[h]});
+  // Half-edges grouped by their lower vertex, each group in creation order, by two stable counting sorts: into bins
+  // of kEdgeBinVerts vertices, chunk of faces by chunk of faces, then each bin by vertex. Each chunk counts its
+  // half-edges per bin; a chunk's place in a bin follows the chunks before it.
+  std::uint32_t* binSlot = EdgeTableScratch::Room(s.binSlot, chunks * bins);
+  std::fill(binSlot, binSlot + chunks * bins, 0u);
+  forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      std::uint32_t* count = binSlot + c * bins;
+      const auto [begin, end] = chunkFaces(c);
+      for (std::size_t f = begin; f < end; ++f) {
+        if (IsCulledFace(flags[f])) {
+          // No entry; the pairing below sets every half-edge of a live face.
+          partner[3 * f] = partner[3 * f + 1] = partner[3 * f + 2] = kClosed;
+          continue;
+        }
+        const DWORD* v = faces[f].v;
+        ++count[std::min(v[0], v[1]) / kEdgeBinVerts];
+        ++count[std::min(v[1], v[2]) / kEdgeBinVerts];
+        ++count[std::min(v[2], v[0]) / kEdgeBinVerts];
+      }
+    }
+  });
+  std::uint32_t* binStart = EdgeTableScratch::Room(s.binStart, bins + 1);
+  std::uint32_t live = 0;
+  for (std::size_t b = 0; b < bins; ++b) {
+    binStart[b] = live;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const std::uint32_t n = binSlot[c * bins + b];
+      binSlot[c * bins + b] = live;
+      live += n;
+    }
   }
+  binStart[bins] = live;
+
+  std::uint32_t* byBin = EdgeTableScratch::Room(s.byBin, live);
+  forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      std::uint32_t* slot = binSlot + c * bins;
+      const auto [begin, end] = chunkFaces(c);
+      for (std::size_t f = begin; f < end; ++f) {
+        if (IsCulledFace(flags[f])) continue;
+        const DWORD* v = faces[f].v;
+        for (std::size_t k = 0; k < 3; ++k)
+          byBin[slot[std::min(v[k], v[(k + 1) % 3]) / kEdgeBinVerts]++] = static_cast<std::uint32_t>(3 * f + k);
+      }
+    }
+  });
+
+  // groupStart[v] is where group v starts, groupStart[v + 1] where it ends.
+  std::uint32_t* groupStart = EdgeTableScratch::Room(s.groupStart, verts + 1);
+  std::uint32_t* order = EdgeTableScratch::Room(s.order, live);
+  std::uint32_t* key = EdgeTableScratch::Room(s.key, live);
+  forEach(bins, 1, [&](std::size_t first, std::size_t last) {
+    std::uint32_t count[kEdgeBinVerts];
+    for (std::size_t b = first; b < last; ++b) {
+      const std::size_t v0 = b * kEdgeBinVerts, v1 = std::min(v0 + kEdgeBinVerts, verts);
+      std::fill(count, count + (v1 - v0), 0u);
+      auto lower = [&](std::uint32_t h) {
+        const DWORD* v = faces[h / 3].v;
+        return std::min(v[h % 3], v[(h % 3 + 1) % 3]) - v0;
+      };
+      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[lower(byBin[i])];
+      std::uint32_t at = binStart[b];
+      for (std::size_t v = 0; v < v1 - v0; ++v) {
+        groupStart[v0 + v] = at;
+        at += std::exchange(count[v], at);
+      }
+      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) {
+        const std::uint32_t h = byBin[i];
+        const DWORD* v = faces[h / 3].v;
+        const DWORD a = v[h % 3], c = v[(h % 3 + 1) % 3];
+        const std::uint32_t to = count[std::min(a, c) - v0]++;
+        order[to] = h;
+        key[to] = (std::max(a, c) << 1) | (a < c ? 1u : 0u);
+      }
+    }
+  });
+  groupStart[verts] = live;
+
+  forEach(verts, 16384, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const std::uint32_t first = groupStart[g], last = groupStart[g + 1];
+      if (last > first) MatchGroup(order + first, key + first, last - first, partner);
+    }
+  });
+
+  // The entries in half-edge order: each chunk counts its own, then writes them after those of the chunks before.
+  std::uint32_t* chunkStart = EdgeTableScratch::Room(s.chunkStart, chunks + 1);
+  forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      std::uint32_t n = 0;
+      for (std::size_t h = 3 * begin; h < 3 * end; ++h) n += partner[h] != kClosed ? 1u : 0u;
+      chunkStart[c + 1] = n;
+    }
+  });
+  chunkStart[0] = 0;
+  for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] += chunkStart[c];
+  table.resize(chunkStart[chunks]);
+  MeshEdge* out = table.data();
+  forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      MeshEdge* e = out + chunkStart[c];
+      for (std::size_t h = 3 * begin; h < 3 * end; ++h) {
+        if (partner[h] == kClosed) continue;
+        const DWORD* v = faces[h / 3].v;
+        const std::size_t k = h % 3;
+        *e++ = MeshEdge{static_cast<std::int32_t>(v[k]), static_cast<std::int32_t>(v[(k + 1) % 3]),
+                        static_cast<std::int32_t>(h / 3), partner[h]};
+      }
+    }
+  });
 }
 
 namespace {
@@ -405,8 +493,8 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
     const bool out = testOutline && work.outline[i];
     return (occ ? 1 : 0) | (draw ? 2 : 0) | (out ? 4 : 0);
   };
-  const std::uint16_t mtlLine = overrides_ ? overrides_->GetMtlLineIndex(inst_.mesh->getFaceMtlIndex(chosen))
-                                           : kNoMtlLineIndex;
+  // Looked up for the first run emitted: most entries emit none.
+  int mtlLine = -1;
   Point2 runStart = s0;
   float runDepth = p0.z;
   int state = stateOf(0);
@@ -442,7 +530,9 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
         PendingRun run;
         run.brush = tb.brush[side][kind];
         run.segment.kind = KindBit(kind);
-        run.segment.mtlLineIndex = mtlLine;
+        if (mtlLine < 0)
+          mtlLine = overrides_ ? overrides_->GetMtlLineIndex(inst_.mesh->getFaceMtlIndex(chosen)) : kNoMtlLineIndex;
+        run.segment.mtlLineIndex = static_cast<std::uint16_t>(mtlLine);
         run.segment.start = runStart;
         run.segment.end = runEnd;
         run.segment.startDepth = runDepth;

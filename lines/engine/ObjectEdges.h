@@ -25,8 +25,11 @@
 // threads.
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <vector>
+
+#include "lines/engine/CacheArray.h"
 
 class LineScene;
 class WorkerPool;
@@ -42,12 +45,24 @@ struct MeshEdge {
   std::int32_t f1 = -1;
 };
 
-// What building an edge table reuses from object to object.
+// What building an edge table reuses from object to object: storage that only grows, never filled (every value is
+// written before it is read).
 struct EdgeTableScratch {
-  std::vector<std::uint32_t> groupStart;
-  std::vector<std::uint32_t> order;
-  std::vector<std::uint32_t> key;
-  std::vector<std::int32_t> partner;
+  CacheArray<std::uint32_t> binSlot;
+  CacheArray<std::uint32_t> binStart;
+  CacheArray<std::uint32_t> byBin;
+  CacheArray<std::uint32_t> groupStart;
+  CacheArray<std::uint32_t> order;
+  CacheArray<std::uint32_t> key;
+  CacheArray<std::int32_t> partner;
+  CacheArray<std::uint32_t> chunkStart;
+
+  // Room for n values in a; throws std::bad_alloc when there is none.
+  template <class T>
+  static T* Room(CacheArray<T>& a, std::size_t n) {
+    if (a.size() < n && !a.Allocate(n)) throw std::bad_alloc();
+    return a.data();
+  }
 };
 
 // Builds the edge table of the faces that are not culled (flags), in creation order: faces in index order, their
@@ -55,7 +70,7 @@ struct EdgeTableScratch {
 // closes the earliest such entry as its second face, any other edge opens a new entry. Faces of a consistently wound
 // mesh thus pair up; an edge shared by more than two faces, or by two faces of opposite winding, leaves entries open;
 // the neighbours of a culled face keep their edges open. Vertex indices are those of live faces (valid by the
-// culling rules). Pairing is shared by workers when given; the table is the same either way.
+// culling rules). Workers, when given, share the work; the table is the same for any number of threads.
 void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
                     std::vector<MeshEdge>& table, EdgeTableScratch& scratch, WorkerPool* workers = nullptr);
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <numbers>
 
+#include "core/util/WorkerPool.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "lines/engine/LineStages.h"
@@ -99,20 +102,21 @@ TEST(EdgeTableTest, PairsReversedEdgesInCreationOrderAndLeavesTheRestOpen) {
   }
 }
 
-// The table as the plain algorithm builds it: each edge looks through the open entries in order.
+// The table as the plain algorithm builds it: each edge closes the earliest open entry that runs the other way, or
+// opens one (the open entries of each vertex pair kept in creation order).
 std::vector<MeshEdge> ScanEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags) {
   std::vector<MeshEdge> table;
-  std::vector<std::size_t> open;
+  std::map<std::pair<int, int>, std::deque<std::size_t>> open;
   for (std::size_t f = 0; f < faces.size(); ++f) {
     if (IsCulledFace(flags[f])) continue;
     for (int k = 0; k < 3; ++k) {
       const int a = static_cast<int>(faces[f].v[k]), b = static_cast<int>(faces[f].v[(k + 1) % 3]);
-      auto it = std::find_if(open.begin(), open.end(), [&](std::size_t e) { return table[e].v0 == b && table[e].v1 == a; });
-      if (it != open.end()) {
-        table[*it].f1 = static_cast<int>(f);
-        open.erase(it);
+      std::deque<std::size_t>& reverse = open[{b, a}];
+      if (!reverse.empty()) {
+        table[reverse.front()].f1 = static_cast<int>(f);
+        reverse.pop_front();
       } else {
-        open.push_back(table.size());
+        open[{a, b}].push_back(table.size());
         table.push_back(MeshEdge{a, b, static_cast<int>(f), -1});
       }
     }
@@ -158,6 +162,49 @@ TEST(EdgeTableTest, EqualsThePlainScanOnMeshesWithManyEdgesAtAVertex) {
     ASSERT_EQ(table.size(), expected.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
       ASSERT_EQ(std::memcmp(&table[i], &expected[i], sizeof(MeshEdge)), 0) << "entry " << i;
+    }
+  }
+}
+
+TEST(EdgeTableTest, IsThePlainScanForAnyNumberOfThreadsOnAMeshOfManyChunksAndBins) {
+  // A sphere of 19 320 faces and 9 662 vertices numbered in a random order, so that every chunk of faces sends
+  // half-edges to every bin of vertices; every seventh face culled, a run of faces repeated (three faces on an edge)
+  // and one reversed (two faces of opposite winding).
+  Mesh sphere;
+  BuildSphereMesh(sphere, 1.0f, 140);
+  std::vector<Face> faces(sphere.faces().begin(), sphere.faces().end());
+  const int verts = sphere.getNumVerts();
+  std::vector<DWORD> renumber(static_cast<std::size_t>(verts));
+  for (int i = 0; i < verts; ++i) renumber[static_cast<std::size_t>(i)] = static_cast<DWORD>(i);
+  std::uint32_t seed = 12345u;
+  for (std::size_t i = renumber.size() - 1; i > 0; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(renumber[i], renumber[(seed >> 8) % (i + 1)]);
+  }
+  for (Face& f : faces)
+    for (DWORD& v : f.v) v = renumber[v];
+  for (std::size_t f = 5000; f < 5040; ++f) faces.push_back(faces[f]);
+  Face reversed = faces[9000];
+  std::swap(reversed.v[1], reversed.v[2]);
+  faces.push_back(reversed);
+  std::vector<std::uint8_t> flags(faces.size(), 0);
+  for (std::size_t f = 0; f < flags.size(); f += 7) flags[f] = FF_CULLED;
+
+  // A second set of flags with one more face culled: what the first table left in the scratch must not show.
+  std::vector<std::uint8_t> moreCulled = flags;
+  moreCulled[1] = FF_CULLED;
+  const std::vector<std::uint8_t>* flagSets[2] = {&flags, &moreCulled};
+  const std::vector<MeshEdge> expected[2] = {ScanEdgeTable(faces, flags), ScanEdgeTable(faces, moreCulled)};
+  WorkerPool one(1), eight(8);
+  for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &one, &eight}) {
+    SCOPED_TRACE(workers ? workers->Threads() : 0);
+    std::vector<MeshEdge> table;
+    EdgeTableScratch scratch;
+    for (int k = 0; k < 2; ++k) {
+      BuildEdgeTable(faces, *flagSets[k], verts, table, scratch, workers);
+      ASSERT_EQ(table.size(), expected[k].size());
+      for (std::size_t i = 0; i < table.size(); ++i)
+        ASSERT_EQ(std::memcmp(&table[i], &expected[k][i], sizeof(MeshEdge)), 0) << "table " << k << " entry " << i;
     }
   }
 }
