@@ -273,8 +273,8 @@ struct FaceClusters {
   BucketBoxTree tree;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(boxes.size()); }
-  // Throws std::bad_alloc when memory runs out.
-  void Build(const PairObject& o);
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the copying.
+  void Build(const PairObject& o, WorkerPool* workers);
   // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
   std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
   Box3 FaceBox(std::uint32_t i) const {
@@ -283,7 +283,7 @@ struct FaceClusters {
   }
 };
 
-static_assert(kClusterFaces == 16, "FacesMeeting tests a cluster in four runs of four");
+static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "FacesMeeting tests a cluster in runs of four");
 
 std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const {
   const std::size_t at = std::size_t{c} * kClusterFaces;
@@ -292,8 +292,8 @@ std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const
   // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
   const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
   const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
-  for (int q = 0; q < 4; ++q) {
-    const std::size_t i = at + 4 * static_cast<std::size_t>(q);
+  for (std::uint32_t q = 0; q < kClusterFaces / 4; ++q) {
+    const std::size_t i = at + 4 * std::size_t{q};
     __m128 m = _mm_cmple_ps(_mm_loadu_ps(&boxCoords[0][i]), maxX);
     m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(&boxCoords[3][i])));
     m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(&boxCoords[1][i]), maxY));
@@ -309,12 +309,13 @@ std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const
   return mask;
 }
 
-void FaceClusters::Build(const PairObject& o) {
+void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   holdsFaces.assign(buckets.size(), 1);
-  // The faces the walk can pair: without FF_NO_ISECT, in a bucket with a camera box, with a box that is a number
-  // (a box with a NaN meets nothing). Their keys hold the face now and the Morton code of its centre below.
-  std::vector<std::uint64_t> keys;
+  // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
+  // box, with a box that is a number (a box with a NaN meets nothing). Their keys hold their place in that order
+  // now and the Morton code of their centre below.
+  std::vector<std::uint32_t> taking, bucketOfTaking;
   Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
   for (std::uint32_t b = 0; b < buckets.size(); ++b) {
     const FaceBucket& bucket = buckets[b];
@@ -328,7 +329,8 @@ void FaceClusters::Build(const PairObject& o) {
       if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z && box.pmax.x <= bb.pmax.x &&
             box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
         holdsFaces[b] = 0;
-      keys.push_back(static_cast<std::uint64_t>(f));
+      taking.push_back(static_cast<std::uint32_t>(f));
+      bucketOfTaking.push_back(b);
       const Point3 c = box.Center();
       for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(c[k])) continue;
@@ -343,19 +345,32 @@ void FaceClusters::Build(const PairObject& o) {
   for (std::vector<float>& coords : boxCoords) coords.clear();
   boxes.clear();
   tree.Clear();
-  if (keys.empty()) return;
+  if (taking.empty()) return;
+  // Runs body over [0, count) in ranges, on the workers when there are several.
+  auto forRange = [workers](std::size_t count, std::size_t grain,
+                            const std::function<void(std::size_t, std::size_t)>& body) {
+    if (workers && workers->Threads() > 1)
+      workers->ForRange(count, grain, body);
+    else
+      body(0, count);
+  };
   float scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
-  for (std::uint64_t& key : keys) {
-    const Point3 c = o.faceBoxes[key].Center();
-    std::uint32_t q[3];
-    for (int k = 0; k < 3; ++k) {
-      // fmax and fmin also take a centre that is not a number (half infinite boxes) to an end.
-      const float v = std::fmin(std::fmax((c[k] - lo[k]) * scale[k], 0.0f), 1023.0f);
-      q[k] = static_cast<std::uint32_t>(v);
+  std::vector<std::uint64_t> keys(taking.size());
+  forRange(keys.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Point3 c = o.faceBoxes[taking[i]].Center();
+      std::uint32_t q[3];
+      for (int k = 0; k < 3; ++k) {
+        // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
+        float v = (c[k] - lo[k]) * scale[k];
+        v = v > 0.0f ? v : 0.0f;
+        q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
+      }
+      keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2))
+                        << 32;
     }
-    key |= static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2)) << 32;
-  }
+  });
   // Least significant digit first, stable: faces with one code stay in face order.
   std::vector<std::uint64_t> sorted(keys.size());
   for (int shift = 32; shift < 62; shift += 10) {
@@ -370,36 +385,37 @@ void FaceClusters::Build(const PairObject& o) {
   bucketOf.resize(keys.size());
   pairFaces.resize(keys.size());
   for (std::vector<float>& coords : boxCoords) coords.assign(clusters * kClusterFaces, NAN);
-  // The buckets are runs of faces in order: the one of a face is the last that starts at or before it.
-  auto firstFaceBelow = [](int f, const FaceBucket& b) { return f < b.firstFace; };
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const int f = static_cast<int>(keys[i] & 0xFFFFFFFFu);
-    faces[i] = f;
-    const Box3& box = o.faceBoxes[f];
-    for (int k = 0; k < 3; ++k) {
-      boxCoords[k][i] = box.pmin[k];
-      boxCoords[3 + k][i] = box.pmax[k];
-    }
-    PairFace& face = pairFaces[i];
-    o.Corners(f, face.corners);
-    face.normal = o.Normal(f);
-    face.reach = TouchReachOf(face.corners);
-    face.touchScale = TouchScaleOf(face.normal);
-    for (int k = 0; k < 3; ++k) face.v[k] = o.faces[f].v[k];
-    bucketOf[i] = static_cast<std::uint32_t>(std::upper_bound(buckets.begin(), buckets.end(), f, firstFaceBelow) -
-                                             buckets.begin() - 1);
-  }
   boxes.resize(clusters);
-  for (std::size_t c = 0; c < clusters; ++c) {
-    const std::size_t end = std::min(faces.size(), (c + 1) * kClusterFaces);
-    Box3 box = o.faceBoxes[faces[c * kClusterFaces]];
-    for (std::size_t i = c * kClusterFaces + 1; i < end; ++i) {
-      const Box3& b = o.faceBoxes[faces[i]];
-      box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
-      box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+  // Whole clusters per range, so that each range also makes its clusters' boxes.
+  forRange(clusters, 4096 / kClusterFaces, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin * kClusterFaces; i < std::min(keys.size(), end * kClusterFaces); ++i) {
+      const std::size_t at = keys[i] & 0xFFFFFFFFu;
+      const int f = static_cast<int>(taking[at]);
+      faces[i] = f;
+      bucketOf[i] = bucketOfTaking[at];
+      const Box3& box = o.faceBoxes[f];
+      for (int k = 0; k < 3; ++k) {
+        boxCoords[k][i] = box.pmin[k];
+        boxCoords[3 + k][i] = box.pmax[k];
+      }
+      PairFace& face = pairFaces[i];
+      o.Corners(f, face.corners);
+      face.normal = o.Normal(f);
+      face.reach = TouchReachOf(face.corners);
+      face.touchScale = TouchScaleOf(face.normal);
+      for (int k = 0; k < 3; ++k) face.v[k] = o.faces[f].v[k];
     }
-    boxes[c] = box;
-  }
+    for (std::size_t c = begin; c < end; ++c) {
+      const std::size_t first = c * kClusterFaces, last = std::min(faces.size(), first + kClusterFaces);
+      Box3 box = FaceBox(static_cast<std::uint32_t>(first));
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const Box3 b = FaceBox(static_cast<std::uint32_t>(i));
+        box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
+        box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+      }
+      boxes[c] = box;
+    }
+  });
   tree.Build(std::span<const Box3>(boxes));
 }
 
@@ -1070,7 +1086,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;
         c = std::make_unique<FaceClusters>();
-        c->Build(bound[static_cast<std::size_t>(k)]);
+        c->Build(bound[static_cast<std::size_t>(k)], &scene.Workers());
       }
     } catch (const std::bad_alloc&) {
       FailLineStage();
