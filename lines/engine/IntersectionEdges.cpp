@@ -101,12 +101,18 @@ inline float TouchReachOf(const Point3 p[3]) {
   return reach;
 }
 
-// The factor of OnlyTouches' reach for a face of normal n.
+// The factor of OnlyTouchesWithin's reach for a face of normal n.
 inline float TouchScaleOf(const Point3& n) {
   return kTouchReach * std::sqrt(LengthSquared(n));
 }
 
-// OnlyTouches with its reach given: std::max(TouchReachOf(p), TouchReachOf(q)) * TouchScaleOf(n).
+// Whether triangle q only touches the plane of triangle p (normal n, through p[0]): its corners all lie on one side
+// of the plane, those on the other side no farther than the round-off reach, which is
+// std::max(TouchReachOf(p), TouchReachOf(q)) * TouchScaleOf(n). Such a pair meets at most along q's edge or corner
+// in the plane: surfaces that rest on each other there, not surfaces that pass through each other. A box standing
+// on a floor is the common case: its sides meet the floor only along their bottom edges, and the crossing tests
+// would find points there only where a floor triangle's edge happens to cross a side's plane, giving lines on some
+// sides and none on others.
 inline bool OnlyTouchesWithin(const Point3 p[3], const Point3& n, const Point3 q[3], float reach) {
   float lo = 0.0f, hi = 0.0f;
   for (int k = 0; k < 3; ++k) {
@@ -116,16 +122,6 @@ inline bool OnlyTouchesWithin(const Point3 p[3], const Point3& n, const Point3 q
     hi = std::max(hi, d);
   }
   return lo >= -reach || hi <= reach;
-}
-
-// Whether triangle q only touches the plane of triangle p (normal n, through p[0]): its corners all lie on one side
-// of the plane, those on the other side no farther than the round-off reach. Such a pair meets at most along q's
-// edge or corner in the plane: surfaces that rest on each other there, not surfaces that pass through each other.
-// A box standing on a floor is the common case: its sides meet the floor only along their bottom edges, and the
-// crossing tests would find points there only where a floor triangle's edge happens to cross a side's plane,
-// giving lines on some sides and none on others.
-inline bool OnlyTouches(const Point3 p[3], const Point3& n, const Point3 q[3]) {
-  return OnlyTouchesWithin(p, n, q, std::max(TouchReachOf(p), TouchReachOf(q)) * TouchScaleOf(n));
 }
 
 bool Aborted(CheckAbortCallback* abort) {
@@ -180,7 +176,7 @@ struct PendingLine {
   std::uint64_t pair;  // its bucket pair's place in the walk
   std::int32_t f;      // the face pair: f of A, g of B
   std::int32_t g;
-  std::int32_t face;   // the owner's face
+  std::int32_t face;  // the owner's face
   bool ownerIsB;
 };
 
@@ -410,8 +406,10 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       Box3 box = FaceBox(static_cast<std::uint32_t>(first));
       for (std::size_t i = first + 1; i < last; ++i) {
         const Box3 b = FaceBox(static_cast<std::uint32_t>(i));
-        box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
-        box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+        box.pmin =
+            Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
+        box.pmax =
+            Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
       }
       boxes[c] = box;
     }
@@ -665,7 +663,10 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
   // work first. Neighbouring faces of a smooth surface mostly lie on one side of each other's plane.
-  if (OnlyTouches(t1, nf, t2) || OnlyTouches(t2, ng, t1)) return;
+  const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
+  if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
+      OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
+    return;
   Point3 points[6];
   const int count = FacePairPoints(t1, nf, t2, ng, points);
   if (count < 2) return;
@@ -907,8 +908,8 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
 
 // The lines between objects A and B through B's bucket tree, appended in walk order batch by batch; false when
 // the walk was aborted.
-bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
-                    const PairObject& A, const PairObject& B, const BucketBoxTree& treeOfB, WalkSharing& sharing,
+bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
+                    const PairObject& B, const BucketBoxTree& treeOfB, WalkSharing& sharing,
                     std::vector<ChunkWork>& works) {
   const PairWalk walk(scene, pass, rays, A, B, treeOfB);
   WalkClock clock(pass.abort, walk.ProgressTotal());
@@ -951,9 +952,9 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
 
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
 // aborted.
-bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
-                       const PairObject& A, const PairObject& B, const FaceClusters& clustersOfA,
-                       const FaceClusters& clustersOfB, WalkSharing& sharing, std::vector<ChunkWork>& works) {
+bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
+                       const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
+                       WalkSharing& sharing, std::vector<ChunkWork>& works) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
   const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB);
