@@ -1,11 +1,17 @@
 #include "lines/engine/IntersectionEdges.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/util/CritSectLock.h"
 #include "host/sdk/Effect.h"
@@ -87,6 +93,37 @@ constexpr float kCornerReach = 0.0025f;
 // How far the farther end moves along the reference face's normal to find the face's side on screen.
 constexpr float kSideProbe = 0.001f;
 
+// The largest magnitude of a coordinate of triangle p, 0 for none (a coordinate that is not a number is passed
+// over, as std::max passes over it).
+inline float TouchReachOf(const Point3 p[3]) {
+  float reach = 0.0f;
+  for (int k = 0; k < 3; ++k) reach = std::max({reach, std::fabs(p[k].x), std::fabs(p[k].y), std::fabs(p[k].z)});
+  return reach;
+}
+
+// The factor of OnlyTouchesWithin's reach for a face of normal n.
+inline float TouchScaleOf(const Point3& n) {
+  return kTouchReach * std::sqrt(LengthSquared(n));
+}
+
+// Whether triangle q only touches the plane of triangle p (normal n, through p[0]): its corners all lie on one side
+// of the plane, those on the other side no farther than the round-off reach, which is
+// std::max(TouchReachOf(p), TouchReachOf(q)) * TouchScaleOf(n). Such a pair meets at most along q's edge or corner
+// in the plane: surfaces that rest on each other there, not surfaces that pass through each other. A box standing
+// on a floor is the common case: its sides meet the floor only along their bottom edges, and the crossing tests
+// would find points there only where a floor triangle's edge happens to cross a side's plane, giving lines on some
+// sides and none on others.
+inline bool OnlyTouchesWithin(const Point3 p[3], const Point3& n, const Point3 q[3], float reach) {
+  float lo = 0.0f, hi = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float d = DotProd(n, q[k] - p[0]);
+    if (d != d) return false;
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  return lo >= -reach || hi <= reach;
+}
+
 bool Aborted(CheckAbortCallback* abort) {
   return abort && abort->Check();
 }
@@ -139,7 +176,7 @@ struct PendingLine {
   std::uint64_t pair;  // its bucket pair's place in the walk
   std::int32_t f;      // the face pair: f of A, g of B
   std::int32_t g;
-  std::int32_t face;   // the owner's face
+  std::int32_t face;  // the owner's face
   bool ownerIsB;
 };
 
@@ -150,8 +187,23 @@ bool WalkOrder(const PendingLine& x, const PendingLine& y) {
   return x.g < y.g;
 }
 
-// What one chunk of buckets works with and gives.
+// A crossing found by a worker, before its visibility: the screen segment with its camera ends and all that its runs
+// carry.
+struct FoundLine {
+  Kvo3DrawBrush* brush[2];  // visible, hidden
+  Point2 s0, s1;
+  Point3 p0, p1;
+  std::uint64_t pair;
+  std::int32_t f;
+  std::int32_t g;
+  std::int32_t face;  // the owner's face
+  std::uint16_t mtlLine;
+  bool ownerIsB;
+};
+
+// What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
+  std::vector<FoundLine> found;
   std::vector<std::uint32_t> partners;
   SegmentCandidates candidates;
   BitArray occluded;
@@ -192,28 +244,74 @@ std::uint32_t SpreadBits(std::uint32_t v) {
 // the whole object, and a walk that searched bucket pairs would meet nearly all of them. The clusters only find
 // the face pairs whose boxes meet; which of them are tested, and the order in which their lines are appended, stay
 // those of the walk over bucket pairs (see PairWalk).
+//
+// Beside the faces, copies of what the search reads of each, so that a cluster pair reads a few runs of memory:
+// the face boxes by coordinate (cluster c's at [c kClusterFaces, (c + 1) kClusterFaces), the last cluster filled up
+// with boxes that meet nothing), and the corners, normal and touch reach of each face, with which most pairs of
+// neighbouring faces are passed over before anything else is read (see ClusterPair).
 struct FaceClusters {
+  // What a face pair's first test reads of a face.
+  struct PairFace {
+    Point3 corners[3];
+    Point3 normal;     // as PairObject::Normal gives it
+    float reach;       // TouchReachOf(corners)
+    float touchScale;  // TouchScaleOf(normal)
+    int v[3];          // the corners' vertex indices
+  };
   std::vector<std::int32_t> faces;
   std::vector<std::uint32_t> bucketOf;  // beside faces: the bucket of each
-  std::vector<Box3> faceBoxes;          // beside faces: the box of each (a copy, read in this order)
-  std::vector<std::uint32_t> starts;    // cluster c holds faces[starts[c], starts[c + 1])
-  std::vector<Box3> boxes;
+  std::vector<PairFace> pairFaces;      // beside faces
+  std::vector<float> boxCoords[6];      // beside faces, padded: pmin.x, pmin.y, pmin.z, pmax.x, pmax.y, pmax.z
+  std::vector<Box3> boxes;              // cluster c holds faces[c kClusterFaces, (c + 1) kClusterFaces)
   // Per bucket: 1 when its camera box holds the box of each of its faces that take part (it is their union, unless
   // a coordinate is not a number). Then boxes that meet a face's box meet its bucket's box too.
   std::vector<std::uint8_t> holdsFaces;
   BucketBoxTree tree;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(boxes.size()); }
-  // Throws std::bad_alloc when memory runs out.
-  void Build(const PairObject& o);
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the copying.
+  void Build(const PairObject& o, WorkerPool* workers);
+  // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
+  std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
+  Box3 FaceBox(std::uint32_t i) const {
+    return Box3(Point3(boxCoords[0][i], boxCoords[1][i], boxCoords[2][i]),
+                Point3(boxCoords[3][i], boxCoords[4][i], boxCoords[5][i]));
+  }
 };
 
-void FaceClusters::Build(const PairObject& o) {
+static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "FacesMeeting tests a cluster in runs of four");
+
+std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const {
+  const std::size_t at = std::size_t{c} * kClusterFaces;
+  std::uint32_t mask = 0;
+#if defined(__SSE2__)
+  // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
+  const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
+  const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
+  for (std::uint32_t q = 0; q < kClusterFaces / 4; ++q) {
+    const std::size_t i = at + 4 * std::size_t{q};
+    __m128 m = _mm_cmple_ps(_mm_loadu_ps(&boxCoords[0][i]), maxX);
+    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(&boxCoords[3][i])));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(&boxCoords[1][i]), maxY));
+    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(&boxCoords[4][i])));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(&boxCoords[2][i]), maxZ));
+    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(&boxCoords[5][i])));
+    mask |= static_cast<std::uint32_t>(_mm_movemask_ps(m)) << (4 * q);
+  }
+#else
+  for (std::uint32_t k = 0; k < kClusterFaces; ++k)
+    if (BoxesMeet(FaceBox(static_cast<std::uint32_t>(at) + k), box)) mask |= 1u << k;
+#endif
+  return mask;
+}
+
+void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   holdsFaces.assign(buckets.size(), 1);
-  // The faces the walk can pair: without FF_NO_ISECT, in a bucket with a camera box, with a box that is a number
-  // (a box with a NaN meets nothing). Their keys hold the face now and the Morton code of its centre below.
-  std::vector<std::uint64_t> keys;
+  // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
+  // box, with a box that is a number (a box with a NaN meets nothing). Their keys hold their place in that order
+  // now and the Morton code of their centre below.
+  std::vector<std::uint32_t> taking, bucketOfTaking;
   Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
   for (std::uint32_t b = 0; b < buckets.size(); ++b) {
     const FaceBucket& bucket = buckets[b];
@@ -227,7 +325,8 @@ void FaceClusters::Build(const PairObject& o) {
       if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z && box.pmax.x <= bb.pmax.x &&
             box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
         holdsFaces[b] = 0;
-      keys.push_back(static_cast<std::uint64_t>(f));
+      taking.push_back(static_cast<std::uint32_t>(f));
+      bucketOfTaking.push_back(b);
       const Point3 c = box.Center();
       for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(c[k])) continue;
@@ -238,23 +337,36 @@ void FaceClusters::Build(const PairObject& o) {
   }
   faces.clear();
   bucketOf.clear();
-  faceBoxes.clear();
-  starts.clear();
+  pairFaces.clear();
+  for (std::vector<float>& coords : boxCoords) coords.clear();
   boxes.clear();
   tree.Clear();
-  if (keys.empty()) return;
+  if (taking.empty()) return;
+  // Runs body over [0, count) in ranges, on the workers when there are several.
+  auto forRange = [workers](std::size_t count, std::size_t grain,
+                            const std::function<void(std::size_t, std::size_t)>& body) {
+    if (workers && workers->Threads() > 1)
+      workers->ForRange(count, grain, body);
+    else
+      body(0, count);
+  };
   float scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
-  for (std::uint64_t& key : keys) {
-    const Point3 c = o.faceBoxes[key].Center();
-    std::uint32_t q[3];
-    for (int k = 0; k < 3; ++k) {
-      // fmax and fmin also take a centre that is not a number (half infinite boxes) to an end.
-      const float v = std::fmin(std::fmax((c[k] - lo[k]) * scale[k], 0.0f), 1023.0f);
-      q[k] = static_cast<std::uint32_t>(v);
+  std::vector<std::uint64_t> keys(taking.size());
+  forRange(keys.size(), 4096, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const Point3 c = o.faceBoxes[taking[i]].Center();
+      std::uint32_t q[3];
+      for (int k = 0; k < 3; ++k) {
+        // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
+        float v = (c[k] - lo[k]) * scale[k];
+        v = v > 0.0f ? v : 0.0f;
+        q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
+      }
+      keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2))
+                        << 32;
     }
-    key |= static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2)) << 32;
-  }
+  });
   // Least significant digit first, stable: faces with one code stay in face order.
   std::vector<std::uint64_t> sorted(keys.size());
   for (int shift = 32; shift < 62; shift += 10) {
@@ -264,33 +376,44 @@ void FaceClusters::Build(const PairObject& o) {
     for (const std::uint64_t key : keys) sorted[count[(key >> shift) & 0x3FFu]++] = key;
     keys.swap(sorted);
   }
+  const std::size_t clusters = (keys.size() + kClusterFaces - 1) / kClusterFaces;
   faces.resize(keys.size());
   bucketOf.resize(keys.size());
-  faceBoxes.resize(keys.size());
-  // The buckets are runs of faces in order: the one of a face is the last that starts at or before it.
-  auto firstFaceBelow = [](int f, const FaceBucket& b) { return f < b.firstFace; };
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const int f = static_cast<int>(keys[i] & 0xFFFFFFFFu);
-    faces[i] = f;
-    faceBoxes[i] = o.faceBoxes[f];
-    bucketOf[i] = static_cast<std::uint32_t>(std::upper_bound(buckets.begin(), buckets.end(), f, firstFaceBelow) -
-                                             buckets.begin() - 1);
-  }
-  const std::size_t clusters = (faces.size() + kClusterFaces - 1) / kClusterFaces;
-  starts.resize(clusters + 1);
+  pairFaces.resize(keys.size());
+  for (std::vector<float>& coords : boxCoords) coords.assign(clusters * kClusterFaces, NAN);
   boxes.resize(clusters);
-  for (std::size_t c = 0; c < clusters; ++c) {
-    starts[c] = static_cast<std::uint32_t>(c * kClusterFaces);
-    const std::size_t end = std::min(faces.size(), (c + 1) * kClusterFaces);
-    Box3 box = o.faceBoxes[faces[c * kClusterFaces]];
-    for (std::size_t i = c * kClusterFaces + 1; i < end; ++i) {
-      const Box3& b = o.faceBoxes[faces[i]];
-      box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
-      box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+  // Whole clusters per range, so that each range also makes its clusters' boxes.
+  forRange(clusters, 4096 / kClusterFaces, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin * kClusterFaces; i < std::min(keys.size(), end * kClusterFaces); ++i) {
+      const std::size_t at = keys[i] & 0xFFFFFFFFu;
+      const int f = static_cast<int>(taking[at]);
+      faces[i] = f;
+      bucketOf[i] = bucketOfTaking[at];
+      const Box3& box = o.faceBoxes[f];
+      for (int k = 0; k < 3; ++k) {
+        boxCoords[k][i] = box.pmin[k];
+        boxCoords[3 + k][i] = box.pmax[k];
+      }
+      PairFace& face = pairFaces[i];
+      o.Corners(f, face.corners);
+      face.normal = o.Normal(f);
+      face.reach = TouchReachOf(face.corners);
+      face.touchScale = TouchScaleOf(face.normal);
+      for (int k = 0; k < 3; ++k) face.v[k] = o.faces[f].v[k];
     }
-    boxes[c] = box;
-  }
-  starts[clusters] = static_cast<std::uint32_t>(faces.size());
+    for (std::size_t c = begin; c < end; ++c) {
+      const std::size_t first = c * kClusterFaces, last = std::min(faces.size(), first + kClusterFaces);
+      Box3 box = FaceBox(static_cast<std::uint32_t>(first));
+      for (std::size_t i = first + 1; i < last; ++i) {
+        const Box3 b = FaceBox(static_cast<std::uint32_t>(i));
+        box.pmin =
+            Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
+        box.pmax =
+            Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
+      }
+      boxes[c] = box;
+    }
+  });
   tree.Build(std::span<const Box3>(boxes));
 }
 
@@ -329,10 +452,14 @@ class PairWalk {
     return static_cast<int>(std::min<std::uint64_t>(t, 0x7FFFFFFF));
   }
 
-  // Finds the lines of buckets [first, end) of A with their partners in B, in the walk's order (tree walk).
+  // Finds the crossings of buckets [first, end) of A with their partners in B, in the walk's order (tree walk).
   void ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
-  // Finds the lines of clusters [first, end) of A with their partners in B, in no particular order (cluster walk).
+  // Finds the crossings of clusters [first, end) of A with their partners in B, in no particular order (cluster
+  // walk).
   void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
+  // Turns the crossings found into the runs that their sides draw, in their order; they need the scene's screen
+  // index, which a walk builds only once it has found a crossing.
+  void FindRuns(ChunkWork& work) const;
 
  private:
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
@@ -350,6 +477,7 @@ class PairWalk {
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
+  void Runs(const FoundLine& found, ChunkWork& work) const;
 
   LineScene& scene_;
   const LineExtractionPass& pass_;
@@ -366,7 +494,7 @@ class PairWalk {
 };
 
 void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
-  work.lines.clear();
+  work.found.clear();
   work.failed = false;
   try {
     const Box3& boxB = B_.obj->CamBox();
@@ -416,7 +544,7 @@ void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) con
 }
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
-  work.lines.clear();
+  work.found.clear();
   work.failed = false;
   try {
     for (std::uint32_t ca = first; ca < end; ++ca) {
@@ -433,49 +561,48 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
 }
 
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
+  const FaceClusters& A = *clustersA_;
+  const FaceClusters& B = *clustersB_;
   // A face whose box misses the other cluster's box misses every face box in it.
-  const Box3& boxA = clustersA_->boxes[ca];
-  const Box3& boxB = clustersB_->boxes[cb];
-  int fs[kClusterFaces], gs[kClusterFaces];
-  std::uint32_t as[kClusterFaces], bs[kClusterFaces];
-  int nf = 0, ng = 0;
-  const Box3* boxesF[kClusterFaces];
-  const Box3* boxesG[kClusterFaces];
-  for (std::uint32_t i = clustersA_->starts[ca]; i < clustersA_->starts[ca + 1]; ++i) {
-    const Box3& box = clustersA_->faceBoxes[i];
-    if (!BoxesMeet(box, boxB)) continue;
-    as[nf] = clustersA_->bucketOf[i];
-    boxesF[nf] = &box;
-    fs[nf++] = clustersA_->faces[i];
-  }
-  if (nf == 0) return;
-  for (std::uint32_t i = clustersB_->starts[cb]; i < clustersB_->starts[cb + 1]; ++i) {
-    const Box3& box = clustersB_->faceBoxes[i];
-    if (!BoxesMeet(box, boxA)) continue;
-    bs[ng] = clustersB_->bucketOf[i];
-    boxesG[ng] = &box;
-    gs[ng++] = clustersB_->faces[i];
-  }
+  std::uint32_t inA = A.FacesMeeting(ca, B.boxes[cb]);
+  if (inA == 0) return;
+  const std::uint32_t inB = B.FacesMeeting(cb, A.boxes[ca]);
+  if (inB == 0) return;
   const bool oneCluster = same_ && ca == cb;
-  for (int i = 0; i < nf; ++i) {
-    const int f = fs[i];
-    const Box3& boxF = *boxesF[i];
-    for (int j = 0; j < ng; ++j) {
-      const int g = gs[j];
-      if (!BoxesMeet(boxF, *boxesG[j])) continue;
-      if (!same_ || f < g) {
-        if (!oneCluster || f < g) WalkFacePair(f, as[i], g, bs[j], work);
-      } else if (f > g && !oneCluster) {
-        // The walk meets two faces of one object once, the earlier as f.
-        WalkFacePair(g, bs[j], f, as[i], work);
+  for (; inA != 0; inA &= inA - 1) {
+    const std::uint32_t ia = ca * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(inA));
+    const int f = A.faces[ia];
+    const FaceClusters::PairFace& pf = A.pairFaces[ia];
+    for (std::uint32_t meets = B.FacesMeeting(cb, A.FaceBox(ia)) & inB; meets != 0; meets &= meets - 1) {
+      const std::uint32_t ib = cb * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(meets));
+      const int g = B.faces[ib];
+      // The walk meets two faces of one object once, the earlier as f; in one cluster each pair comes up twice.
+      if (same_ && (f == g || (oneCluster && f > g))) continue;
+      const FaceClusters::PairFace& pg = B.pairFaces[ib];
+      // FacePair's first test, on the copies (the same values): neighbouring faces of a smooth surface mostly lie
+      // on one side of each other's plane. Neighbours that share an edge meet along it; that is no line.
+      const float reach = std::max(pf.reach, pg.reach);
+      if (OnlyTouchesWithin(pf.corners, pf.normal, pg.corners, reach * pf.touchScale) ||
+          OnlyTouchesWithin(pg.corners, pg.normal, pf.corners, reach * pg.touchScale))
+        continue;
+      if (same_) {
+        int shared = 0;
+        for (int i = 0; i < 3; ++i)
+          for (int k = 0; k < 3; ++k) shared += pf.v[i] == pg.v[k];
+        if (shared >= 2) continue;
       }
+      if (!same_ || f < g)
+        WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
+      else
+        WalkFacePair(g, B.bucketOf[ib], f, A.bucketOf[ia], work);
     }
   }
 }
 
 // Face f (bucket a) of A and g (bucket b) of B, whose boxes meet, tested as the walk over bucket pairs tests them:
 // their bucket pair is walked when bucket a's box meets B's box and bucket b's box, and then the two faces are
-// looked at when each one's box meets the other's bucket. For an object with itself f comes before g.
+// looked at when each one's box meets the other's bucket. For an object with itself f comes before g, and the two
+// share no edge (ClusterPair has seen to it).
 void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const {
   if (!(*aMeetsB_)[a]) return;
   if (!clustersA_->holdsFaces[a] || !clustersB_->holdsFaces[b]) {
@@ -484,8 +611,6 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
-  // Neighbours that share an edge meet along it; that is no line.
-  if (same_ && SharedVertices(A_.faces[f], B_.faces[g]) >= 2) return;
   FacePair(f, g, Ordinal(a, b), work);
 }
 
@@ -517,28 +642,6 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
   return points >= 2;
 }
 
-// Whether triangle q only touches the plane of triangle p (normal n, through p[0]): its corners all lie on one side
-// of the plane, those on the other side no farther than the round-off reach. Such a pair meets at most along q's
-// edge or corner in the plane: surfaces that rest on each other there, not surfaces that pass through each other.
-// A box standing on a floor is the common case: its sides meet the floor only along their bottom edges, and the
-// crossing tests would find points there only where a floor triangle's edge happens to cross a side's plane,
-// giving lines on some sides and none on others.
-bool OnlyTouches(const Point3 p[3], const Point3& n, const Point3 q[3]) {
-  float reach = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    for (const Point3* v : {&p[k], &q[k]}) reach = std::max({reach, std::fabs(v->x), std::fabs(v->y), std::fabs(v->z)});
-  }
-  reach *= kTouchReach * std::sqrt(LengthSquared(n));
-  float lo = 0.0f, hi = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    const float d = DotProd(n, q[k] - p[0]);
-    if (d != d) return false;
-    lo = std::min(lo, d);
-    hi = std::max(hi, d);
-  }
-  return lo >= -reach || hi <= reach;
-}
-
 }  // namespace
 
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
@@ -559,7 +662,11 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   B_.Corners(g, t2);
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
-  // work first.
+  // work first. Neighbouring faces of a smooth surface mostly lie on one side of each other's plane.
+  const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
+  if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
+      OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
+    return;
   Point3 points[6];
   const int count = FacePairPoints(t1, nf, t2, ng, points);
   if (count < 2) return;
@@ -570,7 +677,6 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
   if (allEqual) return;
   if (std::fabs(DotProd(nf, ng)) >= std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel) return;
-  if (OnlyTouches(t1, nf, t2) || OnlyTouches(t2, ng, t1)) return;
 
   LineRenderer& renderer = *pass_.renderer;
   const int la = A_.LinesetOfFace(f), lb = B_.LinesetOfFace(g);
@@ -658,11 +764,39 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   else
     ownerIsB = refIsG;
   const PairObject& owner = ownerIsB ? B_ : A_;
-  const PairObject& other = ownerIsB ? A_ : B_;
   const int ownerFace = ownerIsB ? g : f;
-  const std::uint16_t mtlLine =
-      owner.overrides ? owner.overrides->GetMtlLineIndex(owner.faces[ownerFace].matID) : kNoMtlLineIndex;
+  FoundLine found;
+  found.brush[0] = brush[0];
+  found.brush[1] = brush[1];
+  found.s0 = s0;
+  found.s1 = s1;
+  found.p0 = p0;
+  found.p1 = p1;
+  found.pair = pair;
+  found.f = f;
+  found.g = g;
+  found.face = ownerFace;
+  found.mtlLine = owner.overrides ? owner.overrides->GetMtlLineIndex(owner.faces[ownerFace].matID) : kNoMtlLineIndex;
+  found.ownerIsB = ownerIsB;
+  work.found.push_back(found);
+}
 
+void PairWalk::FindRuns(ChunkWork& work) const {
+  work.lines.clear();
+  work.failed = false;
+  try {
+    for (const FoundLine& line : work.found) Runs(line, work);
+  } catch (const std::bad_alloc&) {
+    work.failed = true;
+  }
+}
+
+void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
+  const PairObject& owner = found.ownerIsB ? B_ : A_;
+  const PairObject& other = found.ownerIsB ? A_ : B_;
+  const Point2 s0 = found.s0, s1 = found.s1;
+  const Point3 p0 = found.p0, p1 = found.p1;
+  const int f = found.f, g = found.g;
   // Visibility, and a segment for every run that its side draws.
   CollectCandidateBuckets(scene_, s0, s1, work.candidates, nullptr);
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
@@ -670,7 +804,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
                                  nullptr, nullptr);
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
-    const bool drawable = work.kept[i] && brush[occluded ? 1 : 0];
+    const bool drawable = work.kept[i] && found.brush[occluded ? 1 : 0];
     return (occluded ? 1 : 0) | (drawable ? 2 : 0);
   };
   const Point2 along = s1 - s0;
@@ -688,9 +822,9 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
     const float endDepth = i == n ? p1.z : scene_.DepthAt(p0.z, p1.z, t);
     if (state & 2) {
       PendingLine line;
-      line.brush = brush[state & 1];
+      line.brush = found.brush[state & 1];
       line.segment.kind = KindBit(kIsect);
-      line.segment.mtlLineIndex = mtlLine;
+      line.segment.mtlLineIndex = found.mtlLine;
       line.segment.start = runStart;
       line.segment.end = runEnd;
       line.segment.startDepth = runDepth;
@@ -698,11 +832,11 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
       line.segment.uvwIndex = -1;
       line.segment.instance = owner.index;
       line.segment.otherInstance = other.index;
-      line.pair = pair;
+      line.pair = found.pair;
       line.f = f;
       line.g = g;
-      line.face = ownerFace;
-      line.ownerIsB = ownerIsB;
+      line.face = found.face;
+      line.ownerIsB = found.ownerIsB;
       work.lines.push_back(line);
     }
     runStart = runEnd;
@@ -731,11 +865,52 @@ class WalkClock {
   std::uint64_t next_ = kAbortPairs;
 };
 
+// How a walk shares its work: the crossings are searched for on the workers when there are several; their runs
+// need the screen index, which is built (on the calling thread, once a pass) only when a crossing has been found,
+// so that a pass that finds nothing never builds it. Without the index the runs are found on the calling thread.
+class WalkSharing {
+ public:
+  explicit WalkSharing(LineScene& scene) : scene_(scene), threads_(scene.Workers().Threads() > 1) {}
+
+  // body(begin, end) over [0, count), on the workers or here.
+  void Search(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
+    if (threads_)
+      scene_.Workers().ForRange(count, 1, body);
+    else
+      body(0, count);
+  }
+  // The runs of the crossings in works[0, count) (each chunk's lines replaced by them).
+  void FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, std::size_t count);
+
+ private:
+  LineScene& scene_;
+  bool threads_;
+  int index_ = -1;  // whether the screen index was built; -1 before it was asked for
+};
+
+void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, std::size_t count) {
+  bool found = false;
+  for (std::size_t c = 0; c < count; ++c) {
+    if (works[c].failed) FailLineStage();
+    found = found || !works[c].found.empty();
+  }
+  if (found && index_ < 0) index_ = scene_.BuildBucketIndex() ? 1 : 0;
+  auto body = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c]);
+  };
+  if (found && index_ == 1 && threads_)
+    scene_.Workers().ForRange(count, 1, body);
+  else
+    body(0, count);
+  for (std::size_t c = 0; c < count; ++c)
+    if (works[c].failed) FailLineStage();
+}
+
 // The lines between objects A and B through B's bucket tree, appended in walk order batch by batch; false when
 // the walk was aborted.
-bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
-                             const PairObject& A, const PairObject& B, const BucketBoxTree& treeOfB, bool shareWork,
-                             std::vector<ChunkWork>& works) {
+bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
+                    const PairObject& B, const BucketBoxTree& treeOfB, WalkSharing& sharing,
+                    std::vector<ChunkWork>& works) {
   const PairWalk walk(scene, pass, rays, A, B, treeOfB);
   WalkClock clock(pass.abort, walk.ProgressTotal());
   const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
@@ -755,12 +930,9 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
         walk.ProcessBuckets(first, std::min(first + kChunkBuckets, bucketsA), works[c]);
       }
     };
-    if (shareWork)
-      scene.Workers().ForRange(batchChunks, 1, body);
-    else
-      body(0, batchChunks);
+    sharing.Search(batchChunks, body);
+    sharing.FindRuns(walk, works, batchChunks);
     for (std::uint32_t c = 0; c < batchChunks; ++c) {
-      if (works[c].failed) FailLineStage();
       for (const PendingLine& line : works[c].lines) {
         if (!clock.Reach(line.pair + 1)) return false;
         LineSegment seg = line.segment;
@@ -780,9 +952,9 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
 
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
 // aborted.
-bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays,
-                             const PairObject& A, const PairObject& B, const FaceClusters& clustersOfA,
-                             const FaceClusters& clustersOfB, bool shareWork, std::vector<ChunkWork>& works) {
+bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
+                       const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
+                       WalkSharing& sharing, std::vector<ChunkWork>& works) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
   const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB);
@@ -806,16 +978,11 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
       walk.ProcessClusters(first, std::min(first + kChunkClusters, clusters), works[c]);
     }
   };
-  if (shareWork)
-    scene.Workers().ForRange(chunks, 1, body);
-  else
-    body(0, chunks);
+  sharing.Search(chunks, body);
+  sharing.FindRuns(walk, works, chunks);
   try {
     std::size_t found = 0;
-    for (std::uint32_t c = 0; c < chunks; ++c) {
-      if (works[c].failed) FailLineStage();
-      found += works[c].lines.size();
-    }
+    for (std::uint32_t c = 0; c < chunks; ++c) found += works[c].lines.size();
     lines.reserve(found);
     for (std::uint32_t c = 0; c < chunks; ++c) lines.insert(lines.end(), works[c].lines.begin(), works[c].lines.end());
     std::stable_sort(lines.begin(), lines.end(), WalkOrder);
@@ -885,8 +1052,9 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   }
   if (pairs.empty()) return true;
 
-  // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
-  const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  // Every object's buckets are built here, on this thread (and the screen index once it is needed, see
+  // WalkSharing); the workers only read.
+  WalkSharing sharing(scene);
   const SightRaySetup rays = MakeSightRaySetup(scene);
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
@@ -912,20 +1080,20 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
           tree = std::make_unique<BucketBoxTree>();
           tree->Build(*B.buckets);
         }
-        TreeWalkOfPair(scene, pass, rays, A, B, *tree, shareWork, works);
+        TreeWalkOfPair(scene, pass, rays, A, B, *tree, sharing, works);
         continue;
       }
       for (const int k : {i, j}) {
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;
         c = std::make_unique<FaceClusters>();
-        c->Build(bound[static_cast<std::size_t>(k)]);
+        c->Build(bound[static_cast<std::size_t>(k)], &scene.Workers());
       }
     } catch (const std::bad_alloc&) {
       FailLineStage();
     }
     ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                      *clusters[static_cast<std::size_t>(j)], shareWork, works);
+                      *clusters[static_cast<std::size_t>(j)], sharing, works);
   }
   return true;
 }

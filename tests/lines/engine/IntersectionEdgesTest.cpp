@@ -815,4 +815,72 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
   }
 }
 
+// A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
+// along the straight line x = pi, z = 2 cos s, where s = 2 sin s. Everywhere else its neighbouring faces are nearly
+// in one plane and are passed over without their crossing tests, but not where the layers cross. In mesh order and
+// in the random order of a scan (which takes the search through clusters) the whole line is found, and only it.
+TEST_F(IntersectionEdgesTest, ASheetFoldedThroughItselfGivesItsWholeCrossingLine) {
+  constexpr int kAlong = 160, kAcross = 40;
+  constexpr float kHalfWidth = 4.0f;
+  const float pi = std::numbers::pi_v<float>;
+  Mesh sheet;
+  sheet.setNumVerts((kAlong + 1) * (kAcross + 1));
+  for (int i = 0; i <= kAlong; ++i) {
+    const float t = pi - 2.6f + 5.2f * static_cast<float>(i) / kAlong;
+    for (int j = 0; j <= kAcross; ++j) {
+      const float y = -kHalfWidth + 2.0f * kHalfWidth * static_cast<float>(j) / kAcross;
+      sheet.setVert(i * (kAcross + 1) + j, Point3(t + 2.0f * std::sin(t) - pi, y, -2.0f * std::cos(t)));
+    }
+  }
+  sheet.setNumFaces(2 * kAlong * kAcross);
+  int n = 0;
+  for (int i = 0; i < kAlong; ++i) {
+    for (int j = 0; j < kAcross; ++j) {
+      const int v = i * (kAcross + 1) + j;
+      Face a, b;
+      a.setVerts(v, v + kAcross + 1, v + 1);
+      b.setVerts(v + 1, v + kAcross + 1, v + kAcross + 2);
+      sheet.setFace(n++, a);
+      sheet.setFace(n++, b);
+    }
+  }
+  double s = 2.0;
+  for (int k = 0; k < 50; ++k) s -= (s - 2.0 * std::sin(s)) / (1.0 - 2.0 * std::cos(s));
+  const float crossingZ = static_cast<float>(2.0 * std::cos(s));
+
+  Matrix3 place;
+  place.RotateX(Radians(-60.0f));
+  place.RotateZ(Radians(20.0f));
+  place.SetTrans(Point3(0.0f, 0.0f, -30.0f));
+  const Matrix3 toSheet = Inverse(place);
+  for (const bool shuffled : {false, true}) {
+    SCOPED_TRACE(shuffled ? "random face order" : "mesh order");
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(shuffled ? Shuffled(sheet, 3) : sheet, place, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedLineset("sheet");
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(set, 0, kind, kind == kIsect);
+      SetKind(set, 1, kind, kind == kIsect);
+    }
+    AddObjects(set, {f.instances[0]->node});
+    Extract(f, NewLine({set}));
+    const std::vector<Seg> segs = IsectSegments();
+    if (shuffled) Picture(f, "isect-folded-sheet");
+    renderer.Clear();
+    ASSERT_FALSE(segs.empty());
+    float length = 0.0f;
+    for (const Seg& seg : segs) {
+      const Point3 a = toSheet.PointTransform(CamStart(seg.s)), b = toSheet.PointTransform(CamEnd(seg.s));
+      for (const Point3& p : {a, b}) {
+        EXPECT_NEAR(p.x, 0.0f, 0.01f);
+        EXPECT_NEAR(p.z, crossingZ, 0.01f);
+      }
+      length += Length(b - a);
+    }
+    // Seen and hidden runs together cover the sheet's width once.
+    EXPECT_NEAR(length, 2.0f * kHalfWidth, 0.01f * kHalfWidth);
+  }
+}
+
 }  // namespace
