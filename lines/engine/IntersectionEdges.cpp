@@ -668,6 +668,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  nullptr, nullptr);
+  if (n == 0) return;  // sampling stopped on the host's abort; the walk drops this chunk
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
     const bool drawable = work.kept[i] && brush[occluded ? 1 : 0];
@@ -750,7 +751,7 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
   for (std::uint32_t batch = 0; batch < chunks; batch += kBatchChunks) {
     const std::uint32_t batchChunks = std::min<std::uint32_t>(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t c = begin; c < end; ++c) {
+      for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
         const std::uint32_t first = (batch + static_cast<std::uint32_t>(c)) * kChunkBuckets;
         walk.ProcessBuckets(first, std::min(first + kChunkBuckets, bucketsA), works[c]);
       }
@@ -759,6 +760,8 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
       scene.Workers().ForRange(batchChunks, 1, body);
     else
       body(0, batchChunks);
+    // Chunks after the host's abort were left out, and the abort is never lowered during a pass.
+    if (AbortRaised(pass.abort)) return false;
     for (std::uint32_t c = 0; c < batchChunks; ++c) {
       if (works[c].failed) FailLineStage();
       for (const PendingLine& line : works[c].lines) {
@@ -801,7 +804,7 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   const std::uint32_t chunks = (clusters + kChunkClusters - 1) / kChunkClusters;
   if (works.size() < chunks) works.resize(chunks);
   auto body = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
+    for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
       const std::uint32_t first = static_cast<std::uint32_t>(c) * kChunkClusters;
       walk.ProcessClusters(first, std::min(first + kChunkClusters, clusters), works[c]);
     }
@@ -810,6 +813,7 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
     scene.Workers().ForRange(chunks, 1, body);
   else
     body(0, chunks);
+  if (AbortRaised(pass.abort)) return false;
   try {
     std::size_t found = 0;
     for (std::uint32_t c = 0; c < chunks; ++c) {
@@ -886,8 +890,9 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   if (pairs.empty()) return true;
 
   // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
-  const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
-  const SightRaySetup rays = MakeSightRaySetup(scene);
+  const bool shareWork = scene.BuildBucketIndex(pass.abort) && scene.Workers().Threads() > 1;
+  SightRaySetup rays = MakeSightRaySetup(scene);
+  rays.abort = pass.abort;
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<BucketBoxTree>> trees(static_cast<std::size_t>(objects));

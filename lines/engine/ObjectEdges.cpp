@@ -101,9 +101,16 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
 
 }  // namespace
 
-void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers) {
+bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers,
+                    const CheckAbortCallback* abort) {
   table.clear();
+  // Each pass over millions of faces takes a fraction of a second.
+  auto aborted = [&] {
+    if (!AbortRaised(abort)) return false;
+    table.clear();
+    return true;
+  };
   const std::size_t halfEdges = faces.size() * 3;
 
   // Half-edges grouped by their lower vertex, each group in creation order (a counting sort).
@@ -118,6 +125,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     live += 3;
   }
   for (std::size_t i = 2; i < s.groupStart.size(); ++i) s.groupStart[i] += s.groupStart[i - 1];
+  if (aborted()) return false;
   s.order.resize(live);
   s.key.resize(live);
   s.partner.assign(halfEdges, kClosed);
@@ -133,6 +141,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     }
   }
 
+  if (aborted()) return false;
   const std::size_t groups = static_cast<std::size_t>(numVerts);
   auto match = [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
@@ -144,6 +153,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     workers->ForRange(groups, 16384, match);
   else
     match(0, groups);
+  if (aborted()) return false;
 
   table.reserve(live);
   for (std::size_t h = 0; h < halfEdges; ++h) {
@@ -153,6 +163,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     table.push_back(MeshEdge{static_cast<std::int32_t>(v[k]), static_cast<std::int32_t>(v[(k + 1) % 3]),
                              static_cast<std::int32_t>(h / 3), s.partner[h]});
   }
+  return true;
 }
 
 namespace {
@@ -500,9 +511,10 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   // The instance's map-coordinate records: none when its line sets' brushes have no maps.
   UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
   if (uvw && !uvw->HasStore()) uvw = nullptr;
-  BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
-                 shareWork ? &scene.Workers() : nullptr);
-  if (AbortRaised(pass.abort)) return true;
+  if (!BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
+                      shareWork ? &scene.Workers() : nullptr, pass.abort) ||
+      AbortRaised(pass.abort))
+    return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();
@@ -554,7 +566,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   if (todo.empty()) return true;
 
   // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
-  const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  const bool shareWork = scene.BuildBucketIndex(pass.abort) && scene.Workers().Threads() > 1;
   if (AbortRaised(pass.abort)) return true;
   for (LineSceneObject& obj : scene.Objects())
     if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals();
