@@ -42,17 +42,25 @@ inline void CheckProfileList(const char* buf, DWORD written, DWORD size) {
   FUZZ_CHECK(buf[written] == '\0');
 }
 
-// Reads the file at path through the profile functions.
+// Reads the file at path through the profile functions. Each call reads the whole file again, as the functions
+// promise to see it as it is now, so only the first few sections and keys are asked for: every lookup goes through
+// the same code, and asking for all of them made a run cost sections x keys reads of the file.
 inline void FuzzProfileFile(const char* path) {
   constexpr DWORD kSize = 512;
+  constexpr int kSectionsAsked = 8;
+  constexpr int kKeysAsked = 8;
   char names[kSize];
   CheckProfileList(names, GetPrivateProfileSectionNamesA(names, kSize, path), kSize);
-  for (const char* name = names; *name && name < names + kSize; name += std::strlen(name) + 1) {
+  int sections = 0;
+  for (const char* name = names; *name && name < names + kSize && sections < kSectionsAsked;
+       name += std::strlen(name) + 1, ++sections) {
     char lines[kSize];
     CheckProfileList(lines, GetPrivateProfileSectionA(name, lines, kSize, path), kSize);
     char keys[kSize];
     CheckProfileList(keys, GetPrivateProfileStringA(name, nullptr, "", keys, kSize, path), kSize);
-    for (const char* key = keys; *key && key < keys + kSize; key += std::strlen(key) + 1) {
+    int asked = 0;
+    for (const char* key = keys; *key && key < keys + kSize && asked < kKeysAsked;
+         key += std::strlen(key) + 1, ++asked) {
       char value[64];
       const DWORD n = GetPrivateProfileStringA(name, key, "?", value, sizeof value, path);
       // (A value may hold a NUL byte of the file; it is copied as it stands, so only the end is checked.)

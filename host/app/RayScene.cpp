@@ -48,7 +48,8 @@ void RayScene::SetOneSided(std::vector<std::vector<unsigned char>> oneSided) {
   oneSided_ = std::move(oneSided);
 }
 
-bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error) {
+bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error,
+                     const std::function<bool()>& stop) {
   Clear();
   deviceError_.clear();
   auto fail = [&](const std::string& why) {
@@ -61,6 +62,13 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   if (!scene_) return fail(deviceError_.empty() ? "the ray tracer could not make a scene" : deviceError_);
   // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
   rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+  // Building the tree of millions of triangles takes a second or more; Embree asks the monitor as it goes and
+  // cancels the build when it answers false.
+  if (stop) {
+    rtcSetSceneProgressMonitorFunction(
+        scene_, [](void* ptr, double) { return !(*static_cast<const std::function<bool()>*>(ptr))(); },
+        const_cast<std::function<bool()>*>(&stop));
+  }
   flags_.assign(instances.size(), 0);
   normals_.assign(instances.size(), {});
   for (std::size_t i = 0; i < instances.size(); ++i) {
@@ -95,7 +103,9 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
     rtcReleaseGeometry(geom);
   }
+  if (stop && stop()) return fail("stopped");
   rtcCommitScene(scene_);
+  if (stop && stop()) return fail("stopped");
   if (!deviceError_.empty()) return fail(deviceError_);
   return true;
 }

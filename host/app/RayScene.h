@@ -17,6 +17,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ class RayScene {
 
   // Replaces the scene by the instances' camera-space triangles (instances without a mesh or faces add nothing
   // but keep their index). Each instance's mesh must have passed Mesh::Validate. False with the reason on an
-  // Embree failure; the scene is then empty.
-  bool Build(std::span<RenderInstance* const> instances, std::string* error);
+  // Embree failure; the scene is then empty. stop, when given, is asked (from any of the builder's threads) as the
+  // triangles are sorted into the tree; once it answers true the build gives up: false, reason "stopped".
+  bool Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop = {});
   void Clear();
   // Whether a Build has made the scene (and no Clear emptied it since).
   bool Built() const { return scene_ != nullptr; }

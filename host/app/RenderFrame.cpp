@@ -169,7 +169,9 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   std::unordered_map<INode*, NodeMesh> kept;
   kept.swap(nodeMeshes_);
   bool raysHold = true;  // every instance is as the ray scene has it
+  auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
   for (INode* node : nodes.geometry) {
+    if (aborted()) return fail("the render was aborted");
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
     if (!geom) continue;  // its modifiers left nothing to render
     NodeMesh entry;
@@ -188,7 +190,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
     inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
     if (meshesEvaluated_ != evaluated) {
-      inst->Update(rgc.worldToCam);
+      if (!inst->Update(rgc.worldToCam, setup.checkAbort)) return fail("the render was aborted");
       raysHold = false;
     } else if (inst->UpdateView(rgc.worldToCam)) {
       raysHold = false;
@@ -218,7 +220,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   } else {
     rayInstances_.clear();
     std::string why;
-    if (!rays_.Build(instancePtrs_, &why)) return fail(why);
+    if (aborted() || !rays_.Build(instancePtrs_, &why, setup.checkAbort))
+      return fail(aborted() ? "the render was aborted" : why);
     rayInstances_ = instancePtrs_;
   }
   shadowView_ = std::make_unique<SampleView>(*this, cameraView_);

@@ -15,6 +15,7 @@
 // when none of the instances changed in camera space, the ray scene is kept as well.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,9 @@ struct FrameSetup {
   bool inMtlEditor = false;               // a material-editor preview
   // Every face is seen from both sides, whatever its material says (MTLREQ_2SIDE).
   bool forceTwoSided = false;
+  // Asked between the long steps of Build (each node's mesh, its normals, the ray tracer's tree): once it answers
+  // true, Build gives up with "the render was aborted". None: Build runs to its end.
+  std::function<bool()> checkAbort;
 };
 
 class RenderFrame {

@@ -88,6 +88,7 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
   setup.background = settings.background;
   setup.shadows = settings.shadows;
   setup.forceTwoSided = settings.forceTwoSided;
+  setup.checkAbort = [this] { return core_.CheckForRenderAbort() != FALSE; };
   effects_.clear();
   for (int i = 0; i < scene.NumObjects(); ++i) {
     ReferenceTarget* obj = scene.GetObject(i);
@@ -164,6 +165,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   std::string why;
   phase("building the scene", 0, 0);
   if (!frame_.Build(core_.GetScene().RootNode(), setup, &why) || !LoadSceneMapFiles(core_.GetScene(), setup.time, &why)) {
+    if (core_.CheckForRenderAbort()) return aborted();
     if (error) *error = where + why;
     return false;
   }

@@ -113,12 +113,19 @@ void NormalSpec::SetFaceDegrees(std::span<const int> degrees) {
 
 // ---- building ----
 
-void NormalSpec::Build(const NormalSourceMesh& mesh) {
+bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>& stop) {
+  // Each step below is one pass over every face or corner: on a mesh of millions of faces a fraction of a second.
+  auto stopped = [&] {
+    if (!stop || !stop()) return false;
+    ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+    return true;
+  };
   const std::size_t numVerts = mesh.verts.size();
   const int numFaces = std::max(0, static_cast<int>(mesh.faceStart.size()) - 1);
   std::vector<int> degrees(Index(numFaces));
   for (int f = 0; f < numFaces; ++f) degrees[Index(f)] = mesh.faceStart[Index(f) + 1] - mesh.faceStart[Index(f)];
   SetFaceDegrees(degrees);
+  if (stopped()) return false;
 
   // Face normals (the fan from the first corner, which for a triangle is (B - A) x (C - A)) and corner angles.
   const std::size_t numCorners = mesh.corners.size();
@@ -152,6 +159,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
       }
     }
   });
+  if (stopped()) return false;
 
   // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
   // that have a normal to give.
@@ -162,6 +170,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
     for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) ++first[Index(mesh.corners[Index(c)]) + 1];
   }
   for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
+  if (stopped()) return false;
   std::vector<int> around(first[numVerts]);
   {
     std::vector<std::size_t> fill(first.begin(), first.end() - 1);
@@ -183,6 +192,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
     const Point3 n = Normalize(sum);
     return n == Point3() ? faceNormals[Index(f)] : n;
   };
+  if (stopped()) return false;
   // A corner that keeps the normal it specifies; every other corner's normal is built.
   auto keepsNormal = [&](std::size_t c) { return specified_[c] && ids_[c] >= 0 && Index(ids_[c]) < normals_.size(); };
 
@@ -220,6 +230,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
       }
     }
   });
+  if (stopped()) return false;
 
   // New ids in the order corners first use them: a specified corner keeps its normal, the others share one per
   // vertex and smoothing bits (per face without smoothing bits or without area). Each new normal remembers where
@@ -260,6 +271,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
     }
   }
 
+  if (stopped()) return false;
   std::vector<Point3> normals(source.size());
   ParallelFor(normals.size(), kVertsPerThread, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -276,6 +288,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
       }
     }
   });
+  if (stopped()) return false;
 
   // Specified normals that are not explicit follow the faces that use them.
   if (anyRebuild) {
@@ -290,6 +303,7 @@ void NormalSpec::Build(const NormalSourceMesh& mesh) {
   normals_.swap(normals);
   explicit_.swap(isExplicit);
   SetFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+  return true;
 }
 
 void NormalSpec::CornerSegments(const NormalSourceMesh& mesh, float length, std::vector<Point3>& ends) const {
@@ -332,9 +346,12 @@ Box3 SegmentsBox(const std::vector<Point3>& ends, const Matrix3* tm) {
 void MeshNormalSpec::SetNumFaces(int n) { SetFaceDegrees(std::vector<int>(Index(n < 0 ? 0 : n), 3)); }
 
 bool MeshNormalSpec::CheckNormals() {
+  return CheckNormals({});
+}
+
+bool MeshNormalSpec::CheckNormals(const std::function<bool()>& stop) {
   if (!parent_) return false;
-  Build(parent_->NormalSource());
-  return true;
+  return Build(parent_->NormalSource(), stop);
 }
 
 void MeshNormalSpec::Display(GraphicsWindow* gw, float length) const {

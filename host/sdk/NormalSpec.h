@@ -17,6 +17,7 @@
 //
 // Index arguments are checked: getters outside the range give -1, false or a zero vector; setters do nothing.
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -90,7 +91,10 @@ class NormalSpec {
   // Matches the faces to the mesh (faces whose degree changed lose their corners' normals) and builds every normal
   // the mesh does not specify, as the header says. A face that names a vertex the mesh does not have is taken as
   // degenerate.
-  void Build(const NormalSourceMesh& mesh);
+  // stop, when given, is asked between the steps over the mesh (from the calling thread): once it answers true the
+  // build ends at once, answering false, and leaves the set unbuilt (its flags cleared, its ids not to be read)
+  // until a later build runs to its end.
+  bool Build(const NormalSourceMesh& mesh, const std::function<bool()>& stop = {});
   // Corner positions and normal tips as segments, for display and bounds.
   void CornerSegments(const NormalSourceMesh& mesh, float length, std::vector<Point3>& ends) const;
 
@@ -113,8 +117,10 @@ class MeshNormalSpec : public NormalSpec, public BaseInterface {
   void SetNumFaces(int n);
   Mesh* GetParent() const { return parent_; }
   void SetParent(Mesh* mesh) { parent_ = mesh; }
-  // Builds the normals from the parent mesh; false (nothing done) without one.
+  // Builds the normals from the parent mesh; false (nothing done) without one. With stop, as Build: false also when
+  // it stopped the build.
   bool CheckNormals();
+  bool CheckNormals(const std::function<bool()>& stop);
   // Draws a segment of the given length along each corner's normal, from the corner's vertex (the parent's).
   void Display(GraphicsWindow* gw, float length) const;
   Box3 GetBoundingBox(float length, const Matrix3* tm) const;

@@ -19,8 +19,27 @@ constexpr std::size_t kFacesPerThread = 32768;
 }  // namespace
 
 void RenderInstance::Update(const Matrix3& worldToCam) {
-  DeriveFromMesh();
+  Update(worldToCam, {});
+}
+
+bool RenderInstance::Update(const Matrix3& worldToCam, const std::function<bool()>& stop) {
+  if (!DeriveFromMesh(stop) || (stop && stop())) {
+    Underive();
+    return false;
+  }
   DeriveView(worldToCam);
+  return true;
+}
+
+void RenderInstance::Underive() {
+  meshDerived_ = false;
+  faceNormals_.clear();
+  cornerIds_.clear();
+  normals_.clear();
+  camVerts_.clear();
+  camFaceNormals_.clear();
+  camNormals_.clear();
+  obBox.Init();
 }
 
 bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
@@ -33,27 +52,29 @@ bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
   return true;
 }
 
-void RenderInstance::DeriveFromMesh() {
+bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
   meshDerived_ = true;
   faceNormals_.clear();
   cornerIds_.clear();
   normals_.clear();
   obBox.Init();
-  if (!mesh) return;
+  if (!mesh) return true;
   obBox = mesh->getBoundingBox();
   const std::size_t numFaces = static_cast<std::size_t>(mesh->getNumFaces());
   faceNormals_.resize(numFaces);
   ParallelFor(numFaces, kFacesPerThread, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) faceNormals_[f] = mesh->getFaceNormal(static_cast<int>(f));
   });
+  if (stop && stop()) return false;
   // The corner normals as the mesh's specified-normal set (an empty one when it has none) gives them once built.
   MeshNormalSpec spec = mesh->GetSpecifiedNormals() ? *mesh->GetSpecifiedNormals() : MeshNormalSpec();
   spec.SetParent(mesh);
-  spec.CheckNormals();
+  if (!spec.CheckNormals(stop)) return false;
   const std::span<const int> ids = spec.NormalIDs();
   cornerIds_.assign(ids.begin(), ids.end());
   normals_.resize(static_cast<std::size_t>(spec.GetNumNormals()));
   for (std::size_t i = 0; i < normals_.size(); ++i) normals_[i] = spec.GetNormal(static_cast<int>(i));
+  return true;
 }
 
 void RenderInstance::DeriveView(const Matrix3& worldToCam) {

@@ -21,6 +21,7 @@
 //
 // Index arguments are checked: outside the mesh they give a zero vector.
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -65,6 +66,10 @@ class RenderInstance {
   // space). Call again whenever mesh, objToWorld or the camera change. Without a mesh every derived array is
   // empty and the sphere is a point at the object's pivot.
   void Update(const Matrix3& worldToCam);
+  // The same, for a caller that may give up: stop (from the calling thread) is asked between the long steps over
+  // the mesh, and once it answers true the update ends, answering false, with nothing derived (the instance is as
+  // before its first Update). True when everything was derived.
+  bool Update(const Matrix3& worldToCam, const std::function<bool()>& stop);
   // The same for a mesh that has not changed since the last Update (a host that keeps an unchanged mesh from frame
   // to frame): what depends on the mesh alone (object-space face and corner normals, the box) is kept and only the
   // camera-space values follow objToWorld and the camera. Nothing is derived again when objToCam stays exactly as
@@ -85,7 +90,8 @@ class RenderInstance {
   Point3 GetFaceVertNormal(int f, int k) const;
 
  private:
-  void DeriveFromMesh();
+  bool DeriveFromMesh(const std::function<bool()>& stop);
+  void Underive();
   void DeriveView(const Matrix3& worldToCam);
 
   bool meshDerived_ = false;

@@ -802,6 +802,7 @@ void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  nullptr, nullptr);
+  if (n == 0) return;  // sampling stopped on the host's abort; the walk drops this chunk
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
     const bool drawable = work.kept[i] && found.brush[occluded ? 1 : 0];
@@ -870,7 +871,8 @@ class WalkClock {
 // so that a pass that finds nothing never builds it. Without the index the runs are found on the calling thread.
 class WalkSharing {
  public:
-  explicit WalkSharing(LineScene& scene) : scene_(scene), threads_(scene.Workers().Threads() > 1) {}
+  WalkSharing(LineScene& scene, const CheckAbortCallback* abort)
+      : scene_(scene), abort_(abort), threads_(scene.Workers().Threads() > 1) {}
 
   // body(begin, end) over [0, count), on the workers or here.
   void Search(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
@@ -884,6 +886,7 @@ class WalkSharing {
 
  private:
   LineScene& scene_;
+  const CheckAbortCallback* abort_;
   bool threads_;
   int index_ = -1;  // whether the screen index was built; -1 before it was asked for
 };
@@ -894,7 +897,7 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     if (works[c].failed) FailLineStage();
     found = found || !works[c].found.empty();
   }
-  if (found && index_ < 0) index_ = scene_.BuildBucketIndex() ? 1 : 0;
+  if (found && index_ < 0) index_ = scene_.BuildBucketIndex(abort_) ? 1 : 0;
   auto body = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c]);
   };
@@ -925,13 +928,16 @@ bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const Sigh
   for (std::uint32_t batch = 0; batch < chunks; batch += kBatchChunks) {
     const std::uint32_t batchChunks = std::min<std::uint32_t>(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t c = begin; c < end; ++c) {
+      for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
         const std::uint32_t first = (batch + static_cast<std::uint32_t>(c)) * kChunkBuckets;
         walk.ProcessBuckets(first, std::min(first + kChunkBuckets, bucketsA), works[c]);
       }
     };
     sharing.Search(batchChunks, body);
+    // Chunks after the host's abort were left out, and the abort is never lowered during a pass.
+    if (AbortRaised(pass.abort)) return false;
     sharing.FindRuns(walk, works, batchChunks);
+    if (AbortRaised(pass.abort)) return false;
     for (std::uint32_t c = 0; c < batchChunks; ++c) {
       for (const PendingLine& line : works[c].lines) {
         if (!clock.Reach(line.pair + 1)) return false;
@@ -973,13 +979,15 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   const std::uint32_t chunks = (clusters + kChunkClusters - 1) / kChunkClusters;
   if (works.size() < chunks) works.resize(chunks);
   auto body = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) {
+    for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
       const std::uint32_t first = static_cast<std::uint32_t>(c) * kChunkClusters;
       walk.ProcessClusters(first, std::min(first + kChunkClusters, clusters), works[c]);
     }
   };
   sharing.Search(chunks, body);
+  if (AbortRaised(pass.abort)) return false;
   sharing.FindRuns(walk, works, chunks);
+  if (AbortRaised(pass.abort)) return false;
   try {
     std::size_t found = 0;
     for (std::uint32_t c = 0; c < chunks; ++c) found += works[c].lines.size();
@@ -1054,8 +1062,9 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
 
   // Every object's buckets are built here, on this thread (and the screen index once it is needed, see
   // WalkSharing); the workers only read.
-  WalkSharing sharing(scene);
-  const SightRaySetup rays = MakeSightRaySetup(scene);
+  WalkSharing sharing(scene, pass.abort);
+  SightRaySetup rays = MakeSightRaySetup(scene);
+  rays.abort = pass.abort;
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<BucketBoxTree>> trees(static_cast<std::size_t>(objects));

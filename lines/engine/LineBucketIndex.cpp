@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/util/WorkerPool.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineSceneObject.h"
 
 namespace {
@@ -431,10 +432,16 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
   }
 }
 
-bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers) {
+bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
+                            const CheckAbortCallback* abort) {
   Clear();
+  auto abandon = [this] {
+    Clear();
+    return false;
+  };
   try {
     for (LineSceneObject& obj : objects) {
+      if (AbortRaised(abort)) return abandon();
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
       for (const FaceBucket& b : obj.Buckets()) {
         // Entries keep a bit of their bucket's number.
@@ -474,6 +481,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
         }
       }
     });
+    if (AbortRaised(abort)) return abandon();
     double sum = 0.0;
     std::size_t faces = 0;
     for (std::size_t r = 0; r < ranges; ++r) {
@@ -494,6 +502,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
       for (std::size_t r = first; r < last; ++r)
         FileBuckets(r * kBucketsPerRange, std::min(buckets_.size(), (r + 1) * kBucketsPerRange), filed[r]);
     });
+    if (AbortRaised(abort)) return abandon();
     auto place = [&filed](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
       const std::size_t cells = static_cast<std::size_t>(grid.cellsX) * static_cast<std::size_t>(grid.cellsY);
       start.assign(cells + 1, 0);

@@ -36,6 +36,7 @@
 #include "host/sdk/Box2.h"
 #include "lines/engine/LineSceneObject.h"
 
+class CheckAbortCallback;
 class LineSceneObject;
 class WorkerPool;
 struct FaceBucket;
@@ -51,8 +52,10 @@ class LineBucketIndex {
  public:
   // Builds the buckets of every bound, unskipped object (objects whose buckets cannot be built are left out) and
   // files their faces in a grid over the image of width x height pixels; workers, when given, share the work (the
-  // index is the same either way). False only when memory runs out; the index is then empty and answers nothing.
-  bool Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers = nullptr);
+  // index is the same either way). False when memory runs out, or when abort is given and the host's abort is
+  // raised (looked at between the steps over every face); the index is then empty and answers nothing.
+  bool Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers = nullptr,
+             const CheckAbortCallback* abort = nullptr);
   void Clear();
   bool IsBuilt() const { return built_; }
 

@@ -195,8 +195,8 @@ void LineScene::EndPass() {
   bucketIndex_.Clear();
 }
 
-bool LineScene::BuildBucketIndex() {
-  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_, workers_.get());
+bool LineScene::BuildBucketIndex(const CheckAbortCallback* abort) {
+  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_, workers_.get(), abort);
 }
 
 void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {

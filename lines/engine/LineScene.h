@@ -114,7 +114,8 @@ class LineScene {
   // LineBucketIndex), unless it is built, so that queries from any number of threads only read. Call it from one
   // thread. False when it cannot be built: queries then scan, building buckets as they go, and must come from one
   // thread.
-  bool BuildBucketIndex();
+  // Given abort, the build stops once the host's abort is raised (see LineBucketIndex::Build), answering false.
+  bool BuildBucketIndex(const CheckAbortCallback* abort = nullptr);
   // The index of the pass, built on first use; null when it cannot be built.
   const LineBucketIndex* BucketIndex() { return BuildBucketIndex() ? &bucketIndex_ : nullptr; }
   // The face buckets of every bound object whose screen box, and whose bucket's own screen box, overlap query,

@@ -108,9 +108,16 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
 
 }  // namespace
 
-void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers) {
+bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers,
+                    const CheckAbortCallback* abort) {
   table.clear();
+  // Each pass over millions of faces takes a fraction of a second.
+  auto aborted = [&] {
+    if (!AbortRaised(abort)) return false;
+    table.clear();
+    return true;
+  };
   const std::size_t faceCount = faces.size();
   const std::size_t halfEdges = faceCount * 3;
   const std::size_t verts = static_cast<std::size_t>(std::max(numVerts, 0));
@@ -161,6 +168,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     }
   }
   binStart[bins] = live;
+  if (aborted()) return false;
 
   std::uint32_t* byBin = EdgeTableScratch::Room(s.byBin, live);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
@@ -206,6 +214,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     }
   });
   groupStart[verts] = live;
+  if (aborted()) return false;
 
   forEach(verts, 16384, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
@@ -213,6 +222,8 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
       if (last > first) MatchGroup(order + first, key + first, last - first, partner);
     }
   });
+
+  if (aborted()) return false;
 
   // The entries in half-edge order: each chunk counts its own, then writes them after those of the chunks before.
   std::uint32_t* chunkStart = EdgeTableScratch::Room(s.chunkStart, chunks + 1);
@@ -241,6 +252,7 @@ void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
       }
     }
   });
+  return true;
 }
 
 namespace {
@@ -590,9 +602,10 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   // The instance's map-coordinate records: none when its line sets' brushes have no maps.
   UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
   if (uvw && !uvw->HasStore()) uvw = nullptr;
-  BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
-                 shareWork ? &scene.Workers() : nullptr);
-  if (AbortRaised(pass.abort)) return true;
+  if (!BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
+                      shareWork ? &scene.Workers() : nullptr, pass.abort) ||
+      AbortRaised(pass.abort))
+    return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();
@@ -644,7 +657,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   if (todo.empty()) return true;
 
   // Every object's buckets and the screen index are built here, on this thread; then the workers only read.
-  const bool shareWork = scene.BuildBucketIndex() && scene.Workers().Threads() > 1;
+  const bool shareWork = scene.BuildBucketIndex(pass.abort) && scene.Workers().Threads() > 1;
   if (AbortRaised(pass.abort)) return true;
   for (LineSceneObject& obj : scene.Objects())
     if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals();

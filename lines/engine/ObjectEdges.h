@@ -31,6 +31,7 @@
 
 #include "lines/engine/CacheArray.h"
 
+class CheckAbortCallback;
 class LineScene;
 class WorkerPool;
 class Face;
@@ -70,9 +71,12 @@ struct EdgeTableScratch {
 // closes the earliest such entry as its second face, any other edge opens a new entry. Faces of a consistently wound
 // mesh thus pair up; an edge shared by more than two faces, or by two faces of opposite winding, leaves entries open;
 // the neighbours of a culled face keep their edges open. Vertex indices are those of live faces (valid by the
-// culling rules). Workers, when given, share the work; the table is the same for any number of threads.
-void BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch, WorkerPool* workers = nullptr);
+// culling rules). Workers, when given, share the work; the table is the same for any number of threads. Given an
+// abort callback, the host's abort is looked at between the passes over the faces (see AbortRaised): once raised,
+// the build stops with an empty table and answers false.
+bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
+                    std::vector<MeshEdge>& table, EdgeTableScratch& scratch, WorkerPool* workers = nullptr,
+                    const CheckAbortCallback* abort = nullptr);
 
 // The pass over every object of scene (the process's line scene unless given). False only when the pass has no
 // UVW instances; true otherwise, also after an abort. Appended segments stay when the pass is aborted. The scene's

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +102,47 @@ class FrameCacheTest : public RenderFixture {
     return nullptr;
   }
 };
+
+// A build given up at any of its checks (between the nodes, inside an instance's normals, during the ray tracer's
+// tree) fails as aborted and keeps nothing: the next build evaluates every mesh again and shows what a fresh frame
+// shows.
+TEST_F(FrameCacheTest, ABuildStoppedAtAnyCheckKeepsNothingOfTheFrame) {
+  Load(kScene);
+  const std::vector<unsigned char> fresh = FreshPicture(0);
+  FrameSetup setup;
+  setup.width = settings.width;
+  setup.height = settings.height;
+  setup.camera = settings.camera;
+  std::atomic<int> calls{0};
+  setup.checkAbort = [&] {
+    ++calls;
+    return false;
+  };
+  std::string error;
+  {
+    RenderFrame counted;
+    ASSERT_TRUE(counted.Build(core.GetScene().RootNode(), setup, &error)) << error;
+  }
+  const int checks = calls.load();
+  ASSERT_GT(checks, 2);
+  for (int k = 1; k <= checks; ++k) {
+    SCOPED_TRACE(k);
+    RenderFrame frame;
+    calls = 0;
+    // Raised from the k-th question on, as the host's flag stays raised; the ray tracer asks from its own threads
+    // as often as it likes, so a build may end before the k-th question and then stands.
+    setup.checkAbort = [&] { return ++calls >= k; };
+    error.clear();
+    const bool built = frame.Build(core.GetScene().RootNode(), setup, &error);
+    EXPECT_EQ(built, calls.load() < k);
+    if (built) continue;
+    EXPECT_EQ(error, "the render was aborted");
+    EXPECT_EQ(frame.NumInstances(), 0);
+    ASSERT_TRUE(Build(frame, 0));
+    EXPECT_EQ(frame.MeshesEvaluated(), 2);
+    EXPECT_EQ(Differing(Picture(frame), fresh), 0u);
+  }
+}
 
 TEST_F(FrameCacheTest, AnUnchangedMeshKeepsItsMeshNormalsAndRayScene) {
   Load(kScene);

@@ -186,4 +186,41 @@ TEST(RenderInstanceTest, RenderableNeedsAMeshAndNoHidingFlag) {
   EXPECT_FALSE(inst.TestFlag(RenderInstance::kNegParity));
 }
 
+// An update given up at any of its checks leaves nothing derived, also where an earlier update had derived it all,
+// and the next update derives everything as one never stopped.
+TEST(RenderInstanceTest, AnUpdateStoppedAtAnyCheckLeavesNothingDerived) {
+  Mesh mesh = testmeshes::Box(1.0f);
+  RenderInstance whole;
+  whole.mesh = &mesh;
+  whole.objToWorld = Scaled(Point3(2, 3, 0.5f));
+  int checks = 0;
+  ASSERT_TRUE(whole.Update(WorldToCam(), [&] {
+    ++checks;
+    return false;
+  }));
+  // The corner-normal build is looked at between its own steps, not only before and after it.
+  ASSERT_GT(checks, 3);
+  for (int k = 1; k <= checks; ++k) {
+    SCOPED_TRACE(k);
+    RenderInstance inst;
+    inst.mesh = &mesh;
+    inst.objToWorld = whole.objToWorld;
+    inst.Update(WorldToCam());
+    int calls = 0;
+    EXPECT_FALSE(inst.Update(WorldToCam(), [&] { return ++calls >= k; }));
+    EXPECT_EQ(inst.NumFaces(), 0);
+    EXPECT_EQ(inst.NumVerts(), 0);
+    EXPECT_EQ(inst.GetFaceVertNormal(0, 0), Point3());
+    EXPECT_TRUE(inst.obBox.IsEmpty());
+    ASSERT_TRUE(inst.UpdateView(WorldToCam())) << "nothing derived: the view update derives it all";
+    ASSERT_EQ(inst.NumFaces(), whole.NumFaces());
+    ASSERT_EQ(inst.NumVerts(), whole.NumVerts());
+    for (int v = 0; v < whole.NumVerts(); ++v) EXPECT_EQ(inst.GetCamVert(v), whole.GetCamVert(v));
+    for (int f = 0; f < whole.NumFaces(); ++f) {
+      EXPECT_EQ(inst.GetCamFaceNormal(f), whole.GetCamFaceNormal(f));
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(inst.GetFaceVertNormal(f, c), whole.GetFaceVertNormal(f, c));
+    }
+  }
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "lines/engine/LineCheckAbort.h"
+#include "lines/engine/ObjectEdges.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
 
 namespace {
@@ -87,6 +88,85 @@ TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheObjectEdgePassInsideADeepSt
     EXPECT_TRUE(Segments().empty());
     TheCore().ClearRenderAbort();
   }
+}
+
+// copies of one triangle facing the camera and, in the same mesh, copies of a second one standing through it: every
+// pair of one of each crosses, and every sample of their line lies under the whole stack.
+Mesh CrossingStacks(int copies) {
+  Mesh m;
+  m.setNumVerts(6);
+  m.setVert(0, Point3(-10.0f, -8.0f, 0.0f));
+  m.setVert(1, Point3(10.0f, -8.0f, 0.0f));
+  m.setVert(2, Point3(0.0f, 9.0f, 0.0f));
+  m.setVert(3, Point3(-6.0f, -3.0f, -6.0f));
+  m.setVert(4, Point3(6.0f, -3.0f, -6.0f));
+  m.setVert(5, Point3(0.0f, 4.0f, 6.0f));
+  m.setNumFaces(2 * copies);
+  for (int i = 0; i < 2 * copies; ++i) {
+    Face f;
+    if (i < copies)
+      f.setVerts(0, 1, 2);
+    else
+      f.setVerts(3, 4, 5);
+    m.setFace(i, f);
+  }
+  return m;
+}
+
+// The intersection walk hands the workers the face pairs of a whole batch of buckets at once, and here every pair
+// of the batch crosses and samples its line under thousands of faces: the abort must reach the workers' chunks and
+// the samples.
+TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheIntersectionPassInsideStacksOfCrossingFaces) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(CrossingStacks(1500), At(0.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {3}, {3});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    TheLineScene().SetThreads(threads);
+    RaiseFromAnotherThread abort("Detection of Intersecting Edges (1/1)");
+    ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+    abort.Join();
+    EXPECT_TRUE(abort.Started());
+    // The walk was one batch of buckets, cut short: none of its lines is kept.
+    EXPECT_TRUE(Segments().empty());
+    TheCore().ClearRenderAbort();
+  }
+}
+
+// The whole-mesh steps that come before any edge is looked at stop on the host's abort too, given a callback.
+TEST_F(LineAbortTest, TheEdgeTableAndTheScreenIndexStopOnTheHostsAbortOnlyWithACallback) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  const Mesh sphere = edgetest::SphereMesh(8.0f, 24);
+  frame.Add(sphere, At(0.0f, 0.0f, -60.0f));
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  const std::vector<std::uint8_t> flags(static_cast<std::size_t>(sphere.getNumFaces()), 0);
+  std::vector<MeshEdge> table;
+  EdgeTableScratch scratch;
+  ASSERT_TRUE(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), table, scratch));
+  const std::size_t entries = table.size();
+  ASSERT_GT(entries, 0u);
+
+  TheCore().AbortRender();
+  DummyCheckAbort abort;
+  struct Case {
+    const char* name;
+    CheckAbortCallback* abort;
+    bool built;
+  };
+  for (const Case& c : {Case{"no callback", nullptr, true}, Case{"the host's callback", &abort, false}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), table, scratch, nullptr, c.abort), c.built);
+    EXPECT_EQ(table.size(), c.built ? entries : 0u);
+    TheLineScene().EndPass();  // drops the index
+    EXPECT_EQ(TheLineScene().BuildBucketIndex(c.abort), c.built);
+    EXPECT_EQ(TheLineScene().BucketIndex() != nullptr, true) << "an index asked for without a callback is built";
+  }
+  TheCore().ClearRenderAbort();
 }
 
 TEST_F(LineAbortTest, TheHostsAbortStopsOnlyAPassThatWasGivenACallback) {
