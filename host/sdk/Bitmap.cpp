@@ -168,7 +168,6 @@ bool Bitmap::Allocate(int width, int height) {
     return false;
   }
   std::vector<Color32>().swap(narrow_);
-  narrowStored_ = false;
   width_ = width;
   height_ = height;
   return true;
@@ -183,7 +182,6 @@ bool Bitmap::AllocateAtEightBits(int width, int height) {
     return false;
   }
   std::vector<Color64>().swap(pixels_);
-  narrowStored_ = false;
   width_ = width;
   height_ = height;
   return true;
@@ -205,11 +203,13 @@ void Bitmap::WidenAll(bool keep) {
   }
   pixels_.swap(pixels);
   std::vector<Color32>().swap(narrow_);
-  narrowStored_ = false;
 }
 
 void Bitmap::SetPremultiplied(bool on) {
-  if (on != premultiplied_ && narrowStored_) WidenAll();
+  // Transparent black reads and packs alike under either flag: only an image holding something else must widen.
+  if (on != premultiplied_ &&
+      std::any_of(narrow_.begin(), narrow_.end(), [](const Color32& c) { return !(c == Color32{}); }))
+    WidenAll();
   premultiplied_ = on;
 }
 
@@ -231,7 +231,6 @@ void Bitmap::StorePixel(int x, int y, const Color64& c) {
     return;
   }
   narrow_[Index(x, y)] = Narrow(c);
-  narrowStored_ = true;
 }
 
 int Bitmap::ReadRow64(int y, int x0, int n, Color64* row) const {

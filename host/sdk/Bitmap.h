@@ -85,8 +85,8 @@ class Bitmap {
   void Fill(const Color64& c);
 
   // Whether the colour is premultiplied by alpha (the default) or lies over a background (see above). The flag
-  // stays with the image through Allocate and copies. An image kept at 8 bits that was given pixels is widened
-  // first when the flag changes, since its 8-bit pixels were made under the old flag.
+  // stays with the image through Allocate and copies. An image kept at 8 bits that holds anything but transparent
+  // black is widened first when the flag changes, since its 8-bit pixels were made under the old flag.
   void SetPremultiplied(bool on);
   bool IsPremultiplied() const { return premultiplied_; }
 
@@ -124,5 +124,4 @@ class Bitmap {
   bool premultiplied_ = true;
   std::vector<Color64> pixels_;  // empty while the pixels are kept at 8 bits
   std::vector<Color32> narrow_;
-  bool narrowStored_ = false;  // StorePixel gave the 8-bit pixels something
 };

@@ -360,7 +360,7 @@ TEST(BitmapTest, AnImageKeptAtEightBitsWritesTheFileItsSixteenBitPixelsWouldAndW
   Bitmap blank;
   ASSERT_TRUE(blank.AllocateAtEightBits(4, 3));
   blank.SetPremultiplied(false);
-  EXPECT_TRUE(blank.KeptAtEightBits()) << "nothing was stored under the old flag";
+  EXPECT_TRUE(blank.KeptAtEightBits()) << "it holds transparent black only";
   blank.StorePixel(9, 9, grey);  // outside: nothing
   EXPECT_EQ(blank.GetPixel(3, 2), Color64{});
 }
