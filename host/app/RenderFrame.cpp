@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 
@@ -51,6 +52,72 @@ std::string NodeName(INode* node) {
   return std::string("node \"") + (name ? name : "") + "\"";
 }
 
+// Bit for bit, so that meshes taken for equal give the same floating-point results everywhere.
+template <class T>
+bool SameBits(std::span<const T> a, std::span<const T> b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size_bytes()) == 0);
+}
+
+bool SameFace(const Face& a, const Face& b) {
+  return a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] && a.smGroup == b.smGroup && a.flags == b.flags &&
+         a.matID == b.matID;
+}
+
+// Whether a mesh may share: one with specified normals keeps its own.
+bool Shareable(const Mesh& m) {
+  return !m.hasSpecifiedNormals();
+}
+
+// Everything a mesh holds, compared (both shareable).
+bool SameMesh(const Mesh& a, const Mesh& b) {
+  if (!SameBits(a.verts(), b.verts()) || a.getNumFaces() != b.getNumFaces() || a.getNumMaps() != b.getNumMaps() ||
+      a.selLevel != b.selLevel || !(a.vertSel == b.vertSel) || !(a.faceSel == b.faceSel) || !(a.edgeSel == b.edgeSel))
+    return false;
+  const std::span<const Face> fa = a.faces(), fb = b.faces();
+  for (std::size_t f = 0; f < fa.size(); ++f) {
+    if (!SameFace(fa[f], fb[f])) return false;
+  }
+  for (int mp = 0; mp < kNumMapChannels; ++mp) {
+    if (a.mapSupport(mp) != b.mapSupport(mp)) return false;
+    if (!a.mapSupport(mp)) continue;
+    const int nv = a.getNumMapVerts(mp), nf = a.getNumMapFaces(mp);
+    if (nv != b.getNumMapVerts(mp) || nf != b.getNumMapFaces(mp)) return false;
+    for (int i = 0; i < nv; ++i) {
+      const Point3 pa = a.getMapVert(mp, i), pb = b.getMapVert(mp, i);
+      if (std::memcmp(&pa, &pb, sizeof pa) != 0) return false;
+    }
+    for (int f = 0; f < nf; ++f) {
+      const TVFace ta = a.getMapFace(mp, f), tb = b.getMapFace(mp, f);
+      if (ta.t[0] != tb.t[0] || ta.t[1] != tb.t[1] || ta.t[2] != tb.t[2]) return false;
+    }
+  }
+  for (int vd = 0; vd < kNumVertexData; ++vd) {
+    if (a.vDataSupport(vd) != b.vDataSupport(vd)) return false;
+    if (a.vDataSupport(vd) &&
+        !SameBits(std::span<const float>(a.vertexFloat(vd), a.verts().size()),
+                  std::span<const float>(b.vertexFloat(vd), b.verts().size())))
+      return false;
+  }
+  return true;
+}
+
+// A hash of the vertices and faces (meshes that differ elsewhere only collide).
+std::uint64_t MeshHash(const Mesh& m) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, std::size_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  const std::size_t counts[2] = {m.verts().size(), m.faces().size()};
+  mix(counts, sizeof counts);
+  mix(m.verts().data(), m.verts().size_bytes());
+  for (const Face& f : m.faces()) {
+    const DWORD fields[5] = {f.v[0], f.v[1], f.v[2], f.smGroup, static_cast<DWORD>(f.matID)};
+    mix(fields, sizeof fields);
+  }
+  return h;
+}
+
 }  // namespace
 
 RenderFrame::RenderFrame() : defaultMtl_(NewDefaultStdMat()) {}
@@ -74,6 +141,30 @@ void RenderFrame::Clear() {
   rays_.Clear();
   rayInstances_.clear();
   nodeMeshes_.clear();
+  heldMeshes_.clear();
+}
+
+void RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
+  entry.inst = std::make_shared<RenderInstance>();
+  if (!Shareable(*mesh)) {
+    entry.mesh = std::move(mesh);
+    entry.inst->mesh = entry.mesh.get();
+    return;
+  }
+  const std::uint64_t key = MeshHash(*mesh);
+  const auto [first, last] = heldMeshes_.equal_range(key);
+  for (auto it = first; it != last; ++it) {
+    std::shared_ptr<Mesh> held = it->second.mesh.lock();
+    if (!held || !SameMesh(*held, *mesh)) continue;
+    entry.mesh = std::move(held);
+    entry.inst->mesh = entry.mesh.get();
+    entry.sharesWith = it->second.derivedBy.lock();
+    if (!entry.sharesWith) it->second.derivedBy = entry.inst;  // this one derives it now
+    return;
+  }
+  entry.mesh = std::move(mesh);
+  entry.inst->mesh = entry.mesh.get();
+  heldMeshes_.emplace(key, HeldMesh{entry.mesh, entry.inst});
 }
 
 bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error) {
@@ -90,9 +181,7 @@ bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, s
   Interval valid = FOREVER;
   if (!geom->EvalMesh(t, *mesh, valid, error)) return false;
   if (!mesh->Validate(error)) return false;
-  entry.mesh = std::move(mesh);
-  entry.inst = std::make_unique<RenderInstance>();
-  entry.inst->mesh = entry.mesh.get();
+  ShareMesh(std::move(mesh), entry);
   entry.version = node->PipelineVersion();
   entry.valid = valid.InInterval(t) ? valid : Interval(t, t);
   entry.inWorld = inWorld;
@@ -190,7 +279,12 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
     inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
     if (meshesEvaluated_ != evaluated) {
-      if (!inst->Update(rgc.worldToCam, setup.checkAbort)) return fail("the render was aborted");
+      if (entry.sharesWith) {
+        inst->UpdateSharing(rgc.worldToCam, *entry.sharesWith);
+      } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
+        return fail("the render was aborted");
+      }
+      entry.sharesWith.reset();
       raysHold = false;
     } else if (inst->UpdateView(rgc.worldToCam)) {
       raysHold = false;
@@ -201,6 +295,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     nodeMeshes_.emplace(node, std::move(entry));
   }
   kept.clear();
+  std::erase_if(heldMeshes_, [](const auto& held) { return held.second.mesh.expired(); });
   rgc.SetRenderInstances(instancePtrs_);
   rgc.SetRenderElements(setup_.elements);
 

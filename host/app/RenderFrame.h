@@ -13,6 +13,10 @@
 // made under (a change message from its object, modifiers or anything they depend on changes it), and a mesh in
 // world space was moved by the same transform. Such an instance only follows its node's transform and the camera;
 // when none of the instances changed in camera space, the ray scene is kept as well.
+//
+// Nodes whose pipelines give equal meshes (every vertex, face, map channel, vertex-data channel and selection the
+// same, bit for bit, and no specified normals) share one mesh and what the instances derive from it alone:
+// a scene of many copies of one box holds one box mesh, not one per node.
 
 #include <cstdint>
 #include <functional>
@@ -117,8 +121,10 @@ class RenderFrame {
  private:
   // What a node's pipeline gave: its mesh, the instance made of it, and what decides whether they still hold.
   struct NodeMesh {
-    std::unique_ptr<Mesh> mesh;
-    std::unique_ptr<RenderInstance> inst;
+    std::shared_ptr<Mesh> mesh;  // shared with the nodes whose meshes are equal
+    std::shared_ptr<RenderInstance> inst;
+    // An instance of the same mesh that derived what depends on the mesh alone, when one did before this one.
+    std::shared_ptr<RenderInstance> sharesWith;
     std::uint64_t version = 0;  // the node's pipeline version the mesh was made under
     Interval valid;             // the times at which the mesh holds
     bool inWorld = false;       // made by world-space modifiers: it holds for objectTM alone
@@ -129,6 +135,15 @@ class RenderFrame {
   // The node's mesh and instance for this frame: entry's when they still hold, otherwise evaluated into entry.
   // False with the reason when the node's object cannot give its mesh.
   bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error);
+  // The mesh a node gave, or an equal one the frame already holds, which it then shares.
+  void ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry);
+
+  // The meshes the frame holds, by a hash of what they hold, with an instance of each that derived from it.
+  struct HeldMesh {
+    std::weak_ptr<Mesh> mesh;
+    std::weak_ptr<RenderInstance> derivedBy;
+  };
+  std::unordered_multimap<std::uint64_t, HeldMesh> heldMeshes_;
 
   FrameSetup setup_;
   RenderView cameraView_;

@@ -39,11 +39,17 @@ class RoadAbortCheck : public CheckAbortCallback {
 // Gives the enabled elements their bitmaps for one frame and takes them back when it goes.
 class ElementBitmaps {
  public:
-  ElementBitmaps(const std::vector<IRenderElement*>& elements, int width, int height) : elements_(elements) {
+  ElementBitmaps(const std::vector<IRenderElement*>& elements, int width, int height, int bits)
+      : elements_(elements) {
     for (IRenderElement* e : elements_) {
       Bitmap* given = nullptr;
       if (e->IsEnabled()) {
-        owned_.push_back(std::make_unique<Bitmap>(width, height));
+        owned_.push_back(std::make_unique<Bitmap>());
+        if (bits == 8) {
+          owned_.back()->AllocateAtEightBits(width, height);
+        } else {
+          owned_.back()->Allocate(width, height);
+        }
         given = owned_.back().get();
         e->SetRenderBitmap(given);
       }
@@ -174,7 +180,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
     if (error) *error = where + "no image of " + std::to_string(setup.width) + " x " + std::to_string(setup.height);
     return false;
   }
-  const ElementBitmaps elementBitmaps(setup.elements, setup.width, setup.height);
+  const ElementBitmaps elementBitmaps(setup.elements, setup.width, setup.height, options.elementBits);
   core_.SetRenderBitmap(&bitmap);
   RenderGlobalContext& rgc = frame_.Context();
   BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &rgc);

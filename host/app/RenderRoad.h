@@ -5,7 +5,7 @@
 //   covers more than one) and its output folder; render start (NOTIFY_PRE_RENDER) once; then per frame:
 //     the scene is evaluated at the frame's time (RenderFrame::Build) and its maps load their files (a file that
 //     cannot be read fails the frame); every enabled render element is given a
-//     bitmap of the frame's size (SetRenderBitmap); the core's render bitmap is set to the frame's;
+//     bitmap of the frame's size (SetRenderBitmap), kept at 8 bits when its images are written at 8; the core's render bitmap is set to the frame's;
 //     frame start (NOTIFY_PRE_RENDERFRAME, call parameter: the frame's RenderGlobalContext);
 //     the update pass (RenderFrame::UpdateMaterials);
 //     map building (MapBuilding.h: maps that render views of the scene make their images, shading those views
@@ -53,6 +53,10 @@ struct RoadOptions {
   // before the frame goes to the sink; false (with the reason in *error) stops the road.
   std::function<bool(int frame, IRenderElement* element, int index, const Bitmap& bitmap, std::string* error)>
       elementSink;
+  // The bits per channel the element sink writes the images in. At 8 the elements' images keep their pixels at 8
+  // bits (Bitmap::AllocateAtEightBits), which is what their files carry: half the memory of 16 bits. An element
+  // a plug-in draws into after shading is widened to 16 bits by its first such write.
+  int elementBits = 16;
 };
 
 class RenderRoad {

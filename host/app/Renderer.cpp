@@ -132,7 +132,9 @@ void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitma
         }
       }
       bitmap.PutColor(x, y, sum * weight);
-      for (std::size_t k = 0; k < numElements; ++k) elements.bitmaps[k]->PutColor(x, y, sums[k] * weight);
+      // Stored, not put: an element image kept at the precision of its file stays so.
+      for (std::size_t k = 0; k < numElements; ++k)
+        elements.bitmaps[k]->StorePixel(x, y, Bitmap::ToColor64(sums[k] * weight));
     }
   }
 }

@@ -41,7 +41,8 @@ struct RenderOptions {
   // The images of the view's render elements: entry j (element j of the view's list) gets, per pixel, the
   // average over the pixel's samples of what the first surface's material wrote into out.elementVals[j] (a
   // sample that hits nothing adds nothing). Entries that are null, lie beyond the list or the slots a sample
-  // carries (N_MAX_RENDER_ELEMENTS), or whose size is not the view's are not written.
+  // carries (N_MAX_RENDER_ELEMENTS), or whose size is not the view's are not written. The pixels go in through
+  // StorePixel, so an image kept at 8 bits stays so.
   std::vector<Bitmap*> elementBitmaps;
 
   static constexpr int kMaxSamples = 16;

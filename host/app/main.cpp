@@ -441,6 +441,7 @@ int RenderCommand(int argc, char** argv) {
       RoadOptions options;
       options.threads = threads;
       options.outputFolder = outDir;
+      options.elementBits = depth;
       // Every step of a frame shows as it begins; the time left comes from the work done (RenderEstimate).
       RenderEstimate estimate(numFrames);
       int shownFrame = INT_MIN;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "host/sdk/ChunkIO.h"
@@ -66,20 +67,26 @@ std::uint32_t Scaled(std::uint16_t c, std::uint32_t maxValue) {
   return (static_cast<std::uint32_t>(c) * maxValue + 32767) / 65535;
 }
 
+// The 8-bit form of a pixel, as an 8-bit PNG carries it.
+Color32 PackEight(const Color64& p, bool premultiplied) {
+  auto colour = [&](std::uint16_t c) {
+    return static_cast<std::uint8_t>(premultiplied ? Unpremultiply(c, p.a, 255) : Scaled(c, 255));
+  };
+  return Color32{colour(p.r), colour(p.g), colour(p.b), static_cast<std::uint8_t>(Scaled(p.a, 255))};
+}
+
 void PackRow(const Color64* pixels, int width, int bitDepth, bool premultiplied, std::uint8_t* row) {
   for (int x = 0; x < width; ++x) {
     const Color64& p = pixels[x];
-    const std::uint32_t maxValue = bitDepth == 8 ? 255 : 65535;
-    auto colour = [&](std::uint16_t c) {
-      return premultiplied ? Unpremultiply(c, p.a, maxValue) : Scaled(c, maxValue);
-    };
     if (bitDepth == 8) {
+      const Color32 c = PackEight(p, premultiplied);
       std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
-      out[0] = static_cast<std::uint8_t>(colour(p.r));
-      out[1] = static_cast<std::uint8_t>(colour(p.g));
-      out[2] = static_cast<std::uint8_t>(colour(p.b));
-      out[3] = static_cast<std::uint8_t>(Scaled(p.a, 255));
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
     } else {
+      auto colour = [&](std::uint16_t c) { return premultiplied ? Unpremultiply(c, p.a, 65535) : Scaled(c, 65535); };
       const std::uint32_t v[4] = {colour(p.r), colour(p.g), colour(p.b), p.a};
       std::uint8_t* out = row + static_cast<std::size_t>(x) * 8;
       for (int k = 0; k < 4; ++k) {  // PNG samples are big-endian
@@ -90,21 +97,38 @@ void PackRow(const Color64* pixels, int width, int bitDepth, bool premultiplied,
   }
 }
 
-void EncodeRows(png_structp png, png_infop info, const Color64* pixels, int width, int height, int bitDepth,
+// Where EncodeRows takes the rows from: 16-bit pixels, or pixels kept at 8 bits (then `wide` is a row of scratch
+// space for their widening, needed at 16 bits only).
+struct PngRows {
+  const Color64* pixels = nullptr;
+  const Color32* narrow = nullptr;
+  Color64* wide = nullptr;
+  Color64 (*widen)(const Color32&, bool premultiplied) = nullptr;
+};
+
+void EncodeRows(png_structp png, png_infop info, const PngRows& rows, int width, int height, int bitDepth,
                 bool premultiplied, std::uint8_t* row) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  const std::size_t w = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
-    PackRow(pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width, bitDepth, premultiplied,
-            row);
+    const std::size_t first = static_cast<std::size_t>(y) * w;
+    if (rows.pixels) {
+      PackRow(rows.pixels + first, width, bitDepth, premultiplied, row);
+    } else if (bitDepth == 8) {  // the kept bytes are the file's
+      std::memcpy(row, rows.narrow + first, w * sizeof(Color32));
+    } else {
+      for (std::size_t x = 0; x < w; ++x) rows.wide[x] = rows.widen(rows.narrow[first + x], premultiplied);
+      PackRow(rows.wide, width, bitDepth, premultiplied, row);
+    }
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
 }
 
 // True when the PNG went to out; otherwise the reason is in state.message.
-bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, int bitDepth, bool premultiplied,
+bool RunEncoder(PngState& state, const PngRows& rows, int width, int height, int bitDepth, bool premultiplied,
                 std::uint8_t* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -118,9 +142,19 @@ bool RunEncoder(PngState& state, const Color64* pixels, int width, int height, i
     return false;
   }
   png_set_write_fn(png, &state, OnPngWrite, OnPngFlush);
-  EncodeRows(png, info, pixels, width, height, bitDepth, premultiplied, row);
+  EncodeRows(png, info, rows, width, height, bitDepth, premultiplied, row);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+// The 16-bit pixel an 8-bit one stands for: alpha x 257; premultiplied colour the nearest to straight colour x
+// alpha, which packs back to the same 8-bit colour wherever alpha is not 0.
+Color64 WidenEight(const Color32& c, bool premultiplied) {
+  const std::uint32_t a = static_cast<std::uint32_t>(c.a) * 257u;
+  auto colour = [&](std::uint8_t v) {
+    return static_cast<std::uint16_t>(premultiplied ? (v * a + 127u) / 255u : v * 257u);
+  };
+  return Color64{colour(c.r), colour(c.g), colour(c.b), static_cast<std::uint16_t>(a)};
 }
 
 }  // namespace
@@ -133,17 +167,70 @@ bool Bitmap::Allocate(int width, int height) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  std::vector<Color32>().swap(narrow_);
   width_ = width;
   height_ = height;
   return true;
 }
 
+bool Bitmap::AllocateAtEightBits(int width, int height) {
+  if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) return false;
+  try {
+    std::vector<Color32> narrow(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    narrow_.swap(narrow);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::vector<Color64>().swap(pixels_);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+Color32 Bitmap::Narrow(const Color64& c) const {
+  return PackEight(c, premultiplied_);
+}
+
+Color64 Bitmap::Widen(const Color32& c) const {
+  return WidenEight(c, premultiplied_);
+}
+
+void Bitmap::WidenAll(bool keep) {
+  if (narrow_.empty()) return;
+  std::vector<Color64> pixels(narrow_.size());  // a failure to get them throws, as any write that grows would
+  if (keep) {
+    for (std::size_t i = 0; i < narrow_.size(); ++i) pixels[i] = Widen(narrow_[i]);
+  }
+  pixels_.swap(pixels);
+  std::vector<Color32>().swap(narrow_);
+}
+
+void Bitmap::SetPremultiplied(bool on) {
+  // Transparent black reads and packs alike under either flag: only an image holding something else must widen.
+  if (on != premultiplied_ &&
+      std::any_of(narrow_.begin(), narrow_.end(), [](const Color32& c) { return !(c == Color32{}); }))
+    WidenAll();
+  premultiplied_ = on;
+}
+
 Color64 Bitmap::GetPixel(int x, int y) const {
-  return Inside(x, y) ? pixels_[Index(x, y)] : Color64();
+  if (!Inside(x, y)) return Color64();
+  return narrow_.empty() ? pixels_[Index(x, y)] : Widen(narrow_[Index(x, y)]);
 }
 
 void Bitmap::PutPixel(int x, int y, const Color64& c) {
-  if (Inside(x, y)) pixels_[Index(x, y)] = c;
+  if (!Inside(x, y)) return;
+  WidenAll();
+  pixels_[Index(x, y)] = c;
+}
+
+void Bitmap::StorePixel(int x, int y, const Color64& c) {
+  if (!Inside(x, y)) return;
+  if (narrow_.empty()) {
+    pixels_[Index(x, y)] = c;
+    return;
+  }
+  narrow_[Index(x, y)] = Narrow(c);
 }
 
 int Bitmap::ReadRow64(int y, int x0, int n, Color64* row) const {
@@ -151,9 +238,14 @@ int Bitmap::ReadRow64(int y, int x0, int n, Color64* row) const {
   const long long from = std::max<long long>(x0, 0);
   const long long to = std::min<long long>(static_cast<long long>(x0) + n, width_);
   if (from >= to) return 0;
-  std::copy(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)),
-            pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)) + (to - from),
-            row + (from - x0));
+  const std::size_t first = Index(static_cast<int>(from), y);
+  if (narrow_.empty()) {
+    std::copy(pixels_.begin() + static_cast<std::ptrdiff_t>(first),
+              pixels_.begin() + static_cast<std::ptrdiff_t>(first) + (to - from), row + (from - x0));
+  } else {
+    for (long long k = 0; k < to - from; ++k)
+      row[from - x0 + k] = Widen(narrow_[first + static_cast<std::size_t>(k)]);
+  }
   return static_cast<int>(to - from);
 }
 
@@ -162,12 +254,14 @@ int Bitmap::WriteRow64(int y, int x0, int n, const Color64* row) {
   const long long from = std::max<long long>(x0, 0);
   const long long to = std::min<long long>(static_cast<long long>(x0) + n, width_);
   if (from >= to) return 0;
+  WidenAll();
   std::copy(row + (from - x0), row + (to - x0),
             pixels_.begin() + static_cast<std::ptrdiff_t>(Index(static_cast<int>(from), y)));
   return static_cast<int>(to - from);
 }
 
 void Bitmap::Fill(const Color64& c) {
+  WidenAll(false);  // every pixel is replaced
   std::fill(pixels_.begin(), pixels_.end(), c);
 }
 
@@ -196,9 +290,24 @@ bool Bitmap::EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::stri
     SetError(error, "out of memory");
     return false;
   }
+  PngRows rows;
+  std::vector<Color64> wide;
+  if (narrow_.empty()) {
+    rows.pixels = pixels_.data();
+  } else {
+    rows.narrow = narrow_.data();
+    rows.widen = WidenEight;
+    try {
+      if (bitDepth == 16) wide.resize(static_cast<std::size_t>(width_));
+    } catch (const std::bad_alloc&) {
+      SetError(error, "out of memory");
+      return false;
+    }
+    rows.wide = wide.data();
+  }
   PngState state;
   state.out = &bytes;
-  if (!RunEncoder(state, pixels_.data(), width_, height_, bitDepth, premultiplied_, row.data())) {
+  if (!RunEncoder(state, rows, width_, height_, bitDepth, premultiplied_, row.data())) {
     SetError(error, std::string("cannot encode the PNG image: ") + state.message);
     return false;
   }

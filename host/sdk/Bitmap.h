@@ -9,6 +9,14 @@
 //
 // Every access is checked: a pixel outside the image reads as transparent black and is not written; a row access
 // is clipped to the image and says how many pixels it moved.
+//
+// An image that only collects pixels for an 8-bit file can keep them at that precision, 4 bytes a pixel instead of 8
+// (AllocateAtEightBits): each pixel StorePixel gives it is kept as WritePng at 8 bits would write it (straight
+// colour, or the colour as it lies for an image not premultiplied, and alpha, each rounded to 8 bits), so its 8-bit
+// file is exactly that of a 16-bit image given the same pixels. Reads return the kept pixels widened to 16 bits
+// (colour premultiplied again). Any other write (PutPixel, PutColor, WriteRow64, Fill) first widens the whole image
+// to 16 bits, so that drawing into it from then on is as exact as in any image; the widening happens in that call,
+// which therefore must not run beside other accesses of the image.
 
 #include <cstdint>
 #include <string>
@@ -27,6 +35,16 @@ struct Color64 {
   bool operator==(const Color64&) const = default;
 };
 
+// A pixel as an 8-bit PNG carries it.
+struct Color32 {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 0;
+
+  bool operator==(const Color32&) const = default;
+};
+
 class Bitmap {
  public:
   // The largest width and height (each) a bitmap may have.
@@ -39,12 +57,21 @@ class Bitmap {
   // Makes the image width x height, every pixel transparent black. False, with the image as it was, for a size
   // below 1 or above kMaxSize, or when the memory cannot be had.
   bool Allocate(int width, int height);
+  // Allocate, the pixels to be kept at 8 bits (see above).
+  bool AllocateAtEightBits(int width, int height);
+  // Whether the pixels are kept at 8 bits: until a write other than StorePixel widens them.
+  bool KeptAtEightBits() const { return !narrow_.empty(); }
+  // The bytes the pixels take.
+  std::size_t PixelBytes() const { return pixels_.size() * sizeof(Color64) + narrow_.size() * sizeof(Color32); }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
 
   Color64 GetPixel(int x, int y) const;
   void PutPixel(int x, int y, const Color64& c);
+  // Writes a pixel at the precision the image keeps: PutPixel for a 16-bit image; an image kept at 8 bits keeps the
+  // pixel's 8-bit form and stays at 8 bits. Pixels apart may be stored from several threads at once.
+  void StorePixel(int x, int y, const Color64& c);
   // Pixel access in float colour, through ToColor64 / ToAColor.
   AColor GetColor(int x, int y) const { return ToAColor(GetPixel(x, y)); }
   void PutColor(int x, int y, const AColor& c) { PutPixel(x, y, ToColor64(c)); }
@@ -58,8 +85,9 @@ class Bitmap {
   void Fill(const Color64& c);
 
   // Whether the colour is premultiplied by alpha (the default) or lies over a background (see above). The flag
-  // stays with the image through Allocate and copies.
-  void SetPremultiplied(bool on) { premultiplied_ = on; }
+  // stays with the image through Allocate and copies. An image kept at 8 bits that holds anything but transparent
+  // black is widened first when the flag changes, since its 8-bit pixels were made under the old flag.
+  void SetPremultiplied(bool on);
   bool IsPremultiplied() const { return premultiplied_; }
 
   // Float to 16-bit: each channel clamped to 0..1 (NaN counts as 0; colours never wrap around), times 65535,
@@ -80,6 +108,12 @@ class Bitmap {
 
  private:
   bool EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::string* error) const;
+  // The 8-bit form of a pixel, and the 16-bit pixel read from one, under the image's premultiplied flag.
+  Color32 Narrow(const Color64& c) const;
+  Color64 Widen(const Color32& c) const;
+  // An image kept at 8 bits goes to 16 bits, each pixel its widening (keep: false skips the copy, for a write that
+  // replaces every pixel).
+  void WidenAll(bool keep = true);
   std::size_t Index(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
   }
@@ -88,5 +122,6 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   bool premultiplied_ = true;
-  std::vector<Color64> pixels_;
+  std::vector<Color64> pixels_;  // empty while the pixels are kept at 8 bits
+  std::vector<Color32> narrow_;
 };

@@ -4,7 +4,9 @@
 //
 // Before a frame the host gives every enabled element a bitmap of the frame's size (SetRenderBitmap) and takes it
 // back (null) after the element's image is written; the element does not own it. Elements that keep the bitmap
-// in a parameter of their own override both calls.
+// in a parameter of their own override both calls. When the host writes the element's image at 8 bits a channel,
+// the bitmap keeps its pixels at 8 bits while the frame is shaded (Bitmap::AllocateAtEightBits): reading it gives
+// what the file will carry, and drawing into it widens it to 16 bits first.
 
 #include "host/sdk/Effect.h"
 #include "host/sdk/ParamType.h"

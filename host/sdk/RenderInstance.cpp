@@ -33,9 +33,7 @@ bool RenderInstance::Update(const Matrix3& worldToCam, const std::function<bool(
 
 void RenderInstance::Underive() {
   meshDerived_ = false;
-  faceNormals_.clear();
-  cornerIds_.clear();
-  normals_.clear();
+  meshData_.reset();
   camVerts_.clear();
   camFaceNormals_.clear();
   camNormals_.clear();
@@ -52,18 +50,29 @@ bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
   return true;
 }
 
+void RenderInstance::UpdateSharing(const Matrix3& worldToCam, const RenderInstance& from) {
+  if (&from == this || !from.meshDerived_ || from.mesh != mesh || !mesh) {
+    Update(worldToCam);
+    return;
+  }
+  meshDerived_ = true;
+  meshData_ = from.meshData_;
+  obBox = from.obBox;
+  DeriveView(worldToCam);
+}
+
 bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
   meshDerived_ = true;
-  faceNormals_.clear();
-  cornerIds_.clear();
-  normals_.clear();
+  meshData_.reset();
   obBox.Init();
   if (!mesh) return true;
   obBox = mesh->getBoundingBox();
+  auto data = std::make_shared<MeshData>();
   const std::size_t numFaces = static_cast<std::size_t>(mesh->getNumFaces());
-  faceNormals_.resize(numFaces);
+  std::vector<Point3>& faceNormals = data->faceNormals;
+  faceNormals.resize(numFaces);
   ParallelFor(numFaces, kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) faceNormals_[f] = mesh->getFaceNormal(static_cast<int>(f));
+    for (std::size_t f = begin; f < end; ++f) faceNormals[f] = mesh->getFaceNormal(static_cast<int>(f));
   });
   if (stop && stop()) return false;
   // The corner normals as the mesh's specified-normal set (an empty one when it has none) gives them once built.
@@ -71,9 +80,10 @@ bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
   spec.SetParent(mesh);
   if (!spec.CheckNormals(stop)) return false;
   const std::span<const int> ids = spec.NormalIDs();
-  cornerIds_.assign(ids.begin(), ids.end());
-  normals_.resize(static_cast<std::size_t>(spec.GetNumNormals()));
-  for (std::size_t i = 0; i < normals_.size(); ++i) normals_[i] = spec.GetNormal(static_cast<int>(i));
+  data->cornerIds.assign(ids.begin(), ids.end());
+  data->normals.resize(static_cast<std::size_t>(spec.GetNumNormals()));
+  for (std::size_t i = 0; i < data->normals.size(); ++i) data->normals[i] = spec.GetNormal(static_cast<int>(i));
+  meshData_ = std::move(data);
   return true;
 }
 
@@ -105,13 +115,16 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam) {
     radius = std::sqrt(radsq);
   }
 
-  camFaceNormals_.resize(faceNormals_.size());
-  ParallelFor(faceNormals_.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) camFaceNormals_[f] = Normalize(normalObjToCam.VectorTransform(faceNormals_[f]));
+  if (!meshData_) return;
+  const std::vector<Point3>& faceNormals = meshData_->faceNormals;
+  const std::vector<Point3>& normals = meshData_->normals;
+  camFaceNormals_.resize(faceNormals.size());
+  ParallelFor(faceNormals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) camFaceNormals_[f] = Normalize(normalObjToCam.VectorTransform(faceNormals[f]));
   });
-  camNormals_.resize(normals_.size());
-  ParallelFor(normals_.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) camNormals_[i] = Normalize(normalObjToCam.VectorTransform(normals_[i]));
+  camNormals_.resize(normals.size());
+  ParallelFor(normals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) camNormals_[i] = Normalize(normalObjToCam.VectorTransform(normals[i]));
   });
 }
 
@@ -120,7 +133,7 @@ Point3 RenderInstance::GetCamVert(int i) const {
 }
 
 Point3 RenderInstance::GetFaceNormal(int f) const {
-  return At(faceNormals_, f);
+  return meshData_ ? At(meshData_->faceNormals, f) : Point3();
 }
 
 Point3 RenderInstance::GetCamFaceNormal(int f) const {
@@ -131,8 +144,8 @@ Point3 RenderInstance::GetFaceVertNormal(int f, int k) const {
   if (f < 0 || f >= NumFaces() || k < 0 || k > 2) return Point3();
   const std::size_t c = static_cast<std::size_t>(f) * 3 + static_cast<std::size_t>(k);
   // Every corner of a built normal set has an id; a mesh changed behind the instance's back may leave it short.
-  if (c >= cornerIds_.size()) return Point3();
-  const int id = cornerIds_[c];
+  if (!meshData_ || c >= meshData_->cornerIds.size()) return Point3();
+  const int id = meshData_->cornerIds[c];
   return id >= 0 && static_cast<std::size_t>(id) < camNormals_.size() ? camNormals_[static_cast<std::size_t>(id)]
                                                                       : Point3();
 }

@@ -22,6 +22,7 @@
 // Index arguments are checked: outside the mesh they give a zero vector.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -75,9 +76,13 @@ class RenderInstance {
   // camera-space values follow objToWorld and the camera. Nothing is derived again when objToCam stays exactly as
   // it was. Before any Update it is one. True when the camera-space values changed.
   bool UpdateView(const Matrix3& worldToCam);
+  // Update for an instance whose mesh is the one `from` has (a host that lets instances of equal meshes share one):
+  // what depends on the mesh alone is shared with `from` instead of being derived again. Update when `from` has
+  // another mesh or derived nothing yet.
+  void UpdateSharing(const Matrix3& worldToCam, const RenderInstance& from);
 
   int NumVerts() const { return static_cast<int>(camVerts_.size()); }
-  int NumFaces() const { return static_cast<int>(faceNormals_.size()); }
+  int NumFaces() const { return meshData_ ? static_cast<int>(meshData_->faceNormals.size()) : 0; }
   // Vertex i in camera space.
   Point3 GetCamVert(int i) const;
   // All of them, for loops that read every vertex.
@@ -94,13 +99,18 @@ class RenderInstance {
   void Underive();
   void DeriveView(const Matrix3& worldToCam);
 
+  // What is derived from the mesh alone, in object space; instances of one mesh may share it.
+  struct MeshData {
+    std::vector<Point3> faceNormals;
+    // The corners' normals: an id per corner (3 per face) into the list of distinct normals, which corners at one
+    // vertex and of one smoothing group share.
+    std::vector<int> cornerIds;
+    std::vector<Point3> normals;
+  };
+
   bool meshDerived_ = false;
+  std::shared_ptr<const MeshData> meshData_;  // null before the first Update and without a mesh
   std::vector<Point3> camVerts_;
-  std::vector<Point3> faceNormals_;     // object space
   std::vector<Point3> camFaceNormals_;  // camera space
-  // The corners' normals: an id per corner (3 per face) into the list of distinct normals, which corners at one
-  // vertex and of one smoothing group share; in object space and in camera space.
-  std::vector<int> cornerIds_;
-  std::vector<Point3> normals_;
-  std::vector<Point3> camNormals_;
+  std::vector<Point3> camNormals_;      // the corners' distinct normals in camera space
 };

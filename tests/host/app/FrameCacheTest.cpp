@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,3 +317,56 @@ TEST_F(FrameCacheTest, ARoadOverAnimatedFramesGivesTheFramesOfSeparateRenders) {
 }
 
 }  // namespace
+
+// Nodes whose meshes are equal share one, with the normals derived from it; what each instance derives in camera
+// space is what an instance with a mesh of its own derives. A node whose mesh changes leaves the others theirs.
+TEST_F(FrameCacheTest, EqualMeshesAreSharedAndGiveWhatTheirOwnMeshesWould) {
+  Load(R"({
+  "render": {"width": 48, "height": 36, "camera": "Camera"},
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}}, "position": [0, -120, 20],
+     "target": [0, 0, 0]},
+    {"name": "A", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 16}}, "position": [-25, 0, 0]},
+    {"name": "B", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 16}}, "position": [0, 0, 0],
+     "rotation": [30, 0, 45], "scale": [1, 2, 1]},
+    {"name": "C", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 17}}, "position": [25, 0, 0]}]})");
+  RenderFrame frame;
+  ASSERT_TRUE(Build(frame, 0));
+  const RenderInstance* a = InstanceOf(frame, Node("A"));
+  const RenderInstance* b = InstanceOf(frame, Node("B"));
+  const RenderInstance* c = InstanceOf(frame, Node("C"));
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->mesh, b->mesh);
+  EXPECT_NE(a->mesh, c->mesh);
+
+  // B's values against those of an instance that derives everything from a copy of the mesh.
+  Mesh own = *b->mesh;
+  RenderInstance alone;
+  alone.mesh = &own;
+  alone.objToWorld = b->objToWorld;
+  alone.Update(frame.Context().worldToCam);
+  auto sameBits = [](const Point3& p, const Point3& q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+  ASSERT_EQ(b->NumFaces(), alone.NumFaces());
+  ASSERT_EQ(b->NumVerts(), alone.NumVerts());
+  EXPECT_TRUE(b->obBox.pmin == alone.obBox.pmin && b->obBox.pmax == alone.obBox.pmax);
+  for (int v = 0; v < b->NumVerts(); ++v) ASSERT_TRUE(sameBits(b->GetCamVert(v), alone.GetCamVert(v))) << v;
+  for (int f = 0; f < b->NumFaces(); ++f) {
+    ASSERT_TRUE(sameBits(b->GetFaceNormal(f), alone.GetFaceNormal(f))) << f;
+    ASSERT_TRUE(sameBits(b->GetCamFaceNormal(f), alone.GetCamFaceNormal(f))) << f;
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(sameBits(b->GetFaceVertNormal(f, k), alone.GetFaceVertNormal(f, k))) << f;
+  }
+
+  // B's mesh changes: it gets its own, A keeps the one it had; back as it was, B shares A's again.
+  const Mesh* shared = a->mesh;
+  IParamBlock2* pb = Params("B");
+  pb->SetValue(Id(pb, "radius"), 0, 12.0f);
+  ASSERT_TRUE(Build(frame, 0));
+  EXPECT_EQ(frame.MeshesEvaluated(), 1);
+  EXPECT_EQ(InstanceOf(frame, Node("A"))->mesh, shared);
+  EXPECT_NE(InstanceOf(frame, Node("B"))->mesh, shared);
+  EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
+  pb->SetValue(Id(pb, "radius"), 0, 10.0f);
+  ASSERT_TRUE(Build(frame, 0));
+  EXPECT_EQ(InstanceOf(frame, Node("B"))->mesh, shared);
+  EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
+}

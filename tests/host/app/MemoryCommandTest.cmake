@@ -5,6 +5,8 @@
 # - `ui` writes the pictures a script asks for as they are taken instead of keeping them all to the end;
 # - a line set holds only what differs from its defaults: its 22 brushes and their details share the parameters'
 #   default storage, and their curves build lookup tables only when read.
+# - a render element whose file has 8 bits a channel keeps its image at 8 bits while the frame is shaded;
+# - nodes whose meshes are equal share one mesh in the render frame.
 # Each input is measured against a run of the same command with one of it, so the build's own overhead (the
 # sanitizers' shadow memory) cancels out; the bounds sit between what the inputs took before and what they take now.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DPEAK_RSS=<korvo3-peak-rss>
@@ -129,3 +131,43 @@ if(NOT one STREQUAL many)
 endif()
 # 495 more line sets: 199 MiB before, 65 MiB now in a release build, 126 MiB with the address sanitizer.
 expect_growth("495 more line sets" ${linesets5} ${linesets500} 160)
+
+# ---- render elements: each element's image took 8 bytes a pixel while the frame was shaded; written at 8 bits, it
+# now takes 4. 15 more elements at 1024 x 768: 90 MiB before, 45 now. No geometry: the images are the point.
+foreach(count 1 16)
+  set(elements "")
+  foreach(i RANGE 1 ${count})
+    if(elements)
+      string(APPEND elements ",\n  ")
+    endif()
+    string(APPEND elements "{\"class\": \"ColorElement\", \"params\": {\"elementName\": \"c${i}\"}}")
+  endforeach()
+  file(WRITE ${WORK_DIR}/elements${count}.json "{\"render\": {\"width\": 1024, \"height\": 768},
+ \"nodes\": [${camera}],
+ \"elements\": [${elements}]}\n")
+  run_measured(render ${WORK_DIR}/elements${count}.json --out ${WORK_DIR}/elements${count})
+  set(elements${count} ${peak})
+endforeach()
+file(GLOB written ${WORK_DIR}/elements16/frame_0000_c*.png)
+list(LENGTH written n)
+if(NOT n EQUAL 16)
+  message(FATAL_ERROR "16 colour elements wrote ${n} element pictures")
+endif()
+expect_growth("15 more colour elements" ${elements1} ${elements16} 68)
+
+# ---- equal meshes: 180 more spheres of 64 segments each held their own mesh and the normals derived from it,
+# about 300 KiB a sphere; now they share one. 160 MiB more before, 110 now (what is left per sphere is its ray
+# scene and its camera-space vertices and normals).
+foreach(count 20 200)
+  set(nodes "${camera}")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last})
+    math(EXPR x "(${i} % 20) * 12 - 120")
+    math(EXPR y "(${i} / 20) * 12")
+    string(APPEND nodes ",\n  {\"name\": \"S${i}\", \"object\": {\"class\": \"Sphere\", \"params\": {\"radius\": 5, \"segments\": 64}}, \"position\": [${x}, ${y}, 0]}")
+  endforeach()
+  file(WRITE ${WORK_DIR}/spheres${count}.json "{\"render\": {\"width\": 64, \"height\": 48},\n \"nodes\": [${nodes}]}\n")
+  run_measured(render ${WORK_DIR}/spheres${count}.json --out ${WORK_DIR}/spheres${count})
+  set(spheres${count} ${peak})
+endforeach()
+expect_growth("180 more equal spheres" ${spheres20} ${spheres200} 135)

@@ -266,6 +266,105 @@ TEST(BitmapTest, PngOfColourOverABackgroundKeepsItsColourAndItsMatte) {
             (std::vector<int>{65535, 62258, 55705, 0, 40000, 20000, 10000, 32768}));
 }
 
+// Pixels of every kind for an 8-bit file: alpha 0 under colour, alphas that round to 0 or 1 at 8 bits, partial
+// and full cover, colour above alpha; the rest pseudo-random.
+Bitmap VariedPixels(int w, int h, bool premultiplied, bool eightBits) {
+  Bitmap bm;
+  EXPECT_TRUE(eightBits ? bm.AllocateAtEightBits(w, h) : bm.Allocate(w, h));
+  bm.SetPremultiplied(premultiplied);
+  const std::uint16_t alphas[] = {0, 1, 100, 128, 129, 257, 300, 32768, 65534, 65535};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return static_cast<std::uint16_t>((seed = seed * 1664525u + 1013904223u) >> 16); };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int i = y * w + x;
+      const std::uint16_t a = i < 40 ? alphas[i % 10] : next();
+      const Color64 c{next(), next(), next(), a};
+      if (eightBits) {
+        bm.StorePixel(x, y, c);
+      } else {
+        bm.PutPixel(x, y, c);
+      }
+    }
+  }
+  return bm;
+}
+
+// The decoded 8-bit samples of two images, pixel by pixel, leaving out those skip names.
+void ExpectSameEightBitFile(const Bitmap& a, const Bitmap& b, const std::function<bool(int pixel)>& skip) {
+  DecodedPng da, db;
+  ASSERT_TRUE(DecodePng(Encode(a, 8), da));
+  ASSERT_TRUE(DecodePng(Encode(b, 8), db));
+  ASSERT_EQ(da.samples.size(), db.samples.size());
+  for (std::size_t p = 0; p * 4 < da.samples.size(); ++p) {
+    if (skip(static_cast<int>(p))) continue;
+    for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(da.samples[p * 4 + k], db.samples[p * 4 + k]) << "pixel " << p;
+  }
+}
+
+TEST(BitmapTest, AnImageKeptAtEightBitsWritesTheFileItsSixteenBitPixelsWouldAndWidensWhenDrawnInto) {
+  constexpr int w = 37, h = 23;
+  for (const bool premultiplied : {true, false}) {
+    SCOPED_TRACE(premultiplied ? "premultiplied" : "over a background");
+    const Bitmap wide = VariedPixels(w, h, premultiplied, false);
+    Bitmap narrow = VariedPixels(w, h, premultiplied, true);
+    EXPECT_TRUE(narrow.KeptAtEightBits());
+    EXPECT_EQ(narrow.PixelBytes(), std::size_t{w * h * 4});
+    EXPECT_EQ(wide.PixelBytes(), std::size_t{w * h * 8});
+    EXPECT_EQ(Encode(narrow, 8), Encode(wide, 8)) << "the same file, byte for byte";
+
+    // What reads give packs back to the same file; only colour under an alpha of 0 is not kept.
+    DecodedPng file;
+    ASSERT_TRUE(DecodePng(Encode(wide, 8), file));
+    auto transparent = [&](int p) { return file.samples[static_cast<std::size_t>(p) * 4 + 3] == 0; };
+    Bitmap read(w, h);
+    read.SetPremultiplied(premultiplied);
+    std::vector<Color64> row(w);
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(narrow.ReadRow64(y, 0, w, row.data()), w);
+      EXPECT_EQ(row[5], narrow.GetPixel(5, y));
+      read.WriteRow64(y, 0, w, row.data());
+    }
+    ExpectSameEightBitFile(read, wide, premultiplied ? std::function<bool(int)>(transparent) : [](int) { return false; });
+
+    // Drawing into it widens it first: the pixel drawn is exact, the others keep what they read as.
+    const Color64 drawn{1000, 2000, 3000, 4000};
+    narrow.PutPixel(3, 2, drawn);
+    EXPECT_FALSE(narrow.KeptAtEightBits());
+    EXPECT_EQ(narrow.PixelBytes(), std::size_t{w * h * 8});
+    EXPECT_EQ(narrow.GetPixel(3, 2), drawn);
+    read.PutPixel(3, 2, drawn);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) ASSERT_EQ(narrow.GetPixel(x, y), read.GetPixel(x, y)) << x << ", " << y;
+    }
+  }
+
+  // Every other write widens too; changing the flag widens only pixels made under the old one.
+  const Color64 grey{30000, 30000, 30000, 65535};
+  std::vector<std::function<void(Bitmap&)>> writes = {
+      [&](Bitmap& bm) { bm.Fill(grey); },
+      [&](Bitmap& bm) { bm.PutColor(1, 1, Bitmap::ToAColor(grey)); },
+      [&](Bitmap& bm) { bm.WriteRow64(1, 1, 1, &grey); },
+      [&](Bitmap& bm) { bm.SetPremultiplied(false); },
+  };
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(i);
+    Bitmap bm;
+    ASSERT_TRUE(bm.AllocateAtEightBits(4, 3));
+    bm.StorePixel(0, 0, Color64{65535, 0, 0, 65535});
+    writes[i](bm);
+    EXPECT_FALSE(bm.KeptAtEightBits());
+    EXPECT_EQ(bm.GetPixel(1, 1), i < 3 ? grey : Color64{});
+    EXPECT_EQ(bm.GetPixel(0, 0), i == 0 ? grey : Color64({65535, 0, 0, 65535}));
+  }
+  Bitmap blank;
+  ASSERT_TRUE(blank.AllocateAtEightBits(4, 3));
+  blank.SetPremultiplied(false);
+  EXPECT_TRUE(blank.KeptAtEightBits()) << "it holds transparent black only";
+  blank.StorePixel(9, 9, grey);  // outside: nothing
+  EXPECT_EQ(blank.GetPixel(3, 2), Color64{});
+}
+
 class BitmapFileTest : public testfiles::TempDirTest {};
 
 TEST_F(BitmapFileTest, WritesTheFileAndAFailedWriteLeavesTheOldOne) {
