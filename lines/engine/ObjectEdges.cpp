@@ -224,9 +224,8 @@ class ObjectEdgePass {
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
         singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
 
-  // Processes the entries named in [begin, end), in that order.
-  void ProcessEntries(const std::vector<MeshEdge>& table, const std::uint32_t* begin, const std::uint32_t* end,
-                      ChunkWork& work);
+  // Processes n entries: entries[i] is entry ids[i] of the table.
+  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work);
 
  private:
   static constexpr int kPerFace = -2;
@@ -241,6 +240,22 @@ class ObjectEdgePass {
     return k >= 0 && f.getEdgeVis(k);
   }
   void ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work);
+  // Asks for the data of an entry that is processed soon: in a mesh without spatial order every entry reads faces
+  // and vertices far apart in memory, and waiting for them one after another would cost more than the work.
+  void Prefetch(const MeshEdge& edge) const {
+    const std::size_t f0 = static_cast<std::size_t>(edge.f0);
+    __builtin_prefetch(&flags_[f0]);
+    __builtin_prefetch(&faces_[f0]);
+    if (edge.f1 >= 0) {
+      const std::size_t f1 = static_cast<std::size_t>(edge.f1);
+      __builtin_prefetch(&flags_[f1]);
+      __builtin_prefetch(&faces_[f1]);
+    }
+    __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v0)]);
+    __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v1)]);
+    __builtin_prefetch(&proj_[static_cast<std::size_t>(edge.v0)]);
+    __builtin_prefetch(&proj_[static_cast<std::size_t>(edge.v1)]);
+  }
 
   LineScene& scene_;
   LineSceneObject& obj_;
@@ -259,19 +274,21 @@ class ObjectEdgePass {
   int singleSet_;
 };
 
-void ObjectEdgePass::ProcessEntries(const std::vector<MeshEdge>& table, const std::uint32_t* begin,
-                                    const std::uint32_t* end, ChunkWork& work) {
+void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n,
+                                    ChunkWork& work) {
+  constexpr std::size_t kAhead = 8;
   work.runs.clear();
   work.failed = false;
   work.cut = false;
   work.tables = RecordTables();
   try {
-    for (const std::uint32_t* e = begin; e < end && !work.cut; ++e) {
+    for (std::size_t i = 0; i < n && !work.cut; ++i) {
       if (AbortRaised(pass_.abort)) {
         work.cut = true;
         break;
       }
-      ProcessEntry(table[*e], *e, work);
+      if (i + kAhead < n) Prefetch(entries[i + kAhead]);
+      ProcessEntry(entries[i], ids[i], work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -505,35 +522,64 @@ std::uint32_t SpreadBits2(std::uint32_t v) {
   return v;
 }
 
-// The order in which the entries are sampled: the Morton order of their screen midpoints over the pass's window
-// (table order among equals). Entries near each other on screen look at the same index cells and the same faces,
-// so in this order those stay in the cache whatever order the mesh's faces come in. Only the order of the work
-// changes: the runs are appended in table order.
+// The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
+// order: on average, consecutive entries lie no farther apart than kLocalJump times their length), else the Morton
+// order of their screen midpoints over the pass's window (table order among equals). Entries near each other on
+// screen look at the same index cells and the same faces, so in this order those stay in the cache whatever order
+// the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
+// gets the table's entries in that order.
 void SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene,
-                   bool shareWork, std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& keys,
-                   std::vector<std::uint32_t>& scratch) {
+                   bool shareWork, std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries,
+                   std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
+  constexpr double kLocalJump = 16.0;
+  constexpr std::size_t kRange = 16384;
   const std::size_t count = table.size();
   const float* window = scene.Window();
   const float x0 = window[0], y0 = window[1];
   const float sx = window[2] > x0 ? 1023.0f / (window[2] - x0) : 0.0f;
   const float sy = window[3] > y0 ? 1023.0f / (window[3] - y0) : 0.0f;
   keys.resize(count);
-  auto code = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t e = begin; e < end; ++e) {
-      const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
-      const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
-      // fmax and fmin take a coordinate that is not a number to an end.
-      const float x = std::fmin(std::fmax((0.5f * (a.x + b.x) - x0) * sx, 0.0f), 1023.0f);
-      const float y = std::fmin(std::fmax((0.5f * (a.y + b.y) - y0) * sy, 0.0f), 1023.0f);
-      keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
+  // Per range: the lengths of its entries and the jumps between them, summed in range order below so that the
+  // choice is the same for any number of threads.
+  const std::size_t ranges = (count + kRange - 1) / kRange;
+  std::vector<double> lengths(ranges, 0.0), jumps(ranges, 0.0);
+  auto code = [&](std::size_t firstRange, std::size_t lastRange) {
+    for (std::size_t r = firstRange; r < lastRange; ++r) {
+      Point2 before;
+      for (std::size_t e = r * kRange; e < std::min(count, (r + 1) * kRange); ++e) {
+        const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
+        const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
+        const Point2 mid = (a + b) * 0.5f;
+        const double length = std::fabs(double(b.x) - a.x) + std::fabs(double(b.y) - a.y);
+        const double jump = std::fabs(double(mid.x) - before.x) + std::fabs(double(mid.y) - before.y);
+        if (e > r * kRange && std::isfinite(length) && std::isfinite(jump)) {
+          lengths[r] += length;
+          jumps[r] += jump;
+        }
+        before = mid;
+        // fmax and fmin take a coordinate that is not a number to an end.
+        const float x = std::fmin(std::fmax((mid.x - x0) * sx, 0.0f), 1023.0f);
+        const float y = std::fmin(std::fmax((mid.y - y0) * sy, 0.0f), 1023.0f);
+        keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
+      }
     }
   };
   if (shareWork)
-    scene.Workers().ForRange(count, 16384, code);
+    scene.Workers().ForRange(ranges, 1, code);
   else
-    code(0, count);
-  // Least significant digit first, stable: two passes of 10 bits.
+    code(0, ranges);
+  double length = 0.0, jump = 0.0;
+  for (std::size_t r = 0; r < ranges; ++r) {
+    length += lengths[r];
+    jump += jumps[r];
+  }
   order.resize(count);
+  if (jump <= kLocalJump * length) {
+    for (std::size_t e = 0; e < count; ++e) order[e] = static_cast<std::uint32_t>(e);
+    entries = table;
+    return;
+  }
+  // Least significant digit first, stable: two passes of 10 bits.
   scratch.resize(count);
   for (std::size_t e = 0; e < count; ++e) scratch[e] = static_cast<std::uint32_t>(e);
   for (int shift = 0; shift < 20; shift += 10) {
@@ -544,6 +590,14 @@ void SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
     scratch.swap(order);
   }
   order.swap(scratch);
+  entries.resize(count);
+  auto gather = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
+  };
+  if (shareWork)
+    scene.Workers().ForRange(count, kRange, gather);
+  else
+    gather(0, count);
 }
 
 bool Aborted(CheckAbortCallback* abort) {
@@ -554,6 +608,7 @@ bool Aborted(CheckAbortCallback* abort) {
 struct SamplingScratch {
   static constexpr std::uint32_t kUnsampled = 0xFFFFFFFFu;
   std::vector<std::uint32_t> order;
+  std::vector<MeshEdge> entries;  // the table's entries in sampling order
   std::vector<std::uint32_t> keys;
   std::vector<std::uint32_t> sortScratch;
   std::vector<PendingRun> runs;         // in sampling order
@@ -574,7 +629,7 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
                  shareWork ? &scene.Workers() : nullptr);
   if (AbortRaised(pass.abort)) return true;
-  SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.keys, s.sortScratch);
+  SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
   if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
@@ -591,7 +646,7 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
     auto body = [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t first = (batch + c) * kChunkEntries;
-        edges.ProcessEntries(table, order + first, order + std::min(first + kChunkEntries, count), works[c]);
+        edges.ProcessEntries(s.entries.data() + first, order + first, std::min(kChunkEntries, count - first), works[c]);
       }
     };
     if (shareWork)
