@@ -302,6 +302,11 @@ void LineBucketIndex::Clear() {
 
 namespace {
 
+// v clamped to [0, top], a value that is not a number taken to 0.
+float ToCell(float v, float top) {
+  return v > 0.0f ? std::min(v, top) : 0.0f;
+}
+
 // Spreads the low 11 bits of v to every other bit.
 std::uint32_t SpreadBits(std::uint32_t v) {
   v &= 0x7FFu;
@@ -331,7 +336,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     first[i + 1] = static_cast<std::uint32_t>(count);
   }
   // In bucket order, where the faces' data lie in order: each face's filing, its entry, and the Morton code of its
-  // polygon's box centre over 2048 x 2048 cells of the image (a coordinate that is not a number goes to an end).
+  // polygon's box centre over 2048 x 2048 cells of the image.
   // Faces that stay in bucket order go straight to their places.
   std::vector<std::uint32_t> keys(spatial ? count : 0);
   std::vector<GroupFace> bucketOrderFaces;
@@ -362,8 +367,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         if (spatial) {
           const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
           const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
-          const float x = std::fmin(std::fmax(cx * sx, 0.0f), 2047.0f);
-          const float y = std::fmin(std::fmax(cy * sy, 0.0f), 2047.0f);
+          const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
           keys[at] = SpreadBits(static_cast<std::uint32_t>(x)) | (SpreadBits(static_cast<std::uint32_t>(y)) << 1);
         }
         Filing& filed = filings[at];
@@ -436,15 +440,19 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, std::vector
     GroupFace* gf = groupFaces_.data() + groupStart_[g];
     Filing* fl = filing.data() + groupStart_[g];
     const int n = static_cast<int>(groupStart_[g + 1] - groupStart_[g]);
-    // By bucket, so that the faces of one bucket are answered together.
-    for (int k = 0; k < n; ++k) idx[k] = k;
-    std::sort(idx, idx + n, [gf](int x, int y) { return gf[x].BucketFace() < gf[y].BucketFace(); });
-    for (int k = 0; k < n; ++k) {
-      faceCopy[k] = gf[idx[k]];
-      filingCopy[k] = fl[idx[k]];
+    // By bucket, so that the faces of one bucket are answered together (a group that is a bucket is in order).
+    bool inOrder = true;
+    for (int k = 1; k < n && inOrder; ++k) inOrder = gf[k - 1].BucketFace() < gf[k].BucketFace();
+    if (!inOrder) {
+      for (int k = 0; k < n; ++k) idx[k] = k;
+      std::sort(idx, idx + n, [gf](int x, int y) { return gf[x].BucketFace() < gf[y].BucketFace(); });
+      for (int k = 0; k < n; ++k) {
+        faceCopy[k] = gf[idx[k]];
+        filingCopy[k] = fl[idx[k]];
+      }
+      std::copy(faceCopy, faceCopy + n, gf);
+      std::copy(filingCopy, filingCopy + n, fl);
     }
-    std::copy(faceCopy, faceCopy + n, gf);
-    std::copy(filingCopy, filingCopy + n, fl);
     const std::uint32_t group = static_cast<std::uint32_t>(g);
     std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "core/util/CritSectLock.h"
@@ -528,22 +529,24 @@ std::uint32_t SpreadBits2(std::uint32_t v) {
 // screen look at the same index cells and the same faces, so in this order those stay in the cache whatever order
 // the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
 // gets the table's entries in that order.
-void SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene,
+// Answers false, leaving order and entries alone, for the table's order.
+bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene,
                    bool shareWork, std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries,
                    std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
   constexpr double kLocalJump = 16.0;
   constexpr std::size_t kRange = 16384;
   const std::size_t count = table.size();
-  const float* window = scene.Window();
-  const float x0 = window[0], y0 = window[1];
-  const float sx = window[2] > x0 ? 1023.0f / (window[2] - x0) : 0.0f;
-  const float sy = window[3] > y0 ? 1023.0f / (window[3] - y0) : 0.0f;
-  keys.resize(count);
+  auto run = [shareWork, &scene](std::size_t n, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body) {
+    if (shareWork)
+      scene.Workers().ForRange(n, grain, body);
+    else
+      body(0, n);
+  };
   // Per range: the lengths of its entries and the jumps between them, summed in range order below so that the
   // choice is the same for any number of threads.
   const std::size_t ranges = (count + kRange - 1) / kRange;
   std::vector<double> lengths(ranges, 0.0), jumps(ranges, 0.0);
-  auto code = [&](std::size_t firstRange, std::size_t lastRange) {
+  run(ranges, 1, [&](std::size_t firstRange, std::size_t lastRange) {
     for (std::size_t r = firstRange; r < lastRange; ++r) {
       Point2 before;
       for (std::size_t e = r * kRange; e < std::min(count, (r + 1) * kRange); ++e) {
@@ -557,29 +560,34 @@ void SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
           jumps[r] += jump;
         }
         before = mid;
-        // fmax and fmin take a coordinate that is not a number to an end.
-        const float x = std::fmin(std::fmax((mid.x - x0) * sx, 0.0f), 1023.0f);
-        const float y = std::fmin(std::fmax((mid.y - y0) * sy, 0.0f), 1023.0f);
-        keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
       }
     }
-  };
-  if (shareWork)
-    scene.Workers().ForRange(ranges, 1, code);
-  else
-    code(0, ranges);
+  });
   double length = 0.0, jump = 0.0;
   for (std::size_t r = 0; r < ranges; ++r) {
     length += lengths[r];
     jump += jumps[r];
   }
-  order.resize(count);
-  if (jump <= kLocalJump * length) {
-    for (std::size_t e = 0; e < count; ++e) order[e] = static_cast<std::uint32_t>(e);
-    entries = table;
-    return;
-  }
+  if (jump <= kLocalJump * length) return false;
+
+  const float* window = scene.Window();
+  const float x0 = window[0], y0 = window[1];
+  const float sx = window[2] > x0 ? 1023.0f / (window[2] - x0) : 0.0f;
+  const float sy = window[3] > y0 ? 1023.0f / (window[3] - y0) : 0.0f;
+  keys.resize(count);
+  run(count, kRange, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t e = begin; e < end; ++e) {
+      const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
+      const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
+      // Clamped to the cells; a coordinate that is not a number goes to 0.
+      const float cx = (0.5f * (a.x + b.x) - x0) * sx, cy = (0.5f * (a.y + b.y) - y0) * sy;
+      const float x = cx > 0.0f ? std::min(cx, 1023.0f) : 0.0f;
+      const float y = cy > 0.0f ? std::min(cy, 1023.0f) : 0.0f;
+      keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
+    }
+  });
   // Least significant digit first, stable: two passes of 10 bits.
+  order.resize(count);
   scratch.resize(count);
   for (std::size_t e = 0; e < count; ++e) scratch[e] = static_cast<std::uint32_t>(e);
   for (int shift = 0; shift < 20; shift += 10) {
@@ -591,13 +599,10 @@ void SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
   }
   order.swap(scratch);
   entries.resize(count);
-  auto gather = [&](std::size_t begin, std::size_t end) {
+  run(count, kRange, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
-  };
-  if (shareWork)
-    scene.Workers().ForRange(count, kRange, gather);
-  else
-    gather(0, count);
+  });
+  return true;
 }
 
 bool Aborted(CheckAbortCallback* abort) {
@@ -629,7 +634,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
                  shareWork ? &scene.Workers() : nullptr);
   if (AbortRaised(pass.abort)) return true;
-  SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
+  const bool reordered =
+      SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
   if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
@@ -639,14 +645,19 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   s.runs.clear();
   s.firstRun.assign(count, SamplingScratch::kUnsampled);
   s.runCount.assign(count, 0);
+  if (!reordered) {
+    s.order.resize(count);
+    for (std::size_t e = 0; e < count; ++e) s.order[e] = static_cast<std::uint32_t>(e);
+  }
   const std::uint32_t* order = s.order.data();
+  const MeshEdge* entries = reordered ? s.entries.data() : table.data();
   bool stopped = false;
   for (std::size_t batch = 0; batch < chunks && !stopped; batch += kBatchChunks) {
     const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t first = (batch + c) * kChunkEntries;
-        edges.ProcessEntries(s.entries.data() + first, order + first, std::min(kChunkEntries, count - first), works[c]);
+        edges.ProcessEntries(entries + first, order + first, std::min(kChunkEntries, count - first), works[c]);
       }
     };
     if (shareWork)
