@@ -524,7 +524,8 @@ std::uint32_t SpreadBits2(std::uint32_t v) {
 }
 
 // The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
-// order: on average, consecutive entries lie no farther apart than kLocalJump times their length), else the Morton
+// order: on average over a sample of them, consecutive entries lie no farther apart than kLocalJump times their
+// length), else the Morton
 // order of their screen midpoints over the pass's window (table order among equals). Entries near each other on
 // screen look at the same index cells and the same faces, so in this order those stay in the cache whatever order
 // the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
@@ -535,6 +536,7 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
                    std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
   constexpr double kLocalJump = 16.0;
   constexpr std::size_t kRange = 16384;
+  constexpr std::size_t kStride = 16;
   const std::size_t count = table.size();
   auto run = [shareWork, &scene](std::size_t n, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body) {
     if (shareWork)
@@ -548,18 +550,18 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
   std::vector<double> lengths(ranges, 0.0), jumps(ranges, 0.0);
   run(ranges, 1, [&](std::size_t firstRange, std::size_t lastRange) {
     for (std::size_t r = firstRange; r < lastRange; ++r) {
-      Point2 before;
-      for (std::size_t e = r * kRange; e < std::min(count, (r + 1) * kRange); ++e) {
+      // Every kStride-th entry and the one before it.
+      for (std::size_t e = r * kRange + 1; e < std::min(count, (r + 1) * kRange); e += kStride) {
         const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
         const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
-        const Point2 mid = (a + b) * 0.5f;
+        const Point2& c = proj[static_cast<std::size_t>(table[e - 1].v0)];
+        const Point2& d = proj[static_cast<std::size_t>(table[e - 1].v1)];
         const double length = std::fabs(double(b.x) - a.x) + std::fabs(double(b.y) - a.y);
-        const double jump = std::fabs(double(mid.x) - before.x) + std::fabs(double(mid.y) - before.y);
-        if (e > r * kRange && std::isfinite(length) && std::isfinite(jump)) {
+        const double jump = 0.5 * (std::fabs(double(a.x) + b.x - c.x - d.x) + std::fabs(double(a.y) + b.y - c.y - d.y));
+        if (std::isfinite(length) && std::isfinite(jump)) {
           lengths[r] += length;
           jumps[r] += jump;
         }
-        before = mid;
       }
     }
   });
