@@ -12,8 +12,9 @@
 
 namespace {
 
-// Cells are about twice as wide as the faces are on average, so that a point looks at a few faces and a face is
-// filed in a few cells; within these bounds.
+// Cells are about as wide as the faces are on average, so that a point looks at a few faces and a face is filed in
+// a few cells (each face is passed by on its own box, so a point pays for every face of its cell); within these
+// bounds.
 constexpr float kMinCellPixels = 1.0f;
 constexpr float kMaxCellPixels = 64.0f;
 constexpr int kMaxCellsPerAxis = 1024;
@@ -22,12 +23,12 @@ constexpr int kMaxCellsPerAxis = 1024;
 // index small when large near-clipped polygons or long buckets cover the image.
 constexpr long kMaxCellsPerFace = 64;
 constexpr float kCoarseFactor = 8.0f;
-// A bucket whose fine cells fit this many is gathered in a dense table rather than sorted.
+// A group whose fine cells fit this many is gathered in a dense table rather than sorted.
 constexpr int kDenseCells = 256;
 // Buckets whose boxes reach on average no farther than this many times the extent of their faces are compact: their
 // faces are filed in their order.
 constexpr double kCompactSpan = 24.0;
-// Buckets per range of the shared loops.
+// Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
 // The next float below (above) f, for f not a NaN and not -infinity (+infinity): std::nextafter without the call.
@@ -543,7 +544,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
       for (const FaceBucket& b : obj.Buckets()) {
         // A grouped face keeps its bucket's number times 32.
-        if (buckets_.size() >= (1u << 27)) throw std::bad_alloc();
+        if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
         buckets_.push_back(&b);
         anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
       }
@@ -596,10 +597,10 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     fine_.Cover(w, h, cell, kMaxCellsPerAxis);
     coarse_.Cover(w, h, cell * kCoarseFactor, kMaxCellsPerAxis);
 
-    // The faces in groups; each range of groups files its faces; the entries are then counted per cell and placed
-    // in range order, which keeps every cell's entries in group order.
-    // Faces are grouped by their places on screen unless the buckets are compact already (a mesh in spatial
-    // order): on average, over the faces, a bucket reaches no farther than kCompactSpan faces.
+    // The faces in groups: by their places on screen, unless the buckets are compact already (a mesh in spatial
+    // order: on average over the faces, a bucket reaches no farther than kCompactSpan times the faces' extent).
+    // Each range of groups files its faces; the entries are then counted per cell and placed in range order, which
+    // keeps every cell's entries in group order.
     std::vector<Filing> filing;
     GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing);
     const std::size_t groups = groupStart_.size() - 1;
@@ -627,7 +628,6 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     place(fine_, &Filed::fine, fineStart_, fineEntries_);
     place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
     for (const Filed& range : filed) everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
-   
   } catch (const std::bad_alloc&) {
     Clear();
     return false;
