@@ -592,8 +592,8 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     }
     const float w = static_cast<float>(std::max(width, 1));
     const float h = static_cast<float>(std::max(height, 1));
-    const float cell = std::clamp(faces > 0 ? static_cast<float>(sum / double(faces)) : kMaxCellPixels,
-                                  kMinCellPixels, kMaxCellPixels);
+    const float cell = std::clamp(faces > 0 ? static_cast<float>(sum / double(faces)) : kMaxCellPixels, kMinCellPixels,
+                                  kMaxCellPixels);
     fine_.Cover(w, h, cell, kMaxCellsPerAxis);
     coarse_.Cover(w, h, cell * kCoarseFactor, kMaxCellsPerAxis);
 

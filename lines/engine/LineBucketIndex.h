@@ -131,9 +131,9 @@ class LineBucketIndex {
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
   Grid fine_;
   Grid coarse_;
-  // Per cell (row-major), where its entries start; one more at the end.
-  std::vector<GroupFace> groupFaces_;     // every masking face of the indexed buckets, group by group
+  std::vector<GroupFace> groupFaces_;      // every masking face of the indexed buckets, group by group
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
+  // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
   std::vector<std::uint32_t> coarseStart_;

@@ -275,8 +275,7 @@ class ObjectEdgePass {
   int singleSet_;
 };
 
-void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n,
-                                    ChunkWork& work) {
+void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work) {
   constexpr std::size_t kAhead = 8;
   work.runs.clear();
   work.failed = false;
@@ -531,14 +530,15 @@ std::uint32_t SpreadBits2(std::uint32_t v) {
 // the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
 // gets the table's entries in that order.
 // Answers false, leaving order and entries alone, for the table's order.
-bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene,
-                   bool shareWork, std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries,
-                   std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
+bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
+                   std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
+                   std::vector<std::uint32_t>& scratch) {
   constexpr double kLocalJump = 16.0;
   constexpr std::size_t kRange = 16384;
   constexpr std::size_t kStride = 16;
   const std::size_t count = table.size();
-  auto run = [shareWork, &scene](std::size_t n, std::size_t grain, const std::function<void(std::size_t, std::size_t)>& body) {
+  auto run = [shareWork, &scene](std::size_t n, std::size_t grain,
+                                 const std::function<void(std::size_t, std::size_t)>& body) {
     if (shareWork)
       scene.Workers().ForRange(n, grain, body);
     else

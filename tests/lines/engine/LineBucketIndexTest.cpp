@@ -177,8 +177,9 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
             FacesAt(b, faces, m, fast);
           return false;
         });
-        ASSERT_EQ(Sorted(fast), Sorted(plain)) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - ("
-                               << query.pmax.x << ", " << query.pmax.y << "), point (" << m.x << ", " << m.y << ")";
+        ASSERT_EQ(Sorted(fast), Sorted(plain))
+            << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - (" << query.pmax.x << ", "
+            << query.pmax.y << "), point (" << m.x << ", " << m.y << ")";
         answered += static_cast<long>(plain.size());
       }
     }

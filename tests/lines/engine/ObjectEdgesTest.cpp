@@ -404,9 +404,10 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
   m.setNumVerts(n * n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
-      m.setVert(i * n + j, Point3(-20.0f + 40.0f * static_cast<float>(j) / (n - 1),
-                                  -15.0f + 30.0f * static_cast<float>(i) / (n - 1),
-                                  0.8f * std::sin(0.7f * static_cast<float>(j)) * std::cos(0.5f * static_cast<float>(i))));
+      m.setVert(
+          i * n + j,
+          Point3(-20.0f + 40.0f * static_cast<float>(j) / (n - 1), -15.0f + 30.0f * static_cast<float>(i) / (n - 1),
+                 0.8f * std::sin(0.7f * static_cast<float>(j)) * std::cos(0.5f * static_cast<float>(i))));
   std::vector<Face> faces;
   for (int i = 0; i + 1 < n; ++i)
     for (int j = 0; j + 1 < n; ++j) {
