@@ -533,7 +533,7 @@ std::uint32_t SpreadBits2(std::uint32_t v) {
 bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
                    std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
                    std::vector<std::uint32_t>& scratch) {
-  constexpr double kLocalJump = 16.0;
+  constexpr double kLocalJump = 4.0;
   constexpr std::size_t kRange = 16384;
   constexpr std::size_t kStride = 16;
   const std::size_t count = table.size();

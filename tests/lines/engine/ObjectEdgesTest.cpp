@@ -399,7 +399,7 @@ TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
 // appends their segments in the order of the edge table, the same for one and eight threads.
 TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn) {
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
-  constexpr int n = 40;  // vertices per side
+  constexpr int n = 64;  // vertices per side
   Mesh m;
   m.setNumVerts(n * n);
   for (int i = 0; i < n; ++i)
@@ -446,15 +446,29 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
   const std::vector<std::uint8_t> live(faces.size(), 0);
   BuildEdgeTable(m.faces(), live, n * n, table, scratch);
   const RenderInstance& inst = *frame.instances[0];
-  auto screen = [&inst](int v) { return TheLineScene().Project(inst.CamVerts()[static_cast<std::size_t>(v)]); };
-  // Each segment's entry: the one whose screen edge its midpoint lies on.
+  std::vector<Point2> ends(2 * table.size());
+  for (std::size_t e = 0; e < table.size(); ++e) {
+    ends[2 * e] = TheLineScene().Project(inst.CamVerts()[static_cast<std::size_t>(table[e].v0)]);
+    ends[2 * e + 1] = TheLineScene().Project(inst.CamVerts()[static_cast<std::size_t>(table[e].v1)]);
+  }
+  // Each segment's entry: the one whose screen edge its midpoint lies on (looked for among the edges whose box
+  // touches the midpoint's cell of a coarse grid).
+  constexpr float kCell = 16.0f;
+  auto cellOf = [](float v) { return std::clamp(static_cast<int>(v / kCell), 0, 63); };
+  std::vector<std::vector<std::uint32_t>> cells(64 * 64);
+  for (std::size_t e = 0; e < table.size(); ++e) {
+    const Point2 a = ends[2 * e], b = ends[2 * e + 1];
+    for (int y = cellOf(std::min(a.y, b.y)); y <= cellOf(std::max(a.y, b.y)); ++y)
+      for (int x = cellOf(std::min(a.x, b.x)); x <= cellOf(std::max(a.x, b.x)); ++x)
+        cells[static_cast<std::size_t>(y * 64 + x)].push_back(static_cast<std::uint32_t>(e));
+  }
   int previous = -1, entries = 0;
   for (std::size_t i = 0; i < one.size(); ++i) {
     const Point2 mid = one[i].Mid();
     int found = -1;
     float nearest = 0.01f;
-    for (std::size_t e = 0; e < table.size(); ++e) {
-      const Point2 a = screen(table[e].v0), b = screen(table[e].v1);
+    for (const std::uint32_t e : cells[static_cast<std::size_t>(cellOf(mid.y) * 64 + cellOf(mid.x))]) {
+      const Point2 a = ends[2 * e], b = ends[2 * e + 1];
       const Point2 ab = b - a;
       const float t = std::clamp(DotProd(mid - a, ab) / std::max(LengthSquared(ab), 1e-12f), 0.0f, 1.0f);
       const float d = Length(a + ab * t - mid);
@@ -468,7 +482,7 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
     entries += found != previous;
     previous = found;
   }
-  EXPECT_GT(entries, 500);
+  EXPECT_GT(entries, 1000);
 }
 
 // ---- the rules that decide which crease and silhouette edges are drawn, on a fold of two triangles ----
