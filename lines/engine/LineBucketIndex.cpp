@@ -486,8 +486,8 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, std::vector
       FBox2 box(Point2(INFINITY, INFINITY), Point2(-INFINITY, -INFINITY));
       for (std::uint32_t m = mask; m != 0; m &= m - 1) {
         const FBox2& b = gf[std::countr_zero(m)].box;
-        box.pmin = Point2(std::fmin(box.pmin.x, b.pmin.x), std::fmin(box.pmin.y, b.pmin.y));
-        box.pmax = Point2(std::fmax(box.pmax.x, b.pmax.x), std::fmax(box.pmax.y, b.pmax.y));
+        box.pmin = Point2(b.pmin.x < box.pmin.x ? b.pmin.x : box.pmin.x, b.pmin.y < box.pmin.y ? b.pmin.y : box.pmin.y);
+        box.pmax = Point2(b.pmax.x > box.pmax.x ? b.pmax.x : box.pmax.x, b.pmax.y > box.pmax.y ? b.pmax.y : box.pmax.y);
       }
       return Entry{box, group, mask};
     };

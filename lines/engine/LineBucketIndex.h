@@ -110,13 +110,14 @@ class LineBucketIndex {
     int cellsX = 0;
     int cellsY = 0;
     void Cover(float width, float height, float cellPixels, int maxCells);
-    // Clamped before the conversion, so that no value (infinities included) overflows it. Every step is monotone.
-    int CellX(float x) const {
-      return static_cast<int>(std::fmin(std::fmax(x / cellWidth, 0.0f), static_cast<float>(cellsX - 1)));
+    // Clamped before the conversion, so that no value (infinities included) overflows it; a value that is not a
+    // number goes to 0. Every step is monotone.
+    static int Clamped(float v, int cells) {
+      const float top = static_cast<float>(cells - 1);
+      return static_cast<int>(v > 0.0f ? (v < top ? v : top) : 0.0f);
     }
-    int CellY(float y) const {
-      return static_cast<int>(std::fmin(std::fmax(y / cellHeight, 0.0f), static_cast<float>(cellsY - 1)));
-    }
+    int CellX(float x) const { return Clamped(x / cellWidth, cellsX); }
+    int CellY(float y) const { return Clamped(y / cellHeight, cellsY); }
     std::size_t CellAt(const Point2& m) const {
       return static_cast<std::size_t>(CellY(m.y)) * static_cast<std::size_t>(cellsX) +
              static_cast<std::size_t>(CellX(m.x));
