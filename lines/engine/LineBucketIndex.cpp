@@ -13,9 +13,10 @@
 
 namespace {
 
-// Cells are about twice as wide as the faces are on average, so that a point looks at a few faces and a face is
-// filed in a few cells; within these bounds.
-constexpr float kMinCellPixels = 2.0f;
+// Cells are about as wide as the faces are on average, so that a point looks at a few faces and a face is filed in
+// a few cells (each face is passed by on its own box, so a point pays for every face of its cell); within these
+// bounds.
+constexpr float kMinCellPixels = 1.0f;
 constexpr float kMaxCellPixels = 64.0f;
 constexpr int kMaxCellsPerAxis = 1024;
 // A face whose filing box touches more cells than this goes to the coarse grid, whose cells are kCoarseFactor times
@@ -23,9 +24,12 @@ constexpr int kMaxCellsPerAxis = 1024;
 // index small when large near-clipped polygons or long buckets cover the image.
 constexpr long kMaxCellsPerFace = 64;
 constexpr float kCoarseFactor = 8.0f;
-// A bucket whose fine cells fit this many is gathered in a dense table rather than sorted.
+// A group whose fine cells fit this many is gathered in a dense table rather than sorted.
 constexpr int kDenseCells = 256;
-// Buckets per range of the shared loops.
+// Buckets whose boxes reach on average no farther than this many times the extent of their faces are compact: their
+// faces are filed in their order.
+constexpr double kCompactSpan = 24.0;
+// Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
 // The next float below (above) f, for f not a NaN and not -infinity (+infinity): std::nextafter without the call.
@@ -48,12 +52,6 @@ float Down(double v) {
 float Up(double v) {
   const float f = static_cast<float>(v);
   return double(f) >= v ? f : NextUp(f);
-}
-
-// The box of two finite boxes.
-void Join(FBox2& box, const FBox2& b) {
-  box.pmin = Point2(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y));
-  box.pmax = Point2(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y));
 }
 
 // How far beyond its box a triangle of the point-in-triangle test may take a point, when that is shown small.
@@ -293,54 +291,178 @@ void LineBucketIndex::Clear() {
   built_ = false;
   anyHiddenMask_ = false;
   std::vector<const FaceBucket*>().swap(buckets_);
+  std::vector<GroupFace>().swap(groupFaces_);
+  std::vector<std::uint32_t>().swap(groupStart_);
   std::vector<std::uint32_t>().swap(fineStart_);
-  std::vector<BoxedEntry>().swap(fineEntries_);
+  std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
-  std::vector<BoxedEntry>().swap(coarseEntries_);
-  std::vector<BoxedEntry>().swap(everywhere_);
+  std::vector<Entry>().swap(coarseEntries_);
+  std::vector<Entry>().swap(everywhere_);
   fine_ = Grid();
   coarse_ = Grid();
 }
 
-void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out) const {
+namespace {
+
+// v clamped to [0, top], a value that is not a number taken to 0.
+float ToCell(float v, float top) {
+  return v > 0.0f ? std::min(v, top) : 0.0f;
+}
+
+// Spreads the low 11 bits of v to every other bit.
+std::uint32_t SpreadBits(std::uint32_t v) {
+  v &= 0x7FFu;
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  v = (v | (v << 1)) & 0x55555555u;
+  return v;
+}
+
+}  // namespace
+
+struct LineBucketIndex::Filing {
+  FBox2 box;
+  Strip strip;
+  bool everywhere = false;  // no filing box could be had
+};
+
+void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers,
+                                 std::vector<Filing>& filing) {
+  // Where each bucket's faces go in bucket order.
+  std::vector<std::uint32_t> first(buckets_.size() + 1, 0);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < buckets_.size(); ++i) {
+    count += static_cast<std::size_t>(std::popcount(buckets_[i]->maskingFaces));
+    if (count >= 0x7FFFFFFFu) throw std::bad_alloc();
+    first[i + 1] = static_cast<std::uint32_t>(count);
+  }
+  // In bucket order, where the faces' data lie in order: each face's filing, its entry, and the Morton code of its
+  // polygon's box centre over 2048 x 2048 cells of the image.
+  // Faces that stay in bucket order go straight to their places.
+  std::vector<std::uint32_t> keys(spatial ? count : 0);
+  std::vector<GroupFace> bucketOrderFaces;
+  std::vector<Filing> bucketOrderFiling;
+  if (spatial) {
+    bucketOrderFaces.resize(count);
+    bucketOrderFiling.resize(count);
+  } else {
+    groupFaces_.resize(count);
+    filing.resize(count);
+  }
+  GroupFace* faces = spatial ? bucketOrderFaces.data() : groupFaces_.data();
+  Filing* filings = spatial ? bucketOrderFiling.data() : filing.data();
+  const float sx = 2047.0f / static_cast<float>(std::max(width, 1));
+  const float sy = 2047.0f / static_cast<float>(std::max(height, 1));
+  auto file = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const FaceBucket& b = *buckets_[i];
+      const Point2* polygons = b.owner->ClippedPolygons().data();
+      const std::int32_t* starts = b.owner->PolygonStarts().data();
+      const std::uint8_t* flags = b.owner->FaceFlags().data();
+      std::size_t at = first[i];
+      for (std::uint32_t m = b.maskingFaces; m != 0; m &= m - 1, ++at) {
+        const int k = std::countr_zero(m);
+        const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
+        const Point2* p = polygons + starts[f];
+        const int points = ClippedPointCount(flags[f]);
+        if (spatial) {
+          const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
+          const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
+          const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
+          keys[at] = SpreadBits(static_cast<std::uint32_t>(x)) | (SpreadBits(static_cast<std::uint32_t>(y)) << 1);
+        }
+        Filing& filed = filings[at];
+        filed.everywhere = !FilingBox(b, p, points, filed.box, filed.strip);
+        // The scan answers none of a bucket's faces for a point outside the bucket's box.
+        if (filed.everywhere) filed.box = b.screenBox;
+        GroupFace& g = faces[at];
+        g.box = filed.box;
+        g.bucketFace = static_cast<std::uint32_t>(i << 5) | static_cast<std::uint32_t>(k);
+        if (points == 3) {
+          g.corners[0] = p[0];
+          g.corners[1] = p[1];
+          g.corners[2] = p[2];
+          g.bucketFace |= kTriangleBit;
+        }
+      }
+    }
+  };
+  if (workers)
+    workers->ForRange(buckets_.size(), kBucketsPerRange, file);
+  else
+    file(0, buckets_.size());
+  if (!spatial) {
+    // A group is a bucket.
+    groupStart_ = std::move(first);
+    return;
+  }
+  // Least significant digit first, stable: two passes of 11 bits.
+  std::vector<std::uint32_t> order(count), sorted(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  for (int shift = 0; shift < 22; shift += 11) {
+    std::vector<std::uint32_t> start(2049, 0);
+    for (std::size_t i = 0; i < count; ++i) ++start[((keys[i] >> shift) & 0x7FFu) + 1];
+    for (int d = 0; d < 2048; ++d) start[d + 1] += start[d];
+    for (const std::uint32_t i : order) sorted[start[(keys[i] >> shift) & 0x7FFu]++] = i;
+    order.swap(sorted);
+  }
+  groupFaces_.resize(count);
+  filing.resize(count);
+  auto gather = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      groupFaces_[i] = bucketOrderFaces[order[i]];
+      filing[i] = bucketOrderFiling[order[i]];
+    }
+  };
+  if (workers)
+    workers->ForRange(count, 16384, gather);
+  else
+    gather(0, count);
+  const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
+  groupStart_.resize(groups + 1);
+  for (std::size_t g = 0; g < groups; ++g) groupStart_[g] = static_cast<std::uint32_t>(g * kBucketFaces);
+  groupStart_[groups] = static_cast<std::uint32_t>(count);
+}
+
+void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, std::vector<Filing>& filing, Filed& out) {
   out.fine.clear();
   out.coarse.clear();
   out.everywhere.clear();
   std::uint32_t dense[kDenseCells];
-  std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for buckets too wide for the dense table
+  std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for groups too wide for the dense table
   struct Rect {
     int x0, y0, x1, y1;
   };
   Rect rect[32];
-  FBox2 boxes[32];
-  Strip strips[32];
-  for (std::size_t i = begin; i < end; ++i) {
-    const FaceBucket& b = *buckets_[i];
-    const std::span<const Point2> polygons = b.owner->ClippedPolygons();
-    const std::span<const std::int32_t> starts = b.owner->PolygonStarts();
-    const std::span<const std::uint8_t> flags = b.owner->FaceFlags();
-    const Entry none{static_cast<std::uint32_t>(i), 0};
-    std::uint32_t fineFaces = 0, coarseFaces = 0;
-    Entry everywhere = none;
-    // An entry of one triangle carries its corners, else the box.
-    auto entryOf = [&](const FBox2& box, Entry e) {
-      if (std::has_single_bit(e.faces)) {
-        const std::size_t f = static_cast<std::size_t>(b.firstFace + std::countr_zero(e.faces));
-        if (ClippedPointCount(flags[f]) == 3) {
-          const Point2* p = polygons.data() + starts[f];
-          return BoxedEntry{{p[0], p[1], p[2]}, Entry{e.bucket | kTriangleBit, e.faces}};
-        }
+  int idx[32];
+  GroupFace faceCopy[32];
+  Filing filingCopy[32];
+  for (std::size_t g = begin; g < end; ++g) {
+    GroupFace* gf = groupFaces_.data() + groupStart_[g];
+    Filing* fl = filing.data() + groupStart_[g];
+    const int n = static_cast<int>(groupStart_[g + 1] - groupStart_[g]);
+    // By bucket, so that the faces of one bucket are answered together (a group that is a bucket is in order).
+    bool inOrder = true;
+    for (int k = 1; k < n && inOrder; ++k) inOrder = gf[k - 1].BucketFace() < gf[k].BucketFace();
+    if (!inOrder) {
+      for (int k = 0; k < n; ++k) idx[k] = k;
+      std::sort(idx, idx + n, [gf](int x, int y) { return gf[x].BucketFace() < gf[y].BucketFace(); });
+      for (int k = 0; k < n; ++k) {
+        faceCopy[k] = gf[idx[k]];
+        filingCopy[k] = fl[idx[k]];
       }
-      return BoxedEntry::Boxed(box, e);
-    };
+      std::copy(faceCopy, faceCopy + n, gf);
+      std::copy(filingCopy, filingCopy + n, fl);
+    }
+    const std::uint32_t group = static_cast<std::uint32_t>(g);
+    std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
-    for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
-      const int k = std::countr_zero(faces);
-      const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
+    for (int k = 0; k < n; ++k) {
       const std::uint32_t bit = 1u << k;
-      FBox2& box = boxes[k];
-      if (!FilingBox(b, polygons.data() + starts[f], ClippedPointCount(flags[f]), box, strips[k])) {
-        everywhere.faces |= bit;
+      const FBox2& box = fl[k].box;
+      if (fl[k].everywhere) {
+        everywhere |= bit;
         continue;
       }
       Rect& r = rect[k];
@@ -355,16 +477,41 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
       if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace) {
         coarseFaces |= bit;
       } else {
-        everywhere.faces |= bit;
+        everywhere |= bit;
       }
     }
 
-    auto fineEntryOf = [&](std::uint32_t mask) {
-      FBox2 box = boxes[std::countr_zero(mask)];
-      for (std::uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) Join(box, boxes[std::countr_zero(m)]);
-      return entryOf(box, Entry{none.bucket, mask});
+    // An entry of the faces of mask, with the box of their boxes (a box that is not a number holds nothing, and
+    // adds nothing).
+    auto entryOf = [&](std::uint32_t mask) {
+      FBox2 box(Point2(INFINITY, INFINITY), Point2(-INFINITY, -INFINITY));
+      for (std::uint32_t m = mask; m != 0; m &= m - 1) {
+        const FBox2& b = gf[std::countr_zero(m)].box;
+        box.pmin = Point2(b.pmin.x < box.pmin.x ? b.pmin.x : box.pmin.x, b.pmin.y < box.pmin.y ? b.pmin.y : box.pmin.y);
+        box.pmax = Point2(b.pmax.x > box.pmax.x ? b.pmax.x : box.pmax.x, b.pmax.y > box.pmax.y ? b.pmax.y : box.pmax.y);
+      }
+      return Entry{box, group, mask};
     };
-    // Fine cells, in cell order.
+    // The cells of `grid` that the faces of `mask` are filed in (their rectangles, where their strips meet them),
+    // each with its faces, in cell order.
+    auto fileSorted = [&](const Grid& grid, std::uint32_t mask, std::vector<std::pair<std::uint32_t, Entry>>& to) {
+      sorted.clear();
+      for (std::uint32_t faces = mask; faces != 0; faces &= faces - 1) {
+        const int k = std::countr_zero(faces);
+        const Rect& r = rect[k];
+        for (int y = r.y0; y <= r.y1; ++y)
+          for (int x = r.x0; x <= r.x1; ++x)
+            if (StripMeetsCells(fl[k].strip, grid, x, y, x, y, fl[k].box))
+              sorted.push_back((static_cast<std::uint64_t>(y * grid.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (std::size_t j = 0; j < sorted.size();) {
+        const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
+        std::uint32_t faces = 0;
+        for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) faces |= 1u << (sorted[j] & 31u);
+        to.emplace_back(cell, entryOf(faces));
+      }
+    };
     if (fineFaces != 0) {
       const int w = all.x1 - all.x0 + 1, h = all.y1 - all.y0 + 1;
       if (w * h <= kDenseCells) {
@@ -374,61 +521,20 @@ void LineBucketIndex::FileBuckets(std::size_t begin, std::size_t end, Filed& out
           const Rect& r = rect[k];
           for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x)
-              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
+              if (StripMeetsCells(fl[k].strip, fine_, x, y, x, y, fl[k].box))
                 dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
         }
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
             if (const std::uint32_t mask = dense[y * w + x])
               out.fine.emplace_back(static_cast<std::uint32_t>((all.y0 + y) * fine_.cellsX + all.x0 + x),
-                                    fineEntryOf(mask));
+                                    entryOf(mask));
       } else {
-        sorted.clear();
-        for (std::uint32_t faces = fineFaces; faces != 0; faces &= faces - 1) {
-          const int k = std::countr_zero(faces);
-          const Rect& r = rect[k];
-          for (int y = r.y0; y <= r.y1; ++y)
-            for (int x = r.x0; x <= r.x1; ++x)
-              if (StripMeetsCells(strips[k], fine_, x, y, x, y, boxes[k]))
-                sorted.push_back((static_cast<std::uint64_t>(y * fine_.cellsX + x) << 5) |
-                                 static_cast<std::uint64_t>(k));
-        }
-        std::sort(sorted.begin(), sorted.end());
-        for (std::size_t j = 0; j < sorted.size();) {
-          const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
-          std::uint32_t mask = 0;
-          for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) mask |= 1u << (sorted[j] & 31u);
-          out.fine.emplace_back(cell, fineEntryOf(mask));
-        }
+        fileSorted(fine_, fineFaces, out.fine);
       }
     }
-    // Coarse cells, in cell order, each with the box of the faces it holds.
-    if (coarseFaces != 0) {
-      sorted.clear();
-      for (std::uint32_t faces = coarseFaces; faces != 0; faces &= faces - 1) {
-        const int k = std::countr_zero(faces);
-        const Rect& r = rect[k];
-        for (int y = r.y0; y <= r.y1; ++y)
-          for (int x = r.x0; x <= r.x1; ++x)
-            if (StripMeetsCells(strips[k], coarse_, x, y, x, y, boxes[k]))
-              sorted.push_back((static_cast<std::uint64_t>(y * coarse_.cellsX + x) << 5) |
-                               static_cast<std::uint64_t>(k));
-      }
-      std::sort(sorted.begin(), sorted.end());
-      for (std::size_t j = 0; j < sorted.size();) {
-        const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
-        Entry e = none;
-        FBox2 box = boxes[sorted[j] & 31u];
-        for (; j < sorted.size() && (sorted[j] >> 5) == cell; ++j) {
-          const int k = static_cast<int>(sorted[j] & 31u);
-          e.faces |= 1u << k;
-          Join(box, boxes[k]);
-        }
-        out.coarse.emplace_back(cell, entryOf(box, e));
-      }
-    }
-    // The bucket's own box: the scan answers none of its faces for a point outside it.
-    if (everywhere.faces != 0) out.everywhere.push_back(entryOf(b.screenBox, everywhere));
+    if (coarseFaces != 0) fileSorted(coarse_, coarseFaces, out.coarse);
+    if (everywhere != 0) out.everywhere.push_back(entryOf(everywhere));
   }
 }
 
@@ -444,8 +550,8 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
       if (AbortRaised(abort)) return abandon();
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
       for (const FaceBucket& b : obj.Buckets()) {
-        // Entries keep a bit of their bucket's number.
-        if (buckets_.size() >= kTriangleBit) throw std::bad_alloc();
+        // A grouped face keeps its bucket's number times 32.
+        if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
         buckets_.push_back(&b);
         anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
       }
@@ -460,7 +566,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
 
     // The mean extent of the faces, summed per range and then in range order, so that the grid is the same for any
     // number of threads.
-    std::vector<double> extent(ranges, 0.0);
+    std::vector<double> extent(ranges, 0.0), span(ranges, 0.0);
     std::vector<std::size_t> counted(ranges, 0);
     forRanges([&](std::size_t first, std::size_t last) {
       for (std::size_t r = first; r < last; ++r) {
@@ -469,6 +575,9 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
           const FaceBucket& b = *buckets_[i];
           const Point2* polygons = b.owner->ClippedPolygons().data();
           const std::int32_t* starts = b.owner->PolygonStarts().data();
+          const double reach = std::max(double(b.screenBox.pmax.x) - b.screenBox.pmin.x,
+                                        double(b.screenBox.pmax.y) - b.screenBox.pmin.y);
+          if (b.maskingFaces != 0 && std::isfinite(reach)) span[r] += reach * std::popcount(b.maskingFaces);
           for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
             const std::size_t f = static_cast<std::size_t>(b.firstFace + std::countr_zero(faces));
             const Point2* p = polygons + starts[f];
@@ -482,26 +591,37 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
       }
     });
     if (AbortRaised(abort)) return abandon();
-    double sum = 0.0;
+    double sum = 0.0, spans = 0.0;
     std::size_t faces = 0;
     for (std::size_t r = 0; r < ranges; ++r) {
       sum += extent[r];
+      spans += span[r];
       faces += counted[r];
     }
     const float w = static_cast<float>(std::max(width, 1));
     const float h = static_cast<float>(std::max(height, 1));
-    const float cell = std::clamp(faces > 0 ? static_cast<float>(2.0 * sum / double(faces)) : kMaxCellPixels,
-                                  kMinCellPixels, kMaxCellPixels);
+    const float cell = std::clamp(faces > 0 ? static_cast<float>(sum / double(faces)) : kMaxCellPixels, kMinCellPixels,
+                                  kMaxCellPixels);
     fine_.Cover(w, h, cell, kMaxCellsPerAxis);
     coarse_.Cover(w, h, cell * kCoarseFactor, kMaxCellsPerAxis);
 
-    // Each range files its buckets' faces; the entries are then counted per cell and placed in range order, which
-    // keeps every cell's entries in bucket order.
-    std::vector<Filed> filed(ranges);
-    forRanges([&](std::size_t first, std::size_t last) {
+    // The faces in groups: by their places on screen, unless the buckets are compact already (a mesh in spatial
+    // order: on average over the faces, a bucket reaches no farther than kCompactSpan times the faces' extent).
+    // Each range of groups files its faces; the entries are then counted per cell and placed in range order, which
+    // keeps every cell's entries in group order.
+    std::vector<Filing> filing;
+    GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing);
+    const std::size_t groups = groupStart_.size() - 1;
+    const std::size_t groupRanges = (groups + kBucketsPerRange - 1) / kBucketsPerRange;
+    std::vector<Filed> filed(groupRanges);
+    auto fileRanges = [&](std::size_t first, std::size_t last) {
       for (std::size_t r = first; r < last; ++r)
-        FileBuckets(r * kBucketsPerRange, std::min(buckets_.size(), (r + 1) * kBucketsPerRange), filed[r]);
-    });
+        FileGroups(r * kBucketsPerRange, std::min(groups, (r + 1) * kBucketsPerRange), filing, filed[r]);
+    };
+    if (workers)
+      workers->ForRange(groupRanges, 1, fileRanges);
+    else
+      fileRanges(0, groupRanges);
     if (AbortRaised(abort)) return abandon();
     auto place = [&filed](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
       const std::size_t cells = static_cast<std::size_t>(grid.cellsX) * static_cast<std::size_t>(grid.cellsY);

@@ -4,14 +4,19 @@
 //
 // What the visibility tests look at for a point m of a segment whose box is `query` is defined by the scan: every
 // bucket of a bound, unskipped object whose object screen box and bucket screen box overlap query
-// (ScreenBoxesOverlap) and whose screen box holds m, in object order and, within an object, in bucket order; of
-// each, the faces that may mask (FaceBucket::maskingFaces) in face order, of which a test takes those whose clipped
-// polygon holds m (PointInTriangle2D). The index answers (bucket, face mask) pairs in that order, each mask holding
-// every masking face of its bucket whose polygon may hold m, and the tests put them through the scan's own checks:
+// (ScreenBoxesOverlap) and whose screen box holds m; of each, the faces that may mask (FaceBucket::maskingFaces), of
+// which a test takes those whose clipped polygon holds m (PointInTriangle2D). The index answers (bucket, face mask)
+// pairs, together holding every masking face whose polygon may hold m, each face once; the tests put them through
+// the scan's own checks. Every test either asks whether some face does something or takes the nearest face, so the
+// order of the pairs does not matter: the index answers them in its own order, and may answer a bucket more than
+// once (with other faces).
+//  - The faces are filed in groups of up to 32 that lie near each other on screen, whatever order the mesh gives
+//    them, so that the faces under one spot of the screen share few entries: a group is a bucket when the buckets
+//    are compact on screen, else a run of the Morton order of the faces' polygons' box centres over the image. Each
+//    grouped face keeps its filing box, and a triangle its corners, and a point outside them passes the face by;
+//    an entry carries the box of its faces' boxes.
 //  - a face is filed under every grid cell its filing box touches, cell coordinates clamped to the grid (the map
 //    from a coordinate to its clamped cell never decreases, so the cells of a box that holds m include m's cell);
-//    every entry carries the box of its faces' filing boxes, or for one triangle the triangle itself, and a point
-//    outside the box, or that the triangle's test refuses, passes the entry by;
 //  - its filing box is the box of its polygon grown by the farthest that the rounding of the point-in-triangle test
 //    can be shown to reach from each of its triangles, given their shape and how far its bucket's box reaches (for
 //    a well-shaped face a tiny fraction of a pixel). A face for which that is not shown (a sliver, a face tiny
@@ -21,13 +26,14 @@
 //  - such a triangle's open points also lie in a strip along its longest side (the areas sum to twice the
 //    triangle's, so the one of that side is bounded both ways); it is filed only in the cells that the strip meets;
 //  - a face whose filing box spans many cells is filed in a coarser grid instead, and one that spans the coarse
-//    grid too, or whose polygon is not a number, in a list that every point looks at.
+//    grid too, or whose polygon is not a number, in a list that every point looks at (with its bucket's box).
 // So the grid only decides which faces are looked at, never which are answered.
 //
 // The index is built for the objects as they are when built (their skip flags included) and is dropped whenever
 // they change (a new set-up, the end of a pass). Queries do not modify it: built, it may be read by any number of
 // threads.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -64,36 +70,42 @@ class LineBucketIndex {
   // Whether a face of an indexed bucket has hidden-mask targets.
   bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
 
-  // Calls visit(bucket, faces) for the pairs of point m (see above) in scan order, until visit answers true;
-  // answers whether it did. faces has bit k for face firstFace + k.
+  // Calls visit(bucket, faces) for the pairs of point m (see above), until visit answers true; answers whether it
+  // did. faces has bit k for face firstFace + k.
   template <class Visit>
   bool ForEntriesAt(const Point2& m, Visit&& visit) const;
 
  private:
-  struct Entry {
-    std::uint32_t bucket;  // index into buckets_
-    std::uint32_t faces;
-  };
   static constexpr std::uint32_t kTriangleBit = 0x80000000u;
-  // An entry with what no point outside it holds: the box of its faces' filing boxes (corners[0] its least corner,
-  // corners[1] its greatest), or, for an entry of one triangle (kTriangleBit set in its bucket), the triangle's
-  // corners, for the test itself.
-  struct BoxedEntry {
+  // A face of a group: its bucket (index into buckets_) times 32 plus its place in the bucket, and what no point
+  // outside it holds: its filing box (its bucket's box for a face filed everywhere) and, for a triangle
+  // (kTriangleBit set), its corners, for the test itself.
+  struct GroupFace {
+    FBox2 box;
     Point2 corners[3];
-    Entry entry;
-
-    static BoxedEntry Boxed(const FBox2& box, Entry e) { return BoxedEntry{{box.pmin, box.pmax, Point2()}, e}; }
-    std::uint32_t Bucket() const { return entry.bucket & ~kTriangleBit; }
+    std::uint32_t bucketFace;
+    std::uint32_t BucketFace() const { return bucketFace & ~kTriangleBit; }
     bool Holds(const Point2& m) const {
-      if (entry.bucket & kTriangleBit) return PointInTriangle2D(m, corners[0], corners[1], corners[2]);
-      return m.x >= corners[0].x && m.x <= corners[1].x && m.y >= corners[0].y && m.y <= corners[1].y;
+      if (!(m.x >= box.pmin.x && m.x <= box.pmax.x && m.y >= box.pmin.y && m.y <= box.pmax.y)) return false;
+      return !(bucketFace & kTriangleBit) || PointInTriangle2D(m, corners[0], corners[1], corners[2]);
     }
   };
-  // What a range of buckets files, in bucket order and, per bucket, in cell order.
+  // How a face is filed (defined where it is used).
+  struct Filing;
+  // Faces of group `group`: bit k for face groupStart_[group] + k, with the box of their boxes.
+  struct Entry {
+    FBox2 box;
+    std::uint32_t group;
+    std::uint32_t faces;
+    bool Holds(const Point2& m) const {
+      return m.x >= box.pmin.x && m.x <= box.pmax.x && m.y >= box.pmin.y && m.y <= box.pmax.y;
+    }
+  };
+  // What a range of groups files, in group order and, per group, in cell order.
   struct Filed {
-    std::vector<std::pair<std::uint32_t, BoxedEntry>> fine;
-    std::vector<std::pair<std::uint32_t, BoxedEntry>> coarse;
-    std::vector<BoxedEntry> everywhere;
+    std::vector<std::pair<std::uint32_t, Entry>> fine;
+    std::vector<std::pair<std::uint32_t, Entry>> coarse;
+    std::vector<Entry> everywhere;
   };
   struct Grid {
     float cellWidth = 1.0f;
@@ -101,32 +113,36 @@ class LineBucketIndex {
     int cellsX = 0;
     int cellsY = 0;
     void Cover(float width, float height, float cellPixels, int maxCells);
-    // Clamped before the conversion, so that no value (infinities included) overflows it. Every step is monotone.
-    int CellX(float x) const {
-      return static_cast<int>(std::fmin(std::fmax(x / cellWidth, 0.0f), static_cast<float>(cellsX - 1)));
+    // Clamped before the conversion, so that no value (infinities included) overflows it; a value that is not a
+    // number goes to 0. Every step is monotone.
+    static int Clamped(float v, int cells) {
+      const float top = static_cast<float>(cells - 1);
+      return static_cast<int>(v > 0.0f ? (v < top ? v : top) : 0.0f);
     }
-    int CellY(float y) const {
-      return static_cast<int>(std::fmin(std::fmax(y / cellHeight, 0.0f), static_cast<float>(cellsY - 1)));
-    }
+    int CellX(float x) const { return Clamped(x / cellWidth, cellsX); }
+    int CellY(float y) const { return Clamped(y / cellHeight, cellsY); }
     std::size_t CellAt(const Point2& m) const {
       return static_cast<std::size_t>(CellY(m.y)) * static_cast<std::size_t>(cellsX) +
              static_cast<std::size_t>(CellX(m.x));
     }
   };
 
-  void FileBuckets(std::size_t begin, std::size_t end, Filed& out) const;
+  void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, std::vector<Filing>& filing);
+  void FileGroups(std::size_t begin, std::size_t end, std::vector<Filing>& filing, Filed& out);
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
   Grid fine_;
   Grid coarse_;
+  std::vector<GroupFace> groupFaces_;      // every masking face of the indexed buckets, group by group
+  std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
-  std::vector<BoxedEntry> fineEntries_;
+  std::vector<Entry> fineEntries_;
   std::vector<std::uint32_t> coarseStart_;
-  std::vector<BoxedEntry> coarseEntries_;
-  std::vector<BoxedEntry> everywhere_;  // in bucket order
+  std::vector<Entry> coarseEntries_;
+  std::vector<Entry> everywhere_;  // in group order
 };
 
 template <class Visit>
@@ -134,27 +150,41 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
-  const BoxedEntry* fine = fineEntries_.data() + fineStart_[f];
-  const BoxedEntry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
-  const BoxedEntry* coarse = coarseEntries_.data() + coarseStart_[c];
-  const BoxedEntry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
-  const BoxedEntry* every = everywhere_.data();
-  const BoxedEntry* everyEnd = every + everywhere_.size();
-  // The three lists merged in bucket order; a bucket in several gives the union of its faces.
+  const Entry* fine = fineEntries_.data() + fineStart_[f];
+  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
+  const Entry* coarse = coarseEntries_.data() + coarseStart_[c];
+  const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
+  const Entry* every = everywhere_.data();
+  const Entry* everyEnd = every + everywhere_.size();
+  // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   for (;;) {
     while (fine != fineEnd && !fine->Holds(m)) ++fine;
     while (coarse != coarseEnd && !coarse->Holds(m)) ++coarse;
     while (every != everyEnd && !every->Holds(m)) ++every;
-    const std::uint32_t a = fine != fineEnd ? fine->Bucket() : kNone;
-    const std::uint32_t b = coarse != coarseEnd ? coarse->Bucket() : kNone;
-    const std::uint32_t d = every != everyEnd ? every->Bucket() : kNone;
-    const std::uint32_t bucket = std::min(a, std::min(b, d));
-    if (bucket == kNone) return false;
+    const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
+    const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
+    const std::uint32_t d = every != everyEnd ? every->group : kNone;
+    const std::uint32_t group = std::min(a, std::min(b, d));
+    if (group == kNone) return false;
     std::uint32_t faces = 0;
-    if (a == bucket) faces |= (fine++)->entry.faces;
-    if (b == bucket) faces |= (coarse++)->entry.faces;
-    if (d == bucket) faces |= (every++)->entry.faces;
-    if (visit(*buckets_[bucket], faces)) return true;
+    if (a == group) faces |= (fine++)->faces;
+    if (b == group) faces |= (coarse++)->faces;
+    if (d == group) faces |= (every++)->faces;
+    // A group's faces come by bucket, so that the faces of one bucket go together.
+    const GroupFace* gf = groupFaces_.data() + groupStart_[group];
+    std::uint32_t bucket = kNone, bits = 0;
+    for (; faces != 0; faces &= faces - 1) {
+      const GroupFace& face = gf[std::countr_zero(faces)];
+      if (!face.Holds(m)) continue;
+      const std::uint32_t bf = face.BucketFace();
+      if ((bf >> 5) != bucket) {
+        if (bits != 0 && visit(*buckets_[bucket], bits)) return true;
+        bucket = bf >> 5;
+        bits = 0;
+      }
+      bits |= 1u << (bf & 31u);
+    }
+    if (bits != 0 && visit(*buckets_[bucket], bits)) return true;
   }
 }

@@ -89,8 +89,10 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, const Point2& m, 
   return false;
 }
 
-// Calls visit(bucket, faces) for the candidate buckets of point m (those whose box holds it) in scan order, with
-// the faces that may lie under m, until visit answers true; answers whether it did.
+// Calls visit(bucket, faces) for the candidate buckets of point m (those whose box holds it), with the faces that may
+// lie under m, until visit answers true; answers whether it did. Without an index the buckets come in scan order;
+// the index answers in an order of its own, and may give a bucket more than once with other faces. Each test below
+// asks whether some face does something or takes the nearest face, so its answer does not depend on the order.
 template <class Visit>
 bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit) {
   if (!c.index) {

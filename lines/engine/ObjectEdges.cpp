@@ -324,7 +324,8 @@ class ObjectEdgePass {
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
         singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
 
-  void ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end, ChunkWork& work);
+  // Processes n entries: entries[i] is entry ids[i] of the table.
+  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work);
 
  private:
   static constexpr int kPerFace = -2;
@@ -339,6 +340,22 @@ class ObjectEdgePass {
     return k >= 0 && f.getEdgeVis(k);
   }
   void ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work);
+  // Asks for the data of an entry that is processed soon: in a mesh without spatial order every entry reads faces
+  // and vertices far apart in memory, and waiting for them one after another would cost more than the work.
+  void Prefetch(const MeshEdge& edge) const {
+    const std::size_t f0 = static_cast<std::size_t>(edge.f0);
+    __builtin_prefetch(&flags_[f0]);
+    __builtin_prefetch(&faces_[f0]);
+    if (edge.f1 >= 0) {
+      const std::size_t f1 = static_cast<std::size_t>(edge.f1);
+      __builtin_prefetch(&flags_[f1]);
+      __builtin_prefetch(&faces_[f1]);
+    }
+    __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v0)]);
+    __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v1)]);
+    __builtin_prefetch(&proj_[static_cast<std::size_t>(edge.v0)]);
+    __builtin_prefetch(&proj_[static_cast<std::size_t>(edge.v1)]);
+  }
 
   LineScene& scene_;
   LineSceneObject& obj_;
@@ -357,19 +374,20 @@ class ObjectEdgePass {
   int singleSet_;
 };
 
-void ObjectEdgePass::ProcessEntries(const std::vector<MeshEdge>& table, std::size_t begin, std::size_t end,
-                                    ChunkWork& work) {
+void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work) {
+  constexpr std::size_t kAhead = 8;
   work.runs.clear();
   work.failed = false;
   work.cut = false;
   work.tables = RecordTables();
   try {
-    for (std::size_t e = begin; e < end && !work.cut; ++e) {
+    for (std::size_t i = 0; i < n && !work.cut; ++i) {
       if (AbortRaised(pass_.abort)) {
         work.cut = true;
         break;
       }
-      ProcessEntry(table[e], static_cast<std::uint32_t>(e), work);
+      if (i + kAhead < n) Prefetch(entries[i + kAhead]);
+      ProcessEntry(entries[i], ids[i], work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -565,36 +583,150 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
   }
 }
 
-// Appends a chunk's runs in order. A run continues the segment appended just before it when it follows a run of
-// the same entry that went into the same draw brush. With uvw (an instance whose brushes have maps), each run
-// records the map coordinates of its two ends on its face.
-void AppendRuns(const std::vector<PendingRun>& runs, const LineScene& scene, RenderInstance& inst, UVWInstance* uvw) {
-  const PendingRun* previous = nullptr;
-  bool previousAppended = false;
-  for (const PendingRun& run : runs) {
+// Appends runs in order. A run continues the segment appended just before it when it follows a run of the same
+// entry that went into the same draw brush. With uvw (an instance whose brushes have maps), each run records the map
+// coordinates of its two ends on its face.
+class RunAppender {
+ public:
+  RunAppender(const LineScene& scene, RenderInstance& inst, UVWInstance* uvw) : scene_(scene), inst_(inst), uvw_(uvw) {}
+  void Append(const PendingRun& run) {
     LineSegment seg = run.segment;
-    const bool continues = previous && previousAppended && run.followsRun && previous->entry == run.entry &&
-                           previous->brush == run.brush;
+    const bool continues = previous_ && previousAppended_ && run.followsRun && previous_->entry == run.entry &&
+                           previous_->brush == run.brush;
     if (continues) seg.kind |= kContinuesPrevious;
-    if (uvw)
-      seg.uvwIndex = uvw->AddSegmentUVW(&inst, scene.Unproject(seg.start, seg.startDepth),
-                                        scene.Unproject(seg.end, seg.endDepth), run.face);
-    previousAppended = run.brush->segments.Append(seg);
-    if (previousAppended && continues) {
+    if (uvw_)
+      seg.uvwIndex = uvw_->AddSegmentUVW(&inst_, scene_.Unproject(seg.start, seg.startDepth),
+                                         scene_.Unproject(seg.end, seg.endDepth), run.face);
+    previousAppended_ = run.brush->segments.Append(seg);
+    if (previousAppended_ && continues) {
       LineSegment* before = run.brush->segments.Get(run.brush->segments.Count() - 2);
       if (before) before->kind |= kContinuedByNext;
     }
-    previous = &run;
+    previous_ = &run;
   }
+
+ private:
+  const LineScene& scene_;
+  RenderInstance& inst_;
+  UVWInstance* uvw_;
+  const PendingRun* previous_ = nullptr;
+  bool previousAppended_ = false;
+};
+
+// Spreads the low 10 bits of v to every other bit.
+std::uint32_t SpreadBits2(std::uint32_t v) {
+  v &= 0x3FFu;
+  v = (v | (v << 8)) & 0x00FF00FFu;
+  v = (v | (v << 4)) & 0x0F0F0F0Fu;
+  v = (v | (v << 2)) & 0x33333333u;
+  v = (v | (v << 1)) & 0x55555555u;
+  return v;
+}
+
+// The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
+// order: on average over a sample of them, consecutive entries lie no farther apart than kLocalJump times their
+// length), else the Morton
+// order of their screen midpoints over the pass's window (table order among equals). Entries near each other on
+// screen look at the same index cells and the same faces, so in this order those stay in the cache whatever order
+// the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
+// gets the table's entries in that order.
+// Answers false, leaving order and entries alone, for the table's order.
+bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
+                   std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
+                   std::vector<std::uint32_t>& scratch) {
+  constexpr double kLocalJump = 4.0;
+  constexpr std::size_t kRange = 16384;
+  constexpr std::size_t kStride = 16;
+  const std::size_t count = table.size();
+  auto run = [shareWork, &scene](std::size_t n, std::size_t grain,
+                                 const std::function<void(std::size_t, std::size_t)>& body) {
+    if (shareWork)
+      scene.Workers().ForRange(n, grain, body);
+    else
+      body(0, n);
+  };
+  // Per range: the lengths of its entries and the jumps between them, summed in range order below so that the
+  // choice is the same for any number of threads.
+  const std::size_t ranges = (count + kRange - 1) / kRange;
+  std::vector<double> lengths(ranges, 0.0), jumps(ranges, 0.0);
+  run(ranges, 1, [&](std::size_t firstRange, std::size_t lastRange) {
+    for (std::size_t r = firstRange; r < lastRange; ++r) {
+      // Every kStride-th entry and the one before it.
+      for (std::size_t e = r * kRange + 1; e < std::min(count, (r + 1) * kRange); e += kStride) {
+        const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
+        const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
+        const Point2& c = proj[static_cast<std::size_t>(table[e - 1].v0)];
+        const Point2& d = proj[static_cast<std::size_t>(table[e - 1].v1)];
+        const double length = std::fabs(double(b.x) - a.x) + std::fabs(double(b.y) - a.y);
+        const double jump = 0.5 * (std::fabs(double(a.x) + b.x - c.x - d.x) + std::fabs(double(a.y) + b.y - c.y - d.y));
+        if (std::isfinite(length) && std::isfinite(jump)) {
+          lengths[r] += length;
+          jumps[r] += jump;
+        }
+      }
+    }
+  });
+  double length = 0.0, jump = 0.0;
+  for (std::size_t r = 0; r < ranges; ++r) {
+    length += lengths[r];
+    jump += jumps[r];
+  }
+  if (jump <= kLocalJump * length) return false;
+
+  const float* window = scene.Window();
+  const float x0 = window[0], y0 = window[1];
+  const float sx = window[2] > x0 ? 1023.0f / (window[2] - x0) : 0.0f;
+  const float sy = window[3] > y0 ? 1023.0f / (window[3] - y0) : 0.0f;
+  keys.resize(count);
+  run(count, kRange, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t e = begin; e < end; ++e) {
+      const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
+      const Point2& b = proj[static_cast<std::size_t>(table[e].v1)];
+      // Clamped to the cells; a coordinate that is not a number goes to 0.
+      const float cx = (0.5f * (a.x + b.x) - x0) * sx, cy = (0.5f * (a.y + b.y) - y0) * sy;
+      const float x = cx > 0.0f ? std::min(cx, 1023.0f) : 0.0f;
+      const float y = cy > 0.0f ? std::min(cy, 1023.0f) : 0.0f;
+      keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
+    }
+  });
+  // Least significant digit first, stable: two passes of 10 bits.
+  order.resize(count);
+  scratch.resize(count);
+  for (std::size_t e = 0; e < count; ++e) scratch[e] = static_cast<std::uint32_t>(e);
+  for (int shift = 0; shift < 20; shift += 10) {
+    std::uint32_t start[1025] = {};
+    for (std::size_t e = 0; e < count; ++e) ++start[((keys[e] >> shift) & 0x3FFu) + 1];
+    for (int d = 0; d < 1024; ++d) start[d + 1] += start[d];
+    for (const std::uint32_t e : scratch) order[start[(keys[e] >> shift) & 0x3FFu]++] = e;
+    scratch.swap(order);
+  }
+  order.swap(scratch);
+  entries.resize(count);
+  run(count, kRange, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
+  });
+  return true;
 }
 
 bool Aborted(CheckAbortCallback* abort) {
   return abort && abort->Check();
 }
 
+// What sampling an object's entries out of table order reuses from object to object.
+struct SamplingScratch {
+  static constexpr std::uint32_t kUnsampled = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> order;
+  std::vector<MeshEdge> entries;  // the table's entries in sampling order
+  std::vector<std::uint32_t> keys;
+  std::vector<std::uint32_t> sortScratch;
+  std::vector<PendingRun> runs;         // in sampling order
+  std::vector<std::uint32_t> firstRun;  // per entry, where its runs start in runs; kUnsampled until sampled
+  std::vector<std::uint32_t> runCount;
+};
+
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
                    bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
-                   std::vector<ChunkWork>& works) {
+                   std::vector<ChunkWork>& works, SamplingScratch& s) {
   if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
   // Each step over a large mesh takes a while: the host's abort is looked at between them.
   if (AbortRaised(pass.abort)) return true;
@@ -606,17 +738,30 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
                       shareWork ? &scene.Workers() : nullptr, pass.abort) ||
       AbortRaised(pass.abort))
     return true;
+  const bool reordered =
+      SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
+  if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t count = table.size();
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
-  for (std::size_t batch = 0; batch < chunks; batch += kBatchChunks) {
+  s.runs.clear();
+  s.firstRun.assign(count, SamplingScratch::kUnsampled);
+  s.runCount.assign(count, 0);
+  if (!reordered) {
+    s.order.resize(count);
+    for (std::size_t e = 0; e < count; ++e) s.order[e] = static_cast<std::uint32_t>(e);
+  }
+  const std::uint32_t* order = s.order.data();
+  const MeshEdge* entries = reordered ? s.entries.data() : table.data();
+  bool stopped = false;
+  for (std::size_t batch = 0; batch < chunks && !stopped; batch += kBatchChunks) {
     const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t first = (batch + c) * kChunkEntries;
-        edges.ProcessEntries(table, first, std::min(first + kChunkEntries, count), works[c]);
+        edges.ProcessEntries(entries + first, order + first, std::min(kChunkEntries, count - first), works[c]);
       }
     };
     if (shareWork)
@@ -624,16 +769,38 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
     else
       body(0, batchChunks);
     for (std::size_t c = 0; c < batchChunks; ++c) {
-      const std::size_t e = (batch + c) * kChunkEntries;
-      if (e % kAbortEntries == 0) {
-        if (Aborted(pass.abort)) return true;
-        if (pass.abort) pass.abort->Progress(static_cast<int>(e), progressTotal);
+      const std::size_t first = (batch + c) * kChunkEntries;
+      if (first % kAbortEntries == 0) {
+        if (Aborted(pass.abort)) {
+          stopped = true;
+          break;
+        }
+        if (pass.abort) pass.abort->Progress(static_cast<int>(first), progressTotal);
       }
       if (works[c].failed) FailLineStage();
-      // Entries after an abort were left out: nothing of a cut chunk or of the chunks after it is appended.
-      if (works[c].cut) return true;
-      AppendRuns(works[c].runs, scene, inst, uvw);
+      // A chunk that the host's abort cut part way counts as not sampled, and so do the chunks after it.
+      if (works[c].cut) {
+        stopped = true;
+        break;
+      }
+      const std::vector<PendingRun>& runs = works[c].runs;
+      std::size_t r = 0;
+      for (std::size_t i = first; i < std::min(first + kChunkEntries, count); ++i) {
+        const std::uint32_t e = order[i];
+        s.firstRun[e] = static_cast<std::uint32_t>(s.runs.size() + r);
+        const std::size_t from = r;
+        while (r < runs.size() && runs[r].entry == e) ++r;
+        s.runCount[e] = static_cast<std::uint32_t>(r - from);
+      }
+      s.runs.insert(s.runs.end(), runs.begin(), runs.end());
     }
+  }
+
+  // The runs in table order. After an abort, the entries from the first that was not sampled on are left out.
+  RunAppender appender(scene, inst, uvw);
+  for (std::size_t e = 0; e < count && s.firstRun[e] != SamplingScratch::kUnsampled; ++e) {
+    const std::size_t first = s.firstRun[e];
+    for (std::size_t k = first; k < first + s.runCount[e]; ++k) appender.Append(s.runs[k]);
   }
   return true;
 }
@@ -667,12 +834,13 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   std::vector<MeshEdge> table;
   EdgeTableScratch tableScratch;
   std::vector<ChunkWork> works(kBatchChunks);
+  SamplingScratch sampling;
   const int total = static_cast<int>(todo.size());
   for (int c = 0; c < total; ++c) {
     if (Aborted(pass.abort) || AbortRaised(pass.abort)) break;
     SetPassProgressTitle(pass.abort, IDS_LINE_DETECT_OBJECT_EDGES, c + 1, total);
     EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, table,
-                  tableScratch, works);
+                  tableScratch, works, sampling);
   }
   return true;
 }

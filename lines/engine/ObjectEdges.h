@@ -20,9 +20,10 @@
 // so that the object lies on the same side of every segment; creases within one line set take the face that
 // faces the camera more.
 //
-// Work is shared by the line scene's workers: edges are classified and sampled in chunks in any order, and the
-// chunks' runs are appended in edge order on the calling thread, so the segments are the same for any number of
-// threads.
+// Work is shared by the line scene's workers: edges are classified and sampled in chunks in any order (for a mesh
+// whose edge table is not local on screen, in the order of their places on screen), and their runs are appended in
+// edge-table order on the calling thread, so the segments are the same for any number of threads and any sampling
+// order.
 
 #include <cstdint>
 #include <new>

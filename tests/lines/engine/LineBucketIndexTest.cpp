@@ -1,4 +1,5 @@
-// The screen index of the faces of the buckets answers exactly what a scan of every object and every bucket answers:
+// The screen index of the faces of the buckets answers exactly what a scan of every object and every bucket answers
+// (the same faces, each once, in an order of its own):
 // on random scenes (both projections, objects across the near limit, behind the camera, off the image, skipped,
 // slivers and faces seen edge-on) and random query boxes (segments, points, boxes larger than the image, outside it,
 // reversed, not numbers), at points on and around the faces' corners and edges, where the point-in-triangle test
@@ -101,7 +102,7 @@ FBox2 RandomQuery(Random& rnd, int width, int height) {
   }
 }
 
-// The faces whose polygon holds m among the given ones of bucket: (bucket, face) in order.
+// The faces whose polygon holds m among the given ones of bucket: (bucket, face).
 void FacesAt(const FaceBucket& b, std::uint32_t faces, const Point2& m, std::vector<std::pair<const FaceBucket*, int>>& out) {
   const LineSceneObject& obj = *b.owner;
   for (int k = 0; k < 32; ++k) {
@@ -116,6 +117,13 @@ void FacesAt(const FaceBucket& b, std::uint32_t faces, const Point2& m, std::vec
 
 // Points where the answer is hard: the corners of faces, points along their edges, and those nudged by a few units
 // of the last place; or anywhere in and around the query.
+// The index answers in an order of its own: its answers are compared with the scan's as sets, with no face given
+// twice.
+std::vector<std::pair<const FaceBucket*, int>> Sorted(std::vector<std::pair<const FaceBucket*, int>> faces) {
+  std::sort(faces.begin(), faces.end());
+  return faces;
+}
+
 Point2 RandomPoint(Random& rnd, LineScene& scene, const FBox2& query) {
   const LineBucketIndex* index = scene.BucketIndex();
   if (index && !index->Buckets().empty() && rnd.Chance(0.7f)) {
@@ -169,8 +177,9 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
             FacesAt(b, faces, m, fast);
           return false;
         });
-        ASSERT_EQ(fast, plain) << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - ("
-                               << query.pmax.x << ", " << query.pmax.y << "), point (" << m.x << ", " << m.y << ")";
+        ASSERT_EQ(Sorted(fast), Sorted(plain))
+            << "query " << q << " (" << query.pmin.x << ", " << query.pmin.y << ") - (" << query.pmax.x << ", "
+            << query.pmax.y << "), point (" << m.x << ", " << m.y << ")";
         answered += static_cast<long>(plain.size());
       }
     }
@@ -232,7 +241,7 @@ TEST(LineBucketIndex, SliversInBucketsThatSpanTheImage) {
         if (e.screenBox.Contains(m)) FacesAt(e, faces, m, fast);
         return false;
       });
-      ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+      ASSERT_EQ(Sorted(fast), Sorted(plain)) << "point (" << m.x << ", " << m.y << ")";
       answered += static_cast<long>(plain.size());
     }
   }
@@ -281,7 +290,7 @@ TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
         if (b.screenBox.Contains(m)) FacesAt(b, faces, m, fast);
         return false;
       });
-      ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+      ASSERT_EQ(Sorted(fast), Sorted(plain)) << "point (" << m.x << ", " << m.y << ")";
       answered += static_cast<long>(plain.size());
     }
   }

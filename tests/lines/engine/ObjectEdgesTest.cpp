@@ -6,6 +6,8 @@
 #include <deque>
 #include <map>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include "core/util/WorkerPool.h"
 #include "host/sdk/Effect.h"
@@ -437,6 +439,97 @@ TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
     ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
     ASSERT_EQ(one[i].side, eight[i].side);
   }
+}
+
+// A heightfield seen from above whose faces come in random order, as scanned and converted meshes come, each in
+// one of three smoothing groups: the pass samples the edges in the order of their places on screen, and still
+// appends their segments in the order of the edge table, the same for one and eight threads.
+TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  constexpr int n = 64;  // vertices per side
+  Mesh m;
+  m.setNumVerts(n * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      m.setVert(
+          i * n + j,
+          Point3(-20.0f + 40.0f * static_cast<float>(j) / (n - 1), -15.0f + 30.0f * static_cast<float>(i) / (n - 1),
+                 0.8f * std::sin(0.7f * static_cast<float>(j)) * std::cos(0.5f * static_cast<float>(i))));
+  std::vector<Face> faces;
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      const DWORD a = static_cast<DWORD>(i * n + j), b = a + 1, c = a + n + 1, d = a + n;
+      Face f, g;
+      f.setVerts(a, b, c);
+      g.setVerts(a, c, d);
+      faces.push_back(f);
+      faces.push_back(g);
+    }
+  std::mt19937 gen(7);
+  for (std::size_t i = faces.size(); i > 1; --i) std::swap(faces[i - 1], faces[gen() % i]);
+  m.setNumFaces(static_cast<int>(faces.size()));
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    faces[f].setSmGroup(1u << (gen() % 3));
+    m.setFace(static_cast<int>(f), faces[f]);
+  }
+  frame.Add(m, At(0.0f, 0.0f, -60.0f));
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {4}, {});
+  Kvo3Line* line = NewLine({set});
+  TheLineScene().SetThreads(8);
+  const std::vector<Seg> eight = Extract(line);
+  renderer.Clear();
+  TheLineScene().SetThreads(1);
+  const std::vector<Seg> one = Extract(line);
+  Picture("shuffled-heightfield");
+  ASSERT_GT(one.size(), 1000u);
+  ASSERT_EQ(one.size(), eight.size());
+  for (std::size_t i = 0; i < one.size(); ++i)
+    ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+
+  // Every face faces the camera and none is culled: the pass's table is the one of every face.
+  std::vector<MeshEdge> table;
+  EdgeTableScratch scratch;
+  const std::vector<std::uint8_t> live(faces.size(), 0);
+  BuildEdgeTable(m.faces(), live, n * n, table, scratch);
+  const RenderInstance& inst = *frame.instances[0];
+  std::vector<Point2> ends(2 * table.size());
+  for (std::size_t e = 0; e < table.size(); ++e) {
+    ends[2 * e] = TheLineScene().Project(inst.CamVerts()[static_cast<std::size_t>(table[e].v0)]);
+    ends[2 * e + 1] = TheLineScene().Project(inst.CamVerts()[static_cast<std::size_t>(table[e].v1)]);
+  }
+  // Each segment's entry: the one whose screen edge its midpoint lies on (looked for among the edges whose box
+  // touches the midpoint's cell of a coarse grid).
+  constexpr float kCell = 16.0f;
+  auto cellOf = [](float v) { return std::clamp(static_cast<int>(v / kCell), 0, 63); };
+  std::vector<std::vector<std::uint32_t>> cells(64 * 64);
+  for (std::size_t e = 0; e < table.size(); ++e) {
+    const Point2 a = ends[2 * e], b = ends[2 * e + 1];
+    for (int y = cellOf(std::min(a.y, b.y)); y <= cellOf(std::max(a.y, b.y)); ++y)
+      for (int x = cellOf(std::min(a.x, b.x)); x <= cellOf(std::max(a.x, b.x)); ++x)
+        cells[static_cast<std::size_t>(y * 64 + x)].push_back(static_cast<std::uint32_t>(e));
+  }
+  int previous = -1, entries = 0;
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    const Point2 mid = one[i].Mid();
+    int found = -1;
+    float nearest = 0.01f;
+    for (const std::uint32_t e : cells[static_cast<std::size_t>(cellOf(mid.y) * 64 + cellOf(mid.x))]) {
+      const Point2 a = ends[2 * e], b = ends[2 * e + 1];
+      const Point2 ab = b - a;
+      const float t = std::clamp(DotProd(mid - a, ab) / std::max(LengthSquared(ab), 1e-12f), 0.0f, 1.0f);
+      const float d = Length(a + ab * t - mid);
+      if (d < nearest) {
+        nearest = d;
+        found = static_cast<int>(e);
+      }
+    }
+    ASSERT_GE(found, 0) << "segment " << i << " lies on no edge";
+    ASSERT_GE(found, previous) << "segment " << i;
+    entries += found != previous;
+    previous = found;
+  }
+  EXPECT_GT(entries, 1000);
 }
 
 // ---- the rules that decide which crease and silhouette edges are drawn, on a fold of two triangles ----
