@@ -10,6 +10,7 @@
 #include "core/util/WorkerPool.h"
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineSceneObject.h"
+#include "lines/engine/MortonOrder.h"
 
 namespace {
 
@@ -309,16 +310,6 @@ float ToCell(float v, float top) {
   return v > 0.0f ? std::min(v, top) : 0.0f;
 }
 
-// Spreads the low 11 bits of v to every other bit.
-std::uint32_t SpreadBits(std::uint32_t v) {
-  v &= 0x7FFu;
-  v = (v | (v << 8)) & 0x00FF00FFu;
-  v = (v | (v << 4)) & 0x0F0F0F0Fu;
-  v = (v | (v << 2)) & 0x33333333u;
-  v = (v | (v << 1)) & 0x55555555u;
-  return v;
-}
-
 }  // namespace
 
 struct LineBucketIndex::Filing {
@@ -370,7 +361,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
           const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
           const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
           const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
-          keys[at] = SpreadBits(static_cast<std::uint32_t>(x)) | (SpreadBits(static_cast<std::uint32_t>(y)) << 1);
+          keys[at] =
+              SpreadBits2D(static_cast<std::uint32_t>(x), 11) | (SpreadBits2D(static_cast<std::uint32_t>(y), 11) << 1);
         }
         Filing& filed = filings[at];
         filed.everywhere = !FilingBox(b, p, points, filed.box, filed.strip);
@@ -636,7 +628,8 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     };
     place(fine_, &Filed::fine, fineStart_, fineEntries_);
     place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
-    for (const Filed& range : filed) everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
+    for (const Filed& range : filed)
+      everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
   } catch (const std::bad_alloc&) {
     Clear();
     return false;

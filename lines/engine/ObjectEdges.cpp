@@ -19,6 +19,7 @@
 #include "lines/engine/LineStages.h"
 #include "lines/engine/LineVisibility.h"
 #include "lines/engine/LinesetRecord.h"
+#include "lines/engine/MortonOrder.h"
 #include "lines/engine/PartialRenderParamInstance.h"
 #include "lines/engine/UVWInstance.h"
 #include "resources/resource.h"
@@ -613,16 +614,6 @@ class RunAppender {
   bool previousAppended_ = false;
 };
 
-// Spreads the low 10 bits of v to every other bit.
-std::uint32_t SpreadBits2(std::uint32_t v) {
-  v &= 0x3FFu;
-  v = (v | (v << 8)) & 0x00FF00FFu;
-  v = (v | (v << 4)) & 0x0F0F0F0Fu;
-  v = (v | (v << 2)) & 0x33333333u;
-  v = (v | (v << 1)) & 0x55555555u;
-  return v;
-}
-
 // The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
 // order: on average over a sample of them, consecutive entries lie no farther apart than kLocalJump times their
 // length), else the Morton
@@ -686,7 +677,8 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
       const float cx = (0.5f * (a.x + b.x) - x0) * sx, cy = (0.5f * (a.y + b.y) - y0) * sy;
       const float x = cx > 0.0f ? std::min(cx, 1023.0f) : 0.0f;
       const float y = cy > 0.0f ? std::min(cy, 1023.0f) : 0.0f;
-      keys[e] = SpreadBits2(static_cast<std::uint32_t>(x)) | (SpreadBits2(static_cast<std::uint32_t>(y)) << 1);
+      keys[e] =
+          SpreadBits2D(static_cast<std::uint32_t>(x), 10) | (SpreadBits2D(static_cast<std::uint32_t>(y), 10) << 1);
     }
   });
   // Least significant digit first, stable: two passes of 10 bits.
