@@ -103,10 +103,19 @@ bool SameMesh(const Mesh& a, const Mesh& b) {
 
 // A hash of the vertices and faces (meshes that differ elsewhere only collide).
 std::uint64_t MeshHash(const Mesh& m) {
+  // Eight bytes a step: a mesh of millions of faces is hashed on every first frame, and only equal meshes need equal
+  // keys (SameMesh decides).
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, std::size_t n) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      h = (h ^ word) * 1099511628211ull;
+      h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   };
   const std::size_t counts[2] = {m.verts().size(), m.faces().size()};
   mix(counts, sizeof counts);
