@@ -389,16 +389,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     groupStart_ = std::move(first);
     return;
   }
-  // Least significant digit first, stable: two passes of 11 bits.
-  std::vector<std::uint32_t> order(count), sorted(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  for (int shift = 0; shift < 22; shift += 11) {
-    std::vector<std::uint32_t> start(2049, 0);
-    for (std::size_t i = 0; i < count; ++i) ++start[((keys[i] >> shift) & 0x7FFu) + 1];
-    for (int d = 0; d < 2048; ++d) start[d + 1] += start[d];
-    for (const std::uint32_t i : order) sorted[start[(keys[i] >> shift) & 0x7FFu]++] = i;
-    order.swap(sorted);
-  }
+  std::vector<std::uint32_t> order, sorted;
+  SortByMortonKey(keys, 11, order, sorted);
   groupFaces_.resize(count);
   filing.resize(count);
   auto gather = [&](std::size_t begin, std::size_t end) {

@@ -681,18 +681,7 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
           SpreadBits2D(static_cast<std::uint32_t>(x), 10) | (SpreadBits2D(static_cast<std::uint32_t>(y), 10) << 1);
     }
   });
-  // Least significant digit first, stable: two passes of 10 bits.
-  order.resize(count);
-  scratch.resize(count);
-  for (std::size_t e = 0; e < count; ++e) scratch[e] = static_cast<std::uint32_t>(e);
-  for (int shift = 0; shift < 20; shift += 10) {
-    std::uint32_t start[1025] = {};
-    for (std::size_t e = 0; e < count; ++e) ++start[((keys[e] >> shift) & 0x3FFu) + 1];
-    for (int d = 0; d < 1024; ++d) start[d + 1] += start[d];
-    for (const std::uint32_t e : scratch) order[start[(keys[e] >> shift) & 0x3FFu]++] = e;
-    scratch.swap(order);
-  }
-  order.swap(scratch);
+  SortByMortonKey(keys, 10, order, scratch);
   entries.resize(count);
   run(count, kRange, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
