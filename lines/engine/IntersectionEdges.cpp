@@ -245,164 +245,334 @@ std::uint32_t SpreadBits(std::uint32_t v) {
 // the face pairs whose boxes meet; which of them are tested, and the order in which their lines are appended, stay
 // those of the walk over bucket pairs (see PairWalk).
 //
-// Beside the faces, copies of what the search reads of each, so that a cluster pair reads a few runs of memory:
-// the face boxes by coordinate (cluster c's at [c kClusterFaces, (c + 1) kClusterFaces), the last cluster filled up
-// with boxes that meet nothing), and the corners, normal and touch reach of each face, with which most pairs of
-// neighbouring faces are passed over before anything else is read (see ClusterPair).
+// Beside the faces, copies of what the search reads of each, by field, so that a cluster pair reads a few runs of
+// memory and tests four faces at once: the face boxes, and the corners, normal, touch reach and vertex indices of
+// each face, with which most pairs of neighbouring faces are passed over before anything else is read (see
+// ClusterPair). Cluster c's faces are at [c kClusterFaces, (c + 1) kClusterFaces); the last cluster is filled up
+// with boxes that meet nothing.
 struct FaceClusters {
-  // What a face pair's first test reads of a face.
-  struct PairFace {
-    Point3 corners[3];
-    Point3 normal;     // as PairObject::Normal gives it
-    float reach;       // TouchReachOf(corners)
-    float touchScale;  // TouchScaleOf(normal)
-    int v[3];          // the corners' vertex indices
+  // What a face pair's first test reads of a face, one run of memory: x, y and z of its corners and, fourth, of its
+  // normal (as PairObject::Normal gives it), so that the corners' distances from a plane are found at once.
+  struct alignas(16) PairFace {
+    float x[4], y[4], z[4];
+    float reach;  // TouchReachOf(corners)
+    float scale;  // TouchScaleOf(normal)
+    std::int32_t v[2];  // the first two corners' vertex indices (the third is in thirdVertex)
   };
-  std::vector<std::int32_t> faces;
-  std::vector<std::uint32_t> bucketOf;  // beside faces: the bucket of each
-  std::vector<PairFace> pairFaces;      // beside faces
-  std::vector<float> boxCoords[6];      // beside faces, padded: pmin.x, pmin.y, pmin.z, pmax.x, pmax.y, pmax.z
-  std::vector<Box3> boxes;              // cluster c holds faces[c kClusterFaces, (c + 1) kClusterFaces)
+  // The box fields, each an array of Padded() floats.
+  enum BoxField { kMinX, kMinY, kMinZ, kMaxX, kMaxY, kMaxZ, kBoxFields };
+  std::uint32_t count = 0;  // faces
+  std::unique_ptr<std::int32_t[]> faces;
+  std::unique_ptr<std::uint32_t[]> bucketOf;  // beside faces: the bucket of each
+  std::unique_ptr<PairFace[]> pairFaces;      // beside faces
+  std::unique_ptr<std::int32_t[]> thirdVertex;  // beside faces
+  std::unique_ptr<float[]> boxFields;         // beside faces, padded
+  std::vector<Box3> boxes;                    // of the clusters
   // Per bucket: 1 when its camera box holds the box of each of its faces that take part (it is their union, unless
   // a coordinate is not a number). Then boxes that meet a face's box meet its bucket's box too.
   std::vector<std::uint8_t> holdsFaces;
-  BucketBoxTree tree;
+  // A tree over the clusters' boxes, four children a node: level 0 holds the clusters' boxes, each level above the
+  // unions of four consecutive boxes of the level below, up to one of at most four boxes. Boxes by field (as
+  // boxFields), each level padded to a multiple of four with boxes that meet nothing. Consecutive clusters lie
+  // near each other, so the unions stay small.
+  std::vector<std::vector<float>> levels;
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(boxes.size()); }
-  // Throws std::bad_alloc when memory runs out. The workers, when given, share the copying.
+  std::size_t Padded() const { return boxes.size() * kClusterFaces; }
+  const float* Of(int field) const { return boxFields.get() + field * Padded(); }
+  float* Of(int field) { return boxFields.get() + field * Padded(); }
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work.
   void Build(const PairObject& o, WorkerPool* workers);
   // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
   std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
+  // Replaces out with the clusters from `first` on whose boxes meet box (as BoxesMeet), in no particular order.
+  void Meeting(const Box3& box, std::uint32_t first, std::vector<std::uint32_t>& out) const;
   Box3 FaceBox(std::uint32_t i) const {
-    return Box3(Point3(boxCoords[0][i], boxCoords[1][i], boxCoords[2][i]),
-                Point3(boxCoords[3][i], boxCoords[4][i], boxCoords[5][i]));
+    return Box3(Point3(Of(kMinX)[i], Of(kMinY)[i], Of(kMinZ)[i]), Point3(Of(kMaxX)[i], Of(kMaxY)[i], Of(kMaxZ)[i]));
+  }
+  // Whether faces i and j (of other) share an edge: two vertex indices.
+  bool ShareEdge(std::uint32_t i, const FaceClusters& other, std::uint32_t j) const {
+    const PairFace &a = pairFaces[i], &b = other.pairFaces[j];
+    const std::int32_t va[3] = {a.v[0], a.v[1], thirdVertex[i]}, vb[3] = {b.v[0], b.v[1], other.thirdVertex[j]};
+    int shared = 0;
+    for (int m = 0; m < 3; ++m)
+      for (int k = 0; k < 3; ++k) shared += va[m] == vb[k];
+    return shared >= 2;
   }
 };
 
-static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "FacesMeeting tests a cluster in runs of four");
+static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 16, "a cluster is tested in runs of four, by 16-bit masks");
+
+// Bit i set when box i of the four at `at` of the six field arrays (each `stride` floats apart) meets box.
+inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const Box3& box) {
+#if defined(__SSE2__)
+  // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
+  __m128 m = _mm_cmple_ps(_mm_loadu_ps(fields + at), _mm_set1_ps(box.pmax.x));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.x), _mm_loadu_ps(fields + 3 * stride + at)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + stride + at), _mm_set1_ps(box.pmax.y)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.y), _mm_loadu_ps(fields + 4 * stride + at)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + 2 * stride + at), _mm_set1_ps(box.pmax.z)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.z), _mm_loadu_ps(fields + 5 * stride + at)));
+  return static_cast<std::uint32_t>(_mm_movemask_ps(m));
+#else
+  std::uint32_t mask = 0;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t i = at + k;
+    const Box3 b(Point3(fields[i], fields[stride + i], fields[2 * stride + i]),
+                 Point3(fields[3 * stride + i], fields[4 * stride + i], fields[5 * stride + i]));
+    if (BoxesMeet(b, box)) mask |= 1u << k;
+  }
+  return mask;
+#endif
+}
 
 std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const {
   const std::size_t at = std::size_t{c} * kClusterFaces;
   std::uint32_t mask = 0;
 #if defined(__SSE2__)
-  // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
   const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
   const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
-  for (std::uint32_t q = 0; q < kClusterFaces / 4; ++q) {
-    const std::size_t i = at + 4 * std::size_t{q};
-    __m128 m = _mm_cmple_ps(_mm_loadu_ps(&boxCoords[0][i]), maxX);
-    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(&boxCoords[3][i])));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(&boxCoords[1][i]), maxY));
-    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(&boxCoords[4][i])));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(&boxCoords[2][i]), maxZ));
-    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(&boxCoords[5][i])));
-    mask |= static_cast<std::uint32_t>(_mm_movemask_ps(m)) << (4 * q);
+  const std::size_t stride = Padded();
+  const float* lx = boxFields.get() + at;
+  for (std::uint32_t i = 0; i < kClusterFaces; i += 4) {
+    __m128 m = _mm_cmple_ps(_mm_loadu_ps(lx + i), maxX);
+    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(lx + 3 * stride + i)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(lx + stride + i), maxY));
+    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(lx + 4 * stride + i)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(lx + 2 * stride + i), maxZ));
+    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(lx + 5 * stride + i)));
+    mask |= static_cast<std::uint32_t>(_mm_movemask_ps(m)) << i;
   }
 #else
-  for (std::uint32_t k = 0; k < kClusterFaces; ++k)
-    if (BoxesMeet(FaceBox(static_cast<std::uint32_t>(at) + k), box)) mask |= 1u << k;
+  for (std::uint32_t i = 0; i < kClusterFaces; i += 4) mask |= FourMeeting(boxFields.get(), Padded(), at + i, box) << i;
 #endif
   return mask;
 }
 
+void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  if (levels.empty()) return;
+  // Runs of four boxes still to test: (level, index of the run).
+  std::pair<std::uint32_t, std::uint32_t> stack[64 * 4];
+  int depth = 0;
+  stack[depth++] = {static_cast<std::uint32_t>(levels.size() - 1), 0};
+  while (depth > 0) {
+    const auto [level, run] = stack[--depth];
+    const std::vector<float>& fields = levels[level];
+    // The clusters under a node of this level: [node span, (node + 1) span).
+    const std::uint64_t span = std::uint64_t{1} << (2 * level);
+    for (std::uint32_t bits = FourMeeting(fields.data(), fields.size() / 6, 4 * std::size_t{run}, box); bits != 0;
+         bits &= bits - 1) {
+      const std::uint32_t node = 4 * run + static_cast<std::uint32_t>(std::countr_zero(bits));
+      if ((node + 1) * span <= first) continue;
+      if (level == 0)
+        out.push_back(node);
+      else
+        stack[depth++] = {level - 1, node};
+    }
+  }
+}
+
+// Runs body over [0, count) in ranges of grain, on the workers when there are several.
+void ForRanges(WorkerPool* workers, std::size_t count, std::size_t grain,
+               const std::function<void(std::size_t, std::size_t)>& body) {
+  if (workers && workers->Threads() > 1)
+    workers->ForRange(count, grain, body);
+  else
+    body(0, count);
+}
+
+// Keys sorted at a time by one worker: each pass of the sort counts and then places blocks of this many keys.
+constexpr std::size_t kSortBlock = 8192;
+
+// Sorts keys[0, count) by their bits [32, 62), stably (least significant digit first, ten bits a pass); scratch
+// holds count keys. A stable sort has one result, so it does not depend on how the workers share the blocks.
+void SortByCode(std::uint64_t*& keys, std::uint64_t*& scratch, std::size_t count, WorkerPool* workers) {
+  constexpr std::uint32_t kDigits = 1024;
+  const std::size_t blocks = (count + kSortBlock - 1) / kSortBlock;
+  std::vector<std::uint32_t> starts(blocks * kDigits);
+  for (int shift = 32; shift < 62; shift += 10) {
+    const std::uint64_t* from = keys;
+    std::uint64_t* to = scratch;
+    ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t b = begin; b < end; ++b) {
+        std::uint32_t* n = &starts[b * kDigits];
+        std::fill(n, n + kDigits, 0u);
+        for (std::size_t i = b * kSortBlock; i < std::min(count, (b + 1) * kSortBlock); ++i)
+          ++n[(from[i] >> shift) & 0x3FFu];
+      }
+    });
+    // Each digit's keys, block by block: where each block puts its keys of each digit.
+    std::uint32_t at = 0;
+    for (std::uint32_t d = 0; d < kDigits; ++d) {
+      for (std::size_t b = 0; b < blocks; ++b) {
+        const std::uint32_t n = starts[b * kDigits + d];
+        starts[b * kDigits + d] = at;
+        at += n;
+      }
+    }
+    ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t b = begin; b < end; ++b) {
+        std::uint32_t* next = &starts[b * kDigits];
+        for (std::size_t i = b * kSortBlock; i < std::min(count, (b + 1) * kSortBlock); ++i)
+          to[next[(from[i] >> shift) & 0x3FFu]++] = from[i];
+      }
+    });
+    std::swap(keys, scratch);
+  }
+}
+
+// Buckets looked at by one worker at a time when the faces taking part are gathered.
+constexpr std::size_t kGatherBuckets = 256;
+
 void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
+  count = 0;
+  faces.reset();
+  bucketOf.reset();
+  pairFaces.reset();
+  thirdVertex.reset();
+  boxFields.reset();
+  boxes.clear();
+  levels.clear();
   holdsFaces.assign(buckets.size(), 1);
   // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
-  // box, with a box that is a number (a box with a NaN meets nothing). Their keys hold their place in that order
-  // now and the Morton code of their centre below.
-  std::vector<std::uint32_t> taking, bucketOfTaking;
-  Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
-  for (std::uint32_t b = 0; b < buckets.size(); ++b) {
-    const FaceBucket& bucket = buckets[b];
-    if ((bucket.andFlags & FF_NO_ISECT) || bucket.camBox.IsEmpty()) continue;
-    for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
-      const Box3& box = o.faceBoxes[f];
-      if ((o.flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) || std::isnan(box.pmin.z) ||
-          std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
-        continue;
-      const Box3& bb = bucket.camBox;
-      if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z && box.pmax.x <= bb.pmax.x &&
-            box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
-        holdsFaces[b] = 0;
-      taking.push_back(static_cast<std::uint32_t>(f));
-      bucketOfTaking.push_back(b);
-      const Point3 c = box.Center();
-      for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(c[k])) continue;
-        lo[k] = std::min(lo[k], c[k]);
-        hi[k] = std::max(hi[k], c[k]);
-      }
-    }
-  }
-  faces.clear();
-  bucketOf.clear();
-  pairFaces.clear();
-  for (std::vector<float>& coords : boxCoords) coords.clear();
-  boxes.clear();
-  tree.Clear();
-  if (taking.empty()) return;
-  // Runs body over [0, count) in ranges, on the workers when there are several.
-  auto forRange = [workers](std::size_t count, std::size_t grain,
-                            const std::function<void(std::size_t, std::size_t)>& body) {
-    if (workers && workers->Threads() > 1)
-      workers->ForRange(count, grain, body);
-    else
-      body(0, count);
+  // box, with a box that is a number (a box with a NaN meets nothing). Gathered in two passes over runs of buckets:
+  // the first counts them and bounds their box centres, the second, once each run knows where its faces go, writes
+  // them with their keys: their place in that order, and the Morton code of their centre above it.
+  auto takes = [&o](int f) {
+    const Box3& box = o.faceBoxes[f];
+    return !(o.flags[f] & FF_NO_ISECT) && !std::isnan(box.pmin.x) && !std::isnan(box.pmin.y) &&
+           !std::isnan(box.pmin.z) && !std::isnan(box.pmax.x) && !std::isnan(box.pmax.y) && !std::isnan(box.pmax.z);
   };
-  float scale[3];
-  for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
-  std::vector<std::uint64_t> keys(taking.size());
-  forRange(keys.size(), 4096, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const Point3 c = o.faceBoxes[taking[i]].Center();
-      std::uint32_t q[3];
-      for (int k = 0; k < 3; ++k) {
-        // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
-        float v = (c[k] - lo[k]) * scale[k];
-        v = v > 0.0f ? v : 0.0f;
-        q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
+  auto bucketTakes = [](const FaceBucket& bucket) {
+    return !(bucket.andFlags & FF_NO_ISECT) && !bucket.camBox.IsEmpty();
+  };
+  struct Run {
+    std::size_t first = 0;  // the place of its first face
+    std::size_t faces = 0;
+    Point3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+  };
+  const std::size_t runs = (buckets.size() + kGatherBuckets - 1) / kGatherBuckets;
+  std::vector<Run> run(runs);
+  ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      Run& here = run[r];
+      for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
+        const FaceBucket& bucket = buckets[b];
+        if (!bucketTakes(bucket)) continue;
+        const Box3& bb = bucket.camBox;
+        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
+          if (!takes(f)) continue;
+          const Box3& box = o.faceBoxes[f];
+          if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
+                box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
+            holdsFaces[b] = 0;
+          ++here.faces;
+          const Point3 c = box.Center();
+          for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(c[k])) continue;
+            here.lo[k] = std::min(here.lo[k], c[k]);
+            here.hi[k] = std::max(here.hi[k], c[k]);
+          }
+        }
       }
-      keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2))
-                        << 32;
     }
   });
-  // Least significant digit first, stable: faces with one code stay in face order.
-  std::vector<std::uint64_t> sorted(keys.size());
-  for (int shift = 32; shift < 62; shift += 10) {
-    std::uint32_t count[1025] = {};
-    for (const std::uint64_t key : keys) ++count[((key >> shift) & 0x3FFu) + 1];
-    for (int d = 0; d < 1024; ++d) count[d + 1] += count[d];
-    for (const std::uint64_t key : keys) sorted[count[(key >> shift) & 0x3FFu]++] = key;
-    keys.swap(sorted);
+  // Minima and maxima of numbers do not depend on the order in which they are taken.
+  Point3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+  std::size_t total = 0;
+  for (Run& r : run) {
+    r.first = total;
+    total += r.faces;
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], r.lo[k]);
+      hi[k] = std::max(hi[k], r.hi[k]);
+    }
   }
-  const std::size_t clusters = (keys.size() + kClusterFaces - 1) / kClusterFaces;
-  faces.resize(keys.size());
-  bucketOf.resize(keys.size());
-  pairFaces.resize(keys.size());
-  for (std::vector<float>& coords : boxCoords) coords.assign(clusters * kClusterFaces, NAN);
+  if (total == 0) return;
+  float scale[3];
+  for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
+  const auto taking = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  const auto bucketOfTaking = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  const auto keyStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
+  const auto scratchStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
+  std::uint64_t* keys = keyStore.get();
+  std::uint64_t* scratch = scratchStore.get();
+  ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      std::size_t i = run[r].first;
+      for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
+        const FaceBucket& bucket = buckets[b];
+        if (!bucketTakes(bucket)) continue;
+        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
+          if (!takes(f)) continue;
+          taking[i] = static_cast<std::uint32_t>(f);
+          bucketOfTaking[i] = static_cast<std::uint32_t>(b);
+          const Point3 c = o.faceBoxes[f].Center();
+          std::uint32_t q[3];
+          for (int k = 0; k < 3; ++k) {
+            // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
+            float v = (c[k] - lo[k]) * scale[k];
+            v = v > 0.0f ? v : 0.0f;
+            q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
+          }
+          keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) |
+                                                   (SpreadBits(q[2]) << 2))
+                            << 32;
+          ++i;
+        }
+      }
+    }
+  });
+  // Faces with one code stay in face order.
+  SortByCode(keys, scratch, total, workers);
+
+  const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
+  count = static_cast<std::uint32_t>(total);
+  faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
+  bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   boxes.resize(clusters);
+  const std::size_t padded = Padded();
+  boxFields = std::make_unique_for_overwrite<float[]>(kBoxFields * padded);
+  pairFaces = std::make_unique_for_overwrite<PairFace[]>(total);
+  thirdVertex = std::make_unique_for_overwrite<std::int32_t[]>(total);
   // Whole clusters per range, so that each range also makes its clusters' boxes.
-  forRange(clusters, 4096 / kClusterFaces, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin * kClusterFaces; i < std::min(keys.size(), end * kClusterFaces); ++i) {
+  ForRanges(workers, clusters, 4096 / kClusterFaces, [&](std::size_t begin, std::size_t end) {
+    const std::size_t stop = std::min(total, end * kClusterFaces);
+    for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
       const std::size_t at = keys[i] & 0xFFFFFFFFu;
       const int f = static_cast<int>(taking[at]);
       faces[i] = f;
       bucketOf[i] = bucketOfTaking[at];
       const Box3& box = o.faceBoxes[f];
       for (int k = 0; k < 3; ++k) {
-        boxCoords[k][i] = box.pmin[k];
-        boxCoords[3 + k][i] = box.pmax[k];
+        Of(kMinX + k)[i] = box.pmin[k];
+        Of(kMaxX + k)[i] = box.pmax[k];
       }
       PairFace& face = pairFaces[i];
-      o.Corners(f, face.corners);
-      face.normal = o.Normal(f);
-      face.reach = TouchReachOf(face.corners);
-      face.touchScale = TouchScaleOf(face.normal);
-      for (int k = 0; k < 3; ++k) face.v[k] = o.faces[f].v[k];
+      Point3 corners[3];
+      o.Corners(f, corners);
+      const Point3 normal = o.Normal(f);
+      for (int k = 0; k < 3; ++k) {
+        face.x[k] = corners[k].x;
+        face.y[k] = corners[k].y;
+        face.z[k] = corners[k].z;
+      }
+      face.x[3] = normal.x;
+      face.y[3] = normal.y;
+      face.z[3] = normal.z;
+      face.reach = TouchReachOf(corners);
+      face.scale = TouchScaleOf(normal);
+      face.v[0] = o.faces[f].v[0];
+      face.v[1] = o.faces[f].v[1];
+      thirdVertex[i] = o.faces[f].v[2];
     }
+    // The filling of the last cluster: boxes that meet nothing, so that nothing else of them is read.
+    for (std::size_t i = stop; i < end * kClusterFaces; ++i)
+      for (int field = 0; field < kBoxFields; ++field) Of(field)[i] = NAN;
     for (std::size_t c = begin; c < end; ++c) {
-      const std::size_t first = c * kClusterFaces, last = std::min(faces.size(), first + kClusterFaces);
+      const std::size_t first = c * kClusterFaces, last = std::min(total, first + kClusterFaces);
       Box3 box = FaceBox(static_cast<std::uint32_t>(first));
       for (std::size_t i = first + 1; i < last; ++i) {
         const Box3 b = FaceBox(static_cast<std::uint32_t>(i));
@@ -414,7 +584,36 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       boxes[c] = box;
     }
   });
-  tree.Build(std::span<const Box3>(boxes));
+  // The tree, bottom up; a run of four boxes of a level is its parent's box in the level above.
+  for (std::size_t n = clusters, below = 0;; below = n, n = (n + 3) / 4) {
+    const std::size_t stride = (n + 3) / 4 * 4;
+    std::vector<float> fields(6 * stride, NAN);
+    for (std::size_t j = 0; j < n; ++j) {
+      Box3 box = levels.empty() ? boxes[j] : Box3();
+      if (!levels.empty()) {
+        const std::vector<float>& from = levels.back();
+        const std::size_t fromStride = from.size() / 6;
+        for (std::size_t i = 4 * j; i < std::min(4 * j + 4, below); ++i) {
+          const Box3 b(Point3(from[i], from[fromStride + i], from[2 * fromStride + i]),
+                       Point3(from[3 * fromStride + i], from[4 * fromStride + i], from[5 * fromStride + i]));
+          if (i == 4 * j) {
+            box = b;
+            continue;
+          }
+          box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y),
+                            std::min(box.pmin.z, b.pmin.z));
+          box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y),
+                            std::max(box.pmax.z, b.pmax.z));
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        fields[k * stride + j] = box.pmin[k];
+        fields[(3 + k) * stride + j] = box.pmax[k];
+      }
+    }
+    levels.push_back(std::move(fields));
+    if (n <= 4) break;
+  }
 }
 
 // The walk over the bucket pairs of objects A and B (the same object for its own crossings). The face pairs that
@@ -476,7 +675,8 @@ class PairWalk {
   void BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const;
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
-  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
+  // touchTested: the pair's first test was made already, on the clusters' copies (see ClusterPair).
+  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested = false) const;
   void Runs(const FoundLine& found, ChunkWork& work) const;
 
   LineScene& scene_;
@@ -548,16 +748,48 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.failed = false;
   try {
     for (std::uint32_t ca = first; ca < end; ++ca) {
-      clustersB_->tree.Query(clustersA_->boxes[ca], work.partners);
-      for (std::uint32_t cb : work.partners) {
-        // An object with itself: each pair of clusters once.
-        if (same_ && cb < ca) continue;
-        ClusterPair(ca, cb, work);
-      }
+      // An object with itself: each pair of clusters once.
+      clustersB_->Meeting(clustersA_->boxes[ca], same_ ? ca : 0, work.partners);
+      for (std::uint32_t cb : work.partners) ClusterPair(ca, cb, work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
+}
+
+// Whether FacePair's first test passes over faces ia of A and ib of B (their clusters): one only touches the other's
+// plane. The same test on the copies, in the same operations on the same values (see OnlyTouchesWithin): the
+// distances of a face's three corners from the other's plane are found at once.
+bool OnlyTouch(const FaceClusters& A, std::uint32_t ia, const FaceClusters& B, std::uint32_t ib) {
+  const FaceClusters::PairFace& pf = A.pairFaces[ia];
+  const FaceClusters::PairFace& pg = B.pairFaces[ib];
+  const float reach = std::max(pf.reach, pg.reach);
+  const float reachF = reach * pf.scale, reachG = reach * pg.scale;
+#if defined(__SSE2__)
+  const __m128 fx = _mm_load_ps(pf.x), fy = _mm_load_ps(pf.y), fz = _mm_load_ps(pf.z);
+  const __m128 gx = _mm_load_ps(pg.x), gy = _mm_load_ps(pg.y), gz = _mm_load_ps(pg.z);
+  // DotProd(n, q - p): n.x (q.x - p.x) + n.y (q.y - p.y) + n.z (q.z - p.z), in that order, for the corners q in the
+  // first three lanes of qx, qy, qz; p is corner 0 (lane 0) and n the normal (lane 3) of px, py, pz.
+  auto distances = [](__m128 qx, __m128 qy, __m128 qz, __m128 px, __m128 py, __m128 pz) {
+    __m128 d = _mm_mul_ps(_mm_shuffle_ps(px, px, 0xFF), _mm_sub_ps(qx, _mm_shuffle_ps(px, px, 0x00)));
+    d = _mm_add_ps(d, _mm_mul_ps(_mm_shuffle_ps(py, py, 0xFF), _mm_sub_ps(qy, _mm_shuffle_ps(py, py, 0x00))));
+    return _mm_add_ps(d, _mm_mul_ps(_mm_shuffle_ps(pz, pz, 0xFF), _mm_sub_ps(qz, _mm_shuffle_ps(pz, pz, 0x00))));
+  };
+  // min(0, d) >= -r || max(0, d) <= r over the three corners, false with a distance that is not a number (both
+  // sides then fail) or a reach that is not one.
+  auto touches = [](__m128 d, float r) {
+    const __m128 reachV = _mm_set1_ps(r), negV = _mm_set1_ps(-r);
+    const int above = _mm_movemask_ps(_mm_cmpge_ps(d, negV)) & 7;
+    const int below = _mm_movemask_ps(_mm_cmple_ps(d, reachV)) & 7;
+    return (above == 7 && 0.0f >= -r) || (below == 7 && 0.0f <= r);
+  };
+  return touches(distances(gx, gy, gz, fx, fy, fz), reachF) || touches(distances(fx, fy, fz, gx, gy, gz), reachG);
+#else
+  const Point3 p[3] = {{pf.x[0], pf.y[0], pf.z[0]}, {pf.x[1], pf.y[1], pf.z[1]}, {pf.x[2], pf.y[2], pf.z[2]}};
+  const Point3 q[3] = {{pg.x[0], pg.y[0], pg.z[0]}, {pg.x[1], pg.y[1], pg.z[1]}, {pg.x[2], pg.y[2], pg.z[2]}};
+  return OnlyTouchesWithin(p, Point3(pf.x[3], pf.y[3], pf.z[3]), q, reachF) ||
+         OnlyTouchesWithin(q, Point3(pg.x[3], pg.y[3], pg.z[3]), p, reachG);
+#endif
 }
 
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
@@ -570,27 +802,18 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   if (inB == 0) return;
   const bool oneCluster = same_ && ca == cb;
   for (; inA != 0; inA &= inA - 1) {
-    const std::uint32_t ia = ca * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(inA));
-    const int f = A.faces[ia];
-    const FaceClusters::PairFace& pf = A.pairFaces[ia];
-    for (std::uint32_t meets = B.FacesMeeting(cb, A.FaceBox(ia)) & inB; meets != 0; meets &= meets - 1) {
+    const auto slot = static_cast<std::uint32_t>(std::countr_zero(inA));
+    const std::uint32_t ia = ca * kClusterFaces + slot;
+    std::uint32_t meets = B.FacesMeeting(cb, A.FaceBox(ia)) & inB;
+    // The walk meets two faces of one object once; in one cluster each pair is taken up at its earlier slot.
+    if (oneCluster) meets &= ~((2u << slot) - 1u);
+    for (; meets != 0; meets &= meets - 1) {
       const std::uint32_t ib = cb * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(meets));
+      // FacePair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
+      // other's plane. Neighbours that share an edge meet along it; that is no line.
+      if (OnlyTouch(A, ia, B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
+      const int f = A.faces[ia];
       const int g = B.faces[ib];
-      // The walk meets two faces of one object once, the earlier as f; in one cluster each pair comes up twice.
-      if (same_ && (f == g || (oneCluster && f > g))) continue;
-      const FaceClusters::PairFace& pg = B.pairFaces[ib];
-      // FacePair's first test, on the copies (the same values): neighbouring faces of a smooth surface mostly lie
-      // on one side of each other's plane. Neighbours that share an edge meet along it; that is no line.
-      const float reach = std::max(pf.reach, pg.reach);
-      if (OnlyTouchesWithin(pf.corners, pf.normal, pg.corners, reach * pf.touchScale) ||
-          OnlyTouchesWithin(pg.corners, pg.normal, pf.corners, reach * pg.touchScale))
-        continue;
-      if (same_) {
-        int shared = 0;
-        for (int i = 0; i < 3; ++i)
-          for (int k = 0; k < 3; ++k) shared += pf.v[i] == pg.v[k];
-        if (shared >= 2) continue;
-      }
       if (!same_ || f < g)
         WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
       else
@@ -611,7 +834,7 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
-  FacePair(f, g, Ordinal(a, b), work);
+  FacePair(f, g, Ordinal(a, b), work, true);
 }
 
 // Whether the six SegmentCrossesTriangle calls of a face pair (t1 with normal nf, t2 with ng) can give two
@@ -656,17 +879,19 @@ int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], con
 
 namespace {
 
-void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
+void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested) const {
   Point3 t1[3], t2[3];
   A_.Corners(f, t1);
   B_.Corners(g, t2);
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
   // work first. Neighbouring faces of a smooth surface mostly lie on one side of each other's plane.
-  const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
-  if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
-      OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
-    return;
+  if (!touchTested) {
+    const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
+    if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
+        OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
+      return;
+  }
   Point3 points[6];
   const int count = FacePairPoints(t1, nf, t2, ng, points);
   if (count < 2) return;

@@ -755,13 +755,59 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
   }
 }
 
-// The same rings with their faces in random order find the same lines. Between the two rings, whose roles are
-// fixed by the objects' order, the segments are the same to the bit (only their order, which follows the buckets,
-// differs). Within a ring the earlier face of a crossing pair is its first face, which the shuffle changes, and a
-// line computed from the other side may differ in its last bits and, when it is all but a point, in its direction.
+// The intersection segments of a scene in mesh order and with its meshes' faces in random order, as the same
+// lines: between two objects, whose roles are fixed by the objects' order, the segments are the same to the bit
+// (only their order, which follows the buckets, differs). Within an object the earlier face of a crossing pair is
+// its first face, which the shuffle changes, and a line computed from the other side may differ in its last bits
+// and, when it is all but a point, in its direction: there each segment must have a partner whose ends lie within
+// a thousandth of a pixel.
+using LineKey = std::tuple<int, int, int, float, float, float, float, float, float>;
+
+std::vector<LineKey> SortedLineKeys(const std::vector<Seg>& segs) {
+  std::vector<LineKey> out;
+  for (const Seg& s : segs)
+    out.emplace_back(s.side, s.s.instance, s.s.otherInstance, s.s.start.x, s.s.start.y, s.s.end.x, s.s.end.y,
+                     s.s.startDepth, s.s.endDepth);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void ExpectTheSameLines(const std::vector<LineKey>& ordered, const std::vector<LineKey>& shuffled,
+                        std::size_t leastAcross, std::size_t leastWithin) {
+  auto between = [](const std::vector<LineKey>& all, bool objects) {
+    std::vector<LineKey> out;
+    for (const LineKey& k : all)
+      if ((std::get<1>(k) != std::get<2>(k)) == objects) out.push_back(k);
+    return out;
+  };
+  const std::vector<LineKey> across = between(ordered, true);
+  ASSERT_GE(across.size(), leastAcross);
+  EXPECT_TRUE(across == between(shuffled, true));
+
+  const std::vector<LineKey> within = between(ordered, false), withinShuffled = between(shuffled, false);
+  ASSERT_GE(within.size(), leastWithin);
+  ASSERT_EQ(within.size(), withinShuffled.size());
+  auto near = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < 1e-3f; };
+  std::vector<bool> used(withinShuffled.size(), false);
+  for (const LineKey& a : within) {
+    bool found = false;
+    for (std::size_t i = 0; i < withinShuffled.size() && !found; ++i) {
+      const LineKey& b = withinShuffled[i];
+      if (used[i] || std::get<0>(a) != std::get<0>(b) || std::get<1>(a) != std::get<1>(b)) continue;
+      const bool same = near(std::get<3>(a), std::get<4>(a), std::get<3>(b), std::get<4>(b)) &&
+                        near(std::get<5>(a), std::get<6>(a), std::get<5>(b), std::get<6>(b));
+      const bool reversed = near(std::get<3>(a), std::get<4>(a), std::get<5>(b), std::get<6>(b)) &&
+                            near(std::get<5>(a), std::get<6>(a), std::get<3>(b), std::get<4>(b));
+      found = used[i] = same || reversed;
+    }
+    EXPECT_TRUE(found) << "(" << std::get<3>(a) << ", " << std::get<4>(a) << ") - (" << std::get<5>(a) << ", "
+                       << std::get<6>(a) << ")";
+  }
+}
+
+// The same rings with their faces in random order find the same lines.
 TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
   TheLineScene().SetThreads(8);
-  using Key = std::tuple<int, int, int, float, float, float, float, float, float>;
   auto lines = [this](bool shuffled) {
     scenetest::Frame f;
     EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
@@ -773,46 +819,79 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
     }
     AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
     Extract(f, NewLine({set}));
-    std::vector<Key> out;
-    for (const Seg& s : IsectSegments())
-      out.emplace_back(s.side, s.s.instance, s.s.otherInstance, s.s.start.x, s.s.start.y, s.s.end.x, s.s.end.y,
-                       s.s.startDepth, s.s.endDepth);
+    std::vector<LineKey> out = SortedLineKeys(IsectSegments());
     renderer.Clear();
-    std::sort(out.begin(), out.end());
     return out;
   };
-  const std::vector<Key> ordered = lines(false);
-  const std::vector<Key> shuffled = lines(true);
-  auto between = [](const std::vector<Key>& all, bool rings) {
-    std::vector<Key> out;
-    for (const Key& k : all)
-      if ((std::get<1>(k) != std::get<2>(k)) == rings) out.push_back(k);
-    return out;
-  };
-  const std::vector<Key> across = between(ordered, true);
-  ASSERT_GT(across.size(), 50u);
-  EXPECT_TRUE(across == between(shuffled, true));
+  ExpectTheSameLines(lines(false), lines(true), 51, 51);
+}
 
-  // Within each ring: as many segments, each with a partner whose ends lie within a thousandth of a pixel.
-  const std::vector<Key> within = between(ordered, false), withinShuffled = between(shuffled, false);
-  ASSERT_GT(within.size(), 50u);
-  ASSERT_EQ(within.size(), withinShuffled.size());
-  auto near = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < 1e-3f; };
-  std::vector<bool> used(withinShuffled.size(), false);
-  for (const Key& a : within) {
-    bool found = false;
-    for (std::size_t i = 0; i < withinShuffled.size() && !found; ++i) {
-      const Key& b = withinShuffled[i];
-      if (used[i] || std::get<0>(a) != std::get<0>(b) || std::get<1>(a) != std::get<1>(b)) continue;
-      const bool same = near(std::get<3>(a), std::get<4>(a), std::get<3>(b), std::get<4>(b)) &&
-                        near(std::get<5>(a), std::get<6>(a), std::get<5>(b), std::get<6>(b));
-      const bool reversed = near(std::get<3>(a), std::get<4>(a), std::get<5>(b), std::get<6>(b)) &&
-                            near(std::get<5>(a), std::get<6>(a), std::get<3>(b), std::get<4>(b));
-      found = used[i] = same || reversed;
+// A crumpled sheet: a grid whose vertices are thrown about across and along it by more than half their spacing,
+// so that faces fold over their neighbours and pass through them, often through faces with which they share only
+// a corner, and thin slivers are common; a seam down the middle doubles its vertices, so that faces across it
+// share corners by position only. With its copy turned across it, in mesh order (searched through the bucket
+// tree) and in random face order (through clusters, whose first test runs four corners at a time on copies, and
+// each cluster with itself from each face's later neighbours on), the two find the same lines, with 1 and 8
+// threads.
+TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) {
+  constexpr int kSide = 80;
+  constexpr int kSeam = kSide / 2;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> throw_(-0.6f, 0.6f);
+  // Column kSeam twice: the left half's faces use the first copy, the right half's the second.
+  const int columns = kSide + 2;
+  auto vertex = [&](int i, int j, bool right) { return i * columns + j + (right && j >= kSeam ? 1 : 0); };
+  Mesh sheet;
+  sheet.setNumVerts((kSide + 1) * columns);
+  for (int i = 0; i <= kSide; ++i) {
+    for (int j = 0; j <= kSide; ++j) {
+      const Point3 p(static_cast<float>(j) + throw_(gen), static_cast<float>(i) + throw_(gen), 1.2f * throw_(gen));
+      const Point3 centred = p - Point3(kSide / 2.0f, kSide / 2.0f, 0.0f);
+      if (j <= kSeam) sheet.setVert(vertex(i, j, false), centred);
+      if (j >= kSeam) sheet.setVert(vertex(i, j, true), centred);
     }
-    EXPECT_TRUE(found) << "(" << std::get<3>(a) << ", " << std::get<4>(a) << ") - (" << std::get<5>(a) << ", "
-                       << std::get<6>(a) << ")";
   }
+  sheet.setNumFaces(2 * kSide * kSide);
+  int n = 0;
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      const bool right = j >= kSeam;
+      Face a, b;
+      a.setVerts(vertex(i, j, right), vertex(i, j + 1, right), vertex(i + 1, j, right));
+      b.setVerts(vertex(i, j + 1, right), vertex(i + 1, j + 1, right), vertex(i + 1, j, right));
+      sheet.setFace(n++, a);
+      sheet.setFace(n++, b);
+    }
+  }
+  Matrix3 a;
+  a.RotateX(Radians(-55.0f));
+  a.SetTrans(Point3(0.0f, 0.0f, -120.0f));
+  Matrix3 b;
+  b.RotateY(Radians(70.0f));
+  b.RotateX(Radians(-30.0f));
+  b.SetTrans(Point3(5.0f, 0.0f, -125.0f));
+  auto lines = [&](bool shuffled, int threads) {
+    TheLineScene().SetThreads(threads);
+    scenetest::Frame f;
+    EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(shuffled ? Shuffled(sheet, 5) : sheet, a, new TwoSidedMtl);
+    f.Add(shuffled ? Shuffled(sheet, 6) : sheet, b, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedLineset("crumpled");
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(set, 0, kind, kind == kIsect);
+      SetKind(set, 1, kind, kind == kIsect);
+    }
+    AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    Extract(f, NewLine({set}));
+    if (shuffled && threads == 8) Picture(f, "isect-crumpled-sheet");
+    std::vector<LineKey> out = SortedLineKeys(IsectSegments());
+    renderer.Clear();
+    return out;
+  };
+  const std::vector<LineKey> ordered = lines(false, 8);
+  const std::vector<LineKey> shuffled = lines(true, 8);
+  ExpectTheSameLines(ordered, shuffled, 200, 2000);
+  EXPECT_TRUE(lines(true, 1) == shuffled);
 }
 
 // A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
