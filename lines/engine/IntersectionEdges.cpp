@@ -800,15 +800,31 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   if (inA == 0) return;
   const std::uint32_t inB = B.FacesMeeting(cb, A.boxes[ca]);
   if (inB == 0) return;
+  // The boxes of B's faces that meet A's cluster, side by side, so that each face of A tests only them: bit j of
+  // a face's mask is B's face at slot slotOf[j].
+  alignas(16) float near[6][kClusterFaces];
+  std::uint32_t slotOf[kClusterFaces];
+  std::uint32_t nearCount = 0;
+  for (std::uint32_t bits = inB; bits != 0; bits &= bits - 1, ++nearCount) {
+    const auto slot = static_cast<std::uint32_t>(std::countr_zero(bits));
+    for (int field = 0; field < 6; ++field) near[field][nearCount] = B.Of(field)[cb * kClusterFaces + slot];
+    slotOf[nearCount] = slot;
+  }
+  const std::uint32_t nearEnd = (nearCount + 3) / 4 * 4;
+  for (std::uint32_t j = nearCount; j < nearEnd; ++j)
+    for (float* field : near) field[j] = NAN;  // meets nothing
   const bool oneCluster = same_ && ca == cb;
-  for (; inA != 0; inA &= inA - 1) {
+  for (std::uint32_t row = 0; inA != 0; inA &= inA - 1, ++row) {
     const auto slot = static_cast<std::uint32_t>(std::countr_zero(inA));
     const std::uint32_t ia = ca * kClusterFaces + slot;
-    std::uint32_t meets = B.FacesMeeting(cb, A.FaceBox(ia)) & inB;
-    // The walk meets two faces of one object once; in one cluster each pair is taken up at its earlier slot.
-    if (oneCluster) meets &= ~((2u << slot) - 1u);
+    const Box3 box = A.FaceBox(ia);
+    std::uint32_t meets = 0;
+    for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
+    // The walk meets two faces of one object once; in one cluster each pair is taken up at its earlier slot. There
+    // inA and inB are the same, so the faces near at slots up to this one are the first row + 1.
+    if (oneCluster) meets &= ~((2u << row) - 1u);
     for (; meets != 0; meets &= meets - 1) {
-      const std::uint32_t ib = cb * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(meets));
+      const std::uint32_t ib = cb * kClusterFaces + slotOf[std::countr_zero(meets)];
       // FacePair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
       // other's plane. Neighbours that share an edge meet along it; that is no line.
       if (OnlyTouch(A, ia, B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;

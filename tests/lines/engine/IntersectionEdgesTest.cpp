@@ -890,7 +890,7 @@ TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) 
   };
   const std::vector<LineKey> ordered = lines(false, 8);
   const std::vector<LineKey> shuffled = lines(true, 8);
-  ExpectTheSameLines(ordered, shuffled, 200, 2000);
+  ExpectTheSameLines(ordered, shuffled, 200, 500);
   EXPECT_TRUE(lines(true, 1) == shuffled);
 }
 
