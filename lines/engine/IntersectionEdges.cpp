@@ -1253,24 +1253,43 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
 
 // Whether o's buckets are compact: the mean extent of their camera boxes (width + height + depth) is at most
 // kCompactBucketSpan times the mean extent of the boxes of their faces that take part. Either walk gives the same
-// lines; this only picks the quicker.
-bool CompactBuckets(const PairObject& o) {
-  double bucketSpan = 0.0, faceSpan = 0.0;
-  std::size_t buckets = 0, faces = 0;
-  for (const FaceBucket& b : *o.buckets) {
-    if ((b.andFlags & FF_NO_ISECT) || b.camBox.IsEmpty()) continue;
-    const Point3 w = b.camBox.Width();
-    bucketSpan += double(w.x) + w.y + w.z;
-    ++buckets;
-    for (int f = b.firstFace; f < b.firstFace + b.faceCount; ++f) {
-      if (o.flags[f] & FF_NO_ISECT) continue;
-      const Point3 fw = o.faceBoxes[f].Width();
-      faceSpan += double(fw.x) + fw.y + fw.z;
-      ++faces;
+// lines; this only picks the quicker. The workers, when given, share the runs of buckets whose sums are added up in
+// their order, so the answer is the same for any number of threads.
+bool CompactBuckets(const PairObject& o, WorkerPool* workers) {
+  struct Sums {
+    double bucketSpan = 0.0, faceSpan = 0.0;
+    std::size_t buckets = 0, faces = 0;
+  };
+  const std::vector<FaceBucket>& all = *o.buckets;
+  std::vector<Sums> runs((all.size() + kGatherBuckets - 1) / kGatherBuckets);
+  ForRanges(workers, runs.size(), 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      Sums& sums = runs[r];
+      for (std::size_t i = r * kGatherBuckets; i < std::min(all.size(), (r + 1) * kGatherBuckets); ++i) {
+        const FaceBucket& b = all[i];
+        if ((b.andFlags & FF_NO_ISECT) || b.camBox.IsEmpty()) continue;
+        const Point3 w = b.camBox.Width();
+        sums.bucketSpan += double(w.x) + w.y + w.z;
+        ++sums.buckets;
+        for (int f = b.firstFace; f < b.firstFace + b.faceCount; ++f) {
+          if (o.flags[f] & FF_NO_ISECT) continue;
+          const Point3 fw = o.faceBoxes[f].Width();
+          sums.faceSpan += double(fw.x) + fw.y + fw.z;
+          ++sums.faces;
+        }
+      }
     }
+  });
+  Sums total;
+  for (const Sums& r : runs) {
+    total.bucketSpan += r.bucketSpan;
+    total.faceSpan += r.faceSpan;
+    total.buckets += r.buckets;
+    total.faces += r.faces;
   }
-  if (buckets == 0 || faces == 0 || !std::isfinite(bucketSpan) || !std::isfinite(faceSpan)) return true;
-  return bucketSpan / double(buckets) <= kCompactBucketSpan * faceSpan / double(faces);
+  if (total.buckets == 0 || total.faces == 0 || !std::isfinite(total.bucketSpan) || !std::isfinite(total.faceSpan))
+    return true;
+  return total.bucketSpan / double(total.buckets) <= kCompactBucketSpan * total.faceSpan / double(total.faces);
 }
 
 }  // namespace
@@ -1320,10 +1339,11 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     PairObject& B = bound[static_cast<std::size_t>(j)];
     if (!A.obj && !A.Bind(*scene.GetObject(i), pass)) continue;
     if (!B.obj && !B.Bind(*scene.GetObject(j), pass)) continue;
-    for (const int k : {i, j})
-      if (compact[static_cast<std::size_t>(k)] < 0)
-        compact[static_cast<std::size_t>(k)] = CompactBuckets(bound[static_cast<std::size_t>(k)]) ? 1 : 0;
     try {
+      for (const int k : {i, j}) {
+        int& isCompact = compact[static_cast<std::size_t>(k)];
+        if (isCompact < 0) isCompact = CompactBuckets(bound[static_cast<std::size_t>(k)], &scene.Workers()) ? 1 : 0;
+      }
       if (compact[static_cast<std::size_t>(i)] && compact[static_cast<std::size_t>(j)]) {
         std::unique_ptr<BucketBoxTree>& tree = trees[static_cast<std::size_t>(j)];
         if (!tree) {
