@@ -255,19 +255,19 @@ struct FaceClusters {
   // normal (as PairObject::Normal gives it), so that the corners' distances from a plane are found at once.
   struct alignas(16) PairFace {
     float x[4], y[4], z[4];
-    float reach;  // TouchReachOf(corners)
-    float scale;  // TouchScaleOf(normal)
+    float reach;        // TouchReachOf(corners)
+    float scale;        // TouchScaleOf(normal)
     std::int32_t v[2];  // the first two corners' vertex indices (the third is in thirdVertex)
   };
   // The box fields, each an array of Padded() floats.
   enum BoxField { kMinX, kMinY, kMinZ, kMaxX, kMaxY, kMaxZ, kBoxFields };
   std::uint32_t count = 0;  // faces
   std::unique_ptr<std::int32_t[]> faces;
-  std::unique_ptr<std::uint32_t[]> bucketOf;  // beside faces: the bucket of each
-  std::unique_ptr<PairFace[]> pairFaces;      // beside faces
+  std::unique_ptr<std::uint32_t[]> bucketOf;    // beside faces: the bucket of each
+  std::unique_ptr<PairFace[]> pairFaces;        // beside faces
   std::unique_ptr<std::int32_t[]> thirdVertex;  // beside faces
-  std::unique_ptr<float[]> boxFields;         // beside faces, padded
-  std::vector<Box3> boxes;                    // of the clusters
+  std::unique_ptr<float[]> boxFields;           // beside faces, padded
+  std::vector<Box3> boxes;                      // of the clusters
   // Per bucket: 1 when its camera box holds the box of each of its faces that take part (it is their union, unless
   // a coordinate is not a number). Then boxes that meet a face's box meet its bucket's box too.
   std::vector<std::uint8_t> holdsFaces;
@@ -517,8 +517,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
             v = v > 0.0f ? v : 0.0f;
             q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
           }
-          keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) |
-                                                   (SpreadBits(q[2]) << 2))
+          keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2))
                             << 32;
           ++i;
         }
@@ -600,10 +599,10 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
             box = b;
             continue;
           }
-          box.pmin = Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y),
-                            std::min(box.pmin.z, b.pmin.z));
-          box.pmax = Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y),
-                            std::max(box.pmax.z, b.pmax.z));
+          box.pmin =
+              Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
+          box.pmax =
+              Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
         }
       }
       for (int k = 0; k < 3; ++k) {
