@@ -681,7 +681,7 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
           SpreadBits2D(static_cast<std::uint32_t>(x), 10) | (SpreadBits2D(static_cast<std::uint32_t>(y), 10) << 1);
     }
   });
-  SortByMortonKey(keys, 10, order, scratch);
+  SortByMortonKey(keys, 10, order, scratch, shareWork ? &scene.Workers() : nullptr);
   entries.resize(count);
   run(count, kRange, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
