@@ -215,6 +215,18 @@ struct Cross3 {
   }
 };
 
+// Faces ahead whose corners are asked for: a mesh whose vertices come in no spatial order reads every corner from
+// far away.
+constexpr std::size_t kVertexLookAhead = 8;
+
+void PrefetchCorners(const Face& face, const Point3* cam, const Point2* proj, DWORD numVerts) {
+  for (const DWORD v : face.v) {
+    if (v >= numVerts) continue;
+    __builtin_prefetch(cam + v);
+    if (proj) __builtin_prefetch(proj + v);
+  }
+}
+
 }  // namespace
 
 bool LineSceneObject::ComputeFaceNormals() {
@@ -312,6 +324,7 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
   const std::uint8_t* idFlag = idFlags.data();
   scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
+      if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
       const Face& face = faces[f];
       const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
       // A face whose index lies outside the vertices has no geometry to read.
@@ -415,6 +428,7 @@ void LineSceneObject::EmitBuckets() {
 
   const Point2* proj = projectedVerts_.data();
   const Point3* cv = instance_->CamVerts().data();
+  const DWORD numVerts = static_cast<DWORD>(instance_->CamVerts().size());
   Point2* polygons = clippedPolygons_.data();
   Box3* faceBoxes = faceBoxes_.data();
   std::int32_t* polygonStarts = polygonStarts_.data();
@@ -439,6 +453,8 @@ void LineSceneObject::EmitBuckets() {
       Bounds2 screenBounds;
       int lastLive = first;
       for (int g = first; g < end; ++g) {
+        if (g + static_cast<int>(kVertexLookAhead) < numFaces)
+          PrefetchCorners(faces[static_cast<std::size_t>(g) + kVertexLookAhead], cv, proj, numVerts);
         const std::uint8_t fl = flags[g];
         bucket.andFlags &= fl;
         bucket.orFlags |= fl;

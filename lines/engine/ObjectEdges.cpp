@@ -171,7 +171,11 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   binStart[bins] = live;
   if (aborted()) return false;
 
+  // Each half-edge goes to its bin with its lower vertex and its key (see MatchGroup), so that sorting a bin reads
+  // no face: in a mesh without spatial order a bin's faces lie all over the mesh.
   std::uint32_t* byBin = EdgeTableScratch::Room(s.byBin, live);
+  std::uint32_t* binLower = EdgeTableScratch::Room(s.binLower, live);
+  std::uint32_t* binKey = EdgeTableScratch::Room(s.binKey, live);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
     for (std::size_t c = first; c < last; ++c) {
       std::uint32_t* slot = binSlot + c * bins;
@@ -179,8 +183,13 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
       for (std::size_t f = begin; f < end; ++f) {
         if (IsCulledFace(flags[f])) continue;
         const DWORD* v = faces[f].v;
-        for (std::size_t k = 0; k < 3; ++k)
-          byBin[slot[std::min(v[k], v[(k + 1) % 3]) / kEdgeBinVerts]++] = static_cast<std::uint32_t>(3 * f + k);
+        for (std::size_t k = 0; k < 3; ++k) {
+          const DWORD a = v[k], b = v[(k + 1) % 3];
+          const std::uint32_t to = slot[std::min(a, b) / kEdgeBinVerts]++;
+          byBin[to] = static_cast<std::uint32_t>(3 * f + k);
+          binLower[to] = std::min(a, b);
+          binKey[to] = (std::max(a, b) << 1) | (a < b ? 1u : 0u);
+        }
       }
     }
   });
@@ -194,23 +203,16 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     for (std::size_t b = first; b < last; ++b) {
       const std::size_t v0 = b * kEdgeBinVerts, v1 = std::min(v0 + kEdgeBinVerts, verts);
       std::fill(count, count + (v1 - v0), 0u);
-      auto lower = [&](std::uint32_t h) {
-        const DWORD* v = faces[h / 3].v;
-        return std::min(v[h % 3], v[(h % 3 + 1) % 3]) - v0;
-      };
-      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[lower(byBin[i])];
+      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[binLower[i] - v0];
       std::uint32_t at = binStart[b];
       for (std::size_t v = 0; v < v1 - v0; ++v) {
         groupStart[v0 + v] = at;
         at += std::exchange(count[v], at);
       }
       for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) {
-        const std::uint32_t h = byBin[i];
-        const DWORD* v = faces[h / 3].v;
-        const DWORD a = v[h % 3], c = v[(h % 3 + 1) % 3];
-        const std::uint32_t to = count[std::min(a, c) - v0]++;
-        order[to] = h;
-        key[to] = (std::max(a, c) << 1) | (a < c ? 1u : 0u);
+        const std::uint32_t to = count[binLower[i] - v0]++;
+        order[to] = byBin[i];
+        key[to] = binKey[i];
       }
     }
   });
