@@ -327,8 +327,9 @@ class ObjectEdgePass {
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
         singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
 
-  // Processes n entries: entries[i] is entry ids[i] of the table.
-  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work);
+  // Processes n entries: entries[i] is entry ids[i] of the table (without ids, entry firstId + i).
+  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId, std::size_t n,
+                      ChunkWork& work);
 
  private:
   static constexpr int kPerFace = -2;
@@ -377,7 +378,8 @@ class ObjectEdgePass {
   int singleSet_;
 };
 
-void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work) {
+void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId,
+                                    std::size_t n, ChunkWork& work) {
   constexpr std::size_t kAhead = 8;
   work.runs.clear();
   work.failed = false;
@@ -390,7 +392,7 @@ void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t
         break;
       }
       if (i + kAhead < n) Prefetch(entries[i + kAhead]);
-      ProcessEntry(entries[i], ids[i], work);
+      ProcessEntry(entries[i], ids ? ids[i] : firstId + static_cast<std::uint32_t>(i), work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -697,14 +699,17 @@ bool Aborted(CheckAbortCallback* abort) {
 
 // What sampling an object's entries out of table order reuses from object to object.
 struct SamplingScratch {
-  static constexpr std::uint32_t kUnsampled = 0xFFFFFFFFu;
   std::vector<std::uint32_t> order;
   std::vector<MeshEdge> entries;  // the table's entries in sampling order
   std::vector<std::uint32_t> keys;
   std::vector<std::uint32_t> sortScratch;
-  std::vector<PendingRun> runs;         // in sampling order
-  std::vector<std::uint32_t> firstRun;  // per entry, where its runs start in runs; kUnsampled until sampled
-  std::vector<std::uint32_t> runCount;
+  std::vector<PendingRun> runs;               // in sampling order
+  std::vector<std::uint32_t> chunkFirstRun;   // per chunk, where its runs start in runs
+  // Per entry, written by the worker that sampled it: where its runs start among its chunk's, and how many it has;
+  // and, out of table order, its place in the sampling order (written for every entry before sampling).
+  CacheArray<std::uint32_t> firstRun;
+  CacheArray<std::uint32_t> runCount;
+  CacheArray<std::uint32_t> place;
 };
 
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
@@ -729,22 +734,44 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   const std::size_t count = table.size();
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
+  std::uint32_t* firstRun = EdgeTableScratch::Room(s.firstRun, count);
+  std::uint32_t* runCount = EdgeTableScratch::Room(s.runCount, count);
+  std::uint32_t* place = reordered ? EdgeTableScratch::Room(s.place, count) : nullptr;
   s.runs.clear();
-  s.firstRun.assign(count, SamplingScratch::kUnsampled);
-  s.runCount.assign(count, 0);
-  if (!reordered) {
-    s.order.resize(count);
-    for (std::size_t e = 0; e < count; ++e) s.order[e] = static_cast<std::uint32_t>(e);
-  }
-  const std::uint32_t* order = s.order.data();
+  s.chunkFirstRun.resize(chunks);
+  const std::uint32_t* order = reordered ? s.order.data() : nullptr;
   const MeshEdge* entries = reordered ? s.entries.data() : table.data();
+  if (place) {
+    auto placeOf = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) place[order[i]] = static_cast<std::uint32_t>(i);
+    };
+    if (shareWork)
+      scene.Workers().ForRange(count, 16384, placeOf);
+    else
+      placeOf(0, count);
+  }
+  // The entries sampled so far: a prefix of the sampling order.
+  std::size_t sampled = 0;
   bool stopped = false;
   for (std::size_t batch = 0; batch < chunks && !stopped; batch += kBatchChunks) {
     const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t first = (batch + c) * kChunkEntries;
-        edges.ProcessEntries(entries + first, order + first, std::min(kChunkEntries, count - first), works[c]);
+        const std::size_t n = std::min(kChunkEntries, count - first);
+        ChunkWork& work = works[c];
+        edges.ProcessEntries(entries + first, order ? order + first : nullptr, static_cast<std::uint32_t>(first), n,
+                             work);
+        if (work.cut || work.failed) continue;
+        // Each entry's runs follow those of the entries sampled before it in the chunk.
+        std::size_t r = 0;
+        for (std::size_t i = first; i < first + n; ++i) {
+          const std::uint32_t e = order ? order[i] : static_cast<std::uint32_t>(i);
+          const std::size_t from = r;
+          while (r < work.runs.size() && work.runs[r].entry == e) ++r;
+          firstRun[e] = static_cast<std::uint32_t>(from);
+          runCount[e] = static_cast<std::uint32_t>(r - from);
+        }
       }
     };
     if (shareWork)
@@ -766,24 +793,19 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         stopped = true;
         break;
       }
-      const std::vector<PendingRun>& runs = works[c].runs;
-      std::size_t r = 0;
-      for (std::size_t i = first; i < std::min(first + kChunkEntries, count); ++i) {
-        const std::uint32_t e = order[i];
-        s.firstRun[e] = static_cast<std::uint32_t>(s.runs.size() + r);
-        const std::size_t from = r;
-        while (r < runs.size() && runs[r].entry == e) ++r;
-        s.runCount[e] = static_cast<std::uint32_t>(r - from);
-      }
-      s.runs.insert(s.runs.end(), runs.begin(), runs.end());
+      s.chunkFirstRun[batch + c] = static_cast<std::uint32_t>(s.runs.size());
+      s.runs.insert(s.runs.end(), works[c].runs.begin(), works[c].runs.end());
+      sampled = std::min(first + kChunkEntries, count);
     }
   }
 
   // The runs in table order. After an abort, the entries from the first that was not sampled on are left out.
   RunAppender appender(scene, inst, uvw);
-  for (std::size_t e = 0; e < count && s.firstRun[e] != SamplingScratch::kUnsampled; ++e) {
-    const std::size_t first = s.firstRun[e];
-    for (std::size_t k = first; k < first + s.runCount[e]; ++k) appender.Append(s.runs[k]);
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::size_t at = place ? place[e] : e;
+    if (at >= sampled) break;
+    const std::size_t first = s.chunkFirstRun[at / kChunkEntries] + firstRun[e];
+    for (std::size_t k = first; k < first + runCount[e]; ++k) appender.Append(s.runs[k]);
   }
   return true;
 }
