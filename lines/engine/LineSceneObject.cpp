@@ -403,27 +403,50 @@ void LineSceneObject::EmitBuckets() {
   const int numFaces = static_cast<int>(faces.size());
   const std::uint8_t* flags = faceFlags_.data();
 
-  // Where each bucket starts and where its first point goes depend on every face before it: they are found in one
-  // pass over the flags. Filling the buckets is then independent per bucket.
-  std::size_t points = 0;
-  for (int f = 0; f < numFaces; ++f) points += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+  // Where each face's points go depends on every face before it: each chunk of faces counts its points, and then
+  // numbers its faces' starts after the chunks before it. Where each bucket starts is then found in one pass over
+  // the buckets (and the culled faces before them), and filling the buckets is independent per bucket.
+  const std::size_t chunks = (static_cast<std::size_t>(numFaces) + kChunk - 1) / kChunk;
+  std::vector<std::size_t> chunkPoints(chunks + 1, 0);
+  auto chunkFaces = [numFaces](std::size_t c) {
+    return std::pair{static_cast<int>(c * kChunk), std::min(static_cast<int>((c + 1) * kChunk), numFaces)};
+  };
+  scene_->Workers().ForRange(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      std::size_t n = 0;
+      for (int f = begin; f < end; ++f) n += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+      chunkPoints[c + 1] = n;
+    }
+  });
+  for (std::size_t c = 0; c < chunks; ++c) chunkPoints[c + 1] += chunkPoints[c];
+  const std::size_t points = chunkPoints[chunks];
   Allocate(clippedPolygons_, std::max<std::size_t>(points, 1));
   clippedPolygons_[0] = Point2();  // the one point of an object without live faces
   Allocate(faceBoxes_, static_cast<std::size_t>(numFaces));
   Allocate(polygonStarts_, static_cast<std::size_t>(numFaces));
+  std::int32_t* polygonStarts = polygonStarts_.data();
+  // A culled face gets the start of the next face's points: it has none.
+  scene_->Workers().ForRange(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      std::size_t at = chunkPoints[c];
+      for (int f = begin; f < end; ++f) {
+        polygonStarts[f] = static_cast<std::int32_t>(at);
+        at += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+      }
+    }
+  });
   buckets_.reserve(static_cast<std::size_t>(std::max((numFaces + kBucketFaces - 1) / kBucketFaces, 1)));
-  int emitted = 0;
   for (int f = 0; f < numFaces;) {
     while (f < numFaces && IsCulledFace(flags[f])) ++f;
     if (f == numFaces) break;
     FaceBucket bucket;
     bucket.owner = this;
     bucket.firstFace = f;
-    bucket.firstPoint = emitted;
-    const int end = std::min(f + kBucketFaces, numFaces);
-    for (int g = f; g < end; ++g) emitted += ClippedPointCount(flags[g]);
+    bucket.firstPoint = polygonStarts[f];
     buckets_.push_back(bucket);
-    f = end;
+    f = std::min(f + kBucketFaces, numFaces);
   }
 
   const Point2* proj = projectedVerts_.data();
@@ -431,7 +454,6 @@ void LineSceneObject::EmitBuckets() {
   const DWORD numVerts = static_cast<DWORD>(instance_->CamVerts().size());
   Point2* polygons = clippedPolygons_.data();
   Box3* faceBoxes = faceBoxes_.data();
-  std::int32_t* polygonStarts = polygonStarts_.data();
   FaceBucket* buckets = buckets_.data();
   const std::size_t count = buckets_.size();
   // The point where edge (a, b) meets the near limit, on screen.
@@ -464,7 +486,6 @@ void LineSceneObject::EmitBuckets() {
         }
         lastLive = g;
         if (!(fl & FF_NO_MASKING)) bucket.maskingFaces |= 1u << (g - first);
-        polygonStarts[g] = static_cast<std::int32_t>(emit - polygons);
         const Face& face = faces[static_cast<std::size_t>(g)];
         const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
         Bounds3 faceBounds;
