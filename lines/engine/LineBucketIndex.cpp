@@ -390,7 +390,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     return;
   }
   std::vector<std::uint32_t> order, sorted;
-  SortByMortonKey(keys, 11, order, sorted);
+  SortByMortonKey(keys, 11, order, sorted, workers);
   groupFaces_.resize(count);
   filing.resize(count);
   auto gather = [&](std::size_t begin, std::size_t end) {

@@ -30,7 +30,8 @@
 // So the grid only decides which faces are looked at, never which are answered.
 //
 // The index is built for the objects as they are when built (their skip flags included) and is dropped whenever
-// they change (a new set-up, the end of a pass). Queries do not modify it: built, it may be read by any number of
+// they change (a new set-up, the end of a pass, or a pass of one extraction that skips other objects than the pass
+// before it; see LineScene::KeepBucketIndex). Queries do not modify it: built, it may be read by any number of
 // threads.
 
 #include <bit>

@@ -16,6 +16,7 @@
 #include "lines/engine/LinePasses.h"
 #include "lines/engine/LineRasterWorkspace.h"
 #include "lines/engine/LineRenderOptions.h"
+#include "lines/engine/LineScene.h"
 #include "lines/engine/LineStages.h"
 #include "lines/engine/LineVectorSink.h"
 #include "resources/resource.h"
@@ -146,6 +147,8 @@ void LineRenderer::BuildAndExtract(Kvo3Line* effect, TimeValue t, RenderGlobalCo
   pass.abort = abort;
   pass.options = &opts;
   LineStages& stages = LineStages::Get();
+  // The intersection pass finds its crossings' visibility with the screen index the object-edge pass built.
+  const LineSceneSharedIndex sharedIndex(TheLineScene());
   stages.ExtractObjectEdges(pass);
   if (!Aborted(abort)) stages.ExtractIntersectionEdges(pass);
 }

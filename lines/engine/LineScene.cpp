@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/LibStatic.h"
+#include "core/util/CritSectLock.h"
 
 namespace {
 
@@ -179,6 +180,14 @@ void LineScene::BeginPass(float margin, const LineRenderOptions* options) {
     obj.skip = obj.Index() == options_.excludedInstance || box.pmax.x < w[0] || box.pmax.y < w[1] ||
                box.pmin.x > w[2] || box.pmin.y > w[3];
   }
+  // An index kept from the pass before holds the buckets of the objects that pass took part with: it answers for
+  // this pass only when they are the same.
+  if (bucketIndex_.IsBuilt()) {
+    bool same = indexedObjects_.size() == objects_.size();
+    for (std::size_t i = 0; same && i < objects_.size(); ++i)
+      same = indexedObjects_[i] == (objects_[i].IsBound() && !objects_[i].skip ? 1 : 0);
+    if (!same) bucketIndex_.Clear();
+  }
 }
 
 void LineScene::SetWindow(float xmin, float ymin, float xmax, float ymax) {
@@ -192,11 +201,27 @@ void LineScene::EndPass() {
   options_ = LineRenderOptions();
   SetWindow(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_));
   for (LineSceneObject& obj : objects_) obj.skip = false;
-  bucketIndex_.Clear();
+  if (!keepIndex_) bucketIndex_.Clear();
+}
+
+void LineScene::KeepBucketIndex(bool keep) {
+  CritSectLock guard(&lock_);
+  keepIndex_ = keep;
+  if (!keep) bucketIndex_.Clear();
 }
 
 bool LineScene::BuildBucketIndex(const CheckAbortCallback* abort) {
-  return bucketIndex_.IsBuilt() || bucketIndex_.Build(objects_, width_, height_, workers_.get(), abort);
+  if (bucketIndex_.IsBuilt()) return true;
+  if (!bucketIndex_.Build(objects_, width_, height_, workers_.get(), abort)) return false;
+  try {
+    indexedObjects_.resize(objects_.size());
+  } catch (const std::bad_alloc&) {
+    bucketIndex_.Clear();
+    return false;
+  }
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    indexedObjects_[i] = objects_[i].IsBound() && !objects_[i].skip ? 1 : 0;
+  return true;
 }
 
 void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out) {

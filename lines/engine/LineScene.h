@@ -107,8 +107,12 @@ class LineScene {
   // window are skipped.
   void BeginPass(float margin, const LineRenderOptions* options);
   // What every pass does when it ends: back to the default options and the whole image as window, and no object
-  // skipped.
+  // skipped; the screen index is dropped unless it is kept for the next pass (KeepBucketIndex).
   void EndPass();
+  // While kept, the screen index outlives the end of a pass, and the next pass uses it as it is when that pass skips
+  // the same objects (it is rebuilt otherwise), so that the passes of one extraction build it once. Not keeping it
+  // any more drops it.
+  void KeepBucketIndex(bool keep);
 
   // Builds the screen index of the pass (the buckets of every bound, unskipped object with it; see
   // LineBucketIndex), unless it is built, so that queries from any number of threads only read. Call it from one
@@ -145,6 +149,9 @@ class LineScene {
   float window_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   CRITICAL_SECTION lock_;
   LineBucketIndex bucketIndex_;
+  bool keepIndex_ = false;
+  // Per object, whether the index was built with it (bound and not skipped).
+  std::vector<std::uint8_t> indexedObjects_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();
 };
 
@@ -157,6 +164,18 @@ class LineScenePass {
   ~LineScenePass() { scene_.EndPass(); }
   LineScenePass(const LineScenePass&) = delete;
   LineScenePass& operator=(const LineScenePass&) = delete;
+
+ private:
+  LineScene& scene_;
+};
+
+// The passes of one extraction, while this lives: they share the scene's screen index (LineScene::KeepBucketIndex).
+class LineSceneSharedIndex {
+ public:
+  explicit LineSceneSharedIndex(LineScene& scene) : scene_(scene) { scene.KeepBucketIndex(true); }
+  ~LineSceneSharedIndex() { scene_.KeepBucketIndex(false); }
+  LineSceneSharedIndex(const LineSceneSharedIndex&) = delete;
+  LineSceneSharedIndex& operator=(const LineSceneSharedIndex&) = delete;
 
  private:
   LineScene& scene_;

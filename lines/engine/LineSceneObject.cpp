@@ -215,6 +215,18 @@ struct Cross3 {
   }
 };
 
+// Faces ahead whose corners are asked for: a mesh whose vertices come in no spatial order reads every corner from
+// far away.
+constexpr std::size_t kVertexLookAhead = 8;
+
+void PrefetchCorners(const Face& face, const Point3* cam, const Point2* proj, DWORD numVerts) {
+  for (const DWORD v : face.v) {
+    if (v >= numVerts) continue;
+    __builtin_prefetch(cam + v);
+    if (proj) __builtin_prefetch(proj + v);
+  }
+}
+
 }  // namespace
 
 bool LineSceneObject::ComputeFaceNormals() {
@@ -312,6 +324,7 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
   const std::uint8_t* idFlag = idFlags.data();
   scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
+      if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
       const Face& face = faces[f];
       const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
       // A face whose index lies outside the vertices has no geometry to read.
@@ -390,34 +403,57 @@ void LineSceneObject::EmitBuckets() {
   const int numFaces = static_cast<int>(faces.size());
   const std::uint8_t* flags = faceFlags_.data();
 
-  // Where each bucket starts and where its first point goes depend on every face before it: they are found in one
-  // pass over the flags. Filling the buckets is then independent per bucket.
-  std::size_t points = 0;
-  for (int f = 0; f < numFaces; ++f) points += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+  // Where each face's points go depends on every face before it: each chunk of faces counts its points, and then
+  // numbers its faces' starts after the chunks before it. Where each bucket starts is then found in one pass over
+  // the buckets (and the culled faces before them), and filling the buckets is independent per bucket.
+  const std::size_t chunks = (static_cast<std::size_t>(numFaces) + kChunk - 1) / kChunk;
+  std::vector<std::size_t> chunkPoints(chunks + 1, 0);
+  auto chunkFaces = [numFaces](std::size_t c) {
+    return std::pair{static_cast<int>(c * kChunk), std::min(static_cast<int>((c + 1) * kChunk), numFaces)};
+  };
+  scene_->Workers().ForRange(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      std::size_t n = 0;
+      for (int f = begin; f < end; ++f) n += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+      chunkPoints[c + 1] = n;
+    }
+  });
+  for (std::size_t c = 0; c < chunks; ++c) chunkPoints[c + 1] += chunkPoints[c];
+  const std::size_t points = chunkPoints[chunks];
   Allocate(clippedPolygons_, std::max<std::size_t>(points, 1));
   clippedPolygons_[0] = Point2();  // the one point of an object without live faces
   Allocate(faceBoxes_, static_cast<std::size_t>(numFaces));
   Allocate(polygonStarts_, static_cast<std::size_t>(numFaces));
+  std::int32_t* polygonStarts = polygonStarts_.data();
+  // A culled face gets the start of the next face's points: it has none.
+  scene_->Workers().ForRange(chunks, 1, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      const auto [begin, end] = chunkFaces(c);
+      std::size_t at = chunkPoints[c];
+      for (int f = begin; f < end; ++f) {
+        polygonStarts[f] = static_cast<std::int32_t>(at);
+        at += static_cast<std::size_t>(ClippedPointCount(flags[f]));
+      }
+    }
+  });
   buckets_.reserve(static_cast<std::size_t>(std::max((numFaces + kBucketFaces - 1) / kBucketFaces, 1)));
-  int emitted = 0;
   for (int f = 0; f < numFaces;) {
     while (f < numFaces && IsCulledFace(flags[f])) ++f;
     if (f == numFaces) break;
     FaceBucket bucket;
     bucket.owner = this;
     bucket.firstFace = f;
-    bucket.firstPoint = emitted;
-    const int end = std::min(f + kBucketFaces, numFaces);
-    for (int g = f; g < end; ++g) emitted += ClippedPointCount(flags[g]);
+    bucket.firstPoint = polygonStarts[f];
     buckets_.push_back(bucket);
-    f = end;
+    f = std::min(f + kBucketFaces, numFaces);
   }
 
   const Point2* proj = projectedVerts_.data();
   const Point3* cv = instance_->CamVerts().data();
+  const DWORD numVerts = static_cast<DWORD>(instance_->CamVerts().size());
   Point2* polygons = clippedPolygons_.data();
   Box3* faceBoxes = faceBoxes_.data();
-  std::int32_t* polygonStarts = polygonStarts_.data();
   FaceBucket* buckets = buckets_.data();
   const std::size_t count = buckets_.size();
   // The point where edge (a, b) meets the near limit, on screen.
@@ -439,6 +475,8 @@ void LineSceneObject::EmitBuckets() {
       Bounds2 screenBounds;
       int lastLive = first;
       for (int g = first; g < end; ++g) {
+        if (g + static_cast<int>(kVertexLookAhead) < numFaces)
+          PrefetchCorners(faces[static_cast<std::size_t>(g) + kVertexLookAhead], cv, proj, numVerts);
         const std::uint8_t fl = flags[g];
         bucket.andFlags &= fl;
         bucket.orFlags |= fl;
@@ -448,7 +486,6 @@ void LineSceneObject::EmitBuckets() {
         }
         lastLive = g;
         if (!(fl & FF_NO_MASKING)) bucket.maskingFaces |= 1u << (g - first);
-        polygonStarts[g] = static_cast<std::int32_t>(emit - polygons);
         const Face& face = faces[static_cast<std::size_t>(g)];
         const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
         Bounds3 faceBounds;

@@ -171,7 +171,11 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   binStart[bins] = live;
   if (aborted()) return false;
 
+  // Each half-edge goes to its bin with its lower vertex and its key (see MatchGroup), so that sorting a bin reads
+  // no face: in a mesh without spatial order a bin's faces lie all over the mesh.
   std::uint32_t* byBin = EdgeTableScratch::Room(s.byBin, live);
+  std::uint32_t* binLower = EdgeTableScratch::Room(s.binLower, live);
+  std::uint32_t* binKey = EdgeTableScratch::Room(s.binKey, live);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
     for (std::size_t c = first; c < last; ++c) {
       std::uint32_t* slot = binSlot + c * bins;
@@ -179,8 +183,13 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
       for (std::size_t f = begin; f < end; ++f) {
         if (IsCulledFace(flags[f])) continue;
         const DWORD* v = faces[f].v;
-        for (std::size_t k = 0; k < 3; ++k)
-          byBin[slot[std::min(v[k], v[(k + 1) % 3]) / kEdgeBinVerts]++] = static_cast<std::uint32_t>(3 * f + k);
+        for (std::size_t k = 0; k < 3; ++k) {
+          const DWORD a = v[k], b = v[(k + 1) % 3];
+          const std::uint32_t to = slot[std::min(a, b) / kEdgeBinVerts]++;
+          byBin[to] = static_cast<std::uint32_t>(3 * f + k);
+          binLower[to] = std::min(a, b);
+          binKey[to] = (std::max(a, b) << 1) | (a < b ? 1u : 0u);
+        }
       }
     }
   });
@@ -194,23 +203,16 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     for (std::size_t b = first; b < last; ++b) {
       const std::size_t v0 = b * kEdgeBinVerts, v1 = std::min(v0 + kEdgeBinVerts, verts);
       std::fill(count, count + (v1 - v0), 0u);
-      auto lower = [&](std::uint32_t h) {
-        const DWORD* v = faces[h / 3].v;
-        return std::min(v[h % 3], v[(h % 3 + 1) % 3]) - v0;
-      };
-      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[lower(byBin[i])];
+      for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[binLower[i] - v0];
       std::uint32_t at = binStart[b];
       for (std::size_t v = 0; v < v1 - v0; ++v) {
         groupStart[v0 + v] = at;
         at += std::exchange(count[v], at);
       }
       for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) {
-        const std::uint32_t h = byBin[i];
-        const DWORD* v = faces[h / 3].v;
-        const DWORD a = v[h % 3], c = v[(h % 3 + 1) % 3];
-        const std::uint32_t to = count[std::min(a, c) - v0]++;
-        order[to] = h;
-        key[to] = (std::max(a, c) << 1) | (a < c ? 1u : 0u);
+        const std::uint32_t to = count[binLower[i] - v0]++;
+        order[to] = byBin[i];
+        key[to] = binKey[i];
       }
     }
   });
@@ -325,8 +327,9 @@ class ObjectEdgePass {
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
         singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
 
-  // Processes n entries: entries[i] is entry ids[i] of the table.
-  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work);
+  // Processes n entries: entries[i] is entry ids[i] of the table (without ids, entry firstId + i).
+  void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId, std::size_t n,
+                      ChunkWork& work);
 
  private:
   static constexpr int kPerFace = -2;
@@ -375,7 +378,8 @@ class ObjectEdgePass {
   int singleSet_;
 };
 
-void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::size_t n, ChunkWork& work) {
+void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId,
+                                    std::size_t n, ChunkWork& work) {
   constexpr std::size_t kAhead = 8;
   work.runs.clear();
   work.failed = false;
@@ -388,7 +392,7 @@ void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t
         break;
       }
       if (i + kAhead < n) Prefetch(entries[i + kAhead]);
-      ProcessEntry(entries[i], ids[i], work);
+      ProcessEntry(entries[i], ids ? ids[i] : firstId + static_cast<std::uint32_t>(i), work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -681,7 +685,7 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
           SpreadBits2D(static_cast<std::uint32_t>(x), 10) | (SpreadBits2D(static_cast<std::uint32_t>(y), 10) << 1);
     }
   });
-  SortByMortonKey(keys, 10, order, scratch);
+  SortByMortonKey(keys, 10, order, scratch, shareWork ? &scene.Workers() : nullptr);
   entries.resize(count);
   run(count, kRange, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
@@ -695,14 +699,17 @@ bool Aborted(CheckAbortCallback* abort) {
 
 // What sampling an object's entries out of table order reuses from object to object.
 struct SamplingScratch {
-  static constexpr std::uint32_t kUnsampled = 0xFFFFFFFFu;
   std::vector<std::uint32_t> order;
   std::vector<MeshEdge> entries;  // the table's entries in sampling order
   std::vector<std::uint32_t> keys;
   std::vector<std::uint32_t> sortScratch;
-  std::vector<PendingRun> runs;         // in sampling order
-  std::vector<std::uint32_t> firstRun;  // per entry, where its runs start in runs; kUnsampled until sampled
-  std::vector<std::uint32_t> runCount;
+  std::vector<PendingRun> runs;               // in sampling order
+  std::vector<std::uint32_t> chunkFirstRun;   // per chunk, where its runs start in runs
+  // Per entry, written by the worker that sampled it: where its runs start among its chunk's, and how many it has;
+  // and, out of table order, its place in the sampling order (written for every entry before sampling).
+  CacheArray<std::uint32_t> firstRun;
+  CacheArray<std::uint32_t> runCount;
+  CacheArray<std::uint32_t> place;
 };
 
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
@@ -727,22 +734,44 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   const std::size_t count = table.size();
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
+  std::uint32_t* firstRun = EdgeTableScratch::Room(s.firstRun, count);
+  std::uint32_t* runCount = EdgeTableScratch::Room(s.runCount, count);
+  std::uint32_t* place = reordered ? EdgeTableScratch::Room(s.place, count) : nullptr;
   s.runs.clear();
-  s.firstRun.assign(count, SamplingScratch::kUnsampled);
-  s.runCount.assign(count, 0);
-  if (!reordered) {
-    s.order.resize(count);
-    for (std::size_t e = 0; e < count; ++e) s.order[e] = static_cast<std::uint32_t>(e);
-  }
-  const std::uint32_t* order = s.order.data();
+  s.chunkFirstRun.resize(chunks);
+  const std::uint32_t* order = reordered ? s.order.data() : nullptr;
   const MeshEdge* entries = reordered ? s.entries.data() : table.data();
+  if (place) {
+    auto placeOf = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) place[order[i]] = static_cast<std::uint32_t>(i);
+    };
+    if (shareWork)
+      scene.Workers().ForRange(count, 16384, placeOf);
+    else
+      placeOf(0, count);
+  }
+  // The entries sampled so far: a prefix of the sampling order.
+  std::size_t sampled = 0;
   bool stopped = false;
   for (std::size_t batch = 0; batch < chunks && !stopped; batch += kBatchChunks) {
     const std::size_t batchChunks = std::min(kBatchChunks, chunks - batch);
     auto body = [&](std::size_t begin, std::size_t end) {
       for (std::size_t c = begin; c < end; ++c) {
         const std::size_t first = (batch + c) * kChunkEntries;
-        edges.ProcessEntries(entries + first, order + first, std::min(kChunkEntries, count - first), works[c]);
+        const std::size_t n = std::min(kChunkEntries, count - first);
+        ChunkWork& work = works[c];
+        edges.ProcessEntries(entries + first, order ? order + first : nullptr, static_cast<std::uint32_t>(first), n,
+                             work);
+        if (work.cut || work.failed) continue;
+        // Each entry's runs follow those of the entries sampled before it in the chunk.
+        std::size_t r = 0;
+        for (std::size_t i = first; i < first + n; ++i) {
+          const std::uint32_t e = order ? order[i] : static_cast<std::uint32_t>(i);
+          const std::size_t from = r;
+          while (r < work.runs.size() && work.runs[r].entry == e) ++r;
+          firstRun[e] = static_cast<std::uint32_t>(from);
+          runCount[e] = static_cast<std::uint32_t>(r - from);
+        }
       }
     };
     if (shareWork)
@@ -764,24 +793,19 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         stopped = true;
         break;
       }
-      const std::vector<PendingRun>& runs = works[c].runs;
-      std::size_t r = 0;
-      for (std::size_t i = first; i < std::min(first + kChunkEntries, count); ++i) {
-        const std::uint32_t e = order[i];
-        s.firstRun[e] = static_cast<std::uint32_t>(s.runs.size() + r);
-        const std::size_t from = r;
-        while (r < runs.size() && runs[r].entry == e) ++r;
-        s.runCount[e] = static_cast<std::uint32_t>(r - from);
-      }
-      s.runs.insert(s.runs.end(), runs.begin(), runs.end());
+      s.chunkFirstRun[batch + c] = static_cast<std::uint32_t>(s.runs.size());
+      s.runs.insert(s.runs.end(), works[c].runs.begin(), works[c].runs.end());
+      sampled = std::min(first + kChunkEntries, count);
     }
   }
 
   // The runs in table order. After an abort, the entries from the first that was not sampled on are left out.
   RunAppender appender(scene, inst, uvw);
-  for (std::size_t e = 0; e < count && s.firstRun[e] != SamplingScratch::kUnsampled; ++e) {
-    const std::size_t first = s.firstRun[e];
-    for (std::size_t k = first; k < first + s.runCount[e]; ++k) appender.Append(s.runs[k]);
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::size_t at = place ? place[e] : e;
+    if (at >= sampled) break;
+    const std::size_t first = s.chunkFirstRun[at / kChunkEntries] + firstRun[e];
+    for (std::size_t k = first; k < first + runCount[e]; ++k) appender.Append(s.runs[k]);
   }
   return true;
 }

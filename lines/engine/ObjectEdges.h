@@ -53,6 +53,8 @@ struct EdgeTableScratch {
   CacheArray<std::uint32_t> binSlot;
   CacheArray<std::uint32_t> binStart;
   CacheArray<std::uint32_t> byBin;
+  CacheArray<std::uint32_t> binLower;
+  CacheArray<std::uint32_t> binKey;
   CacheArray<std::uint32_t> groupStart;
   CacheArray<std::uint32_t> order;
   CacheArray<std::uint32_t> key;

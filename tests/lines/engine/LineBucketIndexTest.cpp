@@ -12,7 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "host/app/HostCore.h"
 #include "host/app/MeshGenerators.h"
+#include "lines/engine/LineCheckAbort.h"
+#include "lines/engine/LineScene.h"
 #include "tests/lines/engine/LineSceneFixture.h"
 
 namespace {
@@ -318,6 +321,53 @@ TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   scene.EndPass();
   scene.GetObject(1)->skip = true;
   EXPECT_EQ(owners(), std::vector<int>{0});
+}
+
+// The passes of one extraction share the index: a pass that skips the objects the pass before it skipped uses the
+// index as it is (with the host's abort raised, a build would stop, so only a kept index is had), and one that
+// skips others gets an index of its own objects. Once it is not kept, the end of a pass drops it.
+TEST(LineBucketIndex, APassUsesTheIndexOfThePassBeforeOnlyWhenItSkipsTheSameObjects) {
+  Frame frame;
+  ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
+  for (float x : {-16.0f, 0.0f, 16.0f}) {
+    Mesh sphere;
+    BuildSphereMesh(sphere, 6.0f, 16);
+    frame.Add(sphere, scenetest::At(x, 0.0f, -60.0f));
+  }
+  LineScene scene;
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  auto owners = [&scene] {
+    std::vector<int> o;
+    for (const FaceBucket* b : scene.BucketIndex()->Buckets())
+      if (o.empty() || o.back() != b->owner->Index()) o.push_back(b->owner->Index());
+    return o;
+  };
+  HostCore& core = *static_cast<HostCore*>(GetCOREInterface());
+  DummyCheckAbort abort;
+  struct Pass {
+    const char* name;
+    int excluded;
+    bool kept;  // the pass before's index serves it
+    std::vector<int> owners;
+  };
+  {
+    const LineSceneSharedIndex shared(scene);
+    for (const Pass& p : {Pass{"first", 0, false, {1, 2}}, Pass{"same objects", 0, true, {1, 2}},
+                          Pass{"another skipped", 1, false, {0, 2}}, Pass{"all taking part", -1, false, {0, 1, 2}},
+                          Pass{"all again", -1, true, {0, 1, 2}}}) {
+      SCOPED_TRACE(p.name);
+      LineRenderOptions options;
+      options.excludedInstance = p.excluded;
+      const LineScenePass pass(scene, 0.0f, &options);
+      core.AbortRender();
+      EXPECT_EQ(scene.BuildBucketIndex(&abort), p.kept);
+      core.ClearRenderAbort();
+      EXPECT_EQ(owners(), p.owners);
+    }
+  }
+  core.AbortRender();
+  EXPECT_FALSE(scene.BuildBucketIndex(&abort)) << "the index outlived the extraction";
+  core.ClearRenderAbort();
 }
 
 }  // namespace
