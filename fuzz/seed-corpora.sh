@@ -1,7 +1,8 @@
 #!/bin/sh
 # Seeds the fuzz targets' corpora in build/fuzz/corpus from the repository's own files: the demo scenes (as they are,
-# and saved as scene files by the scene-file target), their meshes, the line-settings files, the pictures, the `ui`
-# scripts the tests run and the ini and preset stores the plug-in writes. Files already there stay.
+# and saved as scene files by the scene-file target), their meshes, the line-settings files (and those the demo
+# scenes' line sets write), the pictures, the `ui` scripts the tests run and the ini and preset stores the plug-in
+# writes. Files already there stay.
 set -e
 fuzz=${1:-build/fuzz}
 corpus=$fuzz/corpus
@@ -18,6 +19,8 @@ KORVO3_FUZZ_WRITE_SEEDS=$corpus/scene_file "$fuzz/fuzz/fuzz_scene_file"
 # The chunk reader takes a knob byte and a stream: the scene files as they are.
 cp -n "$corpus"/scene_file/*.merge "$corpus/chunk_reader/"
 KORVO3_FUZZ_WRITE_SEEDS=$corpus/ini_reader "$fuzz/fuzz/fuzz_ini_reader"
+# The line sets of the demo scenes, as `save` writes them.
+KORVO3_FUZZ_WRITE_SEEDS=$corpus/kv3_reader "$fuzz/fuzz/fuzz_kv3_reader"
 KORVO3_FUZZ_WRITE_SEEDS=$corpus/png_reader "$fuzz/fuzz/fuzz_png_reader"
 # Every script the tests hand to `ui`: the raw strings and script files of tests/ that are arrays of actions.
 python3 - "$corpus/ui_script" <<'PY'
