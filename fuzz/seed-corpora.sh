@@ -10,6 +10,9 @@ for t in chunk_reader obj_reader png_reader ui_script scene_reader scene_file kv
   mkdir -p "$corpus/$t"
 done
 cp -n scenes/*.json "$corpus/scene_reader/"
+# The scene format's words and the names of every registered class, its blocks, parameters and functions.
+KORVO3_FUZZ_WRITE_DICT=$fuzz/scene_names.dict "$fuzz/fuzz/fuzz_scene_reader"
+cat fuzz/scene_reader.dict "$fuzz/scene_names.dict" > "$fuzz/scene_reader.dict"
 cp -n scenes/meshes/*.obj "$corpus/obj_reader/"
 cp -n fuzz/seeds/kv3_reader/* scenes/lines-settings/*.kv3 "$corpus/kv3_reader/"
 find . -path ./build -prune -o -name '*.png' -size -256k -print | while read -r f; do
