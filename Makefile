@@ -43,9 +43,9 @@ fuzz: deps
 	./build/fuzz/fuzz/fuzz_obj_reader $(FUZZ_RUN) -max_len=16384 build/fuzz/corpus/obj_reader
 	./build/fuzz/fuzz/fuzz_png_reader $(FUZZ_RUN) -max_len=65536 build/fuzz/corpus/png_reader
 	./build/fuzz/fuzz/fuzz_ui_script $(FUZZ_RUN) -dict=fuzz/ui_script.dict build/fuzz/corpus/ui_script
-	./build/fuzz/fuzz/fuzz_scene_reader $(FUZZ_RUN) -dict=fuzz/scene_reader.dict build/fuzz/corpus/scene_reader
+	./build/fuzz/fuzz/fuzz_scene_reader $(FUZZ_RUN) -dict=build/fuzz/scene_reader.dict build/fuzz/corpus/scene_reader
 	./build/fuzz/fuzz/fuzz_scene_file $(FUZZ_RUN) build/fuzz/corpus/scene_file
-	./build/fuzz/fuzz/fuzz_kv3_reader $(FUZZ_RUN) -max_len=16384 -dict=fuzz/kv3_reader.dict build/fuzz/corpus/kv3_reader
+	./build/fuzz/fuzz/fuzz_kv3_reader $(FUZZ_RUN) -max_len=65536 -dict=fuzz/kv3_reader.dict build/fuzz/corpus/kv3_reader
 	./build/fuzz/fuzz/fuzz_ini_reader $(FUZZ_RUN) -max_len=16384 -dict=fuzz/kv3_reader.dict build/fuzz/corpus/ini_reader
 
 clean:

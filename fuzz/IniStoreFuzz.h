@@ -43,12 +43,12 @@ inline void CheckProfileList(const char* buf, DWORD written, DWORD size) {
 }
 
 // Reads the file at path through the profile functions. Each call reads the whole file again, as the functions
-// promise to see it as it is now, so only the first few sections and keys are asked for: every lookup goes through
-// the same code, and asking for all of them made a run cost sections x keys reads of the file.
+// promise to see it as it is now, so only the first few sections are asked for, and in each the first and the last
+// key it lists: every lookup goes through the same code (the first match answers), and asking for every key made a
+// run cost sections x keys reads of the file.
 inline void FuzzProfileFile(const char* path) {
   constexpr DWORD kSize = 512;
   constexpr int kSectionsAsked = 8;
-  constexpr int kKeysAsked = 8;
   char names[kSize];
   CheckProfileList(names, GetPrivateProfileSectionNamesA(names, kSize, path), kSize);
   int sections = 0;
@@ -58,14 +58,17 @@ inline void FuzzProfileFile(const char* path) {
     CheckProfileList(lines, GetPrivateProfileSectionA(name, lines, kSize, path), kSize);
     char keys[kSize];
     CheckProfileList(keys, GetPrivateProfileStringA(name, nullptr, "", keys, kSize, path), kSize);
-    int asked = 0;
-    for (const char* key = keys; *key && key < keys + kSize && asked < kKeysAsked;
-         key += std::strlen(key) + 1, ++asked) {
+    const char* first = keys;
+    const char* last = nullptr;
+    for (const char* key = keys; *key && key < keys + kSize; key += std::strlen(key) + 1) last = key;
+    if (!last) continue;
+    for (const char* key : {first, last}) {
       char value[64];
       const DWORD n = GetPrivateProfileStringA(name, key, "?", value, sizeof value, path);
       // (A value may hold a NUL byte of the file; it is copied as it stands, so only the end is checked.)
       FUZZ_CHECK(n < sizeof value && value[n] == '\0');
       GetPrivateProfileIntA(name, key, -1, path);
+      if (last == first) break;  // one key: asked once
     }
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Feeds arbitrary text to the line-settings reader, reading it into a new line set as the `load` parameter does.
+// Feeds arbitrary text to the line-settings reader, reading it into a line set as new as the `load` parameter does.
 // Besides crashes and sanitizer reports it checks the reader's promises:
 // - a file the check refuses says why, the read changes nothing and leaves nothing to undo;
 // - a file the check accepts yields only links that can be made (in range, to instances that are there, of a
@@ -26,6 +26,26 @@ inline std::string Written(Kvo3Lineset* s) {
   MemIniHandler ini;
   WriteLineSettings(s, ini);
   return ini.SaveText();
+}
+
+// Whether two written texts are the same; if not, says where they part (the section and the two lines) on stderr, so
+// that a broken round trip is read off the run's log.
+inline bool SameText(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::size_t at = 0, section = std::string::npos;
+  while (at < a.size() && at < b.size()) {
+    const std::size_t endA = a.find('\n', at), endB = b.find('\n', at);
+    if (endA != endB || a.compare(at, endA - at, b, at, endB - at) != 0) break;
+    if (a[at] == '[') section = at;
+    if (endA == std::string::npos) break;
+    at = endA + 1;
+  }
+  auto line = [](const std::string& t, std::size_t from) {
+    return from >= t.size() ? std::string("(end)") : t.substr(from, t.find('\n', from) - from);
+  };
+  std::fprintf(stderr, "texts part in %s: \"%s\" vs \"%s\"\n", line(a, section).c_str(), line(a, at).c_str(),
+               line(b, at).c_str());
+  return false;
 }
 
 inline std::vector<ReferenceTarget*> Refs(Kvo3Lineset* s) {
@@ -61,7 +81,37 @@ inline LineSettingsResult ReadInHold(Kvo3Lineset* s, MemIniHandler& ini, bool* s
 
 }  // namespace kv3fuzz
 
-inline int FuzzLineSettingsReader(const std::uint8_t* data, std::size_t size) {
+// The line set every input is read into, made once: a refused read must leave it as it was, and an accepted one is
+// undone, so the next input meets it as new again (which is checked after every input). Making a line set and
+// writing its text are most of a run's cost, so they are not repeated per input.
+class LineSettingsFuzzTarget {
+ public:
+  LineSettingsFuzzTarget() : target_(NewLineset()) {
+    held_.SetSingle(target_);
+    fresh_ = kv3fuzz::Written(target_);
+    freshRefs_ = kv3fuzz::Refs(target_);
+    // What a new line set writes does not depend on which line set it is.
+    ReferenceHolder other;
+    Kvo3Lineset* second = NewLineset();
+    other.SetSingle(second);
+    FUZZ_CHECK(kv3fuzz::Written(second) == fresh_);
+  }
+
+  int Run(const std::uint8_t* data, std::size_t size);
+
+ private:
+  static Kvo3Lineset* NewLineset() {
+    return static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
+  }
+  bool AsNew() { return kv3fuzz::SameText(fresh_, kv3fuzz::Written(target_)) && kv3fuzz::Refs(target_) == freshRefs_; }
+
+  ReferenceHolder held_;
+  Kvo3Lineset* target_;
+  std::string fresh_;
+  std::vector<ReferenceTarget*> freshRefs_;
+};
+
+inline int LineSettingsFuzzTarget::Run(const std::uint8_t* data, std::size_t size) {
   using namespace kv3fuzz;
   MemIniHandler ini;
   ini.LoadText(std::string(reinterpret_cast<const char*>(data), size));
@@ -72,44 +122,39 @@ inline int FuzzLineSettingsReader(const std::uint8_t* data, std::size_t size) {
   if (usable) CheckPlan(plan);
 
   theHold.Reset();
-  ReferenceHolder held;
-  auto* target = static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
-  held.SetSingle(target);
-  const std::string before = Written(target);
-  const std::vector<ReferenceTarget*> refsBefore = Refs(target);
-
   bool stepMade = false;
-  const LineSettingsResult read = ReadInHold(target, ini, &stepMade);
+  const LineSettingsResult read = ReadInHold(target_, ini, &stepMade);
   FUZZ_CHECK(read.ok == usable);
   if (!read.ok) {
     FUZZ_CHECK(!read.error.empty());
     FUZZ_CHECK(!stepMade);
-    FUZZ_CHECK(Written(target) == before && Refs(target) == refsBefore);
+    FUZZ_CHECK(AsNew());
     theHold.Reset();
     return 0;
   }
   for (int ref = Kvo3Lineset::kBrushRef; ref < Kvo3Lineset::kNumRefs; ++ref) {
-    ReferenceTarget* brush = target->GetReference(ref);
+    ReferenceTarget* brush = target_->GetReference(ref);
     FUZZ_CHECK(!brush || dynamic_cast<Kvo3Brush*>(brush));
   }
-  const std::string after = Written(target);
+  const std::string after = Written(target_);
 
   MemIniHandler again;
   again.LoadText(after);
-  auto* copy = static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
-  ReferenceHolder heldCopy;
-  heldCopy.SetSingle(copy);
-  bool copyStep = false;
-  const LineSettingsResult reread = ReadInHold(copy, again, &copyStep);
-  FUZZ_CHECK(reread.ok && reread.skipped.empty());
-  FUZZ_CHECK(Written(copy) == after);
-
-  if (stepMade) {
-    FUZZ_CHECK(std::string(theHold.UndoLabel(copyStep ? 1 : 0).data()) == "Param Change");
-    if (copyStep) FUZZ_CHECK(theHold.Undo());
-    FUZZ_CHECK(theHold.Undo());
+  {
+    ReferenceHolder heldCopy;
+    Kvo3Lineset* copy = NewLineset();
+    heldCopy.SetSingle(copy);
+    bool copyStep = false;
+    const LineSettingsResult reread = ReadInHold(copy, again, &copyStep);
+    FUZZ_CHECK(reread.ok && reread.skipped.empty());
+    FUZZ_CHECK(SameText(after, Written(copy)));
+    if (stepMade) {
+      FUZZ_CHECK(std::string(theHold.UndoLabel(copyStep ? 1 : 0).data()) == "Param Change");
+      if (copyStep) FUZZ_CHECK(theHold.Undo());
+      FUZZ_CHECK(theHold.Undo());
+    }
+    theHold.Reset();  // before the copy goes: no record outlives what it names
   }
-  FUZZ_CHECK(Written(target) == before && Refs(target) == refsBefore);
-  theHold.Reset();
+  FUZZ_CHECK(AsNew());
   return 0;
 }

@@ -138,10 +138,13 @@ void MemIniHandler::LoadText(std::string_view text) {
   std::vector<std::unique_ptr<IniSection>> loaded;
   std::string_view rest = text;
   while (!rest.empty()) {
-    const size_t end = rest.find('\n');
+    // A line ends at CR LF, LF or a CR alone: a CR kept inside a value could not be written back (Write refuses
+    // it), so what was read would be lost by the next save.
+    const size_t end = rest.find_first_of("\r\n");
     std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    size_t next = rest.size();
+    if (end != std::string_view::npos) next = end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    rest = rest.substr(next);
     line = Trim(line);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {

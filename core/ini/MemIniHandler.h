@@ -9,7 +9,7 @@
 // functions (case-insensitive) would merge.
 //
 // File format, as SaveFile writes it: for each section a line "[name]", then one line "key = value" per entry, every
-// line ended by CR LF, nothing else. LoadFile reads that and hand-edited variants: LF or CR LF line ends, blanks
+// line ended by CR LF, nothing else. LoadFile reads that and hand-edited variants: LF, CR LF or CR line ends, blanks
 // around names, keys and values dropped, the value after the first "=" (it may contain further "="), blank lines
 // and lines starting with ";" skipped, lines before the first section and lines without "=" ignored.
 //

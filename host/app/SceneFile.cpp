@@ -232,9 +232,16 @@ bool ReadRecord(ILoad* in, Record* rec, std::string* why) {
 }
 
 // Deletes what a failed load created. Objects are found by handle: deleting one may already have released others.
+// A target is deleted as the host deletes one (DeleteMe): what still references it lets go while it is whole. Freed
+// directly, it would be let go of only from its base class's destructor, and a maker that looks at what it lets go
+// of (a stroke closing the rollout of its block) would call into a half-destroyed object.
 void DeleteCreated(const std::vector<AnimHandle>& created) {
   for (auto it = created.rbegin(); it != created.rend(); ++it) {
-    if (Animatable* a = Animatable::GetAnimByHandle(*it)) a->DeleteThis();
+    Animatable* a = Animatable::GetAnimByHandle(*it);
+    if (auto* target = dynamic_cast<ReferenceTarget*>(a))
+      target->DeleteMe();
+    else if (a)
+      a->DeleteThis();
   }
 }
 

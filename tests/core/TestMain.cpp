@@ -16,6 +16,9 @@ HINSTANCE TestLibInstance() {
 ClassDirectory& TestClassDirectory() {
   return gHost->directory;
 }
+HostCore& TestHostCore() {
+  return gHost->core;
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

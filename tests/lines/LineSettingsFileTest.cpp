@@ -552,10 +552,11 @@ TEST_F(LineSettingsTest, FuzzSeedsAndRegressionInputs) {
   }
   std::sort(inputs.begin(), inputs.end());
   EXPECT_GE(inputs.size(), 3u);
+  LineSettingsFuzzTarget target;
   for (const auto& input : inputs) {
     SCOPED_TRACE(input.filename().string());
     const std::string bytes = Bytes(input.string());
-    FuzzLineSettingsReader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    target.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
 }
 

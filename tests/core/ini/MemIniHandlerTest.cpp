@@ -168,6 +168,19 @@ TEST_F(MemIniHandlerTest, LoadsHandEditedFilesAndLongSections) {
   EXPECT_EQ(store.GetSectionCount(), 3);
 }
 
+// A CR alone ends a line as CR LF and LF do: kept inside a value it could not be written again (Write refuses it), so
+// a name read from such a file was dropped by the next save.
+TEST_F(MemIniHandlerTest, ACrAloneEndsALineSoEverythingLoadedCanBeWrittenAgain) {
+  MemIniHandler store;
+  store.LoadText("[S]\rName = Brush#2\rj\r\n[T]\r\rk = v\r");
+  EXPECT_EQ(LayoutOf(store), (Layout{{"S", {{"Name", "Brush#2"}}}, {"T", {{"k", "v"}}}}));
+  MemIniHandler copy;
+  for (const auto& [section, entries] : LayoutOf(store)) {
+    for (const auto& [key, value] : entries) EXPECT_EQ(copy.Write(section.c_str(), key.c_str(), value.c_str()), 1);
+  }
+  EXPECT_EQ(LayoutOf(copy), LayoutOf(store));
+}
+
 TEST_F(MemIniHandlerTest, LoadFailuresKeepTheContent) {
   MemIniHandler store;
   store.Write("Keep", "k", "v");
