@@ -7,9 +7,10 @@
 // (NormalSpec's builder) and a render instance's derivation (face normals, corner normals, camera space), each on
 // one thread and on every core, what a kept instance derives again when the camera moved, and the ray scene.
 //
-// "knots-1m/road" renders one whole frame of knots-1m through the render road (build, shading, the line effect) and
-// reports the process's peak resident memory in its counter peak-MB: run it alone (--benchmark_filter=road) to read
-// the peak of one frame rather than of every benchmark before it.
+// "knots-1m/road" and "lumpy-250k/road" render one whole frame through the render road (build, shading, the line
+// effect), each with a new road and so a first frame build, and report the process's peak resident memory in the
+// counter peak-MB: run one alone (--benchmark_filter=knots-1m/road) to read the peak of its frames rather than of
+// every benchmark before it.
 //
 // Times are wall-clock with the CPU time of the whole process beside them: on a loaded machine a stage whose wall
 // time is far above its CPU time (or, threaded, whose CPU time is far above wall time x threads) was waiting.
@@ -205,7 +206,7 @@ void BM_StageRayScene(benchmark::State& state) {
   }
 }
 
-// ---- one whole frame of knots-1m, for its peak memory ----
+// ---- one whole frame through the render road, for its time and peak memory ----
 
 double PeakMegabytes() {
   rusage usage{};
@@ -213,14 +214,14 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_Road(benchmark::State& state) {
-  Use("knots-1m");
+void BM_Road(benchmark::State& state, const std::string& scene) {
+  Use(scene);
   RenderSettings settings = gHost->settings;
   RoadOptions options;
   int frames = 0;
   options.sink = [&](int, const Bitmap& bitmap, std::string* why) {
     ++frames;
-    return bitmap.WritePngFile("bench-out/road-knots-1m.png", 8, why);  // the frame with its lines
+    return bitmap.WritePngFile("bench-out/road-" + scene + ".png", 8, why);  // the frame with its lines
   };
   for (auto _ : state) {
     RenderRoad road(gHost->core);
@@ -259,7 +260,8 @@ int main(int argc, char** argv) {
   Register("lumpy-250k/stage/instance", BM_StageInstance)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/view", BM_StageView)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/ray-scene", BM_StageRayScene);
-  Register("knots-1m/road", BM_Road);
+  Register("lumpy-250k/road", [](benchmark::State& s) { BM_Road(s, "lumpy-250k"); });
+  Register("knots-1m/road", [](benchmark::State& s) { BM_Road(s, "knots-1m"); });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
