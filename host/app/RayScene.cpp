@@ -1,15 +1,10 @@
 #include "host/app/RayScene.h"
 
 #include <cstring>
-#include <memory>
 
 #include "host/sdk/Mesh.h"
-#include "host/sdk/ParallelFor.h"
 
 namespace {
-
-// Vertices or faces a thread copies at least while the scene is built.
-constexpr std::size_t kCopyPerThread = 16384;
 
 // The intersection context Embree hands back to the filter: Embree's own first, then the ray's narrowing and the
 // best hit so far (the filter, not Embree, decides ties).
@@ -17,7 +12,7 @@ struct FilterContext {
   RTCIntersectContext rtc;
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
-  const std::vector<RayScene::FaceNormals>* normals;
+  const std::vector<std::vector<Point3>>* normals;
   const std::vector<std::vector<unsigned char>>* oneSided;
   float bestT;
   unsigned bestGeom;
@@ -75,8 +70,7 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
         const_cast<std::function<bool()>*>(&stop));
   }
   flags_.assign(instances.size(), 0);
-  normals_.clear();
-  normals_.resize(instances.size());
+  normals_.assign(instances.size(), {});
   for (std::size_t i = 0; i < instances.size(); ++i) {
     const RenderInstance* inst = instances[i];
     if (!inst) continue;
@@ -93,28 +87,17 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
       rtcReleaseGeometry(geom);
       return fail(deviceError_.empty() ? "out of memory for the ray tracer" : deviceError_);
     }
-    // Copied by several threads for a large mesh: Embree's buffers and the normals are fresh memory, and the first
-    // touch of its pages is much of the copy's cost.
-    const std::size_t numVerts = static_cast<std::size_t>(inst->NumVerts());
-    const std::span<const Point3> camVerts = inst->CamVerts();
-    ParallelFor(numVerts, kCopyPerThread, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t v = begin; v < end; ++v) {
-        verts[3 * v] = camVerts[v].x;
-        verts[3 * v + 1] = camVerts[v].y;
-        verts[3 * v + 2] = camVerts[v].z;
-      }
-    });
+    for (int v = 0; v < inst->NumVerts(); ++v) {
+      const Point3 p = inst->GetCamVert(v);
+      verts[3 * v] = p.x;
+      verts[3 * v + 1] = p.y;
+      verts[3 * v + 2] = p.z;
+    }
     const std::span<const Face> faces = mesh.faces();
-    FaceNormals& normals = normals_[i];
-    normals.data.reset(static_cast<Point3*>(::operator new(faces.size() * sizeof(Point3))));
-    normals.size = faces.size();
-    Point3* n = normals.data.get();
-    ParallelFor(faces.size(), kCopyPerThread, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t f = begin; f < end; ++f) {
-        std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
-        std::construct_at(n + f, inst->GetCamFaceNormal(static_cast<int>(f)));
-      }
-    });
+    for (std::size_t f = 0; f < faces.size(); ++f) std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
+    std::vector<Point3>& normals = normals_[i];
+    normals.resize(faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) normals[f] = inst->GetCamFaceNormal(static_cast<int>(f));
     rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
     rtcCommitGeometry(geom);
     rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
@@ -161,9 +144,9 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
     }
     if (accept && geom < ctx->oneSided->size() && geom < ctx->normals->size()) {
       const std::vector<unsigned char>& sides = (*ctx->oneSided)[geom];
-      const RayScene::FaceNormals& normals = (*ctx->normals)[geom];
-      if (prim < sides.size() && sides[prim] && prim < normals.size) {
-        const Point3 n = normals.data.get()[prim];
+      const std::vector<Point3>& normals = (*ctx->normals)[geom];
+      if (prim < sides.size() && sides[prim] && prim < normals.size()) {
+        const Point3 n = normals[prim];
         const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
                              RTCRayN_dir_z(args->ray, args->N, i) * n.z;
         if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer

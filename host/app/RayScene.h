@@ -18,7 +18,6 @@
 #include <embree3/rtcore.h>
 
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,15 +71,6 @@ class RayScene {
   // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
   RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;
 
-  // An instance's face normals as the filter reads them (see normals_).
-  struct FaceNormals {
-    struct Free {
-      void operator()(Point3* p) const { ::operator delete(p); }
-    };
-    std::unique_ptr<Point3, Free> data;
-    std::size_t size = 0;
-  };
-
  private:
   static void Filter(const RTCFilterFunctionNArguments* args);
 
@@ -88,9 +78,8 @@ class RayScene {
   RTCScene scene_ = nullptr;
   std::vector<ULONG> flags_;  // per instance, for the filter
   // Per instance, the outward face normals as Build found them: while maps are built the instances carry other
-  // cameras' spaces, but the scene stays in the frame's. Written only by the threads that copy them, never filled
-  // first: a fill on one thread would first-touch the pages of a mesh of millions of faces serially.
-  std::vector<FaceNormals> normals_;
+  // cameras' spaces, but the scene stays in the frame's.
+  std::vector<std::vector<Point3>> normals_;
   std::vector<std::vector<unsigned char>> oneSided_;
   std::string deviceError_;
 };
