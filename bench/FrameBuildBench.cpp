@@ -7,9 +7,10 @@
 // (NormalSpec's builder) and a render instance's derivation (face normals, corner normals, camera space), each on
 // one thread and on every core, what a kept instance derives again when the camera moved, and the ray scene.
 //
-// "knots-1m/road" renders one whole frame of knots-1m through the render road (build, shading, the line effect) and
-// reports the process's peak resident memory in its counter peak-MB: run it alone (--benchmark_filter=road) to read
-// the peak of one frame rather than of every benchmark before it.
+// "knots-1m/road" and "lumpy-250k/road" render one whole frame through the render road (build, shading, the line
+// effect), each with a new road and so a first frame build, and report the process's peak resident memory in the
+// counter peak-MB: run one alone (--benchmark_filter=knots-1m/road) to read the peak of its frames rather than of
+// every benchmark before it. The first of these frames in a process is timed apart (first-ms, first-cpu-ms).
 //
 // Times are wall-clock with the CPU time of the whole process beside them: on a loaded machine a stage whose wall
 // time is far above its CPU time (or, threaded, whose CPU time is far above wall time x threads) was waiting.
@@ -17,6 +18,8 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,7 +208,7 @@ void BM_StageRayScene(benchmark::State& state) {
   }
 }
 
-// ---- one whole frame of knots-1m, for its peak memory ----
+// ---- one whole frame through the render road, for its time and peak memory ----
 
 double PeakMegabytes() {
   rusage usage{};
@@ -213,24 +216,43 @@ double PeakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_Road(benchmark::State& state) {
-  Use("knots-1m");
+double Milliseconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_Road(benchmark::State& state, const std::string& scene) {
+  Use(scene);
   RenderSettings settings = gHost->settings;
   RoadOptions options;
   int frames = 0;
   options.sink = [&](int, const Bitmap& bitmap, std::string* why) {
     ++frames;
-    return bitmap.WritePngFile("bench-out/road-knots-1m.png", 8, why);  // the frame with its lines
+    return bitmap.WritePngFile("bench-out/road-" + scene + ".png", 8, why);  // the frame with its lines
   };
-  for (auto _ : state) {
+  auto frame = [&] {
     RenderRoad road(gHost->core);
     std::string error;
     if (!road.Run(settings, options, &error)) {
       std::fprintf(stderr, "road: %s\n", error.c_str());
       std::abort();
     }
+  };
+  // The first frame of a process through the road also makes what the line effect keeps from frame to frame (its
+  // scene's per-object arrays, the screen index's storage) and so costs more than the next ones. It is timed apart,
+  // in first-ms and first-cpu-ms, so that the timed frames are alike however many of them the library chooses to
+  // run (it runs one frame alone when that frame takes half a second or more, and else several).
+  static std::map<std::string, std::pair<double, double>> first;
+  if (!first.count(scene)) {
+    const double wall = Milliseconds(CLOCK_MONOTONIC), cpu = Milliseconds(CLOCK_PROCESS_CPUTIME_ID);
+    frame();
+    first[scene] = {Milliseconds(CLOCK_MONOTONIC) - wall, Milliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu};
   }
+  for (auto _ : state) frame();
   if (frames == 0) std::abort();
+  state.counters["first-ms"] = first[scene].first;
+  state.counters["first-cpu-ms"] = first[scene].second;
   state.counters["peak-MB"] = PeakMegabytes();
 }
 
@@ -259,7 +281,8 @@ int main(int argc, char** argv) {
   Register("lumpy-250k/stage/instance", BM_StageInstance)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/view", BM_StageView)->ArgName("threads")->Arg(1)->Arg(0);
   Register("lumpy-250k/stage/ray-scene", BM_StageRayScene);
-  Register("knots-1m/road", BM_Road);
+  Register("lumpy-250k/road", [](benchmark::State& s) { BM_Road(s, "lumpy-250k"); });
+  Register("knots-1m/road", [](benchmark::State& s) { BM_Road(s, "knots-1m"); });
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

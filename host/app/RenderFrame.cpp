@@ -101,31 +101,40 @@ bool SameMesh(const Mesh& a, const Mesh& b) {
   return true;
 }
 
-// A hash of the vertices and faces (meshes that differ elsewhere only collide).
-std::uint64_t MeshHash(const Mesh& m) {
-  // Eight bytes a step: a mesh of millions of faces is hashed on every first frame, and only equal meshes need equal
-  // keys (SameMesh decides).
+// A key of a mesh's counts and of a few dozen of its vertices and faces, spread evenly over it. Equal meshes get
+// equal keys; meshes that differ only where the key does not look share one and are told apart by SameMesh, so no
+// result depends on the key. Reading every vertex and face instead put a serial pass over each mesh (tens of millions
+// of instructions at a million faces) into every first frame, which sharing cannot win back where no mesh is equal.
+std::uint64_t MeshKey(const Mesh& m) {
+  constexpr std::size_t kSamples = 64;
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const void* data, std::size_t n) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      h = (h ^ word) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-    for (; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   };
-  const std::size_t counts[2] = {m.verts().size(), m.faces().size()};
+  const std::span<const Point3> verts = m.verts();
+  const std::span<const Face> faces = m.faces();
+  const std::size_t counts[2] = {verts.size(), faces.size()};
   mix(counts, sizeof counts);
-  mix(m.verts().data(), m.verts().size_bytes());
-  for (const Face& f : m.faces()) {
+  // Every step-th element from the first, and the last.
+  auto sample = [](std::size_t n, auto&& take) {
+    if (n == 0) return;
+    const std::size_t step = std::max<std::size_t>(1, n / kSamples);
+    for (std::size_t i = 0; i < n; i += step) take(i);
+    take(n - 1);
+  };
+  sample(verts.size(), [&](std::size_t i) { mix(&verts[i], sizeof(Point3)); });
+  sample(faces.size(), [&](std::size_t i) {
+    const Face& f = faces[i];
     const DWORD fields[5] = {f.v[0], f.v[1], f.v[2], f.smGroup, static_cast<DWORD>(f.matID)};
     mix(fields, sizeof fields);
-  }
+  });
   return h;
 }
+
+// How many held meshes of one key a new mesh is compared with at most: meshes that differ only where the key does
+// not look would otherwise make every new one compare with all before it. A mesh past the bound keeps its own.
+constexpr int kMaxComparedPerKey = 8;
 
 }  // namespace
 
@@ -160,11 +169,14 @@ void RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
     entry.inst->mesh = entry.mesh.get();
     return;
   }
-  const std::uint64_t key = MeshHash(*mesh);
+  const std::uint64_t key = MeshKey(*mesh);
   const auto [first, last] = heldMeshes_.equal_range(key);
-  for (auto it = first; it != last; ++it) {
+  int compared = 0;
+  for (auto it = first; it != last && compared < kMaxComparedPerKey; ++it) {
     std::shared_ptr<Mesh> held = it->second.mesh.lock();
-    if (!held || !SameMesh(*held, *mesh)) continue;
+    if (!held) continue;
+    ++compared;
+    if (!SameMesh(*held, *mesh)) continue;
     entry.mesh = std::move(held);
     entry.inst->mesh = entry.mesh.get();
     entry.sharesWith = it->second.derivedBy.lock();

@@ -138,7 +138,8 @@ class RenderFrame {
   // The mesh a node gave, or an equal one the frame already holds, which it then shares.
   void ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry);
 
-  // The meshes the frame holds, by a hash of what they hold, with an instance of each that derived from it.
+  // The meshes the frame holds, by a key of their counts and of a sample of their vertices and faces (MeshKey), with
+  // an instance of each that derived from it.
   struct HeldMesh {
     std::weak_ptr<Mesh> mesh;
     std::weak_ptr<RenderInstance> derivedBy;

@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/app/Renderer.h"
 #include "host/sdk/DerivedObject.h"
@@ -369,4 +373,48 @@ TEST_F(FrameCacheTest, EqualMeshesAreSharedAndGiveWhatTheirOwnMeshesWould) {
   ASSERT_TRUE(Build(frame, 0));
   EXPECT_EQ(InstanceOf(frame, Node("B"))->mesh, shared);
   EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
+}
+
+// Meshes are looked up by a key of a sample of their vertices and faces: two meshes that differ in one vertex the key
+// does not read share the key, and must still keep their own meshes; an equal one shares.
+TEST_F(FrameCacheTest, MeshesDifferingOnlyWhereTheKeyDoesNotLookKeepTheirOwn) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvo3-meshkey-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // A 24 x 24 grid of quads (625 vertices, 1152 triangles); in "moved.obj" its second vertex is lifted.
+  auto write = [&](const std::string& name, float lift) {
+    std::ofstream out(dir / name);
+    out << "s 1\n";  // smoothing stated by the file: no normals of its own, so the mesh may share
+    for (int y = 0; y <= 24; ++y)
+      for (int x = 0; x <= 24; ++x) out << "v " << x << " " << y << " " << (y * 25 + x == 1 ? lift : 0.0f) << "\n";
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const int a = y * 25 + x + 1;
+        out << "f " << a << " " << a + 1 << " " << a + 26 << "\nf " << a << " " << a + 26 << " " << a + 25 << "\n";
+      }
+  };
+  write("grid.obj", 0.0f);
+  write("moved.obj", 0.5f);
+  write("same.obj", 0.0f);
+  const std::string file = (dir / "").string();
+  Load(R"({
+  "render": {"width": 48, "height": 36, "camera": "Camera"},
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}}, "position": [12, -60, 30],
+     "target": [12, 12, 0]},
+    {"name": "A", "object": {"class": "ObjMesh", "params": {"file": ")" + file + R"(grid.obj"}}},
+    {"name": "B", "object": {"class": "ObjMesh", "params": {"file": ")" + file + R"(moved.obj"}}},
+    {"name": "C", "object": {"class": "ObjMesh", "params": {"file": ")" + file + R"(same.obj"}}}]})");
+  RenderFrame frame;
+  ASSERT_TRUE(Build(frame, 0));
+  const RenderInstance* a = InstanceOf(frame, Node("A"));
+  const RenderInstance* b = InstanceOf(frame, Node("B"));
+  const RenderInstance* c = InstanceOf(frame, Node("C"));
+  ASSERT_TRUE(a && b && c);
+  EXPECT_NE(a->mesh, b->mesh);
+  EXPECT_EQ(a->mesh, c->mesh);
+  ASSERT_EQ(b->mesh->getNumVerts(), 625);
+  EXPECT_EQ(b->mesh->getVert(1).z, 0.5f);
+  EXPECT_EQ(a->mesh->getVert(1).z, 0.0f);
+  std::filesystem::remove_all(dir);
 }
