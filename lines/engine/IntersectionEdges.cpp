@@ -146,7 +146,7 @@ struct PairObject {
 
   // False when the object lacks its buckets, face flags or normals.
   bool Bind(LineSceneObject& o, const LineExtractionPass& pass) {
-    if (!o.BuildFaceBuckets() || !o.ComputeFaceNormals() || o.Buckets().empty()) return false;
+    if (!o.BuildFaceBuckets(pass.abort) || !o.ComputeFaceNormals(pass.abort) || o.Buckets().empty()) return false;
     obj = &o;
     inst = o.Instance();
     faces = inst->mesh->faces().data();

@@ -532,7 +532,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
   try {
     for (LineSceneObject& obj : objects) {
       if (AbortRaised(abort)) return abandon();
-      if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
+      if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets(abort)) continue;
       for (const FaceBucket& b : obj.Buckets()) {
         // A grouped face keeps its bucket's number times 32.
         if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
