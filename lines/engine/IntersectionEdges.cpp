@@ -477,7 +477,8 @@ class PairWalk {
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
-  void Runs(const FoundLine& found, ChunkWork& work) const;
+  // False when sampling stopped on the host's abort.
+  bool Runs(const FoundLine& found, ChunkWork& work) const;
 
   LineScene& scene_;
   const LineExtractionPass& pass_;
@@ -785,13 +786,15 @@ void PairWalk::FindRuns(ChunkWork& work) const {
   work.lines.clear();
   work.failed = false;
   try {
-    for (const FoundLine& line : work.found) Runs(line, work);
+    // Once sampling stops on the host's abort, the chunk's other lines are left: the walk drops the chunk.
+    for (const FoundLine& line : work.found)
+      if (!Runs(line, work)) break;
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
 }
 
-void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
+bool PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
   const PairObject& owner = found.ownerIsB ? B_ : A_;
   const PairObject& other = found.ownerIsB ? A_ : B_;
   const Point2 s0 = found.s0, s1 = found.s1;
@@ -802,7 +805,7 @@ void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  nullptr, nullptr);
-  if (n == 0) return;  // sampling stopped on the host's abort; the walk drops this chunk
+  if (n == 0) return false;
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
     const bool drawable = work.kept[i] && found.brush[occluded ? 1 : 0];
@@ -844,6 +847,7 @@ void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
     runDepth = endDepth;
     state = next;
   }
+  return true;
 }
 
 // The abort checks of one walk: at every kAbortPairs-th pair, the callback is asked and progress reported.
