@@ -499,7 +499,9 @@ void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork&
   work.failed = false;
   try {
     const Box3& boxB = B_.obj->CamBox();
-    for (std::uint32_t a = first; a < end; ++a) {
+    // A bucket of a stack of faces meets thousands: the host's abort is looked at per bucket (the walk then drops
+    // the chunk).
+    for (std::uint32_t a = first; a < end && !AbortRaised(pass_.abort); ++a) {
       const FaceBucket& bucket = (*A_.buckets)[a];
       if ((bucket.andFlags & FF_NO_ISECT) || !bucket.camBox.Intersects(boxB)) continue;
       tree_->Query(bucket.camBox, work.partners);
@@ -548,7 +550,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.failed = false;
   try {
-    for (std::uint32_t ca = first; ca < end; ++ca) {
+    for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       clustersB_->tree.Query(clustersA_->boxes[ca], work.partners);
       for (std::uint32_t cb : work.partners) {
         // An object with itself: each pair of clusters once.
