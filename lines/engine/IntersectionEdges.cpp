@@ -499,9 +499,7 @@ void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork&
   work.failed = false;
   try {
     const Box3& boxB = B_.obj->CamBox();
-    // A bucket of a stack of faces meets thousands: the host's abort is looked at per bucket (the walk then drops
-    // the chunk).
-    for (std::uint32_t a = first; a < end && !AbortRaised(pass_.abort); ++a) {
+    for (std::uint32_t a = first; a < end; ++a) {
       const FaceBucket& bucket = (*A_.buckets)[a];
       if ((bucket.andFlags & FF_NO_ISECT) || !bucket.camBox.Intersects(boxB)) continue;
       tree_->Query(bucket.camBox, work.partners);
@@ -550,6 +548,8 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.failed = false;
   try {
+    // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster (the walk then
+    // drops the chunk).
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       clustersB_->tree.Query(clustersA_->boxes[ca], work.partners);
       for (std::uint32_t cb : work.partners) {
