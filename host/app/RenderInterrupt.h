@@ -1,19 +1,26 @@
 #pragma once
-// RenderInterrupt: Ctrl-C during a render. While one exists, SIGINT sets the render's abort flag (the render stops
-// at its next check) and is remembered, so that the command can exit 130 even when the signal came too late to
-// stop anything (during the last file written) or before the render had cleared its flag. A process that was
-// started with SIGINT ignored (a background job of a shell without job control) keeps ignoring it: nothing is
-// installed then. The previous disposition comes back on destruction. One at a time, on the main thread.
+// RenderInterrupt: Ctrl-C during a command that renders. While one exists, SIGINT is caught in one of two ways.
+// While the scene is still being read (given a message, until AbortTheRender), nothing has been made that needs
+// undoing and no reader looks at the abort flag, so SIGINT writes the message to stderr and ends the process at once
+// with status 130. Then, during the render, SIGINT sets the render's abort flag (the render stops at its next check)
+// and is remembered, so that the command can exit 130 even when the signal came too late to stop anything (during
+// the last file written) or before the render had cleared its flag. A process that was started with SIGINT ignored
+// (a background job of a shell without job control) keeps ignoring it: nothing is installed then. The previous
+// disposition comes back on destruction. One at a time, on the main thread.
 
 #include <atomic>
+#include <string>
 
 class RenderInterrupt {
  public:
-  explicit RenderInterrupt(std::atomic<bool>& abortFlag);
+  // Without a message SIGINT aborts the render from the start.
+  explicit RenderInterrupt(std::atomic<bool>& abortFlag, std::string quitMessage = {});
   ~RenderInterrupt();
   RenderInterrupt(const RenderInterrupt&) = delete;
   RenderInterrupt& operator=(const RenderInterrupt&) = delete;
 
+  // From now on SIGINT sets the abort flag instead of ending the process.
+  void AbortTheRender();
   // Whether SIGINT arrived since construction.
   bool Interrupted() const;
   // Whether SIGINT is caught (false when the process ignores it).
@@ -21,4 +28,5 @@ class RenderInterrupt {
 
  private:
   bool catching_ = false;
+  std::string quitMessage_;  // read by the handler while quitting
 };

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -412,13 +413,19 @@ int RenderCommand(int argc, char** argv) {
       // A step shows as it begins, and so does the end of a file's reading: the next step may take a while.
       show(LoadProgressText(what, file, done, total), what != "reading" || (total > 0 && done == total));
     };
+    // Ctrl-C while the scene is read (and merged) ends the command at once: nothing is made yet.
+    std::optional<RenderInterrupt> interrupt;
+    interrupt.emplace(core.RenderAbortFlag(), std::string(tty ? "\r\033[K" : "") + "korvo3-host: " +
+                                                  Escaped(scenePath) + ": interrupted while the scene was read\n");
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error, loading);
+    const bool merged = !loaded || mergePath.empty() || MergeSceneFile(core, mergePath, merge, &error);
+    interrupt->AbortTheRender();
     clearLine();
     OutputFolder folder;
     if (!loaded) {
       std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
       status = 1;
-    } else if (!mergePath.empty() && !MergeSceneFile(core, mergePath, merge, &error)) {
+    } else if (!merged) {
       std::fprintf(stderr, "korvo3-host: %s: %s\n", Shown(mergePath).c_str(), Shown(error).c_str());
       status = 1;
     } else if (!folder.Make(outDir, &error)) {
@@ -505,12 +512,9 @@ int RenderCommand(int argc, char** argv) {
         return ok;
       };
       RenderRoad road(core);
-      bool ok = false, interrupted = false;
-      {
-        const RenderInterrupt interrupt(core.RenderAbortFlag());
-        ok = road.Run(settings, options, &error);
-        interrupted = interrupt.Interrupted();
-      }
+      const bool ok = road.Run(settings, options, &error);
+      const bool interrupted = interrupt->Interrupted();
+      interrupt.reset();
       clearLine();
       if (!ok) {
         std::fprintf(stderr, "korvo3-host: %s: %s\n", Escaped(scenePath).c_str(), Shown(error).c_str());
@@ -523,6 +527,7 @@ int RenderCommand(int argc, char** argv) {
       }
       if (written == 0) folder.RemoveMade();
     }
+    interrupt.reset();
     // The scene's objects may be of the plug-ins' classes: they go before the plug-ins do.
     core.GetScene().Reset();
     DrainPostedMessages();
@@ -567,8 +572,12 @@ int SaveCommand(int argc, char** argv) {
     LoadPluginFolderReportingErrors(loader, pluginDir);
     RenderSettings settings;
     std::string error;
-    if (!LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error) ||
-        !core.GetScene().Save(outPath, &error)) {
+    std::optional<RenderInterrupt> interrupt;
+    interrupt.emplace(core.RenderAbortFlag(),
+                      "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
+    const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error);
+    interrupt.reset();
+    if (!loaded || !core.GetScene().Save(outPath, &error)) {
       std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
       status = 1;
     } else {

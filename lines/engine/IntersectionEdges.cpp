@@ -146,7 +146,7 @@ struct PairObject {
 
   // False when the object lacks its buckets, face flags or normals.
   bool Bind(LineSceneObject& o, const LineExtractionPass& pass) {
-    if (!o.BuildFaceBuckets() || !o.ComputeFaceNormals() || o.Buckets().empty()) return false;
+    if (!o.BuildFaceBuckets(pass.abort) || !o.ComputeFaceNormals(pass.abort) || o.Buckets().empty()) return false;
     obj = &o;
     inst = o.Instance();
     faces = inst->mesh->faces().data();
@@ -676,7 +676,8 @@ class PairWalk {
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   // touchTested: the pair's first test was made already, on the clusters' copies (see ClusterPair).
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested = false) const;
-  void Runs(const FoundLine& found, ChunkWork& work) const;
+  // False when sampling stopped on the host's abort.
+  bool Runs(const FoundLine& found, ChunkWork& work) const;
 
   LineScene& scene_;
   const LineExtractionPass& pass_;
@@ -746,7 +747,9 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.failed = false;
   try {
-    for (std::uint32_t ca = first; ca < end; ++ca) {
+    // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster (the walk then
+    // drops the chunk).
+    for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       // An object with itself: each pair of clusters once.
       clustersB_->Meeting(clustersA_->boxes[ca], same_ ? ca : 0, work.partners);
       for (std::uint32_t cb : work.partners) ClusterPair(ca, cb, work);
@@ -1025,13 +1028,15 @@ void PairWalk::FindRuns(ChunkWork& work) const {
   work.lines.clear();
   work.failed = false;
   try {
-    for (const FoundLine& line : work.found) Runs(line, work);
+    // Once sampling stops on the host's abort, the chunk's other lines are left: the walk drops the chunk.
+    for (const FoundLine& line : work.found)
+      if (!Runs(line, work)) break;
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
 }
 
-void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
+bool PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
   const PairObject& owner = found.ownerIsB ? B_ : A_;
   const PairObject& other = found.ownerIsB ? A_ : B_;
   const Point2 s0 = found.s0, s1 = found.s1;
@@ -1042,7 +1047,7 @@ void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
   const EdgeOwners owners{f, g, A_.obj, B_.obj};
   const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
                                  nullptr, nullptr);
-  if (n == 0) return;  // sampling stopped on the host's abort; the walk drops this chunk
+  if (n == 0) return false;
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
     const bool drawable = work.kept[i] && found.brush[occluded ? 1 : 0];
@@ -1084,6 +1089,7 @@ void PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
     runDepth = endDepth;
     state = next;
   }
+  return true;
 }
 
 // The abort checks of one walk: at every kAbortPairs-th pair, the callback is asked and progress reported.

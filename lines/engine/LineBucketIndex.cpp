@@ -319,7 +319,7 @@ struct LineBucketIndex::Filing {
 };
 
 void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers,
-                                 std::vector<Filing>& filing) {
+                                 std::vector<Filing>& filing, const CheckAbortCallback* abort) {
   // Where each bucket's faces go in bucket order.
   std::vector<std::uint32_t> first(buckets_.size() + 1, 0);
   std::size_t count = 0;
@@ -347,6 +347,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   const float sy = 2047.0f / static_cast<float>(std::max(height, 1));
   auto file = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
+      if (i % kBucketsPerRange == 0 && AbortRaised(abort)) return;
       const FaceBucket& b = *buckets_[i];
       const Point2* polygons = b.owner->ClippedPolygons().data();
       const std::int32_t* starts = b.owner->PolygonStarts().data();
@@ -384,7 +385,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     workers->ForRange(buckets_.size(), kBucketsPerRange, file);
   else
     file(0, buckets_.size());
-  if (!spatial) {
+  if (!spatial || AbortRaised(abort)) {
     // A group is a bucket.
     groupStart_ = std::move(first);
     return;
@@ -532,7 +533,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
   try {
     for (LineSceneObject& obj : objects) {
       if (AbortRaised(abort)) return abandon();
-      if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets()) continue;
+      if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets(abort)) continue;
       for (const FaceBucket& b : obj.Buckets()) {
         // A grouped face keeps its bucket's number times 32.
         if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
@@ -594,12 +595,13 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     // Each range of groups files its faces; the entries are then counted per cell and placed in range order, which
     // keeps every cell's entries in group order.
     std::vector<Filing> filing;
-    GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing);
+    GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing, abort);
+    if (AbortRaised(abort)) return abandon();
     const std::size_t groups = groupStart_.size() - 1;
     const std::size_t groupRanges = (groups + kBucketsPerRange - 1) / kBucketsPerRange;
     std::vector<Filed> filed(groupRanges);
     auto fileRanges = [&](std::size_t first, std::size_t last) {
-      for (std::size_t r = first; r < last; ++r)
+      for (std::size_t r = first; r < last && !AbortRaised(abort); ++r)
         FileGroups(r * kBucketsPerRange, std::min(groups, (r + 1) * kBucketsPerRange), filing, filed[r]);
     };
     if (workers)

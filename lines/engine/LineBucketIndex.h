@@ -128,7 +128,9 @@ class LineBucketIndex {
     }
   };
 
-  void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, std::vector<Filing>& filing);
+  // Given abort, the faces left once the host's abort is raised are not filed: the caller then abandons the index.
+  void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, std::vector<Filing>& filing,
+                  const CheckAbortCallback* abort = nullptr);
   void FileGroups(std::size_t begin, std::size_t end, std::vector<Filing>& filing, Filed& out);
 
   bool built_ = false;

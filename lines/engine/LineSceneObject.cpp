@@ -11,6 +11,7 @@
 #include "host/sdk/Mesh.h"
 #include "host/sdk/Mtl.h"
 #include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneMtlWalkers.h"
 
@@ -25,6 +26,16 @@ constexpr std::size_t kBucketChunk = 256;
 TimeValue LineFunctionsTime() {
   Interface* core = GetCOREInterface();
   return core ? core->GetTime() : 0;
+}
+
+// body over chunks of count elements on the scene's workers. Given abort, the chunks not begun once the host's abort
+// is raised are left out (a chunk costs a few milliseconds at most); answers whether every chunk ran.
+template <class Body>
+bool ForChunks(LineScene& scene, std::size_t count, std::size_t grain, const CheckAbortCallback* abort, Body&& body) {
+  scene.Workers().ForRange(count, grain, [&](std::size_t begin, std::size_t end) {
+    if (!AbortRaised(abort)) body(begin, end);
+  });
+  return !AbortRaised(abort);
 }
 
 template <class T>
@@ -173,7 +184,7 @@ bool LineSceneObject::CanBuild(bool hasCache, bool attempted) const {
 
 // ---- caches ----
 
-bool LineSceneObject::ProjectVertices() {
+bool LineSceneObject::ProjectVertices(const CheckAbortCallback* abort) {
   if (!projectedVerts_.empty()) return true;
   if (!CanBuild(false, projectTried_)) return false;
   projectTried_ = true;
@@ -182,9 +193,13 @@ bool LineSceneObject::ProjectVertices() {
     Allocate(projectedVerts_, verts.size());
     const LineScene& scene = *scene_;
     Point2* out = projectedVerts_.data();
-    scene_->Workers().ForRange(verts.size(), kChunk, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) out[i] = scene.Project(verts[i]);
-    });
+    if (!ForChunks(*scene_, verts.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t i = begin; i < end; ++i) out[i] = scene.Project(verts[i]);
+        })) {
+      projectedVerts_.Reset();
+      projectTried_ = false;
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     projectedVerts_.Reset();
     return false;
@@ -229,7 +244,7 @@ void PrefetchCorners(const Face& face, const Point3* cam, const Point2* proj, DW
 
 }  // namespace
 
-bool LineSceneObject::ComputeFaceNormals() {
+bool LineSceneObject::ComputeFaceNormals(const CheckAbortCallback* abort) {
   if (!faceNormals_.empty()) return true;
   if (!CanBuild(false, normalsTried_)) return false;
   normalsTried_ = true;
@@ -241,12 +256,16 @@ bool LineSceneObject::ComputeFaceNormals() {
     // A face with an index outside the vertices has no normal.
     auto vert = [&verts](DWORD i) { return i < verts.size() ? verts[i] : Point3(); };
     Point3* out = faceNormals_.data();
-    scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t f = begin; f < end; ++f) {
-        const Face& face = faces[f];
-        out[f] = Cross3(vert(face.v[0]), vert(face.v[1]), vert(face.v[2])).Unit(sign);
-      }
-    });
+    if (!ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
+          for (std::size_t f = begin; f < end; ++f) {
+            const Face& face = faces[f];
+            out[f] = Cross3(vert(face.v[0]), vert(face.v[1]), vert(face.v[2])).Unit(sign);
+          }
+        })) {
+      faceNormals_.Reset();
+      normalsTried_ = false;
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     faceNormals_.Reset();
     return false;
@@ -254,11 +273,14 @@ bool LineSceneObject::ComputeFaceNormals() {
   return true;
 }
 
-bool LineSceneObject::ClassifyFaces() {
+bool LineSceneObject::ClassifyFaces(const CheckAbortCallback* abort) {
   if (!faceFlags_.empty()) return true;
   if (!CanBuild(false, flagsTried_)) return false;
   flagsTried_ = true;
-  if (!ProjectVertices()) return false;
+  if (!ProjectVertices(abort)) {
+    if (AbortRaised(abort)) flagsTried_ = false;
+    return false;
+  }
   // The back-face test and the face normals share their cross product: when the normals are still to be built,
   // they are built in the same pass.
   Point3* normals = nullptr;
@@ -271,20 +293,22 @@ bool LineSceneObject::ClassifyFaces() {
       faceNormals_.Reset();
     }
   }
+  bool done = false;
   try {
-    ComputeFaceFlags(normals);
+    done = ComputeFaceFlags(normals, abort);
   } catch (const std::bad_alloc&) {
-    faceFlags_.Reset();
-    if (normals) {
-      faceNormals_.Reset();
-      normalsTried_ = false;
-    }
-    return false;
   }
-  return true;
+  if (done) return true;
+  faceFlags_.Reset();
+  if (normals) {
+    faceNormals_.Reset();
+    normalsTried_ = false;
+  }
+  if (AbortRaised(abort)) flagsTried_ = false;
+  return false;
 }
 
-void LineSceneObject::ComputeFaceFlags(Point3* normals) {
+bool LineSceneObject::ComputeFaceFlags(Point3* normals, const CheckAbortCallback* abort) {
   // One starting byte per material ID: two-sidedness, the Line Functions switches and whether mask targets exist.
   Mtl* mtl = instance_->mtl;
   const int ids = CountSubMtlIds(mtl);
@@ -322,7 +346,7 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
 
   std::uint8_t* flagOut = faceFlags_.data();
   const std::uint8_t* idFlag = idFlags.data();
-  scene_->Workers().ForRange(faces.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+  return ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
       if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
       const Face& face = faces[f];
@@ -381,24 +405,25 @@ void LineSceneObject::ComputeFaceFlags(Point3* normals) {
   });
 }
 
-bool LineSceneObject::BuildFaceBuckets() {
+bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
   if (!buckets_.empty()) return true;
   if (!CanBuild(false, bucketsTried_)) return false;
   bucketsTried_ = true;
-  if (!ClassifyFaces()) return false;
+  bool done = false;
   try {
-    EmitBuckets();
+    done = ClassifyFaces(abort) && EmitBuckets(abort);
   } catch (const std::bad_alloc&) {
-    buckets_ = {};
-    faceBoxes_.Reset();
-    clippedPolygons_.Reset();
-    polygonStarts_.Reset();
-    return false;
   }
-  return true;
+  if (done) return true;
+  buckets_ = {};
+  faceBoxes_.Reset();
+  clippedPolygons_.Reset();
+  polygonStarts_.Reset();
+  if (AbortRaised(abort)) bucketsTried_ = false;
+  return false;
 }
 
-void LineSceneObject::EmitBuckets() {
+bool LineSceneObject::EmitBuckets(const CheckAbortCallback* abort) {
   const std::span<const Face> faces = instance_->mesh->faces();
   const int numFaces = static_cast<int>(faces.size());
   const std::uint8_t* flags = faceFlags_.data();
@@ -462,7 +487,7 @@ void LineSceneObject::EmitBuckets() {
     x.z = nearZ_;
     return scene_->Project(x);
   };
-  scene_->Workers().ForRange(count, kBucketChunk, [&](std::size_t begin, std::size_t endBucket) {
+  const bool done = ForChunks(*scene_, count, kBucketChunk, abort, [&](std::size_t begin, std::size_t endBucket) {
     for (std::size_t i = begin; i < endBucket; ++i) {
       FaceBucket& bucket = buckets[i];
       const int first = bucket.firstFace;
@@ -530,8 +555,10 @@ void LineSceneObject::EmitBuckets() {
       bucket.faceCount = static_cast<std::uint16_t>(lastLive - first + 1);
     }
   });
+  if (!done) return false;
   const int tail = buckets_.empty() ? 0 : std::min(buckets_.back().firstFace + kBucketFaces, numFaces);
   for (int g = tail; g < numFaces; ++g) faceBoxes[g] = Box3();
+  return true;
 }
 
 // ---- mask targets ----

@@ -19,6 +19,7 @@
 #include "host/sdk/Point.h"
 #include "lines/engine/CacheArray.h"
 
+class CheckAbortCallback;
 class LineScene;
 class LineSceneObject;
 class RenderInstance;
@@ -112,11 +113,13 @@ class LineSceneObject {
 
   // Each returns true at once when its cache exists; false for a skipped or unbound object and after a failed
   // attempt; else builds the cache and answers whether that worked. ClassifyFaces projects the vertices first,
-  // BuildFaceBuckets classifies the faces first.
-  bool ProjectVertices();
-  bool ComputeFaceNormals();
-  bool ClassifyFaces();
-  bool BuildFaceBuckets();
+  // BuildFaceBuckets classifies the faces first. Given abort, a build stops once the host's abort is raised (see
+  // AbortRaised) and answers false, leaving its cache as if it had never been asked for; the caches it needed first
+  // and finished stay.
+  bool ProjectVertices(const CheckAbortCallback* abort = nullptr);
+  bool ComputeFaceNormals(const CheckAbortCallback* abort = nullptr);
+  bool ClassifyFaces(const CheckAbortCallback* abort = nullptr);
+  bool BuildFaceBuckets(const CheckAbortCallback* abort = nullptr);
 
   // Fills the none-mask and hidden-mask lists of every material ID from the Line Functions materials of the
   // instance's material tree; objects are the scene's (indexed by render instance). False when a list cannot be
@@ -157,9 +160,10 @@ class LineSceneObject {
  private:
   bool ComputeScreenBox();
   bool CanBuild(bool hasCache, bool attempted) const;
-  // Fills the face flags, and the face normals too when normals is not null.
-  void ComputeFaceFlags(Point3* normals);
-  void EmitBuckets();
+  // Fills the face flags, and the face normals too when normals is not null. False when abort stopped it.
+  bool ComputeFaceFlags(Point3* normals, const CheckAbortCallback* abort);
+  // False when abort stopped it.
+  bool EmitBuckets(const CheckAbortCallback* abort);
 
   FBox2 screenBox_;
   Box3 camBox_;

@@ -113,7 +113,8 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
                     std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers,
                     const CheckAbortCallback* abort) {
   table.clear();
-  // Each pass over millions of faces takes a fraction of a second.
+  // Each pass over millions of faces takes a fraction of a second: its chunks look at the host's abort too, and a
+  // pass cut short is never read.
   auto aborted = [&] {
     if (!AbortRaised(abort)) return false;
     table.clear();
@@ -142,7 +143,7 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   std::uint32_t* binSlot = EdgeTableScratch::Room(s.binSlot, chunks * bins);
   std::fill(binSlot, binSlot + chunks * bins, 0u);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) {
+    for (std::size_t c = first; c < last && !AbortRaised(abort); ++c) {
       std::uint32_t* count = binSlot + c * bins;
       const auto [begin, end] = chunkFaces(c);
       for (std::size_t f = begin; f < end; ++f) {
@@ -177,7 +178,7 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   std::uint32_t* binLower = EdgeTableScratch::Room(s.binLower, live);
   std::uint32_t* binKey = EdgeTableScratch::Room(s.binKey, live);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) {
+    for (std::size_t c = first; c < last && !AbortRaised(abort); ++c) {
       std::uint32_t* slot = binSlot + c * bins;
       const auto [begin, end] = chunkFaces(c);
       for (std::size_t f = begin; f < end; ++f) {
@@ -200,7 +201,7 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   std::uint32_t* key = EdgeTableScratch::Room(s.key, live);
   forEach(bins, 1, [&](std::size_t first, std::size_t last) {
     std::uint32_t count[kEdgeBinVerts];
-    for (std::size_t b = first; b < last; ++b) {
+    for (std::size_t b = first; b < last && !AbortRaised(abort); ++b) {
       const std::size_t v0 = b * kEdgeBinVerts, v1 = std::min(v0 + kEdgeBinVerts, verts);
       std::fill(count, count + (v1 - v0), 0u);
       for (std::uint32_t i = binStart[b]; i < binStart[b + 1]; ++i) ++count[binLower[i] - v0];
@@ -221,6 +222,7 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
 
   forEach(verts, 16384, [&](std::size_t begin, std::size_t end) {
     for (std::size_t g = begin; g < end; ++g) {
+      if (g % kEdgeBinVerts == 0 && AbortRaised(abort)) return;
       const std::uint32_t first = groupStart[g], last = groupStart[g + 1];
       if (last > first) MatchGroup(order + first, key + first, last - first, partner);
     }
@@ -231,19 +233,20 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   // The entries in half-edge order: each chunk counts its own, then writes them after those of the chunks before.
   std::uint32_t* chunkStart = EdgeTableScratch::Room(s.chunkStart, chunks + 1);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) {
+    for (std::size_t c = first; c < last && !AbortRaised(abort); ++c) {
       const auto [begin, end] = chunkFaces(c);
       std::uint32_t n = 0;
       for (std::size_t h = 3 * begin; h < 3 * end; ++h) n += partner[h] != kClosed ? 1u : 0u;
       chunkStart[c + 1] = n;
     }
   });
+  if (aborted()) return false;
   chunkStart[0] = 0;
   for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] += chunkStart[c];
   table.resize(chunkStart[chunks]);
   MeshEdge* out = table.data();
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
-    for (std::size_t c = first; c < last; ++c) {
+    for (std::size_t c = first; c < last && !AbortRaised(abort); ++c) {
       const auto [begin, end] = chunkFaces(c);
       MeshEdge* e = out + chunkStart[c];
       for (std::size_t h = 3 * begin; h < 3 * end; ++h) {
@@ -255,7 +258,7 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
       }
     }
   });
-  return true;
+  return !aborted();
 }
 
 namespace {
@@ -715,7 +718,8 @@ struct SamplingScratch {
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
                    bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
                    std::vector<ChunkWork>& works, SamplingScratch& s) {
-  if (!obj.ClassifyFaces() || !obj.ProjectVertices() || !obj.ComputeFaceNormals()) return false;
+  if (!obj.ClassifyFaces(pass.abort) || !obj.ProjectVertices(pass.abort) || !obj.ComputeFaceNormals(pass.abort))
+    return false;
   // Each step over a large mesh takes a while: the host's abort is looked at between them.
   if (AbortRaised(pass.abort)) return true;
   RenderInstance& inst = *obj.Instance();
@@ -832,7 +836,7 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   const bool shareWork = scene.BuildBucketIndex(pass.abort) && scene.Workers().Threads() > 1;
   if (AbortRaised(pass.abort)) return true;
   for (LineSceneObject& obj : scene.Objects())
-    if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals();
+    if (obj.IsBound() && !obj.skip && !AbortRaised(pass.abort)) obj.ComputeFaceNormals(pass.abort);
   SightRaySetup rays = MakeSightRaySetup(scene);
   rays.abort = pass.abort;
 

@@ -75,8 +75,8 @@ struct EdgeTableScratch {
 // mesh thus pair up; an edge shared by more than two faces, or by two faces of opposite winding, leaves entries open;
 // the neighbours of a culled face keep their edges open. Vertex indices are those of live faces (valid by the
 // culling rules). Workers, when given, share the work; the table is the same for any number of threads. Given an
-// abort callback, the host's abort is looked at between the passes over the faces (see AbortRaised): once raised,
-// the build stops with an empty table and answers false.
+// abort callback, the host's abort is looked at every few thousand faces or vertices (see AbortRaised): once
+// raised, the build stops with an empty table and answers false.
 bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
                     std::vector<MeshEdge>& table, EdgeTableScratch& scratch, WorkerPool* workers = nullptr,
                     const CheckAbortCallback* abort = nullptr);

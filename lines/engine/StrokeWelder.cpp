@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/sdk/Effect.h"
+#include "lines/engine/LineCheckAbort.h"
 
 namespace {
 
@@ -68,12 +69,17 @@ void StrokeWelder::JoinEnds() {
 
   const float b = std::max(tiny, combine);
   const float a = 1.0f / std::max(1.0f - settings_[kWeldCosLimitAngle], 1e-10f);
+  StopIfAborted();
   PairPass(b, a, 0.01f);
 
   for (int stage = 0; stage < 2; ++stage) {
+    StopIfAborted();
     CheckChains();
+    StopIfAborted();
     Rebox(stage);
+    StopIfAborted();
     AimShortPieces();
+    StopIfAborted();
     PairPass(b, a, FLT_MAX);
     if (abort_ && abort_->Check()) throw WeldAborted();
   }
@@ -86,6 +92,10 @@ void StrokeWelder::TakeOffer(int x, int y, float q) {
     best = q;
     partner_[static_cast<std::size_t>(x)] = y;
   }
+}
+
+void StrokeWelder::StopIfAborted() const {
+  if (AbortRaised(abort_)) throw WeldAborted();
 }
 
 void StrokeWelder::CountVisited(std::int64_t visitedInPass) {

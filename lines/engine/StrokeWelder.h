@@ -71,7 +71,7 @@ class StrokeWelder {
 
   // Throws std::bad_alloc when a table cannot be had.
   void BuildPieces(const PagedRecordArray<LineSegment>& segments);
-  // Throws WeldAborted when the abort callback asks to stop.
+  // Throws WeldAborted when the abort callback asks to stop, or the host's abort is raised between its steps.
   void JoinEnds();
   // Fills brush.strokes, strokeCount and nextSegment (one entry per segment). Throws std::bad_alloc.
   void AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<LineSegment>& segments);
@@ -168,6 +168,9 @@ class StrokeWelder {
   void TakeOffer(int x, int y, float q);
   // Counts group pairs as a plain loop over i <= j would have visited them and reports progress.
   void CountVisited(std::int64_t visitedInPass);
+  // Throws WeldAborted once the host's abort is raised (read directly: the callback's own checks keep their
+  // cadence). Between steps that sort or scan every piece, each a fraction of a second on millions of pieces.
+  void StopIfAborted() const;
 
   void CheckChains();
   void Rebox(int stage);

@@ -371,11 +371,13 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   }
   // Without a large class the pairs are few: each candidate pair is offered as it is.
   const bool built = BuildClasses(search_ == PairSearch::kAuto);
+  StopIfAborted();
   if (!built || (search_ == PairSearch::kAuto && !anyLargeList_)) {
     EveryPairPass(b, a, c);
     return;
   }
   BuildEndGrid(true);
+  StopIfAborted();
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   if (streams_.size() < tasks) streams_.resize(tasks);
@@ -398,6 +400,7 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   } else {
     for (std::size_t t = 0; t < tasks; ++t) find(static_cast<int>(t));
   }
+  StopIfAborted();
 
   skipLists_.clear();
   skipIndex_.clear();

@@ -1,7 +1,8 @@
 # Files an attacker could hand to korvo3-host: a link to /dev/zero or a FIFO in place of a ui script, a saved scene
 # to merge, an ini or preset file of the settings folder, or a line set's settings file. Each is refused with a
 # message that says why, or (settings files) leaves the defaults, and no command hangs or grows: every run is held
-# to a timeout. Then Ctrl-C: a render interrupted exits 130, and one started with SIGINT ignored renders to its end.
+# to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
+# one started with SIGINT ignored renders to its end.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -109,4 +110,64 @@ file(GLOB frames ${WORK_DIR}/ign/*.png)
 list(LENGTH frames count)
 if(NOT count EQUAL 6)
   message(FATAL_ERROR "the render that ignores SIGINT wrote ${count} frames, not 6")
+endif()
+
+# Ctrl-C while the scene is still read (a mesh of 320,000 faces): the command ends at once, exits 130 and says so,
+# and makes no output folder. The signal is sent while the process is stopped with the mesh file open, so it lands
+# in the reading whatever the machine's load; started with SIGINT ignored, the same command reads on and renders.
+file(WRITE ${WORK_DIR}/grid.json [=[
+{"render": {"width": 32, "height": 24, "frames": [0, 0]},
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [200, 200, 600],
+            "target": [200, 200, 0]},
+           {"name": "Grid", "object": {"class": "ObjMesh", "params": {"file": "grid.obj"}}}]}
+]=])
+execute_process(COMMAND awk [=[BEGIN {
+  n = 400
+  for (i = 0; i <= n; ++i) for (j = 0; j <= n; ++j) printf "v %d %d 0\n", i, j
+  for (i = 0; i < n; ++i) for (j = 0; j < n; ++j) {
+    a = i * (n + 1) + j + 1
+    printf "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1
+  }
+}]=] OUTPUT_FILE ${WORK_DIR}/grid.obj RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "awk could not write the mesh")
+endif()
+set(interruptReading [=[
+  set -m
+  rm -rf "$3"
+  KORVO3_COMMON_DOCUMENTS="$5" "$1" render "$2" --out "$3" --plugins "$4" > "$3.txt" 2>&1 &
+  pid=$!
+  sent=no
+  while [ $sent = no ] && kill -0 $pid 2>/dev/null; do
+    ls -l /proc/$pid/fd 2>/dev/null | grep -q 'grid\.obj$' || continue
+    kill -STOP $pid
+    until grep -q '^State:.*T' /proc/$pid/status 2>/dev/null || ! kill -0 $pid 2>/dev/null; do sleep 0.01; done
+    if ls -l /proc/$pid/fd 2>/dev/null | grep -q 'grid\.obj$'; then kill -INT $pid; sent=yes; fi
+    kill -CONT $pid
+  done
+  # A wait may end at the stop the shell saw: wait again until the process has ended.
+  wait $pid
+  code=$?
+  while kill -0 $pid 2>/dev/null; do wait $pid; code=$?; done
+  echo "exit $code sent $sent"
+]=])
+foreach(attempt 1 2 3)
+  execute_process(COMMAND bash -c "${interruptReading}" _ ${HOST} ${WORK_DIR}/grid.json ${WORK_DIR}/rd ${PLUGIN_DIR}
+                  ${docs} OUTPUT_VARIABLE result TIMEOUT 300)
+  if(result MATCHES "sent yes")
+    break()
+  endif()
+endforeach()
+expect("${result}" "exit 130 sent yes" "Ctrl-C while the scene is read")
+file(READ ${WORK_DIR}/rd.txt said)
+expect("${said}" "^korvo3-host: [^\n]*grid.json: interrupted while the scene was read\n$"
+       "Ctrl-C while the scene is read")
+if(EXISTS ${WORK_DIR}/rd)
+  message(FATAL_ERROR "Ctrl-C while the scene was read left an output folder")
+endif()
+execute_process(COMMAND bash -c "trap '' INT; ${interruptReading}" _ ${HOST} ${WORK_DIR}/grid.json ${WORK_DIR}/rdign
+                ${PLUGIN_DIR} ${docs} OUTPUT_VARIABLE result TIMEOUT 300)
+expect("${result}" "exit 0 sent yes" "SIGINT ignored while the scene is read")
+if(NOT EXISTS ${WORK_DIR}/rdign/frame_0000.png)
+  message(FATAL_ERROR "the render that ignores SIGINT wrote no frame")
 endif()

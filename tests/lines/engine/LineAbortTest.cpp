@@ -6,10 +6,12 @@
 // The tests assert no times: a stage the abort does not reach simply does not return, and the test's time limit
 // fails it.
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "host/app/ClassDirectory.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "lines/engine/LineCheckAbort.h"
@@ -167,6 +169,150 @@ TEST_F(LineAbortTest, TheEdgeTableAndTheScreenIndexStopOnTheHostsAbortOnlyWithAC
     EXPECT_EQ(TheLineScene().BucketIndex() != nullptr, true) << "an index asked for without a callback is built";
   }
   TheCore().ClearRenderAbort();
+}
+
+// A core that answers the render-abort question "yes" from its stopAt-th asking on (0: never), counting every
+// asking, and stands in for the host's core while it exists.
+struct OwnDirectory {
+  ClassDirectory directory;
+};
+class StopAtQuestion : private OwnDirectory, public HostCore {
+ public:
+  explicit StopAtQuestion(int stopAt)
+      : HostCore(directory), stopAt_(stopAt), previous_(dynamic_cast<Interface7*>(GetCOREInterface())) {
+    SetCOREInterface(this);
+  }
+  ~StopAtQuestion() override { SetCOREInterface(previous_); }
+  BOOL CheckForRenderAbort() override {
+    const int n = ++asked_;
+    return stopAt_ > 0 && n >= stopAt_;
+  }
+  int Asked() const { return asked_; }
+
+ private:
+  const int stopAt_;
+  Interface7* previous_;
+  std::atomic<int> asked_{0};
+};
+
+// Everything an object's caches hold, flattened so that two can be compared.
+struct Caches {
+  std::vector<std::uint8_t> flags;
+  std::vector<float> projected, normals, boxes, polygons;
+  std::vector<std::int32_t> buckets, starts;
+  bool operator==(const Caches&) const = default;
+  bool Empty() const {
+    return flags.empty() && projected.empty() && normals.empty() && boxes.empty() && polygons.empty() &&
+           buckets.empty() && starts.empty();
+  }
+};
+Caches CachesOf(const LineSceneObject& obj) {
+  Caches c;
+  c.flags.assign(obj.FaceFlags().begin(), obj.FaceFlags().end());
+  for (const Point2& p : obj.ProjectedVerts()) c.projected.insert(c.projected.end(), {p.x, p.y});
+  for (const Point3& n : obj.FaceNormals()) c.normals.insert(c.normals.end(), {n.x, n.y, n.z});
+  for (const Box3& b : obj.FaceBoxes()) c.boxes.insert(c.boxes.end(), {b.pmin.x, b.pmin.y, b.pmin.z, b.pmax.x});
+  for (const Point2& p : obj.ClippedPolygons()) c.polygons.insert(c.polygons.end(), {p.x, p.y});
+  c.starts.assign(obj.PolygonStarts().begin(), obj.PolygonStarts().end());
+  for (const FaceBucket& b : obj.Buckets()) {
+    c.buckets.insert(c.buckets.end(), {b.firstFace, b.firstPoint, b.faceCount, b.andFlags, b.orFlags,
+                                       static_cast<std::int32_t>(b.maskingFaces)});
+    c.boxes.insert(c.boxes.end(), {b.screenBox.pmin.x, b.screenBox.pmax.y, b.camBox.pmin.z, b.camBox.pmax.z});
+  }
+  return c;
+}
+
+// The per-object caches and the edge table are single loops over millions of faces: they look at the host's abort
+// a chunk at a time. Stopped at any of those checks, the step answers false and keeps nothing half-built (a cache
+// it needed first and finished may stay, whole), and the next run, not stopped, gives what a fresh one gives.
+TEST_F(LineAbortTest, ACacheOrEdgeTableStoppedAtAnyCheckKeepsNothingHalfBuilt) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  const Mesh sphere = edgetest::SphereMesh(8.0f, 230);
+  ASSERT_GT(sphere.getNumFaces(), 3 * 16384) << "several chunks of every loop";
+  frame.Add(sphere, At(0.0f, 0.0f, -60.0f));
+  RenderGlobalContext* rgc = frame.Finish();
+  LineScene scene;
+  // The scene's object, bound afresh.
+  auto freshObject = [&]() -> LineSceneObject& {
+    EXPECT_TRUE(scene.Setup(rgc, 0, 0));
+    return *scene.GetObject(0);
+  };
+  const Caches fresh = [&] {
+    LineSceneObject& obj = freshObject();
+    EXPECT_TRUE(obj.BuildFaceBuckets());
+    return CachesOf(obj);
+  }();
+  ASSERT_FALSE(fresh.Empty());
+  const std::vector<std::uint8_t>& flags = fresh.flags;
+  std::vector<MeshEdge> freshTable;
+  EdgeTableScratch scratch;
+  ASSERT_TRUE(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), freshTable, scratch));
+
+  DummyCheckAbort abort;
+  struct Step {
+    const char* name;
+    bool (*run)(LineSceneObject&, const CheckAbortCallback*);
+  };
+  const Step steps[] = {
+      {"buckets, with flags and normals in one loop",
+       [](LineSceneObject& o, const CheckAbortCallback* a) { return o.BuildFaceBuckets(a); }},
+      {"normals on their own, then buckets",
+       [](LineSceneObject& o, const CheckAbortCallback* a) {
+         return o.ComputeFaceNormals(a) && o.BuildFaceBuckets(a);
+       }},
+  };
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    scene.SetThreads(threads);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      int checks = 0;
+      {
+        LineSceneObject& obj = freshObject();
+        const StopAtQuestion never(0);
+        ASSERT_TRUE(step.run(obj, &abort));
+        checks = never.Asked();
+      }
+      ASSERT_GT(checks, 6) << "the loops look at the abort inside themselves";
+      for (int k = 1; k <= checks; ++k) {
+        SCOPED_TRACE(k);
+        LineSceneObject& obj = freshObject();
+        {
+          const StopAtQuestion stop(k);
+          EXPECT_FALSE(step.run(obj, &abort));
+        }
+        EXPECT_TRUE(obj.Buckets().empty());
+        const Caches kept = CachesOf(obj);
+        // What stays is whole: the projection alone, or the projection with the flags and normals.
+        EXPECT_TRUE(kept.flags.empty() || kept.flags == fresh.flags);
+        EXPECT_TRUE(kept.projected.empty() || kept.projected == fresh.projected);
+        EXPECT_TRUE(kept.normals.empty() || kept.normals == fresh.normals);
+        EXPECT_TRUE(kept.boxes.empty() && kept.polygons.empty() && kept.starts.empty());
+        EXPECT_TRUE(step.run(obj, &abort));
+        EXPECT_TRUE(CachesOf(obj) == fresh);
+      }
+    }
+    WorkerPool* workers = threads > 1 ? &scene.Workers() : nullptr;
+    std::vector<MeshEdge> table;
+    int checks = 0;
+    {
+      const StopAtQuestion never(0);
+      ASSERT_TRUE(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), table, scratch, workers, &abort));
+      checks = never.Asked();
+    }
+    ASSERT_GT(checks, 10);
+    for (int k = 1; k <= checks; ++k) {
+      SCOPED_TRACE(k);
+      {
+        const StopAtQuestion stop(k);
+        EXPECT_FALSE(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), table, scratch, workers, &abort));
+        EXPECT_TRUE(table.empty());
+      }
+      ASSERT_TRUE(BuildEdgeTable(sphere.faces(), flags, sphere.getNumVerts(), table, scratch, workers, &abort));
+      ASSERT_EQ(table.size(), freshTable.size());
+      EXPECT_EQ(std::memcmp(table.data(), freshTable.data(), table.size() * sizeof(MeshEdge)), 0);
+    }
+  }
 }
 
 TEST_F(LineAbortTest, TheHostsAbortStopsOnlyAPassThatWasGivenACallback) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/util/WorkerPool.h"
+#include "host/app/HostCore.h"
 #include "host/sdk/Effect.h"
 #include "lines/engine/StrokeWelder.h"
 #include "tests/lines/engine/LineEngineFixture.h"
@@ -622,6 +623,22 @@ TEST_F(WeldAbortTest, ProgressAndAbortAtEveryPlace) {
   EXPECT_EQ(db.strokeCount, 9600);
   EXPECT_TRUE(db.WeldCacheStale());
   WalkAll(db);
+}
+
+// The host's abort, read directly, stops the joining between its sorts and passes even where the callback's own
+// checks (which answer no here) are not due; the next weld is whole.
+TEST_F(WeldAbortTest, TheHostsAbortStopsTheJoiningBetweenItsSteps) {
+  HostCore& core = *static_cast<HostCore*>(GetCOREInterface());
+  Fill();
+  ScriptedAbort never;
+  core.AbortRender();
+  EXPECT_FALSE(db.Weld(0, &never, 1.0f));
+  core.ClearRenderAbort();
+  EXPECT_EQ(db.strokeCount, 0);
+  EXPECT_TRUE(db.strokes.empty());
+  EXPECT_TRUE(db.WeldCacheStale());
+  ASSERT_TRUE(db.Weld(0, &never, 1.0f));
+  EXPECT_EQ(db.strokeCount, 9600);
 }
 
 TEST_F(WeldTest, StrokesAreTheSameForAnyThreadCountAndSegmentOrder) {
