@@ -126,6 +126,11 @@ void BrushCanvas::SetWorkers(WorkerPool* workers) {
   workers_ = workers;
 }
 
+void BrushCanvas::DropWorkers() {
+  DiscardWork();
+  workers_ = nullptr;
+}
+
 void BrushCanvas::ResetSpans() {
   // Work not laid yet would only be emptied again.
   DiscardWork();

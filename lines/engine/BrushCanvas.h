@@ -80,6 +80,9 @@ class BrushCanvas {
   // Threads that lay the marks and resolve a layer's pixel rows (null: everything is laid at once on the caller's
   // thread). The result is the same for any number.
   void SetWorkers(WorkerPool* workers);
+  // Forgets the threads without laying the work that waits for them (that work is dropped): a canvas kept from
+  // draw to draw must not hold on to a pool that may be gone by the next draw.
+  void DropWorkers();
   // Lays every span drawn so far (with workers, spans wait for this, or for ResolveLayer). The canvas and stroke
   // layers, CoverageAt and ExportAlpha8 show only what is laid.
   void Flush();

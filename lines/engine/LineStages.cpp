@@ -18,16 +18,24 @@ constinit InstalledLink<LineStages> gStages;
 // drawn.
 class BrushDrawPass final : public LineDrawPass {
  public:
+  ~BrushDrawPass() override {
+    // The caller's workspace outlives this draw, the line scene's pool need not (SetThreads replaces it): the
+    // workspace keeps no pointer to it.
+    if (w_) {
+      w_->canvas.DropWorkers();
+      w_->fragments.SetWorkers(nullptr);
+    }
+  }
   bool Init(const LineDrawSetup& setup) {
     if (!setup.workspace) own_ = std::make_unique<LineRasterWorkspace>();
     w_ = setup.workspace ? setup.workspace : own_.get();
+    // Strokes are worked out on the caller's thread; laying their marks, resolving layers and compositing share
+    // the image's rows, and so does emptying a kept workspace's layers in Prepare: the threads are set first.
+    w_->canvas.SetWorkers(&TheLineScene().Workers());
+    w_->fragments.SetWorkers(&TheLineScene().Workers());
     if (!w_->Prepare(setup.bitmap, setup.overSampling, setup.antiAliasSize)) return false;
     raster_ = setup.bitmap != nullptr;
     w_->canvas.SetLineScene(&TheLineScene());
-    // Strokes are worked out on the caller's thread; laying their marks, resolving layers and compositing share
-    // the image's rows.
-    w_->canvas.SetWorkers(&TheLineScene().Workers());
-    w_->fragments.SetWorkers(&TheLineScene().Workers());
     w_->noise.SetOrigin(setup.noiseOrigin);
     return true;
   }
