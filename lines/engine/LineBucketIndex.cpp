@@ -292,7 +292,7 @@ void LineBucketIndex::Clear() {
   built_ = false;
   anyHiddenMask_ = false;
   std::vector<const FaceBucket*>().swap(buckets_);
-  std::vector<GroupFace>().swap(groupFaces_);
+  groupFaces_.Reset();
   std::vector<std::uint32_t>().swap(groupStart_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
@@ -319,7 +319,7 @@ struct LineBucketIndex::Filing {
 };
 
 void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers,
-                                 std::vector<Filing>& filing, const CheckAbortCallback* abort) {
+                                 CacheArray<Filing>& filing, const CheckAbortCallback* abort) {
   // Where each bucket's faces go in bucket order.
   std::vector<std::uint32_t> first(buckets_.size() + 1, 0);
   std::size_t count = 0;
@@ -332,14 +332,20 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // polygon's box centre over 2048 x 2048 cells of the image.
   // Faces that stay in bucket order go straight to their places.
   std::vector<std::uint32_t> keys(spatial ? count : 0);
-  std::vector<GroupFace> bucketOrderFaces;
-  std::vector<Filing> bucketOrderFiling;
+  // Every value of these is written by the filing below before it is read, so the storage is not filled first:
+  // the workers share its first touch, which on a large mesh's first frame would otherwise be page faults taken one
+  // by one on the calling thread.
+  CacheArray<GroupFace> bucketOrderFaces;
+  CacheArray<Filing> bucketOrderFiling;
+  auto room = [count](auto& a) {
+    if (!a.Allocate(count)) throw std::bad_alloc();
+  };
   if (spatial) {
-    bucketOrderFaces.resize(count);
-    bucketOrderFiling.resize(count);
+    room(bucketOrderFaces);
+    room(bucketOrderFiling);
   } else {
-    groupFaces_.resize(count);
-    filing.resize(count);
+    room(groupFaces_);
+    room(filing);
   }
   GroupFace* faces = spatial ? bucketOrderFaces.data() : groupFaces_.data();
   Filing* filings = spatial ? bucketOrderFiling.data() : filing.data();
@@ -377,6 +383,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
           g.corners[1] = p[1];
           g.corners[2] = p[2];
           g.bucketFace |= kTriangleBit;
+        } else {
+          g.corners[0] = g.corners[1] = g.corners[2] = Point2(0.0f, 0.0f);
         }
       }
     }
@@ -392,8 +400,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   }
   std::vector<std::uint32_t> order, sorted;
   SortByMortonKey(keys, 11, order, sorted, workers);
-  groupFaces_.resize(count);
-  filing.resize(count);
+  room(groupFaces_);
+  room(filing);
   auto gather = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       groupFaces_[i] = bucketOrderFaces[order[i]];
@@ -410,7 +418,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   groupStart_[groups] = static_cast<std::uint32_t>(count);
 }
 
-void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, std::vector<Filing>& filing, Filed& out) {
+void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out) {
   out.fine.clear();
   out.coarse.clear();
   out.everywhere.clear();
@@ -594,7 +602,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     // order: on average over the faces, a bucket reaches no farther than kCompactSpan times the faces' extent).
     // Each range of groups files its faces; the entries are then counted per cell and placed in range order, which
     // keeps every cell's entries in group order.
-    std::vector<Filing> filing;
+    CacheArray<Filing> filing;
     GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing, abort);
     if (AbortRaised(abort)) return abandon();
     const std::size_t groups = groupStart_.size() - 1;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "host/sdk/Box2.h"
+#include "lines/engine/CacheArray.h"
 #include "lines/engine/LineSceneObject.h"
 
 class CheckAbortCallback;
@@ -129,16 +130,16 @@ class LineBucketIndex {
   };
 
   // Given abort, the faces left once the host's abort is raised are not filed: the caller then abandons the index.
-  void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, std::vector<Filing>& filing,
+  void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, CacheArray<Filing>& filing,
                   const CheckAbortCallback* abort = nullptr);
-  void FileGroups(std::size_t begin, std::size_t end, std::vector<Filing>& filing, Filed& out);
+  void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
   Grid fine_;
   Grid coarse_;
-  std::vector<GroupFace> groupFaces_;      // every masking face of the indexed buckets, group by group
+  CacheArray<GroupFace> groupFaces_;       // every masking face of the indexed buckets, group by group
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
