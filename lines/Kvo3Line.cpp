@@ -298,7 +298,8 @@ void Kvo3Line::SetLinesets(const Tab<ReferenceTarget*>& list, int selected, cons
          taken[static_cast<std::size_t>(list.Count() - 1 - back)] == linesets[count - 1 - back])
     ++back;
   Tab<ReferenceTarget*> middle;
-  if (list.Count() - front - back > 0) middle.Append(list.Count() - front - back, &taken[static_cast<std::size_t>(front)]);
+  if (list.Count() - front - back > 0)
+    middle.Append(list.Count() - front - back, &taken[static_cast<std::size_t>(front)]);
   ReplaceLinesets(front, count - front - back, middle, selected, selection);
 }
 

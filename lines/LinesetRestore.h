@@ -6,11 +6,12 @@
 // and the rows selected in the effect rollout's list box before and after. Undo and redo put the held entries back
 // between the effect's shared front and back, which are the same entries then: the records above this one on the
 // undo stack have been undone or redone first. Neither reads the shared entries: the list box has the same rows
-// taken out and put in, so a record costs what its change touched however long the list is. The held entries are those that leave or join the list, and they live
-// as long as the record. While it is on the undo stack the record also holds the effect, which therefore lives as
-// long as its undo records; the effect is found by handle, so a record that outlives it anyway does nothing. All
-// records of one effect share one hold on it: a hold each would give the effect a dependent per record, and every
-// change message of the effect would go to thousands of them after thousands of Adds.
+// taken out and put in, so a record costs what its change touched however long the list is. The held entries are
+// those that leave or join the list, and they live as long as the record. While it is on the undo stack the record
+// also holds the effect, which therefore lives as long as its undo records; the effect is found by handle, so a
+// record that outlives it anyway does nothing. All records of one effect share one hold on it: a hold each would
+// give the effect a dependent per record, and every change message of the effect would go to thousands of them
+// after thousands of Adds.
 
 #include <memory>
 #include <vector>

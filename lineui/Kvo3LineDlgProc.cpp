@@ -183,7 +183,8 @@ void GetListBoxSelection(BitArray& bits, HWND list) {
   const auto selected = list ? SendMessageA(list, LB_GETSELCOUNT, 0, 0) : LB_ERR;
   if (selected >= 0 && selected <= rows) {
     std::vector<int> at(static_cast<std::size_t>(selected));
-    const auto got = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(at.data()));
+    const auto got =
+        SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(at.data()));
     for (int k = 0; k < got && k < selected; ++k) bits.Set(at[static_cast<std::size_t>(k)]);
     return;
   }
