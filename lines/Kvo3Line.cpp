@@ -286,9 +286,30 @@ int Kvo3Line::IndexOfLineset(Kvo3Lineset* lineset) {
 }
 
 void Kvo3Line::SetLinesets(const Tab<ReferenceTarget*>& list, int selected, const BitArray& selection) {
+  // Only the run between what both lists share at their front and at their back changes.
+  const int count = linesets.Count();
+  std::vector<ReferenceTarget*> taken(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) taken[static_cast<std::size_t>(i)] = IsLineset(list[i]) ? list[i] : nullptr;
+  const int shorter = std::min(list.Count(), count);
+  int front = 0;
+  while (front < shorter && taken[static_cast<std::size_t>(front)] == linesets[front]) ++front;
+  int back = 0;
+  while (back < shorter - front &&
+         taken[static_cast<std::size_t>(list.Count() - 1 - back)] == linesets[count - 1 - back])
+    ++back;
+  Tab<ReferenceTarget*> middle;
+  if (list.Count() - front - back > 0)
+    middle.Append(list.Count() - front - back, &taken[static_cast<std::size_t>(front)]);
+  ReplaceLinesets(front, count - front - back, middle, selected, selection);
+}
+
+void Kvo3Line::ReplaceLinesets(int at, int count, const Tab<ReferenceTarget*>& with, int selected,
+                               const BitArray& selection) {
+  at = std::clamp(at, 0, linesets.Count());
+  count = std::clamp(count, 0, linesets.Count() - at);
   const bool holding = theHold.Holding() && !theHold.RestoreOrRedoing();
   auto* record = new LinesetRestore;
-  record->Capture(holding, this, list, selected, selection);
+  record->Capture(holding, this, at, count, with, selected, selection);
   record->Redo();
   if (holding)
     theHold.Put(record);
@@ -307,48 +328,57 @@ void Kvo3Line::ResetLinesetTable(int n) {
   linesets.SetCount(n);
 }
 
-void Kvo3Line::ApplyLinesetList(const Tab<Kvo3Lineset*>& list) {
-  const int oldCount = linesetRefs.Count();
-  const int newCount = list.Count();
-  // The old list's targets stay alive while the slots are reshuffled; one that ends up in no slot and is held by
-  // nothing else goes when its lock does.
+void Kvo3Line::SpliceLinesetList(int at, int removed, const Tab<Kvo3Lineset*>& inserted) {
+  const int added = inserted.Count();
+  // The run's old targets stay alive while the slots change; one that ends up in no slot and is held by nothing
+  // else goes when its lock does.
   std::vector<ReferenceTarget*> old;
-  for (int i = 0; i < oldCount; ++i) {
+  for (int i = at; i < at + removed; ++i) {
     if (!linesetRefs[i]) continue;
     linesetRefs[i]->LockAutoDelete();
     old.push_back(linesetRefs[i]);
   }
 
-  // An old entry is kept when the new list still has an unmatched place for it, the first such: its reference
-  // moves there as it is. Every other old entry lets its reference go. The places of each entry are looked up
-  // once, so a list of thousands is matched in one pass.
-  std::vector<bool> kept(static_cast<size_t>(newCount), false);
-  std::unordered_map<ReferenceTarget*, std::vector<int>> places;
-  for (int j = newCount - 1; j >= 0; --j) {
-    if (list[j]) places[list[j]].push_back(j);  // last place first, so the first is taken from the back
-  }
-  for (int i = 0; i < oldCount; ++i) {
-    ReferenceTarget* entry = linesetRefs[i];
-    if (!entry) continue;
-    auto it = places.find(entry);
-    if (it != places.end() && !it->second.empty()) {
-      kept[static_cast<size_t>(it->second.back())] = true;
-      it->second.pop_back();
-    } else {
-      ReplaceReference(kFirstLinesetRef + i, nullptr);
+  // An old entry of the run is kept when the new run still has an unmatched place for it, the first such: its
+  // reference moves there as it is. Every other old entry lets its reference go. The places of each entry are
+  // looked up once, so a run of thousands (a whole new list) is matched in one pass.
+  std::vector<bool> kept(static_cast<std::size_t>(added), false);
+  if (!old.empty() && added > 0) {
+    std::unordered_map<ReferenceTarget*, std::vector<int>> places;
+    for (int j = added - 1; j >= 0; --j) {
+      if (inserted[j]) places[inserted[j]].push_back(j);  // last place first, so the first is taken from the back
+    }
+    for (int i = at; i < at + removed; ++i) {
+      auto it = linesetRefs[i] ? places.find(linesetRefs[i]) : places.end();
+      if (it != places.end() && !it->second.empty()) {
+        kept[static_cast<std::size_t>(it->second.back())] = true;
+        it->second.pop_back();
+      } else if (linesetRefs[i]) {
+        ReplaceReference(kFirstLinesetRef + i, nullptr);
+      }
+    }
+  } else {
+    for (int i = at; i < at + removed; ++i) {
+      if (linesetRefs[i]) ReplaceReference(kFirstLinesetRef + i, nullptr);
     }
   }
 
-  linesetRefs.SetCount(newCount);
-  linesets.SetCount(newCount);
-  for (int j = 0; j < newCount; ++j) {
-    const bool keep = kept[static_cast<size_t>(j)];
-    linesetRefs[j] = keep ? list[j] : nullptr;
-    linesets[j] = keep ? list[j] : nullptr;
+  // The slots after the run move as they are: their references stay with their targets.
+  if (added > removed) {
+    linesetRefs.Insert(at + removed, added - removed, nullptr);  // empty slots, filled below
+    linesets.Insert(at + removed, added - removed, nullptr);
+  } else if (added < removed) {
+    linesetRefs.Delete(at + added, removed - added);
+    linesets.Delete(at + added, removed - added);
+  }
+  for (int j = 0; j < added; ++j) {
+    const bool keep = kept[static_cast<std::size_t>(j)];
+    linesetRefs[at + j] = keep ? inserted[j] : nullptr;
+    linesets[at + j] = keep ? inserted[j] : nullptr;
   }
   applyingList_ = true;
-  for (int j = 0; j < newCount; ++j) {
-    if (!kept[static_cast<size_t>(j)] && list[j]) ReplaceReference(kFirstLinesetRef + j, list[j]);
+  for (int j = 0; j < added; ++j) {
+    if (!kept[static_cast<std::size_t>(j)] && inserted[j]) ReplaceReference(kFirstLinesetRef + at + j, inserted[j]);
   }
   applyingList_ = false;
 

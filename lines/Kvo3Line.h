@@ -7,7 +7,8 @@
 // A slot keeps whatever the reference system put there, but only a Kvo3Lineset is ever used as a line set: any
 // other target reads as an empty entry.
 //
-// The line-set list is replaced as a whole through SetLinesets, one undo record (LinesetRestore) per change.
+// The line-set list changes through SetLinesets (a whole new list) or ReplaceLinesets (a run of entries), one undo
+// record (LinesetRestore) per change; either costs what the change touches, not the list's length.
 //
 // User-interface thread, or the render thread between frames; nothing here takes a lock.
 
@@ -146,6 +147,9 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
   // list (entries that are not line sets become empty), selected clamped to the new list (-1 when it is empty),
   // and the rows selected in the open rollout's list box. Dependents then hear a structure change.
   void SetLinesets(const Tab<ReferenceTarget*>& list, int selected, const BitArray& selection);
+  // SetLinesets with the current list whose entries at..at+count-1 give way to with (at and count are clamped to
+  // the list). An Add is one entry in at the front: it neither reads nor copies the rest of the list.
+  void ReplaceLinesets(int at, int count, const Tab<ReferenceTarget*>& with, int selected, const BitArray& selection);
   // Makes line set index current (-1 when that entry is empty or outside the list) and, while the effect rollout
   // is open, shows its rollups and refreshes the rollout.
   void SelectLineset(int index);
@@ -188,15 +192,16 @@ class Kvo3Line : public Effect, public Kvo3LineInterface, public Kvo3LineRefsDef
   static void OnRenderNotify(void* param, NotifyInfo* info);
   // Drops every line-set reference and sizes the list to n empty entries.
   void ResetLinesetTable(int n);
-  // Makes list the line-set list, keeping the references of line sets in both lists as they are. Undo and the
-  // macro recorder are suspended by the caller.
-  void ApplyLinesetList(const Tab<Kvo3Lineset*>& list);
+  // Replaces the entries at..at+removed-1 with inserted, keeping the references of line sets both runs hold as
+  // they are; the entries before and after the run keep theirs untouched. Undo and the macro recorder are
+  // suspended by the caller.
+  void SpliceLinesetList(int at, int removed, const Tab<Kvo3Lineset*>& inserted);
   // The open rollout's list refreshed (object or material) when lineset is current.
   void RefreshCurrentLinesetList(Kvo3Lineset* lineset, bool objects);
 
   Tab<std::int32_t> stillFrames;
   int selectedLineset = 0;
-  // Set while ApplyLinesetList reshuffles the slots: its caller refills the rollout's list once afterwards, so the
+  // Set while SpliceLinesetList sets references: its caller updates the rollout's list once afterwards, so the
   // references it sets do not each refill it (a refill reads every line set's name).
   bool applyingList_ = false;
   IRendParams* rendParams = nullptr;

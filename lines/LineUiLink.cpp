@@ -16,6 +16,9 @@ ParamMap2UserDlgProc* LineUiLink::NewEffectDlgProc(Kvo3Line*) {
   return nullptr;
 }
 void LineUiLink::RefillLinesetList(Kvo3Line*) {}
+void LineUiLink::SpliceLinesetList(Kvo3Line* effect, int, int, int) {
+  RefillLinesetList(effect);
+}
 BitArray LineUiLink::GetLinesetListSelection(Kvo3Line*) {
   return BitArray();
 }

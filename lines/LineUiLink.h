@@ -32,6 +32,10 @@ class LineUiLink {
   virtual ParamMap2UserDlgProc* NewEffectDlgProc(Kvo3Line* effect);
   // The line-set list box refilled from the effect's list.
   virtual void RefillLinesetList(Kvo3Line* effect);
+  // The effect's entries at..at+inserted-1 replaced the list box's rows at..at+removed-1: those rows go and the new
+  // ones come in, the others stay with their selection. Here, and in a list box that does not hold the rows the
+  // change started from, the list is refilled.
+  virtual void SpliceLinesetList(Kvo3Line* effect, int at, int removed, int inserted);
   // The selection of the line-set list box, one bit per row (empty while the rollout is closed).
   virtual BitArray GetLinesetListSelection(Kvo3Line* effect);
   // Selects the rows of selection when it has one bit per row; otherwise leaves the list box as it is.

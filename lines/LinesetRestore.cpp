@@ -29,38 +29,45 @@ std::shared_ptr<ReferenceHolder> SharedHoldOn(Kvo3Line* line) {
 
 LinesetRestore::~LinesetRestore() = default;
 
-void LinesetRestore::Capture(bool putOnUndo, Kvo3Line* line, const Tab<ReferenceTarget*>& list, int selected,
-                             const BitArray& selection) {
+void LinesetRestore::Capture(bool putOnUndo, Kvo3Line* line, int at, int count, const Tab<ReferenceTarget*>& with,
+                             int selected, const BitArray& selection) {
   HoldSuspendedScope suspended;
   effect = line->GetHandle();
   if (putOnUndo) keepAlive = SharedHoldOn(line);
 
-  std::vector<ReferenceTarget*> taken(static_cast<std::size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) taken[static_cast<std::size_t>(i)] = IsLineset(list[i]) ? list[i] : nullptr;
-  std::vector<ReferenceTarget*> current(static_cast<std::size_t>(line->getLinesetNum()));
-  for (std::size_t i = 0; i < current.size(); ++i) current[i] = line->GetLineset(static_cast<int>(i));
+  const int total = line->getLinesetNum();
+  sharedFront = at;
+  sharedBack = total - at - count;
+  Tab<ReferenceTarget*> added;
+  added.Resize(with.Count());
+  for (int i = 0; i < with.Count(); ++i) {
+    ReferenceTarget* entry = IsLineset(with[i]) ? with[i] : nullptr;
+    added.Append(1, &entry);
+  }
+  Tab<ReferenceTarget*> removed;
+  removed.Resize(count);
+  for (int i = at; i < at + count; ++i) {
+    ReferenceTarget* entry = line->GetLineset(i);
+    removed.Append(1, &entry);
+  }
+  after.middle.SetFromTab(added);
+  const int newCount = total - count + added.Count();
+  after.selected = std::min(std::max(selected, 0), newCount - 1);
+  KeepRows(after, selection);
 
-  const std::size_t shorter = std::min(taken.size(), current.size());
-  std::size_t front = 0;
-  while (front < shorter && taken[front] == current[front]) ++front;
-  std::size_t back = 0;
-  while (back < shorter - front && taken[taken.size() - 1 - back] == current[current.size() - 1 - back]) ++back;
-  sharedFront = static_cast<int>(front);
-  sharedBack = static_cast<int>(back);
-  auto middle = [front, back](const std::vector<ReferenceTarget*>& all) {
-    Tab<ReferenceTarget*> out;
-    for (std::size_t i = front; i + back < all.size(); ++i) out.Append(1, &all[i]);
-    return out;
-  };
-  after.middle.SetFromTab(middle(taken));
-  after.selected = selected < 0 ? 0 : selected;
-  if (after.selected > list.Count() - 1) after.selected = list.Count() - 1;
-  after.selection = selection;
-
-  before.middle.SetFromTab(middle(current));
+  before.middle.SetFromTab(removed);
   before.selected = line->GetSelectedLineset();
   LineUiLink& ui = LineUiLink::Get();
-  before.selection = ui.EffectRolloutOpen(line) ? ui.GetLinesetListSelection(line) : BitArray();
+  KeepRows(before, ui.EffectRolloutOpen(line) ? ui.GetLinesetListSelection(line) : BitArray());
+}
+
+void LinesetRestore::KeepRows(State& state, const BitArray& selection) {
+  state.rows = selection.GetSize();
+  state.selectedRows.clear();
+  if (selection.IsEmpty()) return;
+  for (int i = 0; i < selection.GetSize(); ++i) {
+    if (selection[i]) state.selectedRows.push_back(i);
+  }
 }
 
 void LinesetRestore::Restore(int) {
@@ -76,30 +83,27 @@ void LinesetRestore::Apply(State& state) {
   if (!line) return;
   HoldSuspendedScope suspended;
 
-  // The effect's list is the other state's now; its shared front and back stay around this state's middle.
+  // The effect's run between its shared front and back is the other state's now; it becomes this state's.
   const int count = line->getLinesetNum();
   const int front = std::min(sharedFront, count);
   const int back = std::min(sharedBack, count - front);
-  Tab<Kvo3Lineset*> list;
-  list.Resize(front + state.middle.NumRefs() + back);
-  for (int i = 0; i < front; ++i) {
-    Kvo3Lineset* entry = line->GetLineset(i);
-    list.Append(1, &entry);
-  }
+  const int removed = count - front - back;
+  Tab<Kvo3Lineset*> inserted;
+  inserted.Resize(state.middle.NumRefs());
   for (int i = 0; i < state.middle.NumRefs(); ++i) {
     auto* entry = dynamic_cast<Kvo3Lineset*>(state.middle.GetReference(i));
-    list.Append(1, &entry);
+    inserted.Append(1, &entry);
   }
-  for (int i = count - back; i < count; ++i) {
-    Kvo3Lineset* entry = line->GetLineset(i);
-    list.Append(1, &entry);
-  }
-  line->ApplyLinesetList(list);
+  line->SpliceLinesetList(front, removed, inserted);
   line->SelectLineset(state.selected);
   line->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 
   LineUiLink& ui = LineUiLink::Get();
   if (!ui.EffectRolloutOpen(line)) return;
-  ui.RefillLinesetList(line);
-  if (state.selection.GetSize() == line->getLinesetNum()) ui.SetLinesetListSelection(line, state.selection);
+  ui.SpliceLinesetList(line, front, removed, inserted.Count());
+  if (state.rows == line->getLinesetNum()) {
+    BitArray selection(state.rows);
+    for (int row : state.selectedRows) selection.Set(row);
+    ui.SetLinesetListSelection(line, selection);
+  }
 }

@@ -179,6 +179,15 @@ void GetListBoxSelection(BitArray& bits, HWND list) {
   const int rows = list ? RowCount(list) : 0;
   bits.SetSize(std::max(rows, 0));
   bits.ClearAll();
+  // A list of several selected rows names them at once, rather than being asked row by row.
+  const auto selected = list ? SendMessageA(list, LB_GETSELCOUNT, 0, 0) : LB_ERR;
+  if (selected >= 0 && selected <= rows) {
+    std::vector<int> at(static_cast<std::size_t>(selected));
+    const auto got =
+        SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(at.data()));
+    for (int k = 0; k < got && k < selected; ++k) bits.Set(at[static_cast<std::size_t>(k)]);
+    return;
+  }
   for (int i = 0; i < rows; ++i) {
     if (SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) bits.Set(i);
   }
@@ -360,12 +369,42 @@ void Kvo3LineDlgProc::RefreshLinesetList(bool reset) {
   }
 }
 
+void Kvo3LineDlgProc::SpliceLinesetRows(int at, int removed, int inserted) {
+  if (!hWnd_ || !effect_) return;
+  HWND list = GetDlgItem(hWnd_, IDC_LINESET_LIST);
+  const int count = effect_->getLinesetNum();
+  if (at < 0 || removed < 0 || inserted < 0 || at + inserted > count || RowCount(list) != count - inserted + removed) {
+    RefreshLinesetList(false);
+    return;
+  }
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  for (int k = 0; k < removed; ++k) SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(at), 0);
+  for (int k = 0; k < inserted; ++k) {
+    const CStr name = effect_->SubAnimName(Kvo3Line::kFirstLinesetRef + at + k);
+    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(at + k), reinterpret_cast<LPARAM>(name.data()));
+  }
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
 void Kvo3LineDlgProc::SetLinesetSelection(const BitArray& bits) {
-  if (!hWnd_) return;
+  if (!hWnd_ || !effect_) return;
   HWND list = GetDlgItem(hWnd_, IDC_LINESET_LIST);
   const int rows = RowCount(list);
   if (bits.GetSize() != rows) return;
-  for (int i = 0; i < rows; ++i) SendMessageA(list, LB_SETSEL, bits[i] ? TRUE : FALSE, i);
+  SendMessageA(list, LB_SETSEL, FALSE, -1);
+  if (!bits.IsEmpty()) {
+    for (int i = 0; i < rows; ++i) {
+      if (bits[i]) SendMessageA(list, LB_SETSEL, TRUE, i);
+    }
+  }
+  // A shift-click after an edit extends from the line set the edit made current (the one an Add put in), and the
+  // keys move from there, as after a click on its row.
+  const int current = effect_->GetSelectedLineset();
+  if (current >= 0 && current < rows) {
+    SendMessageA(list, LB_SETCARETINDEX, static_cast<WPARAM>(current), FALSE);
+    SendMessageA(list, LB_SETANCHORINDEX, static_cast<WPARAM>(current), 0);
+  }
 }
 
 void Kvo3LineDlgProc::RefreshObjectList() {
@@ -450,16 +489,12 @@ void Kvo3LineDlgProc::AddLineset() {
     return;
   }
   added->SetDefaultName(count + 1);
-  Tab<ReferenceTarget*> list;
-  ReferenceTarget* first = added;
-  list.Append(1, &first);
-  for (int i = 0; i < count; ++i) {
-    ReferenceTarget* entry = effect_->GetLineset(i);
-    list.Append(1, &entry);
-  }
+  Tab<ReferenceTarget*> first;
+  ReferenceTarget* entry = added;
+  first.Append(1, &entry);
   BitArray bits(count + 1);
   bits.Set(0);
-  effect_->SetLinesets(list, 0, bits);
+  effect_->ReplaceLinesets(0, 0, first, 0, bits);
   theHold.Accept(LoadResString(IDS_LINESET_CHANGE));
 }
 

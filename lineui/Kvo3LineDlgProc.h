@@ -39,7 +39,11 @@ class Kvo3LineDlgProc : public ParamMap2UserDlgProc {
   // Refills the line-set list; without reset, a selection read from as many rows as there are line sets is kept,
   // with its top row.
   void RefreshLinesetList(bool reset);
-  // Selects exactly the rows whose bits are set, when there is one bit per row.
+  // Rows at..at+removed-1 of the line-set list give way to the effect's entries at..at+inserted-1; the other rows
+  // keep their selection. A list that does not hold the rows the change started from is refilled.
+  void SpliceLinesetRows(int at, int removed, int inserted);
+  // Selects exactly the rows whose bits are set, when there is one bit per row, and puts the caret and the anchor
+  // of shift-clicks on the current line set's row.
   void SetLinesetSelection(const BitArray& bits);
   void RefreshObjectList();
   void RefreshMaterialList();

@@ -56,6 +56,10 @@ void LineRolloutLink::RefillLinesetList(Kvo3Line* effect) {
   if (Kvo3LineDlgProc* p = Kvo3LineDlgProc::FindOpen(effect)) p->RefreshLinesetList(false);
 }
 
+void LineRolloutLink::SpliceLinesetList(Kvo3Line* effect, int at, int removed, int inserted) {
+  if (Kvo3LineDlgProc* p = Kvo3LineDlgProc::FindOpen(effect)) p->SpliceLinesetRows(at, removed, inserted);
+}
+
 BitArray LineRolloutLink::GetLinesetListSelection(Kvo3Line* effect) {
   BitArray bits;
   if (Kvo3LineDlgProc* p = Kvo3LineDlgProc::FindOpen(effect))

@@ -1,6 +1,9 @@
 #include "host/sdk/Reference.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
 #include "host/sdk/Hold.h"
 
@@ -50,6 +53,46 @@ class RefChangeRestore : public RestoreObj {
   bool delOld_;
 };
 
+// A set kept as a short list while it is short, searched from the front, and hashed once it is long: most sets of a
+// broadcast hold one or two entries, but a target of thousands of dependents (a map or material shared by
+// thousands of objects) must not search a list for each of them.
+template <typename T, typename Hash = std::hash<T>>
+class SmallSet {
+ public:
+  // False when value is in the set already.
+  bool Insert(const T& value) {
+    if (hashed_) return set_.insert(value).second;
+    if (std::find(list_.begin(), list_.end(), value) != list_.end()) return false;
+    list_.push_back(value);
+    if (list_.size() > kListed) {
+      set_.insert(list_.begin(), list_.end());
+      list_.clear();
+      hashed_ = true;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kListed = 32;
+  std::vector<T> list_;
+  std::unordered_set<T, Hash> set_;
+  bool hashed_ = false;
+};
+
+struct PairHash {
+  std::size_t operator()(const std::pair<ReferenceMaker*, ReferenceTarget*>& p) const {
+    const std::size_t a = std::hash<const void*>()(p.first);
+    return a ^ (std::hash<const void*>()(p.second) + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+  }
+};
+
+}  // namespace
+
+// The (dependent, sender) pairs one broadcast has told.
+class NotifiedPairs : public SmallSet<std::pair<ReferenceMaker*, ReferenceTarget*>, PairHash> {};
+
+namespace {
+
 template <typename T>
 void EraseOne(std::vector<T*>& list, T* item) {
   auto it = std::find(list.begin(), list.end(), item);
@@ -68,6 +111,7 @@ ReferenceMaker::~ReferenceMaker() {
     ReferenceTarget* t = held_.back();
     held_.pop_back();
     EraseOne(t->dependents_, static_cast<ReferenceMaker*>(this));
+    t->DependentsChanged();
     t->MaybeAutoDelete();
   }
 }
@@ -101,6 +145,7 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget,
   // old one survives.
   if (newTarget) {
     newTarget->dependents_.push_back(this);
+    newTarget->DependentsChanged();
     newTarget->everReferenced_ = true;
     held_.push_back(newTarget);
   }
@@ -140,6 +185,7 @@ void ReferenceTarget::ReleaseDependents() {
   deleting_ = true;
   std::vector<ReferenceMaker*> deps;
   deps.swap(dependents_);
+  DependentsChanged();
   for (ReferenceMaker* d : deps) {
     for (int i = 0; i < d->NumRefs(); ++i) {
       if (d->GetReference(i) == this) d->SetReference(i, nullptr);
@@ -166,7 +212,10 @@ bool ReferenceTarget::DependsOn(const ReferenceMaker* maker) const {
   return std::find(dependents_.begin(), dependents_.end(), maker) != dependents_.end();
 }
 
-void ReferenceTarget::RemoveDependent(ReferenceMaker* maker) { EraseOne(dependents_, maker); }
+void ReferenceTarget::RemoveDependent(ReferenceMaker* maker) {
+  EraseOne(dependents_, maker);
+  DependentsChanged();
+}
 
 bool ReferenceTarget::ReachesMaker(const ReferenceMaker* maker) const {
   // Depth-first along the references this target holds; the graph has no loops, so the walk ends.
@@ -197,6 +246,7 @@ RefResult ReferenceTarget::DeleteMe() {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
   std::vector<ReferenceMaker*> deps;
   deps.swap(dependents_);
+  DependentsChanged();
   for (ReferenceMaker* d : deps) {
     if (std::find(d->held_.begin(), d->held_.end(), this) == d->held_.end()) continue;  // already cleared
     for (int i = 0; i < d->NumRefs(); ++i) {
@@ -216,24 +266,27 @@ RefResult ReferenceTarget::DeleteMe() {
 
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message,
                                             SClass_ID sclass, BOOL propagate) {
-  std::vector<std::pair<ReferenceMaker*, ReferenceTarget*>> told;
+  NotifiedPairs told;
   return Notify(changeInt, partID, message, sclass, propagate, told);
 }
 
 RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID sclass,
-                                  BOOL propagate, std::vector<std::pair<ReferenceMaker*, ReferenceTarget*>>& told) {
+                                  BOOL propagate, NotifiedPairs& told) {
   // A dependent may drop its reference, or delete this target's last owner, while it is told: the target stays
-  // alive until the broadcast is over, and each maker is looked up again before it is told.
+  // alive until the broadcast is over, and once the list has changed each maker is looked up again before it is
+  // told.
   LockAutoDelete();
-  std::vector<ReferenceMaker*> snapshot = dependents_;
-  for (size_t i = 0; i < snapshot.size(); ++i) {
-    ReferenceMaker* d = snapshot[i];
-    if (std::find(snapshot.begin(), snapshot.begin() + static_cast<long>(i), d) != snapshot.begin() + static_cast<long>(i))
-      continue;  // holds several references here: told once
-    if (!DependsOn(d)) continue;
-    std::pair<ReferenceMaker*, ReferenceTarget*> key(d, this);
-    if (std::find(told.begin(), told.end(), key) != told.end()) continue;
-    told.push_back(key);
+  const std::vector<ReferenceMaker*> snapshot = dependents_;
+  const std::uint64_t version = dependentsVersion_;
+  // A maker holding several references here is told once. The few dependents of most targets are searched as
+  // they stand; only a long list is hashed.
+  const bool many = snapshot.size() > 32;
+  SmallSet<ReferenceMaker*> met;
+  for (auto at = snapshot.begin(); at != snapshot.end(); ++at) {
+    ReferenceMaker* d = *at;
+    if (many ? !met.Insert(d) : std::find(snapshot.begin(), at, d) != at) continue;
+    if (dependentsVersion_ != version && !DependsOn(d)) continue;
+    if (!told.Insert({d, this})) continue;
     if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass) continue;
     // The dependent, too, may lose its last reference while it is told or passes the message on.
     ReferenceTarget* dt = d->IsRefTarget() ? static_cast<ReferenceTarget*>(d) : nullptr;

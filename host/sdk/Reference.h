@@ -8,6 +8,7 @@
 // sides' bookkeeping and records an undo step while the hold is open. SetReference is the derived class's hook to
 // store the pointer, nothing more.
 
+#include <cstdint>
 #include <vector>
 
 #include "host/sdk/Animatable.h"
@@ -16,6 +17,7 @@
 
 class ReferenceTarget;
 class RemapDir;
+class NotifiedPairs;
 class ISave;
 class ILoad;
 
@@ -137,9 +139,12 @@ class ReferenceTarget : public ReferenceMaker {
   void RemoveDependent(ReferenceMaker* maker);
   bool ReachesMaker(const ReferenceMaker* maker) const;
   RefResult Notify(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID sclass, BOOL propagate,
-                   std::vector<std::pair<ReferenceMaker*, ReferenceTarget*>>& told);
+                   NotifiedPairs& told);
+  void DependentsChanged() { ++dependentsVersion_; }
 
   std::vector<ReferenceMaker*> dependents_;
+  // Counts the changes of dependents_, so that a broadcast knows when the list it copied is still the list.
+  std::uint64_t dependentsVersion_ = 0;
   int autoDeleteLocks_ = 0;
   bool everReferenced_ = false;
   bool deleting_ = false;

@@ -4,7 +4,9 @@
 // they append more; freeing the whole array frees a handful of pages.
 //
 // Records are copied in and out as plain bytes (T must be trivially copyable). A fresh array holds nothing and
-// can take nothing until Reset prepares its pool. Used by one thread at a time.
+// can take nothing until Reset prepares its pool. Pages and the page table are allocated by the appends that need
+// them, so an array that is reset but never given a record (a brush of a line set that draws nothing this frame)
+// holds no memory. Used by one thread at a time.
 
 #include <cstdint>
 #include <cstring>
@@ -20,18 +22,15 @@ class PagedRecordArray {
   static constexpr std::uint32_t kRecordsPerPage = 1024;
   static constexpr std::uint32_t kPageShift = 10;
   static constexpr std::uint32_t kPageBytes = kRecordsPerPage * sizeof(T);
-  // Slots of the page table reserved up front (64 pages, 65536 records, before the table grows).
-  static constexpr std::uint32_t kReservedPages = 64;
-
   explicit PagedRecordArray(ChunkAllocator& allocator = ChunkAllocator::Heap()) : pool_(allocator) {}
   PagedRecordArray(const PagedRecordArray&) = delete;
   PagedRecordArray& operator=(const PagedRecordArray&) = delete;
 
-  // Frees every page and prepares the pool (one page now, one more whenever a page fills). False, with nothing
-  // held, when the pool cannot be prepared.
+  // Frees every page and prepares the pool: a page whenever the last one is full, the first by the first Append.
+  // False, with nothing held, when the pool cannot be prepared.
   bool Reset() {
     Clear();
-    if (pool_.Init(kPageBytes, 1, kPageBytes, kReservedPages)) return true;
+    if (pool_.Init(kPageBytes, 0, kPageBytes, 0)) return true;
     Clear();
     return false;
   }

@@ -70,6 +70,9 @@ ParamMap2UserDlgProc* BrushRolloutLink::NewEffectDlgProc(Kvo3Line* e) {
 void BrushRolloutLink::RefillLinesetList(Kvo3Line* e) {
   Next().RefillLinesetList(e);
 }
+void BrushRolloutLink::SpliceLinesetList(Kvo3Line* e, int at, int removed, int inserted) {
+  Next().SpliceLinesetList(e, at, removed, inserted);
+}
 BitArray BrushRolloutLink::GetLinesetListSelection(Kvo3Line* e) {
   return Next().GetLinesetListSelection(e);
 }

@@ -21,6 +21,7 @@ class BrushRolloutLink : public LineUiLink {
   bool EffectRolloutOpen(Kvo3Line* effect) override;
   ParamMap2UserDlgProc* NewEffectDlgProc(Kvo3Line* effect) override;
   void RefillLinesetList(Kvo3Line* effect) override;
+  void SpliceLinesetList(Kvo3Line* effect, int at, int removed, int inserted) override;
   BitArray GetLinesetListSelection(Kvo3Line* effect) override;
   void SetLinesetListSelection(Kvo3Line* effect, const BitArray& selection) override;
   void RefreshButtons(Kvo3Line* effect, TimeValue t) override;

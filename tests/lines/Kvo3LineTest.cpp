@@ -177,6 +177,64 @@ TEST_F(Kvo3LineTest, UndoRecordsHoldOnlyWhatTheirChangeReplacedAndEveryStepComes
   }
 }
 
+// Replacing a run of entries is setting the whole list with that run replaced, at and count held to the list:
+// the entries, the reference slots behind them, undo and redo.
+TEST_F(Kvo3LineTest, ReplacingARunIsSettingTheListWithThatRunReplaced) {
+  struct Case {
+    const char* what;
+    int at, count;
+    std::vector<int> with;  // line sets by number; -1 an entry that is no line set
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"an Add at the front", 0, 0, {4}, {4, 0, 1, 2, 3}},
+      {"one out of the middle", 1, 1, {}, {0, 2, 3}},
+      {"two give way to one the list holds after them", 1, 2, {3}, {0, 3, 3}},
+      {"the run moved inside itself", 0, 3, {2, 1, 0}, {2, 1, 0, 3}},
+      {"added at the end", 4, 0, {4, 4}, {0, 1, 2, 3, 4, 4}},
+      {"at and count past the end", 9, 5, {4}, {0, 1, 2, 3, 4}},
+      {"a negative at is the front", -3, 1, {}, {1, 2, 3}},
+      {"no line set becomes an empty entry", 2, 1, {-1}, {0, 1, -1, 3}},
+  };
+  Kvo3Line* line = NewLine();
+  Kvo3Line* notALineset = NewLine();
+  Kvo3Lineset* s[5];
+  for (Kvo3Lineset*& one : s) one = Keep(NewLineset());
+  auto entries = [&](const std::vector<int>& numbers) {
+    Tab<ReferenceTarget*> tab;
+    for (int k : numbers) {
+      ReferenceTarget* t = k < 0 ? static_cast<ReferenceTarget*>(notALineset) : s[k];
+      tab.Append(1, &t);
+    }
+    return tab;
+  };
+  auto linesets = [&](const std::vector<int>& numbers) {
+    std::vector<Kvo3Lineset*> v;
+    for (int k : numbers) v.push_back(k < 0 ? nullptr : s[k]);
+    return v;
+  };
+  const std::vector<int> start = {0, 1, 2, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    line->SetLinesets(entries(start), 0, BitArray());
+    theHold.Begin();
+    line->ReplaceLinesets(c.at, c.count, entries(c.with), 0, BitArray());
+    theHold.Accept("Lineset Change");
+    EXPECT_EQ(LinesetsOf(line), linesets(c.expected));
+    ASSERT_EQ(line->NumRefs(), 1 + static_cast<int>(c.expected.size()));
+    for (int i = 0; i < static_cast<int>(c.expected.size()); ++i) {
+      EXPECT_EQ(line->GetReference(Kvo3Line::kFirstLinesetRef + i), line->GetLineset(i)) << "slot " << i;
+    }
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(LinesetsOf(line), linesets(start));
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(LinesetsOf(line), linesets(c.expected));
+  }
+  theHold.Reset();
+  line->SetLinesets(Tab<ReferenceTarget*>(), 0, BitArray());
+  for (Kvo3Lineset* one : s) EXPECT_EQ(one->NumDependents(), 1) << "only the fixture holds it: the runs let go";
+}
+
 TEST_F(Kvo3LineTest, LineSetsInBothListsKeepTheirReferencesAndDroppedOnesGo) {
   Kvo3Line* line = NewLine();
   Kvo3Lineset* a = NewLineset();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,12 @@ class LineRolloutTest : public testing::Test {
     for (int i = 0; i < e->getLinesetNum(); ++i) s += (i ? " " : "") + NameOf(e->GetLineset(i));
     return s;
   }
+  // The line-set list box's rows as Names gives the effect's list.
+  std::string ListRows() const {
+    std::string s;
+    for (const std::string& row : ListTexts(IDC_LINESET_LIST)) s += (s.empty() ? "" : " ") + row;
+    return s;
+  }
   std::vector<int> SelectedRows() const {
     BitArray bits;
     GetListBoxSelection(bits, List());
@@ -202,48 +209,94 @@ TEST_F(LineRolloutTest, ListEditsFollowTheSelectionAndCurrentRulesInOneUndoStepE
     EXPECT_EQ(Names(e), c.after);
     EXPECT_EQ(e->GetSelectedLineset(), c.currentAfter);
     EXPECT_EQ(SelectedRows(), c.selectedAfter);
-    EXPECT_EQ(ListTexts(IDC_LINESET_LIST).size(), static_cast<size_t>(e->getLinesetNum()));
+    EXPECT_EQ(ListRows(), c.after);
     ASSERT_EQ(theHold.NumUndoSteps(), steps + c.steps);
     if (c.steps) {
       theHold.Undo();
       EXPECT_EQ(Names(e), before);
       EXPECT_EQ(e->GetSelectedLineset(), c.current);
+      EXPECT_EQ(ListRows(), before);
+      EXPECT_EQ(SelectedRows(), c.selected);
+      theHold.Redo();
+      EXPECT_EQ(ListRows(), c.after);
+      EXPECT_EQ(SelectedRows(), c.selectedAfter);
     }
     panel->Close();
   }
 }
 
-// Each row of a refill reads a line set's name: a list change that refilled the list once per reference it set
-// made the n-th Add cost n refills of n rows. Adds, their undo and redo each refill it once.
-TEST_F(LineRolloutTest, AListChangeRefillsTheListOnceWhateverItsLength) {
-  Kvo3Line* e = NewEffect({"A", "B", "C"});
-  ASSERT_TRUE(Open(e));
-  static int refills = 0;
-  static int rows = 0;
+// A list change reaches the list box as the rows it takes out and puts in, each row reading one line set's name: an
+// Add, its undo and its redo send the list box as many messages at 40 line sets as at 4. A refill read every line
+// set's name, so that the 2,000th Add cost 2,000 times the first's.
+TEST_F(LineRolloutTest, AListChangeCostsTheListBoxTheSameWhateverTheListsLength) {
+  static int messages = 0;
   static WNDPROC listProc = nullptr;
-  listProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) {
-                          if (m == LB_RESETCONTENT) ++refills;
-                          if (m == LB_ADDSTRING || m == LB_INSERTSTRING) ++rows;
-                          return CallWindowProcA(listProc, h, m, w, l);
-                        })));
-  auto expectOneRefill = [&](const char* what, int count) {
-    EXPECT_EQ(refills, 1) << what << " at " << count;
-    EXPECT_EQ(rows, count) << what << " at " << count;
-    EXPECT_EQ(static_cast<int>(ListTexts(IDC_LINESET_LIST).size()), count) << what;
-    refills = rows = 0;
+  auto counted = [&](int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("S" + std::to_string(i));
+    Kvo3Line* e = NewEffect(names);
+    EXPECT_TRUE(Open(e));
+    listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) {
+                            ++messages;
+                            return CallWindowProcA(listProc, h, m, w, l);
+                          })));
+    std::vector<int> sent;
+    auto step = [&](const char* what, auto&& act) {
+      messages = 0;
+      act();
+      sent.push_back(messages);
+      EXPECT_EQ(ListRows(), Names(e)) << what << " at " << count;
+    };
+    step("an Add", [&] { EXPECT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD)); });
+    EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    step("its undo", [&] { theHold.Undo(); });
+    step("its redo", [&] { theHold.Redo(); });
+    step("another Add", [&] { EXPECT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD)); });
+    EXPECT_EQ(e->getLinesetNum(), count + 2);
+    SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+    panel->Close();
+    return sent;
   };
-  refills = rows = 0;
-  for (int n = 4; n <= 8; ++n) {
-    ASSERT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD));
-    ASSERT_EQ(e->getLinesetNum(), n);
-    expectOneRefill("an Add", n);
+  const std::vector<int> few = counted(4);
+  EXPECT_EQ(counted(40), few);
+}
+
+// After a list edit the caret and the anchor stand on the line set the edit made current, as after a click on its
+// row: a shift-click after an Add selects from the added line set, one after an undo from the line set that is
+// current again, one after a Delete from the current line set.
+TEST_F(LineRolloutTest, AShiftClickAfterAListEditExtendsFromTheLineSetItMadeCurrent) {
+  Kvo3Line* e = NewEffect({"A", "B", "C", "D", "E"});
+  e->SelectLineset(3);
+  ASSERT_TRUE(Open(e));
+  ASSERT_TRUE(UserClickListItem(List(), 3));
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    const char* rows;
+    int current;
+    int shiftClicked;
+    std::vector<int> selected;
+  };
+  const Step steps[] = {
+      {"an Add", [&] { ASSERT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_ADD)); }, "Set6 A B C D E", 0, 2, {0, 1, 2}},
+      {"its undo", [&] { theHold.Undo(); }, "A B C D E", 3, 1, {1, 2, 3}},
+      {"a Delete below the current line set",
+       [&] {
+         Select({4});
+         ASSERT_TRUE(UserClickDlgItem(dialog, IDC_LINESET_DELETE));
+       },
+       "A B C D", 1, 2, {1, 2}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    ASSERT_EQ(ListRows(), step.rows);
+    ASSERT_EQ(e->GetSelectedLineset(), step.current);
+    ASSERT_TRUE(UserClickListItem(List(), step.shiftClicked, MK_SHIFT));
+    EXPECT_EQ(SelectedRows(), step.selected);
+    EXPECT_EQ(e->GetSelectedLineset(), step.shiftClicked) << "the clicked row is current";
   }
-  theHold.Undo();
-  expectOneRefill("its undo", 7);
-  theHold.Redo();
-  expectOneRefill("its redo", 8);
-  SetWindowLongPtrA(List(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
 }
 
 TEST_F(LineRolloutTest, DeletingEveryLinesetLeavesNoneCurrentAndTheButtonsOff) {

@@ -137,6 +137,57 @@ TEST_F(ReferenceTest, DependentDroppingLastReferenceDuringBroadcastIsSafe) {
   delete d;
 }
 
+// A dependent that, when told, makes other makers let go of the target.
+class Releaser : public Node {
+ public:
+  Releaser() : Node(1) {}
+  RefResult NotifyRefChanged(const Interval& iv, RefTargetHandle h, PartID& p, RefMessage m, BOOL prop) override {
+    Node::NotifyRefChanged(iv, h, p, m, prop);
+    for (Node* n : letGo) {
+      for (int i = 0; i < n->NumRefs(); ++i) n->DeleteReference(i);
+    }
+    letGo.clear();
+    return REF_SUCCEED;
+  }
+  std::vector<Node*> letGo;
+};
+
+// A target shared by hundreds of makers (a map used by hundreds of objects): each maker hears it once, also one
+// holding two references to it; makers that let go while the broadcast runs are not told afterwards; a maker above
+// two of them hears it once from each.
+TEST_F(ReferenceTest, ATargetOfHundredsOfDependentsTellsEachOnceAndNoneThatLetGo) {
+  auto* shared = new Node(0);
+  auto* releaser = new Releaser;
+  releaser->ReplaceReference(0, shared);
+  std::vector<Node*> makers;
+  for (int i = 0; i < 300; ++i) {
+    auto* m = new Node(2);
+    m->ReplaceReference(0, shared);
+    if (i % 3 == 0) m->ReplaceReference(1, shared);
+    makers.push_back(m);
+  }
+  for (int i = 200; i < 210; ++i) releaser->letGo.push_back(makers[static_cast<size_t>(i)]);
+  auto* top = new Node(2);
+  top->ReplaceReference(0, makers[5]);
+  top->ReplaceReference(1, makers[250]);
+
+  shared->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  EXPECT_EQ(releaser->heard.size(), 1u);
+  for (int i = 0; i < 300; ++i) {
+    const size_t expected = i >= 200 && i < 210 ? 0u : 1u;
+    EXPECT_EQ(makers[static_cast<size_t>(i)]->heard.size(), expected) << "maker " << i;
+  }
+  ASSERT_EQ(top->heard.size(), 2u);
+  EXPECT_EQ(top->heard[0].from, makers[5]);
+  EXPECT_EQ(top->heard[1].from, makers[250]);
+
+  top->DeleteThis();  // takes makers 5 and 250 with it
+  for (int i = 0; i < 300; ++i) {
+    if (i != 5 && i != 250) makers[static_cast<size_t>(i)]->DeleteThis();
+  }
+  releaser->DeleteThis();  // and the shared target with its last reference
+}
+
 TEST_F(ReferenceTest, DeleteMeTellsDependentsAndClearsTheirReferences) {
   auto* a = new Node;
   auto* b = new Node;

@@ -170,6 +170,7 @@ TEST(PagedRecordArrayTest, RecordsLieOnPagesOf1024AndNeverMove) {
   PagedRecordArray<LineSegment> a;
   EXPECT_FALSE(a.Append(LineSegment{})) << "nothing before Reset";
   ASSERT_TRUE(a.Reset());
+  EXPECT_EQ(a.PageCount(), 0u) << "no page before the first record";
   LineSegment s;
   for (int i = 0; i < 1025; ++i) {
     s.instance = i;
@@ -209,10 +210,13 @@ TEST(PagedRecordArrayTest, AnAppendWithoutAPageDropsTheRecordAndKeepsTheCount) {
   EXPECT_FALSE(a.Append(LineSegment{}));
   EXPECT_EQ(a.Count(), 1024u);
 
+  // An array that is never given a record needs no memory at all; its first record needs a page.
   RationedAllocator none(0);
   PagedRecordArray<LineSegment> b(none);
-  EXPECT_FALSE(b.Reset());
+  ASSERT_TRUE(b.Reset());
+  EXPECT_FALSE(b.Append(LineSegment{}));
   EXPECT_EQ(b.Count(), 0u);
+  EXPECT_EQ(b.Get(0), nullptr);
 }
 
 // ---- welded strokes ----
