@@ -145,10 +145,12 @@ set(interruptReading [=[
     if ls -l /proc/$pid/fd 2>/dev/null | grep -q 'grid\.obj$'; then kill -INT $pid; sent=yes; fi
     kill -CONT $pid
   done
-  # A wait may end at the stop the shell saw: wait again until the process has ended.
+  # A wait may end at the stop the shell saw (128 + SIGSTOP), and the shell may have reaped the end already, so the
+  # process is gone: wait again, which then gives the end's status the shell kept.
+  stopped=$((128 + $(kill -l STOP)))
   wait $pid
   code=$?
-  while kill -0 $pid 2>/dev/null; do wait $pid; code=$?; done
+  while [ $code -eq $stopped ] || kill -0 $pid 2>/dev/null; do wait $pid; code=$?; done
   echo "exit $code sent $sent"
 ]=])
 foreach(attempt 1 2 3)
