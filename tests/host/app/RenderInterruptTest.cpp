@@ -36,6 +36,9 @@ TEST(RenderInterruptTest, SigintAbortsTheRenderAndIsRemembered) {
 }
 
 TEST(RenderInterruptTest, WhileTheSceneIsReadSigintEndsTheProcessWithTheMessage) {
+  // The dying process starts afresh, not as a fork of this one: under a thread sanitizer, a fork of a process that
+  // holds worker threads from earlier tests never ran its SIGINT handler.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::atomic<bool> abort{false};
   EXPECT_EXIT(
       {
