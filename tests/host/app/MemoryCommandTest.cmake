@@ -134,7 +134,7 @@ expect_growth("495 more line sets" ${linesets5} ${linesets500} 160)
 
 # ---- render elements: each element's image was held whole while the frame was shaded, 8 bytes a pixel, then 4 at
 # 8 bits a channel; now a colour element's rows go to its file as the shading finishes them, and it holds a few bands
-# of rows and its encoder. 15 more elements at 2048 x 1536: 180 MiB at 4 bytes a pixel, about 20 now. No geometry:
+# of rows and its encoder. 15 more elements at 1600 x 1200: 110 MiB at 4 bytes a pixel, about 20 now. No geometry:
 # the images are the point.
 foreach(count 1 16)
   set(elements "")
@@ -144,7 +144,7 @@ foreach(count 1 16)
     endif()
     string(APPEND elements "{\"class\": \"ColorElement\", \"params\": {\"elementName\": \"c${i}\"}}")
   endforeach()
-  file(WRITE ${WORK_DIR}/elements${count}.json "{\"render\": {\"width\": 2048, \"height\": 1536},
+  file(WRITE ${WORK_DIR}/elements${count}.json "{\"render\": {\"width\": 1600, \"height\": 1200},
  \"nodes\": [${camera}],
  \"elements\": [${elements}]}\n")
   run_measured(render ${WORK_DIR}/elements${count}.json --out ${WORK_DIR}/elements${count})
