@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/app/ElementStream.h"
 #include "host/app/HostCore.h"
 #include "host/app/MapBuilding.h"
 #include "host/app/MapFiles.h"
@@ -36,46 +37,85 @@ class RoadAbortCheck : public CheckAbortCallback {
   Report report_;
 };
 
-// Gives the enabled elements their bitmaps for one frame and takes them back when it goes.
-class ElementBitmaps {
+// The enabled elements' images for one frame: a bitmap given to each (taken back when this goes), or, when the road
+// writes the files itself, a stream into its file for each element that uses no bitmap after shading.
+class ElementImages {
  public:
-  ElementBitmaps(const std::vector<IRenderElement*>& elements, int width, int height, int bits)
-      : elements_(elements) {
-    for (IRenderElement* e : elements_) {
-      Bitmap* given = nullptr;
-      if (e->IsEnabled()) {
-        owned_.push_back(std::make_unique<Bitmap>());
-        if (bits == 8) {
-          owned_.back()->AllocateAtEightBits(width, height);
-        } else {
-          owned_.back()->Allocate(width, height);
+  ElementImages(const std::vector<IRenderElement*>& elements, int frame, int width, int height,
+                const RoadOptions& options)
+      : elements_(elements), given_(elements.size()), paths_(elements.size()), streams_(elements.size()) {
+    for (std::size_t j = 0; j < elements_.size(); ++j) {
+      IRenderElement* e = elements_[j];
+      if (!e->IsEnabled()) continue;
+      if (options.elementFile) {
+        paths_[j] = options.elementFile(frame, e, static_cast<int>(j));
+        if (!e->UsesBitmapAfterShading()) {
+          streams_[j] = std::make_unique<ElementStream>(paths_[j], width, height, options.elementBits);
+          continue;
         }
-        given = owned_.back().get();
-        e->SetRenderBitmap(given);
       }
-      given_.push_back(given);
+      owned_.push_back(std::make_unique<Bitmap>());
+      if (options.elementBits == 8) {
+        owned_.back()->AllocateAtEightBits(width, height);
+      } else {
+        owned_.back()->Allocate(width, height);
+      }
+      given_[j] = owned_.back().get();
+      e->SetRenderBitmap(given_[j]);
     }
   }
-  ~ElementBitmaps() {
+  ~ElementImages() {
     for (std::size_t j = 0; j < elements_.size(); ++j) {
       if (given_[j]) elements_[j]->SetRenderBitmap(nullptr);
     }
   }
-  ElementBitmaps(const ElementBitmaps&) = delete;
-  ElementBitmaps& operator=(const ElementBitmaps&) = delete;
+  ElementImages(const ElementImages&) = delete;
+  ElementImages& operator=(const ElementImages&) = delete;
 
-  // Per element, the bitmap it renders into (it may keep one of its own), null for a disabled one.
+  // Per element, the bitmap it renders into (it may keep one of its own), null for a disabled or streamed one.
   std::vector<Bitmap*> Targets() const {
     std::vector<Bitmap*> targets;
     for (std::size_t j = 0; j < elements_.size(); ++j)
       targets.push_back(given_[j] ? elements_[j]->GetRenderBitmap() : nullptr);
     return targets;
   }
+  std::vector<ElementTileSink*> Streams() const {
+    std::vector<ElementTileSink*> streams;
+    for (const std::unique_ptr<ElementStream>& s : streams_) streams.push_back(s.get());
+    return streams;
+  }
+
+  // Writes every enabled element's image in list order: through the sink, or (the road writing the files) into its
+  // file, committing its stream; stops at the first that fails.
+  bool Write(int frame, const RoadOptions& options, std::string* error) {
+    const std::vector<Bitmap*> targets = Targets();
+    for (std::size_t j = 0; j < elements_.size(); ++j) {
+      IRenderElement* e = elements_[j];
+      const int index = static_cast<int>(j);
+      if (streams_[j]) {
+        if (!streams_[j]->Commit(error)) return false;
+        streams_[j].reset();
+      } else if (!targets[j]) {
+        continue;
+      } else if (options.elementFile) {
+        if (!targets[j]->WritePngFile(paths_[j], options.elementBits, error)) return false;
+      } else if (options.elementSink) {
+        if (!options.elementSink(frame, e, index, *targets[j], error)) return false;
+        continue;
+      } else {
+        continue;
+      }
+      if (options.elementWritten) options.elementWritten(frame, e, index, paths_[j]);
+    }
+    return true;
+  }
 
  private:
   const std::vector<IRenderElement*>& elements_;
   std::vector<std::unique_ptr<Bitmap>> owned_;
   std::vector<Bitmap*> given_;
+  std::vector<std::string> paths_;
+  std::vector<std::unique_ptr<ElementStream>> streams_;
 };
 
 }  // namespace
@@ -170,7 +210,8 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   if (core_.CheckForRenderAbort()) return aborted();
   std::string why;
   phase("building the scene", 0, 0);
-  if (!frame_.Build(core_.GetScene().RootNode(), setup, &why) || !LoadSceneMapFiles(core_.GetScene(), setup.time, &why)) {
+  if (!frame_.Build(core_.GetScene().RootNode(), setup, &why) ||
+      !LoadSceneMapFiles(core_.GetScene(), setup.time, &why)) {
     if (core_.CheckForRenderAbort()) return aborted();
     if (error) *error = where + why;
     return false;
@@ -180,7 +221,7 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
     if (error) *error = where + "no image of " + std::to_string(setup.width) + " x " + std::to_string(setup.height);
     return false;
   }
-  const ElementBitmaps elementBitmaps(setup.elements, setup.width, setup.height, options.elementBits);
+  ElementImages elementImages(setup.elements, frameNumber, setup.width, setup.height, options);
   core_.SetRenderBitmap(&bitmap);
   RenderGlobalContext& rgc = frame_.Context();
   BroadcastNotification(NOTIFY_PRE_RENDERFRAME, &rgc);
@@ -204,7 +245,8 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   ro.threads = options.threads;
   if (options.progress) ro.progress = [&](int done, int total) { options.progress(frameNumber, done, total); };
   ro.checkAbort = [this] { return core_.CheckForRenderAbort() != FALSE; };
-  ro.elementBitmaps = elementBitmaps.Targets();
+  ro.elementBitmaps = elementImages.Targets();
+  ro.elementStreams = elementImages.Streams();
   phase("shading", 0, 0);
   const bool rendered = Renderer::Render(frame_, frame_.CameraView(), bitmap, ro);
   // Plug-ins may do much of their work as the frame ends (a line renderer finds its lines here).
@@ -218,14 +260,9 @@ bool RenderRoad::RenderOneFrame(int frameNumber, const FrameSetup& setup, const 
   }
   if (core_.CheckForRenderAbort()) return aborted();
   phase("writing the files", 0, 0);
-  if (options.elementSink) {
-    const std::vector<Bitmap*> targets = elementBitmaps.Targets();
-    for (std::size_t j = 0; j < targets.size(); ++j) {
-      if (targets[j] && !options.elementSink(frameNumber, setup.elements[j], static_cast<int>(j), *targets[j], &why)) {
-        if (error) *error = where + why;
-        return false;
-      }
-    }
+  if (!elementImages.Write(frameNumber, options, &why)) {
+    if (error) *error = where + why;
+    return false;
   }
   if (options.sink && !options.sink(frameNumber, bitmap, &why)) {
     if (error) *error = where + why;

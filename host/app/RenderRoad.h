@@ -4,20 +4,22 @@
 //   the core's abort flag is cleared; the core's render time output is set (one frame, or a range when the render
 //   covers more than one) and its output folder; render start (NOTIFY_PRE_RENDER) once; then per frame:
 //     the scene is evaluated at the frame's time (RenderFrame::Build) and its maps load their files (a file that
-//     cannot be read fails the frame); every enabled render element is given a
-//     bitmap of the frame's size (SetRenderBitmap), kept at 8 bits when its images are written at 8; the core's render bitmap is set to the frame's;
+//     cannot be read fails the frame); every enabled render element is given a bitmap of the frame's size
+//     (SetRenderBitmap), kept at 8 bits when its images are written at 8, or (the road writing the element files,
+//     for an element that uses no bitmap after shading) a stream into its file; the core's render bitmap is set to
+//     the frame's;
 //     frame start (NOTIFY_PRE_RENDERFRAME, call parameter: the frame's RenderGlobalContext);
 //     the update pass (RenderFrame::UpdateMaterials);
 //     map building (MapBuilding.h: maps that render views of the scene make their images, shading those views
 //     with the updated materials; a map that cannot build its views fails the frame);
 //     the camera's view is shaded (Renderer::Render) into the frame's bitmap and the elements' bitmaps;
 //     frame end (NOTIFY_POST_RENDERFRAME, the same call parameter);
-//     the render effects of the core's effects list (NumEffects, GetEffect) as the render started, in list order, skipping those not Active at the frame's time,
-//     each Apply'd to the frame bitmap with the context and a CheckAbortCallback; only while the core's
-//     render-effects switch is on, and none once the render is aborted; then the core's render bitmap is cleared;
-//     the element sink takes each enabled element's image, the sink the finished frame; the elements' bitmaps are
-//     taken back (SetRenderBitmap(null)); the posted-message queue is pumped, as the host's user-interface loop
-//     would between frames;
+//     the render effects of the core's effects list (NumEffects, GetEffect) as the render started, in list order,
+//     skipping those not Active at the frame's time, each Apply'd to the frame bitmap with the context and a
+//     CheckAbortCallback; only while the core's render-effects switch is on, and none once the render is aborted; then
+//     the core's render bitmap is cleared; the element sink takes each enabled element's image (or its file is put in
+//     place), the sink the finished frame; the elements' bitmaps are taken back (SetRenderBitmap(null)); the
+//     posted-message queue is pumped, as the host's user-interface loop would between frames;
 //   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed or was aborted; the
 //   core's output folder is put back as it was.
 // Everything but the shading runs on the calling (user-interface) thread.
@@ -53,7 +55,18 @@ struct RoadOptions {
   // before the frame goes to the sink; false (with the reason in *error) stops the road.
   std::function<bool(int frame, IRenderElement* element, int index, const Bitmap& bitmap, std::string* error)>
       elementSink;
-  // The bits per channel the element sink writes the images in. At 8 the elements' images keep their pixels at 8
+  // When set, the road writes the elements' images to PNG files itself, at elementBits, and elementSink is not
+  // used. Asked as each frame begins, for every enabled element in list order: the path of the element's file (its
+  // folder exists). An element that uses no bitmap after shading (IRenderElement::UsesBitmapAfterShading) gets none:
+  // its rows are encoded into a temporary file beside that path as the shading finishes them (ElementStream), so
+  // its image is never held whole. The others get their bitmaps as for elementSink. Every file is put in place in
+  // list order where elementSink would have taken its image, before the frame's sink: a frame that is aborted or
+  // fails before then leaves the element files as they were. A file that cannot be written stops the road as a
+  // refusal of elementSink does.
+  std::function<std::string(int frame, IRenderElement* element, int index)> elementFile;
+  // Told of each element file put in place.
+  std::function<void(int frame, IRenderElement* element, int index, const std::string& path)> elementWritten;
+  // The bits per channel the element images are written in. At 8 the elements' bitmaps keep their pixels at 8
   // bits (Bitmap::AllocateAtEightBits), which is what their files carry: half the memory of 16 bits. An element
   // a plug-in draws into after shading is widened to 16 bits by its first such write.
   int elementBits = 16;

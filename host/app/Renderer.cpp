@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -49,11 +50,14 @@ struct Tiles {
 // does not meet the same surface again through rounding.
 constexpr float kContinueBias = 1e-4f;
 
-// The slots of the view's render elements that are written, and each slot's sum over a pixel's samples.
+// The slots of the view's render elements that are written, each into a bitmap or (where that is null) a stream.
 struct ElementSums {
   std::vector<int> slots;
   std::vector<Bitmap*> bitmaps;
+  std::vector<ElementTileSink*> streams;
 };
+
+constexpr std::size_t kTilePixels = static_cast<std::size_t>(Renderer::kTileSize) * Renderer::kTileSize;
 
 // One camera sample as premultiplied colour and coverage (transparent black where nothing is hit); the first
 // surface's element values are added to sums (one per slot of `elements`).
@@ -108,9 +112,45 @@ struct AbortCheck {
   }
 };
 
-// Shades the pixels of tile `tile`, each the average of its n x n samples, until aborted.
+// Gives a finished tile to the streamed elements, and then does what work the streams have that no other thread is
+// doing (the shading threads share the encoding). A stream that holds all it may gets the tile once work made room:
+// until then the thread works, and waits only when there is none. Tiles start at the streams in turn, so that the
+// threads take up different streams' work instead of queueing at the first.
+void GiveTile(const ElementSums& elements, int tile, int x0, int y0, int w, int h, const Color64* tilePixels) {
+  const std::size_t numElements = elements.slots.size();
+  bool pending[N_MAX_RENDER_ELEMENTS] = {};
+  std::size_t left = 0;
+  for (std::size_t k = 0; k < numElements; ++k) {
+    pending[k] = elements.streams[k] != nullptr;
+    left += pending[k] ? 1 : 0;
+  }
+  if (left == 0) return;
+  for (;;) {
+    ElementTileSink* full = nullptr;
+    for (std::size_t i = 0; i < numElements; ++i) {
+      const std::size_t k = (static_cast<std::size_t>(tile) + i) % numElements;
+      if (!pending[k]) continue;
+      if (elements.streams[k]->TakeTile(x0, y0, w, h, tilePixels + k * kTilePixels)) {
+        pending[k] = false;
+        --left;
+      } else if (!full) {
+        full = elements.streams[k];
+      }
+    }
+    bool worked = false;
+    for (std::size_t i = 0; i < numElements; ++i) {
+      const std::size_t k = (static_cast<std::size_t>(tile) + i) % numElements;
+      if (elements.streams[k] && elements.streams[k]->Work()) worked = true;
+    }
+    if (left == 0) return;
+    if (!worked) full->WaitForRoom(y0);
+  }
+}
+
+// Shades the pixels of tile `tile`, each the average of its n x n samples, until aborted. Streamed elements gather
+// the tile in `tilePixels` (kTilePixels per element) and take it once it is whole.
 void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitmap& bitmap, const ElementSums& elements,
-                const AbortCheck& aborted) {
+                Color64* tilePixels, const AbortCheck& aborted) {
   const int x0 = (tile % tiles.across) * Renderer::kTileSize;
   const int y0 = (tile / tiles.across) * Renderer::kTileSize;
   const int x1 = std::min(x0 + Renderer::kTileSize, tiles.width);
@@ -133,10 +173,19 @@ void RenderTile(const SampleView& sv, const Tiles& tiles, int tile, int n, Bitma
       }
       bitmap.PutColor(x, y, sum * weight);
       // Stored, not put: an element image kept at the precision of its file stays so.
-      for (std::size_t k = 0; k < numElements; ++k)
-        elements.bitmaps[k]->StorePixel(x, y, Bitmap::ToColor64(sums[k] * weight));
+      const std::size_t inTile =
+          static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(x1 - x0) + static_cast<std::size_t>(x - x0);
+      for (std::size_t k = 0; k < numElements; ++k) {
+        const Color64 p = Bitmap::ToColor64(sums[k] * weight);
+        if (elements.bitmaps[k]) {
+          elements.bitmaps[k]->StorePixel(x, y, p);
+        } else {
+          tilePixels[k * kTilePixels + inTile] = p;
+        }
+      }
     }
   }
+  GiveTile(elements, tile, x0, y0, x1 - x0, y1 - y0, tilePixels);
 }
 
 }  // namespace
@@ -151,12 +200,18 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
   const SampleView sv(frame, view);
   ElementSums elements;
   const int numSlots = std::min(view.context.NumRenderElements(), N_MAX_RENDER_ELEMENTS);
-  for (int j = 0; j < numSlots && j < static_cast<int>(options.elementBitmaps.size()); ++j) {
-    Bitmap* bm = options.elementBitmaps[static_cast<std::size_t>(j)];
-    if (!bm || bm->Width() != view.context.devWidth || bm->Height() != view.context.devHeight) continue;
+  for (int j = 0; j < numSlots; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    Bitmap* bm = at < options.elementBitmaps.size() ? options.elementBitmaps[at] : nullptr;
+    ElementTileSink* stream = !bm && at < options.elementStreams.size() ? options.elementStreams[at] : nullptr;
+    if (bm && (bm->Width() != view.context.devWidth || bm->Height() != view.context.devHeight)) continue;
+    if (!bm && !stream) continue;
     elements.slots.push_back(j);
     elements.bitmaps.push_back(bm);
+    elements.streams.push_back(stream);
   }
+  const bool streamed =
+      std::any_of(elements.streams.begin(), elements.streams.end(), [](ElementTileSink* s) { return s != nullptr; });
   Tiles tiles;
   tiles.width = bitmap.Width();
   tiles.height = bitmap.Height();
@@ -165,19 +220,35 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
 
   int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, tiles.total);
+  // Each thread's tile of every streamed element, made before any thread starts.
+  std::vector<std::vector<Color64>> tilePixels(static_cast<std::size_t>(threads));
+  if (streamed) {
+    try {
+      for (std::vector<Color64>& t : tilePixels) t.resize(elements.slots.size() * kTilePixels);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   std::atomic<int> next{0};
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
   const AbortCheck aborted{options.checkAbort, stop};
-  auto work = [&](bool caller) {
+  auto work = [&](int index) {
+    const bool caller = index == 0;
+    Color64* own = tilePixels[static_cast<std::size_t>(index)].data();
     const unsigned mode = SetRenderFloatMode();
     while (!aborted()) {
       const int tile = next++;
       if (tile >= tiles.total) break;
-      RenderTile(sv, tiles, tile, n, bitmap, elements, aborted);
+      RenderTile(sv, tiles, tile, n, bitmap, elements, own, aborted);
       if (stop.load()) break;
       const int finished = ++done;
       if (caller && options.progress) options.progress(finished, tiles.total);
+    }
+    if (stop.load()) {
+      for (ElementTileSink* s : elements.streams) {
+        if (s) s->Abandon();
+      }
     }
     RestoreFloatMode(mode);
   };
@@ -185,12 +256,12 @@ bool Renderer::Render(const RenderFrame& frame, const RenderView& view, Bitmap& 
   workers.reserve(static_cast<std::size_t>(threads - 1));
   for (int i = 1; i < threads; ++i) {
     try {
-      workers.emplace_back(work, false);
+      workers.emplace_back(work, i);
     } catch (const std::system_error&) {
       break;  // the threads that started share the tiles
     }
   }
-  work(true);
+  work(0);
   for (std::thread& w : workers) w.join();
   if (options.progress && !stop.load()) options.progress(tiles.total, tiles.total);
   return true;

@@ -30,6 +30,25 @@
 #include "host/app/RenderFrame.h"
 #include "host/sdk/Bitmap.h"
 
+// Takes the pixels of a render element's image tile by tile as the shading finishes them, in place of a bitmap, and
+// may have work to do with them (a file to encode) that the shading threads share. Every call may come from any
+// shading thread at any time.
+class ElementTileSink {
+ public:
+  virtual ~ElementTileSink() = default;
+  // Takes the w x h pixels (row after row) of the rectangle at x0, y0, each the average of its samples; every pixel
+  // of the image comes once, in rectangles apart, unless the render is aborted, after which some never come. False,
+  // taking nothing, while the sink holds all it may: Work by any thread makes room.
+  virtual bool TakeTile(int x0, int y0, int w, int h, const Color64* pixels) = 0;
+  // Does the sink's pending work that no other thread is doing; false when there was none.
+  virtual bool Work() = 0;
+  // Waits until the tile at row y0 that TakeTile refused may be given again (or the sink gave up or was abandoned).
+  // Only after a Work of every sink found nothing to do, so that the work that makes room is under way.
+  virtual void WaitForRoom(int y0) = 0;
+  // The render stops before every pixel came (it was aborted): nothing waits any more, and tiles are refused no more.
+  virtual void Abandon() = 0;
+};
+
 struct RenderOptions {
   int samples = 1;  // n: n x n samples per pixel, 1 to kMaxSamples
   int threads = 0;  // 0: one per core
@@ -44,6 +63,8 @@ struct RenderOptions {
   // carries (N_MAX_RENDER_ELEMENTS), or whose size is not the view's are not written. The pixels go in through
   // StorePixel, so an image kept at 8 bits stays so.
   std::vector<Bitmap*> elementBitmaps;
+  // Entry j takes element j's pixels where elementBitmaps has no bitmap for it, by the same rules, tile by tile.
+  std::vector<ElementTileSink*> elementStreams;
 
   static constexpr int kMaxSamples = 16;
 };
@@ -56,7 +77,8 @@ void RestoreFloatMode(unsigned mode);
 class Renderer {
  public:
   // Shades view of frame into bitmap, which is made the view's size. False (bitmap unspecified) when the view has
-  // no size the bitmap can take or the options are out of range.
+  // no size the bitmap can take, the options are out of range or the threads' tiles of streamed elements cannot be
+  // had.
   static bool Render(const RenderFrame& frame, const RenderView& view, Bitmap& bitmap, const RenderOptions& options);
 
   static constexpr int kTileSize = 32;

@@ -25,6 +25,8 @@ class SceneElement : public BlockObject<IRenderElement> {
   BOOL IsEnabled() override { return enabled_ ? TRUE : FALSE; }
   BOOL Active(TimeValue) override { return IsEnabled(); }
   void PostIllum(ShadeContext& sc, IllumParams& ip, int slot) override;
+  // Its image is whole once shaded.
+  bool UsesBitmapAfterShading() override { return false; }
 
   RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle hTarget, PartID& partID, RefMessage message,
                              BOOL propagate) override;

@@ -478,19 +478,23 @@ int RenderCommand(int argc, char** argv) {
         shadeDone = phaseDone = total > 0 ? static_cast<double>(done) / total : 1.0;
         showFrame(frame, done == total);
       };
-      auto writePng = [&](const std::string& path, const Bitmap& bitmap, std::string* why) {
-        if (!bitmap.WritePngFile(path, depth, why)) return false;
+      auto listWritten = [&](const std::string& path) {
         clearLine();  // the progress line gives way to the list of files
         std::printf("%s\n", Escaped(path).c_str());
         std::fflush(stdout);
         ++written;
+      };
+      auto writePng = [&](const std::string& path, const Bitmap& bitmap, std::string* why) {
+        if (!bitmap.WritePngFile(path, depth, why)) return false;
+        listWritten(path);
         return true;
       };
+      // The road writes the element files itself, most of them as they are shaded; the names are given as the
+      // frame begins, in list order.
       std::vector<std::string> elementNames;
       std::set<int> renamedTold;
       int elementFrame = INT_MIN;
-      options.elementSink = [&](int frame, IRenderElement* element, int index, const Bitmap& bitmap,
-                                std::string* why) {
+      options.elementFile = [&](int frame, IRenderElement* element, int index) {
         if (frame != elementFrame) elementNames.clear();
         elementFrame = frame;
         const char* name = element->ElementName() ? element->ElementName() : "";
@@ -502,8 +506,9 @@ int RenderCommand(int argc, char** argv) {
         }
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "frame_%04d_", frame);
-        return writePng((std::filesystem::path(outDir) / (prefix + fileName + ".png")).string(), bitmap, why);
+        return (std::filesystem::path(outDir) / (prefix + fileName + ".png")).string();
       };
+      options.elementWritten = [&](int, IRenderElement*, int, const std::string& path) { listWritten(path); };
       options.sink = [&](int frame, const Bitmap& bitmap, std::string* why) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%04d.png", frame);

@@ -1,15 +1,11 @@
 #include "host/sdk/Bitmap.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/PngRowWriter.h"
 
 namespace {
 
@@ -21,130 +17,6 @@ std::uint16_t ToChannel(float v) {
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
-}
-
-// ---- PNG encoding ----
-//
-// libpng reports errors by longjmp back to the setjmp in EncodeRows' caller. Nothing between the two may own a
-// resource with a destructor, so the encoder works on plain state prepared beforehand and appends its output
-// through a callback that catches its own exceptions.
-
-struct PngState {
-  std::vector<std::uint8_t>* out = nullptr;
-  char message[200] = {};
-};
-
-void OnPngError(png_structp png, png_const_charp text) {
-  auto* state = static_cast<PngState*>(png_get_error_ptr(png));
-  if (state && state->message[0] == '\0') std::snprintf(state->message, sizeof state->message, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngWrite(png_structp png, png_bytep data, png_size_t n) {
-  auto* state = static_cast<PngState*>(png_get_io_ptr(png));
-  bool failed = false;
-  try {
-    state->out->insert(state->out->end(), data, data + n);
-  } catch (...) {
-    failed = true;
-  }
-  if (failed) png_error(png, "out of memory");
-}
-
-void OnPngFlush(png_structp) {}
-
-// Straight colour from premultiplied: c / a scaled to maxValue and rounded; transparent pixels become black.
-std::uint32_t Unpremultiply(std::uint16_t c, std::uint16_t a, std::uint32_t maxValue) {
-  if (a == 0) return 0;
-  const std::uint64_t v = (static_cast<std::uint64_t>(c) * maxValue + a / 2) / a;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, maxValue));
-}
-
-// A 16-bit channel scaled to maxValue and rounded.
-std::uint32_t Scaled(std::uint16_t c, std::uint32_t maxValue) {
-  return (static_cast<std::uint32_t>(c) * maxValue + 32767) / 65535;
-}
-
-// The 8-bit form of a pixel, as an 8-bit PNG carries it.
-Color32 PackEight(const Color64& p, bool premultiplied) {
-  auto colour = [&](std::uint16_t c) {
-    return static_cast<std::uint8_t>(premultiplied ? Unpremultiply(c, p.a, 255) : Scaled(c, 255));
-  };
-  return Color32{colour(p.r), colour(p.g), colour(p.b), static_cast<std::uint8_t>(Scaled(p.a, 255))};
-}
-
-void PackRow(const Color64* pixels, int width, int bitDepth, bool premultiplied, std::uint8_t* row) {
-  for (int x = 0; x < width; ++x) {
-    const Color64& p = pixels[x];
-    if (bitDepth == 8) {
-      const Color32 c = PackEight(p, premultiplied);
-      std::uint8_t* out = row + static_cast<std::size_t>(x) * 4;
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
-      out[3] = c.a;
-    } else {
-      auto colour = [&](std::uint16_t c) { return premultiplied ? Unpremultiply(c, p.a, 65535) : Scaled(c, 65535); };
-      const std::uint32_t v[4] = {colour(p.r), colour(p.g), colour(p.b), p.a};
-      std::uint8_t* out = row + static_cast<std::size_t>(x) * 8;
-      for (int k = 0; k < 4; ++k) {  // PNG samples are big-endian
-        out[2 * k] = static_cast<std::uint8_t>(v[k] >> 8);
-        out[2 * k + 1] = static_cast<std::uint8_t>(v[k] & 0xFF);
-      }
-    }
-  }
-}
-
-// Where EncodeRows takes the rows from: 16-bit pixels, or pixels kept at 8 bits (then `wide` is a row of scratch
-// space for their widening, needed at 16 bits only).
-struct PngRows {
-  const Color64* pixels = nullptr;
-  const Color32* narrow = nullptr;
-  Color64* wide = nullptr;
-  Color64 (*widen)(const Color32&, bool premultiplied) = nullptr;
-};
-
-void EncodeRows(png_structp png, png_infop info, const PngRows& rows, int width, int height, int bitDepth,
-                bool premultiplied, std::uint8_t* row) {
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  const std::size_t w = static_cast<std::size_t>(width);
-  for (int y = 0; y < height; ++y) {
-    const std::size_t first = static_cast<std::size_t>(y) * w;
-    if (rows.pixels) {
-      PackRow(rows.pixels + first, width, bitDepth, premultiplied, row);
-    } else if (bitDepth == 8) {  // the kept bytes are the file's
-      std::memcpy(row, rows.narrow + first, w * sizeof(Color32));
-    } else {
-      for (std::size_t x = 0; x < w; ++x) rows.wide[x] = rows.widen(rows.narrow[first + x], premultiplied);
-      PackRow(rows.wide, width, bitDepth, premultiplied, row);
-    }
-    png_write_row(png, row);
-  }
-  png_write_end(png, nullptr);
-}
-
-// True when the PNG went to out; otherwise the reason is in state.message.
-bool RunEncoder(PngState& state, const PngRows& rows, int width, int height, int bitDepth, bool premultiplied,
-                std::uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    std::snprintf(state.message, sizeof state.message, "%s", "cannot start the PNG encoder");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &state, OnPngWrite, OnPngFlush);
-  EncodeRows(png, info, rows, width, height, bitDepth, premultiplied, row);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 // The 16-bit pixel an 8-bit one stands for: alpha x 257; premultiplied colour the nearest to straight colour x
@@ -188,7 +60,7 @@ bool Bitmap::AllocateAtEightBits(int width, int height) {
 }
 
 Color32 Bitmap::Narrow(const Color64& c) const {
-  return PackEight(c, premultiplied_);
+  return PngRowWriter::PackEight(c, premultiplied_);
 }
 
 Color64 Bitmap::Widen(const Color32& c) const {
@@ -243,8 +115,7 @@ int Bitmap::ReadRow64(int y, int x0, int n, Color64* row) const {
     std::copy(pixels_.begin() + static_cast<std::ptrdiff_t>(first),
               pixels_.begin() + static_cast<std::ptrdiff_t>(first) + (to - from), row + (from - x0));
   } else {
-    for (long long k = 0; k < to - from; ++k)
-      row[from - x0 + k] = Widen(narrow_[first + static_cast<std::size_t>(k)]);
+    for (long long k = 0; k < to - from; ++k) row[from - x0 + k] = Widen(narrow_[first + static_cast<std::size_t>(k)]);
   }
   return static_cast<int>(to - from);
 }
@@ -274,7 +145,7 @@ AColor Bitmap::ToAColor(const Color64& c) {
   return AColor(c.r * k, c.g * k, c.b * k, c.a * k);
 }
 
-bool Bitmap::EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::string* error) const {
+bool Bitmap::CanEncodePng(int bitDepth, std::string* error) const {
   if (width_ < 1 || height_ < 1) {
     SetError(error, "the image is empty");
     return false;
@@ -283,41 +154,46 @@ bool Bitmap::EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::stri
     SetError(error, "PNG output has 8 or 16 bits per channel");
     return false;
   }
-  std::vector<std::uint8_t> row;
+  return true;
+}
+
+bool Bitmap::EncodePng(ByteSink& sink, int bitDepth, std::string* error, bool* sinkFailed) const {
+  *sinkFailed = false;
+  if (!CanEncodePng(bitDepth, error)) return false;
+  std::vector<Color64> wide;  // a row of an image kept at 8 bits, widened for a 16-bit file
   try {
-    row.resize(static_cast<std::size_t>(width_) * (bitDepth == 8 ? 4u : 8u));
+    if (!narrow_.empty() && bitDepth == 16) wide.resize(static_cast<std::size_t>(width_));
   } catch (const std::bad_alloc&) {
     SetError(error, "out of memory");
     return false;
   }
-  PngRows rows;
-  std::vector<Color64> wide;
+  PngRowWriter writer;
+  bool ok = writer.Start(sink, width_, height_, bitDepth);
   if (narrow_.empty()) {
-    rows.pixels = pixels_.data();
+    ok = ok && writer.WriteRows(pixels_.data(), height_, premultiplied_);
+  } else if (bitDepth == 8) {
+    ok = ok && writer.WriteRows(narrow_.data(), height_);
   } else {
-    rows.narrow = narrow_.data();
-    rows.widen = WidenEight;
-    try {
-      if (bitDepth == 16) wide.resize(static_cast<std::size_t>(width_));
-    } catch (const std::bad_alloc&) {
-      SetError(error, "out of memory");
-      return false;
+    for (int y = 0; ok && y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) wide[static_cast<std::size_t>(x)] = Widen(narrow_[Index(x, y)]);
+      ok = writer.WriteRows(wide.data(), 1, premultiplied_);
     }
-    rows.wide = wide.data();
   }
-  PngState state;
-  state.out = &bytes;
-  if (!RunEncoder(state, rows, width_, height_, bitDepth, premultiplied_, row.data())) {
-    SetError(error, std::string("cannot encode the PNG image: ") + state.message);
-    return false;
+  ok = ok && writer.Finish();
+  if (!ok) {
+    *sinkFailed = writer.SinkFailed();
+    SetError(error, "cannot encode the PNG image: " + writer.Error());
   }
-  return true;
+  return ok;
 }
 
 bool Bitmap::WritePng(ByteSink& sink, int bitDepth, std::string* error) const {
-  std::vector<std::uint8_t> bytes;
-  if (!EncodePng(bitDepth, bytes, error)) return false;
-  if (!sink.Write(bytes.data(), bytes.size()) || !sink.Commit()) {
+  bool sinkFailed = false;
+  if (!EncodePng(sink, bitDepth, error, &sinkFailed)) {
+    if (sinkFailed) SetError(error, "cannot write the PNG image");
+    return false;
+  }
+  if (!sink.Commit()) {
     SetError(error, "cannot write the PNG image");
     return false;
   }
@@ -326,13 +202,15 @@ bool Bitmap::WritePng(ByteSink& sink, int bitDepth, std::string* error) const {
 }
 
 bool Bitmap::WritePngFile(const std::string& path, int bitDepth, std::string* error) const {
-  std::vector<std::uint8_t> bytes;
-  if (!EncodePng(bitDepth, bytes, error)) return false;  // before the file is touched
+  if (!CanEncodePng(bitDepth, error)) return false;  // before the file is touched
   FileSink file(path);
-  if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+  bool sinkFailed = false;
+  const bool encoded = EncodePng(file, bitDepth, error, &sinkFailed);
+  if (encoded ? !file.Commit() : sinkFailed) {
     SetError(error, file.Error().empty() ? "cannot write " + path : file.Error());
     return false;
   }
+  if (!encoded) return false;
   if (error) error->clear();
   return true;
 }

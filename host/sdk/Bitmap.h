@@ -107,7 +107,10 @@ class Bitmap {
   bool WritePngFile(const std::string& path, int bitDepth, std::string* error = nullptr) const;
 
  private:
-  bool EncodePng(int bitDepth, std::vector<std::uint8_t>& bytes, std::string* error) const;
+  bool CanEncodePng(int bitDepth, std::string* error) const;
+  // Streams the image as PNG into sink, without committing it; *sinkFailed tells a refusal of the sink from a
+  // failure of the encoder.
+  bool EncodePng(ByteSink& sink, int bitDepth, std::string* error, bool* sinkFailed) const;
   // The 8-bit form of a pixel, and the 16-bit pixel read from one, under the image's premultiplied flag.
   Color32 Narrow(const Color64& c) const;
   Color64 Widen(const Color32& c) const;

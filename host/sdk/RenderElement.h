@@ -7,6 +7,10 @@
 // in a parameter of their own override both calls. When the host writes the element's image at 8 bits a channel,
 // the bitmap keeps its pixels at 8 bits while the frame is shaded (Bitmap::AllocateAtEightBits): reading it gives
 // what the file will carry, and drawing into it widens it to 16 bits first.
+//
+// An element whose image nothing reads or draws into once the frame is shaded says so (UsesBitmapAfterShading
+// false). When the host writes element images to files itself, it gives such an element no bitmap: its pixels go
+// to its file as the shading finishes their rows, so its image is never held whole.
 
 #include "host/sdk/Effect.h"
 #include "host/sdk/ParamType.h"
@@ -29,6 +33,9 @@ class IRenderElement : public SpecialFX {
   virtual BOOL IsFilterEnabled() { return filterOn_; }
   virtual void SetRenderBitmap(Bitmap* bitmap) { bitmap_ = bitmap; }
   virtual Bitmap* GetRenderBitmap() { return bitmap_; }
+  // Whether the element, or anything else, reads or draws into its bitmap after the frame is shaded (at frame end,
+  // in a render effect). Yes unless the element knows better.
+  virtual bool UsesBitmapAfterShading() { return true; }
 
   // Called by a material after it lit a sample, with the parts of its illumination in ip and its result in
   // ip.finalC / ip.finalT; the element may write its value for the sample into sc.out.elementVals[slot] (slot is

@@ -74,6 +74,8 @@ class Kvo3MtlRendElem : public Kvo3RendElemBase<Kvo3MtlRendElem, kKvo3MtlRendEle
   // Writes the background value (colour and alpha 0, black while the background is off) into the element's slot,
   // read from the block at the sample's time.
   void PostIllum(ShadeContext& sc, IllumParams& ip, int slot) override;
+  // Its image, background included, is whole once shaded.
+  bool UsesBitmapAfterShading() override { return false; }
   MemIniHandler* PresetStore() override;
   // The block's rollout, with the presets of the class and the selection radio buttons.
   EffectParamDlg* CreateParamDialog(IRendParams* ip) override;

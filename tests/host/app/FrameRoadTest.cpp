@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,6 +275,147 @@ TEST_F(FrameRoadTest, OneAndEightThreadsGiveTheSamePictures) {
     }
     EXPECT_TRUE(same) << (k == 0 ? "element" : "frame");
   }
+}
+
+// An element drawn into as the frame ends, as a line element is; it looks whether the other elements have bitmaps
+// then.
+class FrameEndElement : public IRenderElement {
+ public:
+  FrameEndElement() {
+    SetElementName("drawn");
+    RegisterNotification(&FrameEnds, this, NOTIFY_POST_RENDERFRAME);
+  }
+  ~FrameEndElement() override { UnRegisterNotification(&FrameEnds, this, NOTIFY_POST_RENDERFRAME); }
+  static void FrameEnds(void* self, NotifyInfo*) {
+    auto* e = static_cast<FrameEndElement*>(self);
+    if (Bitmap* bm = e->GetRenderBitmap()) {
+      for (int x = 0; x < bm->Width(); ++x) bm->PutPixel(x, 1, Color64{0, 65535, 0, 65535});
+      ++e->drawn;
+    }
+    for (IRenderElement* other : e->others) {
+      if (other->GetRenderBitmap()) ++e->othersWithBitmaps;
+    }
+  }
+  std::vector<IRenderElement*> others;
+  int drawn = 0;
+  int othersWithBitmaps = 0;
+};
+
+class RoadElementFilesTest : public FrameRoadTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvo3-elements-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    LoadElementScene(2);
+    drawn = new FrameEndElement;
+    for (int i = 0; i < core.GetScene().NumObjects(); ++i) {
+      if (auto* e = dynamic_cast<IRenderElement*>(core.GetScene().GetObject(i))) drawn->others.push_back(e);
+    }
+    core.GetScene().AddObject(drawn);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // The road writes the element files into folder `in` (made here), with the file names of the sink below.
+  RoadOptions Writing(const std::filesystem::path& in, int depth, int threads) {
+    std::filesystem::create_directories(in);
+    RoadOptions options;
+    options.threads = threads;
+    options.elementBits = depth;
+    options.sink = [&](int, const Bitmap&, std::string*) {
+      calls.push_back("frame");
+      return true;
+    };
+    options.elementFile = [&, in](int frame, IRenderElement* e, int index) {
+      calls.push_back("name " + std::to_string(frame) + " " + std::to_string(index));
+      return (in / FileName(frame, e)).string();
+    };
+    options.elementWritten = [&, in](int frame, IRenderElement* e, int index, const std::string& path) {
+      calls.push_back("wrote " + std::to_string(frame) + " " + std::to_string(index));
+      EXPECT_EQ(path, (in / FileName(frame, e)).string());
+    };
+    return options;
+  }
+  static std::string FileName(int frame, IRenderElement* e) {
+    return "frame_" + std::to_string(frame) + "_" + e->ElementName() + ".png";
+  }
+  std::vector<std::string> Entries(const std::filesystem::path& in) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(in)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string Bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path dir;
+  FrameEndElement* drawn = nullptr;
+  std::vector<std::string> calls;
+};
+
+TEST_F(RoadElementFilesTest, ElementsWholeOnceShadedGoStraightToTheirFilesWhichAreThoseTheSinkWrote) {
+  for (int depth : {8, 16}) {
+    // What the element sink is given, written as its files.
+    const std::filesystem::path bySink = dir / ("sink" + std::to_string(depth));
+    std::filesystem::create_directories(bySink);
+    RoadOptions reference;
+    reference.elementBits = depth;
+    reference.elementSink = [&](int frame, IRenderElement* e, int, const Bitmap& bm, std::string* why) {
+      return bm.WritePngFile((bySink / FileName(frame, e)).string(), depth, why);
+    };
+    ASSERT_TRUE(road.Run(settings, reference, &error)) << error;
+    const std::vector<std::string> files = Entries(bySink);
+    ASSERT_EQ(files.size(), 6u);  // first, third and drawn, for frames 1 and 2
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << depth << " bits, " << threads << " threads");
+      const std::filesystem::path byRoad = dir / ("road" + std::to_string(depth) + "-" + std::to_string(threads));
+      calls.clear();
+      drawn->drawn = drawn->othersWithBitmaps = 0;
+      ASSERT_TRUE(road.Run(settings, Writing(byRoad, depth, threads), &error)) << error;
+      ASSERT_EQ(Entries(byRoad), files);
+      for (const std::string& f : files) EXPECT_EQ(Bytes(byRoad / f), Bytes(bySink / f)) << f;
+      // The colour elements had no bitmap; the one drawn into at frame end had its own and was drawn.
+      EXPECT_EQ(drawn->othersWithBitmaps, 0);
+      EXPECT_EQ(drawn->drawn, 2);
+      // Names in list order as each frame begins; files put in place in list order before the frame.
+      EXPECT_EQ(calls, (std::vector<std::string>{"name 1 0", "name 1 2", "name 1 3", "wrote 1 0", "wrote 1 2",
+                                                 "wrote 1 3", "frame", "name 2 0", "name 2 2", "name 2 3", "wrote 2 0",
+                                                 "wrote 2 2", "wrote 2 3", "frame"}));
+    }
+  }
+  // The drawn rows are in the drawn element's file: it was not streamed before it was drawn.
+  const std::string drawnFile = Bytes(dir / "road8-1" / "frame_1_drawn.png");
+  EXPECT_NE(drawnFile, Bytes(dir / "road8-1" / "frame_1_first.png"));
+}
+
+TEST_F(RoadElementFilesTest, AFileThatCannotBeWrittenOrAnAbortLeavesTheFilesAsTheyWere) {
+  const std::filesystem::path out = dir / "out";
+  RoadOptions options = Writing(out, 8, 4);
+  const auto name = options.elementFile;
+  // The third element's folder does not exist: the first element's file is put in place, then the road stops
+  // with the reason before the frame goes to its sink.
+  options.elementFile = [&](int frame, IRenderElement* e, int index) {
+    const std::string path = name(frame, e, index);
+    return index == 2 ? (out / "missing" / FileName(frame, e)).string() : path;
+  };
+  EXPECT_FALSE(road.Run(settings, options, &error));
+  EXPECT_EQ(error.rfind("frame 1: ", 0), 0u) << error;
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"frame_1_first.png"}) << "no temporary file is left";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "frame"), 0);
+
+  // Aborted while frame 2 is shaded: frame 1's files are there, frame 2's old files are as they were.
+  options.elementFile = name;
+  for (const char* f : {"frame_2_first.png", "frame_2_third.png"}) std::ofstream(out / f) << "old";
+  slotMtl->abortAt = 2 * GetTicksPerFrame();
+  EXPECT_FALSE(road.Run(settings, options, &error));
+  EXPECT_TRUE(road.Aborted());
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"frame_1_drawn.png", "frame_1_first.png", "frame_1_third.png",
+                                                    "frame_2_first.png", "frame_2_third.png"}));
+  EXPECT_EQ(Bytes(out / "frame_2_first.png"), "old");
+  EXPECT_EQ(Bytes(out / "frame_2_third.png"), "old");
 }
 
 // Records what the preview's contexts say and shades itself red.

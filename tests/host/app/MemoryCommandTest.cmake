@@ -5,7 +5,7 @@
 # - `ui` writes the pictures a script asks for as they are taken instead of keeping them all to the end;
 # - a line set holds only what differs from its defaults: its 22 brushes and their details share the parameters'
 #   default storage, and their curves build lookup tables only when read.
-# - a render element whose file has 8 bits a channel keeps its image at 8 bits while the frame is shaded;
+# - a render element whose image is whole once shaded goes to its file band by band as the shading finishes it;
 # - nodes whose meshes are equal share one mesh in the render frame.
 # Each input is measured against a run of the same command with one of it, so the build's own overhead (the
 # sanitizers' shadow memory) cancels out; the bounds sit between what the inputs took before and what they take now.
@@ -132,8 +132,10 @@ endif()
 # 495 more line sets: 199 MiB before, 65 MiB now in a release build, 126 MiB with the address sanitizer.
 expect_growth("495 more line sets" ${linesets5} ${linesets500} 160)
 
-# ---- render elements: each element's image took 8 bytes a pixel while the frame was shaded; written at 8 bits, it
-# now takes 4. 15 more elements at 1024 x 768: 90 MiB before, 45 now. No geometry: the images are the point.
+# ---- render elements: each element's image was held whole while the frame was shaded, 8 bytes a pixel, then 4 at
+# 8 bits a channel; now a colour element's rows go to its file as the shading finishes them, and it holds a few bands
+# of rows and its encoder. 15 more elements at 1600 x 1200: 110 MiB at 4 bytes a pixel, about 20 now. No geometry:
+# the images are the point.
 foreach(count 1 16)
   set(elements "")
   foreach(i RANGE 1 ${count})
@@ -142,7 +144,7 @@ foreach(count 1 16)
     endif()
     string(APPEND elements "{\"class\": \"ColorElement\", \"params\": {\"elementName\": \"c${i}\"}}")
   endforeach()
-  file(WRITE ${WORK_DIR}/elements${count}.json "{\"render\": {\"width\": 1024, \"height\": 768},
+  file(WRITE ${WORK_DIR}/elements${count}.json "{\"render\": {\"width\": 1600, \"height\": 1200},
  \"nodes\": [${camera}],
  \"elements\": [${elements}]}\n")
   run_measured(render ${WORK_DIR}/elements${count}.json --out ${WORK_DIR}/elements${count})
@@ -153,7 +155,12 @@ list(LENGTH written n)
 if(NOT n EQUAL 16)
   message(FATAL_ERROR "16 colour elements wrote ${n} element pictures")
 endif()
-expect_growth("15 more colour elements" ${elements1} ${elements16} 68)
+file(READ ${WORK_DIR}/elements1/frame_0000_c1.png one HEX)
+file(READ ${WORK_DIR}/elements16/frame_0000_c16.png last HEX)
+if(NOT one STREQUAL last)
+  message(FATAL_ERROR "the 16th colour element's picture is not the one a single element gives")
+endif()
+expect_growth("15 more colour elements" ${elements1} ${elements16} 60)
 
 # ---- equal meshes: 180 more spheres of 64 segments each held their own mesh and the normals derived from it,
 # about 300 KiB a sphere; now they share one. 160 MiB more before, 110 now (what is left per sphere is its ray
