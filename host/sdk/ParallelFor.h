@@ -18,3 +18,11 @@ void SetBuildThreads(int threads);
 // indices (so that small loops stay on the calling thread). Ranges a thread cannot be started for run on the calling
 // thread.
 void ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<void(std::size_t, std::size_t)>& body);
+
+// Indices a stoppable ParallelFor runs between two askings of its stop: a few milliseconds of a builder's work.
+inline constexpr std::size_t kStopPiece = 1 << 16;
+// The same, each thread's range run in pieces of at most `piece` indices, asking stop (from any of the threads)
+// before each: once it answers true, no further piece begins. True when every piece ran; false leaves the outputs of
+// the skipped pieces unwritten. Without a stop, the plain ParallelFor.
+bool ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<void(std::size_t, std::size_t)>& body,
+                 const std::function<bool()>& stop, std::size_t piece = kStopPiece);
