@@ -505,8 +505,8 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
     bool loaded = true;
     if (!scenePath.empty()) {
       // Ctrl-C while the scene is read ends the command at once, as render's does: nothing is made yet.
-      const RenderInterrupt interrupt(core.RenderAbortFlag(), "korvo3-host: " + Escaped(scenePath) +
-                                                                  ": interrupted while the scene was read\n");
+      const RenderInterrupt interrupt(
+          core.RenderAbortFlag(), "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
       loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why);
     }
     if (!loaded) {

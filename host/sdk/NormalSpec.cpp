@@ -137,10 +137,11 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
 
   // Face normals (the fan from the first corner, which for a triangle is (B - A) x (C - A)) and corner angles.
   const std::size_t numCorners = mesh.corners.size();
-  std::vector<Point3> faceNormals(Index(numFaces));
+  std::vector<Point3> faceNormals;
+  if (!ResizeStoppable(faceNormals, Index(numFaces), stop)) return cut();
   std::vector<float> angles(numCorners, 0.0f);
   std::vector<int> cornerFace(numCorners);
-  const bool facesDone = ParallelFor(Index(numFaces), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+  auto faces = [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
       const int start = mesh.faceStart[f];
       const int degree = degrees[f];
@@ -166,8 +167,8 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
         angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
       }
     }
-  }, stop);
-  if (!facesDone) return cut();
+  };
+  if (!ParallelFor(Index(numFaces), kFacesPerThread, faces, stop)) return cut();
   if (stopped()) return false;
 
   // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
@@ -210,7 +211,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   // Corners at one vertex whose faces have the same smoothing bits share a normal: each such corner (smooth, not
   // keeping its own) names the first corner of its kind, which opens the shared normal.
   std::vector<int> leader(numCorners, -1);
-  const bool leadersDone = ParallelFor(numVerts, kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+  auto leaders = [&](std::size_t begin, std::size_t end) {
     std::vector<std::pair<DWORD, int>> kinds;  // smoothing bits and the first corner with them
     for (std::size_t v = begin; v < end; ++v) {
       kinds.clear();
@@ -240,8 +241,8 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
         leader[Index(kinds[k].second)] = found;
       }
     }
-  }, stop);
-  if (!leadersDone) return cut();
+  };
+  if (!ParallelFor(numVerts, kVertsPerThread, leaders, stop)) return cut();
   if (stopped()) return false;
 
   // New ids in the order corners first use them: a specified corner keeps its normal, the others share one per
@@ -284,8 +285,9 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   }
 
   if (stopped()) return false;
-  std::vector<Point3> normals(source.size());
-  const bool normalsDone = ParallelFor(normals.size(), kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+  std::vector<Point3> normals;
+  if (!ResizeStoppable(normals, source.size(), stop)) return cut();
+  auto vectors = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       switch (source[i]) {
         case kSpecifiedNormal:
@@ -299,8 +301,8 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
           break;
       }
     }
-  }, stop);
-  if (!normalsDone) return cut();
+  };
+  if (!ParallelFor(normals.size(), kVertsPerThread, vectors, stop)) return cut();
   if (stopped()) return false;
 
   // Specified normals that are not explicit follow the faces that use them.

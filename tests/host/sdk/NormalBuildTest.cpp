@@ -5,9 +5,10 @@
 // equals one derived afresh. A stop is heeded within the passes, not only between them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <atomic>
 #include <cstring>
 #include <random>
 #include <unordered_map>
@@ -262,18 +263,31 @@ TEST_F(NormalBuildTest, AStoppableLoopCoversEveryIndexOnceOrStopsBeforeItsNextPi
       SCOPED_TRACE(testing::Message() << threads << " threads, " << n << " indices");
       std::vector<std::atomic<int>> runs(n);
       CountingStop never(0);
-      EXPECT_TRUE(ParallelFor(n, 10, [&](std::size_t b, std::size_t e) { for (; b < e; ++b) ++runs[b]; },
-                              never.Fn(), 64));
+      auto count = [&](std::size_t b, std::size_t e) {
+        for (; b < e; ++b) ++runs[b];
+      };
+      EXPECT_TRUE(ParallelFor(n, 10, count, never.Fn(), 64));
       for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(runs[i].load(), 1) << i;
       EXPECT_GE(never.asked.load(), static_cast<int>((n + 63) / 64));
     }
     // Stopped: only the pieces asked about before the stop answered yes run; each thread asks at most once after.
     CountingStop third(3);
     std::atomic<int> pieces{0};
-    EXPECT_FALSE(ParallelFor(100000, 10, [&](std::size_t, std::size_t) { ++pieces; }, third.Fn(), 64));
+    auto piece = [&](std::size_t, std::size_t) { ++pieces; };
+    EXPECT_FALSE(ParallelFor(100000, 10, piece, third.Fn(), 64));
     EXPECT_EQ(pieces.load(), 2);
     EXPECT_LE(third.asked.load(), 2 + threads);
   }
+  // A vector filled a piece at a time: whole and zero when never stopped, short when stopped.
+  const std::size_t n = 2 * kStopPiece + 7;
+  std::vector<Point3> points;
+  CountingStop never(0), second(2);
+  ASSERT_TRUE(ResizeStoppable(points, n, never.Fn()));
+  EXPECT_EQ(points.size(), n);
+  EXPECT_TRUE(std::all_of(points.begin(), points.end(), [](const Point3& p) { return p == Point3(); }));
+  points.clear();
+  EXPECT_FALSE(ResizeStoppable(points, n, second.Fn()));
+  EXPECT_EQ(points.size(), kStopPiece);
 }
 
 TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecUnbuilt) {
