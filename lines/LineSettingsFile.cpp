@@ -37,7 +37,67 @@ std::string SectionOf(const char* instance, const char* part, int i) {
 
 // ---- writing ----
 
-void WriteInstance(MemIniHandler& ini, const std::vector<ReferenceTarget*>& list, int k) {
+// Line breaks made visible, for a message about a value that holds them.
+std::string Visible(const char* text) {
+  std::string out;
+  for (const char* c = text ? text : ""; *c; ++c) {
+    if (*c == '\r') {
+      out += "\\r";
+    } else if (*c == '\n') {
+      out += "\\n";
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
+// Passes every entry on to the store and keeps the first one the store refused (a value the file format cannot
+// hold, such as a name with a line break), so that the write can fail instead of leaving the entry out unseen.
+class RefusalRecorder : public IniHandler {
+ public:
+  explicit RefusalRecorder(MemIniHandler& ini) : ini_(ini) {}
+  int Write(const char* section, const char* key, const char* value) override {
+    if (ini_.Write(section, key, value)) return 1;
+    if (!refused_) {
+      refused_ = true;
+      section_ = section ? section : "";
+      key_ = key ? key : "";
+      value_ = value ? value : "";
+    }
+    return 0;
+  }
+  int Read(const char* section, const char* key, char* out, int outSize) override {
+    return ini_.Read(section, key, out, outSize);
+  }
+
+  bool Refused() const { return refused_; }
+  // Why the refused entry cannot be written, naming the object it belongs to.
+  std::string Why(const std::vector<ReferenceTarget*>& list) const {
+    ReferenceTarget* object = nullptr;
+    for (size_t k = 0; k < list.size() && !object; ++k) {
+      const std::string instance = "Instance" + std::to_string(k);
+      if (section_ == instance || section_.rfind(instance + " ", 0) == 0) object = list[k];
+    }
+    const char* kind = !object                                ? "an object"
+                       : Is(object, kKvo3LinesetIdentity)     ? "the line set"
+                       : Is(object, kKvo3BrushDetailIdentity) ? "a brush detail"
+                                                              : "a brush";
+    const bool name = key_ == "Name" && section_.find(' ') == std::string::npos;
+    const std::string what = name ? std::string(kind) + "'s name \"" + Visible(value_.c_str()) + "\""
+                                  : std::string(kind) + "'s " + key_ + " \"" + Visible(value_.c_str()) + "\"";
+    if (value_.find_first_of("\r\n") == std::string::npos) return what + " cannot be kept in a line-settings file";
+    return what + " holds a line break, which a line-settings file cannot keep" +
+           (name ? "; rename it and save again" : "");
+  }
+
+ private:
+  MemIniHandler& ini_;
+  bool refused_ = false;
+  std::string section_, key_, value_;
+};
+
+void WriteInstance(IniHandler& ini, const std::vector<ReferenceTarget*>& list, int k) {
   ReferenceTarget* object = list[static_cast<size_t>(k)];
   char section[kIniTextSize];
   FormatText128(section, "Instance%d", k);
@@ -157,12 +217,15 @@ void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTa
   }
 }
 
-void WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini) {
-  if (!lineset) return;
+bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error) {
+  if (!lineset) return true;
   std::vector<ReferenceTarget*> list;
   CollectLineSettingsObjects(list, lineset);
-  ini.WriteInt("Params", "NumInstance", static_cast<int>(list.size()));
-  for (int k = 0; k < static_cast<int>(list.size()); ++k) WriteInstance(ini, list, k);
+  RefusalRecorder recorder(ini);
+  recorder.WriteInt("Params", "NumInstance", static_cast<int>(list.size()));
+  for (int k = 0; k < static_cast<int>(list.size()); ++k) WriteInstance(recorder, list, k);
+  if (recorder.Refused() && error) *error = recorder.Why(list);
+  return !recorder.Refused();
 }
 
 LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini) {
@@ -209,8 +272,8 @@ LineSettingsResult WriteLineSettingsFile(Kvo3Lineset* lineset, const char* path)
     result.error = "no file name was given";
   } else {
     MemIniHandler ini;
-    WriteLineSettings(lineset, ini);
-    result.ok = ini.SaveFile(path, &result.error);
+    // A file that would come back without a value is not written: the previous file stays as it was.
+    result.ok = WriteLineSettings(lineset, ini, &result.error) && ini.SaveFile(path, &result.error);
   }
   return result;
 }

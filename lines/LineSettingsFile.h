@@ -53,10 +53,13 @@ bool IsLineSettingsClass(ReferenceTarget* object);
 void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTarget* object);
 
 // The file's content in memory: written into an empty store, read (checked, then applied) from a loaded one.
-void WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini);
+// Writing answers false, saying why in *error, when a value could not be stored as it is (a name with a line break,
+// which the file format cannot hold); the store then lacks that entry and must not be saved as the line set.
+bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error = nullptr);
 LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini);
 
-// Writes the file through a temporary file renamed into place: on failure the previous file stays as it was.
+// Writes the file through a temporary file renamed into place: on failure (also for a line set with a value the
+// file cannot hold) the previous file stays as it was.
 LineSettingsResult WriteLineSettingsFile(Kvo3Lineset* lineset, const char* path);
 // Closes the line set's brush editors, then reads the file into it. The caller holds the undo step and switches the
 // macro recorder off.

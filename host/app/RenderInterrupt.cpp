@@ -12,11 +12,22 @@ volatile std::sig_atomic_t gInterrupted = 0;
 // handler may read them.
 std::atomic<const char*> gQuitMessage{nullptr};
 std::atomic<std::size_t> gQuitLength{0};
+// The temporary file of a write under way, removed before quitting; its message is written only after it is gone.
+std::atomic<const char*> gRemovePath{nullptr};
+std::atomic<const char*> gRemoveMessage{nullptr};
+std::atomic<std::size_t> gRemoveLength{0};
 struct sigaction gPrevious {};
 
 extern "C" void OnRenderInterrupt(int) {
   gInterrupted = 1;
-  if (const char* message = gQuitMessage.load()) {
+  if (const char* path = gRemovePath.load()) {
+    // Removed here, the file can no longer be renamed into place: the file it was to replace stays as it was. When
+    // it is gone already, the write ended (or failed) without us, and the command tells which.
+    if (unlink(path) == 0) {
+      [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, gRemoveMessage.load(), gRemoveLength.load());
+      _exit(130);
+    }
+  } else if (const char* message = gQuitMessage.load()) {
     // write and _exit are safe in a handler; a short write changes nothing about the exit.
     [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, message, gQuitLength.load());
     _exit(130);
@@ -55,6 +66,18 @@ RenderInterrupt::~RenderInterrupt() {
 
 void RenderInterrupt::AbortTheRender() {
   gQuitMessage.store(nullptr);
+  gRemovePath.store(nullptr);
+}
+
+void RenderInterrupt::QuitRemoving(std::string path, std::string message) {
+  AbortTheRender();
+  if (!catching_ || path.empty()) return;
+  // The handler reads the strings through the atomics; the path goes last, as it is what makes the handler look.
+  removedPath_ = std::move(path);
+  removedMessage_ = std::move(message);
+  gRemoveLength.store(removedMessage_.size());
+  gRemoveMessage.store(removedMessage_.c_str());
+  gRemovePath.store(removedPath_.c_str());
 }
 
 bool RenderInterrupt::Interrupted() const {

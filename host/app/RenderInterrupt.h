@@ -7,6 +7,11 @@
 // the last file written) or before the render had cleared its flag. A process that was started with SIGINT ignored
 // (a background job of a shell without job control) keeps ignoring it: nothing is installed then. The previous
 // disposition comes back on destruction. One at a time, on the main thread.
+//
+// A command that writes a file through a temporary one (save) names it with QuitRemoving: SIGINT then removes that
+// file and ends the process with the message, so the file it was to replace stays as it was and nothing is left
+// behind. Once the temporary file is gone (renamed into place, or removed on a failure), SIGINT is remembered and
+// sets the flag instead, and the command decides.
 
 #include <atomic>
 #include <string>
@@ -21,6 +26,9 @@ class RenderInterrupt {
 
   // From now on SIGINT sets the abort flag instead of ending the process.
   void AbortTheRender();
+  // From now on SIGINT removes the file at path and ends the process with the message (status 130), unless the file
+  // is gone: see above. AbortTheRender ends this again. A signal that came before it is only remembered.
+  void QuitRemoving(std::string path, std::string message);
   // Whether SIGINT arrived since construction.
   bool Interrupted() const;
   // Whether SIGINT is caught (false when the process ignores it).
@@ -29,4 +37,6 @@ class RenderInterrupt {
  private:
   bool catching_ = false;
   std::string quitMessage_;  // read by the handler while quitting
+  std::string removedPath_;  // the file the handler removes, and the message it then writes
+  std::string removedMessage_;
 };

@@ -20,6 +20,7 @@
 #include "host/app/NameSuggest.h"
 #include "host/app/OutputFolder.h"
 #include "host/app/PluginLoader.h"
+#include "host/app/RenderInterrupt.h"
 #include "host/app/SceneDescription.h"
 #include "host/app/UiScript.h"
 #include "host/app/UiSession.h"
@@ -501,7 +502,14 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
     RenderSettings settings;
     ReferenceTarget* obj = nullptr;
     bool made = false;
-    if (!scenePath.empty() && !LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why)) {
+    bool loaded = true;
+    if (!scenePath.empty()) {
+      // Ctrl-C while the scene is read ends the command at once, as render's does: nothing is made yet.
+      const RenderInterrupt interrupt(
+          core.RenderAbortFlag(), "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
+      loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why);
+    }
+    if (!loaded) {
       std::fprintf(stderr, "korvo3-host: %s\n", Shown(why).c_str());
     } else if (isPath) {
       obj = FindSceneObject(core, target, &why);

@@ -16,9 +16,11 @@
 #include "host/app/RenderInterrupt.h"
 #include "host/app/RenderRoad.h"
 #include "host/app/SceneDescription.h"
+#include "host/app/SceneFile.h"
 #include "host/app/SceneMerge.h"
 #include "host/app/UiCommand.h"
 #include "host/sdk/Bitmap.h"
+#include "host/sdk/ChunkIO.h"
 #include "host/sdk/HostLog.h"
 #include "host/sdk/Interval.h"
 #include "host/sdk/RenderElement.h"
@@ -581,12 +583,31 @@ int SaveCommand(int argc, char** argv) {
     interrupt.emplace(core.RenderAbortFlag(),
                       "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error);
+    // From here SIGINT is only noted until the temporary file is named; then it removes that file and quits, so the
+    // file being replaced stays whole and nothing is left behind.
+    interrupt->AbortTheRender();
+    bool tried = false, saved = false;
+    const std::string leftAsItWas = "korvo3-host: " + Escaped(outPath) + ": interrupted; the file was left as it was\n";
+    if (loaded) {
+      FileSink sink(outPath);
+      interrupt->QuitRemoving(sink.TempPath(), leftAsItWas);
+      // A signal before the file was named: the sink removes its temporary file as it goes.
+      tried = !interrupt->Interrupted();
+      if (tried) saved = core.GetScene().Save(sink, &error, FileFolder(outPath));
+      interrupt->AbortTheRender();
+    }
+    const bool interrupted = interrupt->Interrupted();
     interrupt.reset();
-    if (!loaded || !core.GetScene().Save(outPath, &error)) {
-      std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
-      status = 1;
+    if (!saved) {
+      if (!loaded || tried) std::fprintf(stderr, "korvo3-host: %s\n", Shown(error).c_str());
+      if (loaded && interrupted) std::fputs(leftAsItWas.c_str(), stderr);
+      status = loaded && interrupted ? 130 : 1;
     } else {
       std::printf("%s\n", outPath.c_str());
+      if (interrupted) {
+        std::fprintf(stderr, "korvo3-host: %s: interrupted after the file was written\n", Escaped(outPath).c_str());
+        status = 130;
+      }
     }
     core.GetScene().Reset();
     DrainPostedMessages();

@@ -69,6 +69,8 @@ class FileSink : public ByteSink {
   bool Commit() override;
   // Why the last Write or Commit failed, for the user; empty when nothing failed.
   const std::string& Error() const { return error_; }
+  // The temporary file being written; empty before it is made and once it is renamed into place or removed.
+  const std::string& TempPath() const { return tempPath_; }
 
  private:
   void Fail(const char* what);

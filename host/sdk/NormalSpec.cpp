@@ -115,11 +115,19 @@ void NormalSpec::SetFaceDegrees(std::span<const int> degrees) {
 
 bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>& stop) {
   // Each step below is one pass over every face or corner: on a mesh of millions of faces a fraction of a second.
+  // The stop is asked between the steps and, within the passes that fill new arrays, every kStopPiece faces or
+  // corners (by each thread of a shared pass), so that a stop is quick at any size; the pass that renumbers the ids
+  // in place runs whole. A build stopped anywhere leaves the spec unbuilt.
+  auto cut = [&] {
+    ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+    return false;
+  };
   auto stopped = [&] {
     if (!stop || !stop()) return false;
-    ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+    cut();
     return true;
   };
+  auto stoppedAt = [&](std::size_t i) { return i % kStopPiece == 0 && stopped(); };
   const std::size_t numVerts = mesh.verts.size();
   const int numFaces = std::max(0, static_cast<int>(mesh.faceStart.size()) - 1);
   std::vector<int> degrees(Index(numFaces));
@@ -129,10 +137,11 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
 
   // Face normals (the fan from the first corner, which for a triangle is (B - A) x (C - A)) and corner angles.
   const std::size_t numCorners = mesh.corners.size();
-  std::vector<Point3> faceNormals(Index(numFaces));
+  std::vector<Point3> faceNormals;
+  if (!ResizeStoppable(faceNormals, Index(numFaces), stop)) return cut();
   std::vector<float> angles(numCorners, 0.0f);
   std::vector<int> cornerFace(numCorners);
-  ParallelFor(Index(numFaces), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+  auto faces = [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
       const int start = mesh.faceStart[f];
       const int degree = degrees[f];
@@ -158,13 +167,15 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
         angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
       }
     }
-  });
+  };
+  if (!ParallelFor(Index(numFaces), kFacesPerThread, faces, stop)) return cut();
   if (stopped()) return false;
 
   // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
   // that have a normal to give.
   std::vector<std::size_t> first(numVerts + 1, 0);
   for (int f = 0; f < numFaces; ++f) {
+    if (stoppedAt(Index(f))) return false;
     if (faceNormals[Index(f)] == Point3()) continue;
     // In range: it has a normal.
     for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) ++first[Index(mesh.corners[Index(c)]) + 1];
@@ -175,6 +186,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   {
     std::vector<std::size_t> fill(first.begin(), first.end() - 1);
     for (std::size_t c = 0; c < numCorners; ++c) {
+      if (stoppedAt(c)) return false;
       if (faceNormals[Index(cornerFace[c])] != Point3()) around[fill[Index(mesh.corners[c])]++] = static_cast<int>(c);
     }
   }
@@ -199,7 +211,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   // Corners at one vertex whose faces have the same smoothing bits share a normal: each such corner (smooth, not
   // keeping its own) names the first corner of its kind, which opens the shared normal.
   std::vector<int> leader(numCorners, -1);
-  ParallelFor(numVerts, kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+  auto leaders = [&](std::size_t begin, std::size_t end) {
     std::vector<std::pair<DWORD, int>> kinds;  // smoothing bits and the first corner with them
     for (std::size_t v = begin; v < end; ++v) {
       kinds.clear();
@@ -229,7 +241,8 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
         leader[Index(kinds[k].second)] = found;
       }
     }
-  });
+  };
+  if (!ParallelFor(numVerts, kVertsPerThread, leaders, stop)) return cut();
   if (stopped()) return false;
 
   // New ids in the order corners first use them: a specified corner keeps its normal, the others share one per
@@ -272,8 +285,9 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   }
 
   if (stopped()) return false;
-  std::vector<Point3> normals(source.size());
-  ParallelFor(normals.size(), kVertsPerThread, [&](std::size_t begin, std::size_t end) {
+  std::vector<Point3> normals;
+  if (!ResizeStoppable(normals, source.size(), stop)) return cut();
+  auto vectors = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       switch (source[i]) {
         case kSpecifiedNormal:
@@ -287,7 +301,8 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
           break;
       }
     }
-  });
+  };
+  if (!ParallelFor(normals.size(), kVertsPerThread, vectors, stop)) return cut();
   if (stopped()) return false;
 
   // Specified normals that are not explicit follow the faces that use them.

@@ -68,3 +68,24 @@ void ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<vo
     if (failure) std::rethrow_exception(failure);
   }
 }
+
+bool ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<void(std::size_t, std::size_t)>& body,
+                 const std::function<bool()>& stop, std::size_t piece) {
+  if (!stop) {
+    ParallelFor(n, minPerThread, body);
+    return true;
+  }
+  piece = std::max<std::size_t>(1, piece);
+  std::atomic<bool> stopped{false};
+  ParallelFor(n, minPerThread, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin; at < end; at += std::min(piece, end - at)) {
+      if (stopped.load(std::memory_order_relaxed)) return;
+      if (stop()) {
+        stopped.store(true, std::memory_order_relaxed);
+        return;
+      }
+      body(at, at + std::min(piece, end - at));
+    }
+  });
+  return !stopped.load();
+}

@@ -70,11 +70,11 @@ bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
   auto data = std::make_shared<MeshData>();
   const std::size_t numFaces = static_cast<std::size_t>(mesh->getNumFaces());
   std::vector<Point3>& faceNormals = data->faceNormals;
-  faceNormals.resize(numFaces);
-  ParallelFor(numFaces, kFacesPerThread, [&](std::size_t begin, std::size_t end) {
+  if (!ResizeStoppable(faceNormals, numFaces, stop)) return false;
+  auto normalsOf = [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) faceNormals[f] = mesh->getFaceNormal(static_cast<int>(f));
-  });
-  if (stop && stop()) return false;
+  };
+  if (!ParallelFor(numFaces, kFacesPerThread, normalsOf, stop) || (stop && stop())) return false;
   // The corner normals as the mesh's specified-normal set (an empty one when it has none) gives them once built.
   MeshNormalSpec spec = mesh->GetSpecifiedNormals() ? *mesh->GetSpecifiedNormals() : MeshNormalSpec();
   spec.SetParent(mesh);

@@ -747,12 +747,13 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.failed = false;
   try {
-    // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster (the walk then
-    // drops the chunk).
+    // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster and per pair of
+    // clusters (the walk then drops the chunk).
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       // An object with itself: each pair of clusters once.
       clustersB_->Meeting(clustersA_->boxes[ca], same_ ? ca : 0, work.partners);
-      for (std::uint32_t cb : work.partners) ClusterPair(ca, cb, work);
+      for (std::uint32_t cb : work.partners)
+        if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;

@@ -542,6 +542,50 @@ TEST_F(LineSettingsTest, AWriteThatFailsReportsWhyAndLeavesTheOldFile) {
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
 }
 
+// A value the file cannot hold as it is (a line break in a name) would come back from the file without it: the write
+// fails, says which object's value it is, and leaves the previous file as it was.
+TEST_F(LineSettingsTest, AValueTheFileCannotHoldFailsTheWriteAndKeepsTheOldFile) {
+  auto* lamp = new INode;
+  lamp->SetName("Lamp\r2");
+  Core().GetRootNode()->AttachChild(lamp);
+  const struct {
+    const char* name;
+    void (*spoil)(Kvo3Lineset*, INode*);
+    const char* why;
+  } kCases[] = {
+      {"a brush name with CR", [](Kvo3Lineset* s, INode*) { s->GetBrush(1, 4)->SetName("Thin\rline"); },
+       "a brush's name \"Thin\\rline\" holds a line break"},
+      {"a detail name with LF",
+       [](Kvo3Lineset* s, INode*) { s->GetBrush(0, 2)->GetBrushDetail()->SetName("Tip\nround"); },
+       "a brush detail's name \"Tip\\nround\" holds a line break"},
+      {"a node name with CR",
+       [](Kvo3Lineset* s, INode* node) {
+         s->GetParamBlock(L::kDampInvisibleBlock)->SetValue(L::kZScaleObjectNode, 0, node);
+       },
+       "the line set's zScaleObjectNodeInvisible \"Lamp\\r2\" holds a line break"},
+  };
+  const std::string path = Path("kept.kv3");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Kvo3Lineset* s = Customized();
+    ASSERT_TRUE(WriteLineSettingsFile(s, path.c_str()).ok);
+    const std::string old = Bytes(path);
+    c.spoil(s, lamp);
+    MemIniHandler ini;
+    std::string why;
+    EXPECT_FALSE(WriteLineSettings(s, ini, &why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    const LineSettingsResult r = WriteLineSettingsFile(s, path.c_str());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, why);
+    EXPECT_EQ(FirstDifference(Bytes(path), old), "");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
+  }
+  Core().DeleteNode(lamp, FALSE);
+}
+
 // The reader's fuzz seeds, and every input its fuzz target ever broke a promise with, replayed through its checks.
 TEST_F(LineSettingsTest, FuzzSeedsAndRegressionInputs) {
   std::vector<std::filesystem::path> inputs;

@@ -2,7 +2,8 @@
 # to merge, an ini or preset file of the settings folder, or a line set's settings file. Each is refused with a
 # message that says why, or (settings files) leaves the defaults, and no command hangs or grows: every run is held
 # to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
-# one started with SIGINT ignored renders to its end.
+# one started with SIGINT ignored renders to its end; the same while ui reads its scene; a save interrupted while it
+# writes leaves the old file and no temporary file.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -132,17 +133,20 @@ execute_process(COMMAND awk [=[BEGIN {
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "awk could not write the mesh")
 endif()
-set(interruptReading [=[
+# Runs the shell command $4 (which sets the stage), then a command in the background (its stdout and stderr to the
+# file $2) and, once it has a file open whose link matches the pattern $1, stops it, checks that the file is still
+# open, sends SIGINT and lets it go on. Prints "exit <status> sent yes|no"; the settings folder is $3.
+set(interruptWhenOpen [=[
   set -m
-  rm -rf "$3"
-  KORVO3_COMMON_DOCUMENTS="$5" "$1" render "$2" --out "$3" --plugins "$4" > "$3.txt" 2>&1 &
+  pattern="$1"; log="$2"; export KORVO3_COMMON_DOCUMENTS="$3"; eval "$4"; shift 4
+  "$@" > "$log" 2>&1 &
   pid=$!
   sent=no
   while [ $sent = no ] && kill -0 $pid 2>/dev/null; do
-    ls -l /proc/$pid/fd 2>/dev/null | grep -q 'grid\.obj$' || continue
+    ls -l /proc/$pid/fd 2>/dev/null | grep -q "$pattern" || continue
     kill -STOP $pid
     until grep -q '^State:.*T' /proc/$pid/status 2>/dev/null || ! kill -0 $pid 2>/dev/null; do sleep 0.01; done
-    if ls -l /proc/$pid/fd 2>/dev/null | grep -q 'grid\.obj$'; then kill -INT $pid; sent=yes; fi
+    if ls -l /proc/$pid/fd 2>/dev/null | grep -q "$pattern"; then kill -INT $pid; sent=yes; fi
     kill -CONT $pid
   done
   # A wait may end at the stop the shell saw (128 + SIGSTOP), and the shell may have reaped the end already, so the
@@ -153,13 +157,26 @@ set(interruptReading [=[
   while [ $code -eq $stopped ] || kill -0 $pid 2>/dev/null; do wait $pid; code=$?; done
   echo "exit $code sent $sent"
 ]=])
-foreach(attempt 1 2 3)
-  execute_process(COMMAND bash -c "${interruptReading}" _ ${HOST} ${WORK_DIR}/grid.json ${WORK_DIR}/rd ${PLUGIN_DIR}
-                  ${docs} OUTPUT_VARIABLE result TIMEOUT 300)
-  if(result MATCHES "sent yes")
-    break()
+# interrupt_when_open(<pattern> <log> <trap> <stage> <command...>): the above, retried up to 3 times while the file
+# was never caught open; with trap "ignored" the command starts with SIGINT ignored. Leaves the printed line in
+# `result`.
+function(interrupt_when_open pattern log trap stage)
+  set(prefix "")
+  if(trap STREQUAL "ignored")
+    set(prefix "trap '' INT; ")
   endif()
-endforeach()
+  foreach(attempt 1 2 3)
+    execute_process(COMMAND bash -c "${prefix}${interruptWhenOpen}" _ ${pattern} ${log} ${docs} ${stage} ${ARGN}
+                    OUTPUT_VARIABLE result TIMEOUT 300)
+    if(result MATCHES "sent yes")
+      break()
+    endif()
+  endforeach()
+  set(result "${result}" PARENT_SCOPE)
+endfunction()
+
+interrupt_when_open("grid\\.obj$" ${WORK_DIR}/rd.txt caught "rm -rf ${WORK_DIR}/rd"
+                    ${HOST} render ${WORK_DIR}/grid.json --out ${WORK_DIR}/rd --plugins ${PLUGIN_DIR})
 expect("${result}" "exit 130 sent yes" "Ctrl-C while the scene is read")
 file(READ ${WORK_DIR}/rd.txt said)
 expect("${said}" "^korvo3-host: [^\n]*grid.json: interrupted while the scene was read\n$"
@@ -167,9 +184,65 @@ expect("${said}" "^korvo3-host: [^\n]*grid.json: interrupted while the scene was
 if(EXISTS ${WORK_DIR}/rd)
   message(FATAL_ERROR "Ctrl-C while the scene was read left an output folder")
 endif()
-execute_process(COMMAND bash -c "trap '' INT; ${interruptReading}" _ ${HOST} ${WORK_DIR}/grid.json ${WORK_DIR}/rdign
-                ${PLUGIN_DIR} ${docs} OUTPUT_VARIABLE result TIMEOUT 300)
+interrupt_when_open("grid\\.obj$" ${WORK_DIR}/rdign.txt ignored "rm -rf ${WORK_DIR}/rdign"
+                    ${HOST} render ${WORK_DIR}/grid.json --out ${WORK_DIR}/rdign --plugins ${PLUGIN_DIR})
 expect("${result}" "exit 0 sent yes" "SIGINT ignored while the scene is read")
 if(NOT EXISTS ${WORK_DIR}/rdign/frame_0000.png)
   message(FATAL_ERROR "the render that ignores SIGINT wrote no frame")
 endif()
+
+# The same for ui's scene.
+interrupt_when_open("grid\\.obj$" ${WORK_DIR}/uird.txt caught "rm -rf ${WORK_DIR}/uird"
+                    ${HOST} ui Sphere --scene ${WORK_DIR}/grid.json --out ${WORK_DIR}/uird --plugins ${PLUGIN_DIR})
+expect("${result}" "exit 130 sent yes" "Ctrl-C while ui reads the scene")
+file(READ ${WORK_DIR}/uird.txt said)
+expect("${said}" "^korvo3-host: [^\n]*grid.json: interrupted while the scene was read\n$"
+       "Ctrl-C while ui reads the scene")
+if(EXISTS ${WORK_DIR}/uird)
+  message(FATAL_ERROR "Ctrl-C while ui read the scene left an output folder")
+endif()
+interrupt_when_open("grid\\.obj$" ${WORK_DIR}/uirdign.txt ignored "rm -rf ${WORK_DIR}/uirdign"
+                    ${HOST} ui Sphere --scene ${WORK_DIR}/grid.json --out ${WORK_DIR}/uirdign --plugins ${PLUGIN_DIR})
+expect("${result}" "exit 0 sent yes" "SIGINT ignored while ui reads the scene")
+if(NOT EXISTS ${WORK_DIR}/uirdign)
+  message(FATAL_ERROR "the ui command that ignores SIGINT wrote nothing")
+endif()
+
+# Ctrl-C while save writes (a scene of 4,000 boxes, so that the temporary file stays open a while): the temporary
+# file goes, the file it was to replace keeps its old bytes, and the command says so and exits 130. Started with
+# SIGINT ignored, the save runs to its end.
+execute_process(COMMAND awk [=[BEGIN {
+  n = 4000
+  printf "{\"nodes\": [\n"
+  for (i = 0; i < n; ++i)
+    printf "{\"name\": \"B%d\", \"object\": {\"class\": \"Box\"}, \"position\": [%d, 0, 0]}%s\n", i, i, (i < n - 1 ? "," : "")
+  printf "]}\n"
+}]=] OUTPUT_FILE ${WORK_DIR}/boxes.json RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "awk could not write the scene")
+endif()
+file(MAKE_DIRECTORY ${WORK_DIR}/saved)
+foreach(trap caught ignored)
+  interrupt_when_open("boxes\\.k3s\\.tmp\\." ${WORK_DIR}/sv-${trap}.txt ${trap}
+                      "printf 'the old file' > ${WORK_DIR}/saved/boxes.k3s" ${HOST} save ${WORK_DIR}/boxes.json
+                      --out ${WORK_DIR}/saved/boxes.k3s --plugins ${PLUGIN_DIR})
+  file(READ ${WORK_DIR}/saved/boxes.k3s kept)
+  file(READ ${WORK_DIR}/sv-${trap}.txt said)
+  file(GLOB left ${WORK_DIR}/saved/*.tmp.*)
+  if(left)
+    message(FATAL_ERROR "the save (SIGINT ${trap}) left its temporary file: ${left}")
+  endif()
+  if(trap STREQUAL "caught")
+    expect("${result}" "exit 130 sent yes" "Ctrl-C while save writes")
+    expect("${said}" "^korvo3-host: [^\n]*boxes.k3s: interrupted; the file was left as it was\n$"
+           "Ctrl-C while save writes")
+    if(NOT kept STREQUAL "the old file")
+      message(FATAL_ERROR "the interrupted save changed the file it was to replace")
+    endif()
+  else()
+    expect("${result}" "exit 0 sent yes" "SIGINT ignored while save writes")
+    if(kept STREQUAL "the old file")
+      message(FATAL_ERROR "the save that ignores SIGINT did not replace the file")
+    endif()
+  endif()
+endforeach()

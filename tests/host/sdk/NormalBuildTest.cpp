@@ -2,9 +2,11 @@
 // degenerate, out of range, specified explicit and not, vertices with many corners): it gives the ids and vectors
 // the plain one-corner-at-a-time algorithm (a map from vertex and smoothing bits to the first corner's normal) gives,
 // bit for bit, on one thread and on eight. A render instance derived for a moved camera from the normals it kept
-// equals one derived afresh.
+// equals one derived afresh. A stop is heeded within the passes, not only between them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -242,6 +244,77 @@ TEST_F(NormalBuildTest, AnInstanceFollowingTheCameraEqualsOneDerivedAfresh) {
   for (int f = 0; f < fresh.NumFaces(); f += 7)
     for (int k = 0; k < 3; ++k)
       ASSERT_EQ(fresh.GetFaceVertNormal(f, k), Normalize(fresh.normalObjToCam.VectorTransform(corners[std::size_t(3 * f + k)])));
+}
+
+// A stop that answers yes from its k-th asking on (never when k is 0), counting the askings; asked from any thread.
+struct CountingStop {
+  explicit CountingStop(int k) : stopAt(k) {}
+  std::function<bool()> Fn() {
+    return [this] { return ++asked >= stopAt && stopAt > 0; };
+  }
+  int stopAt;
+  std::atomic<int> asked{0};
+};
+
+TEST_F(NormalBuildTest, AStoppableLoopCoversEveryIndexOnceOrStopsBeforeItsNextPiece) {
+  for (const int threads : {1, 8}) {
+    SetBuildThreads(threads);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{1000}, std::size_t{100003}}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << n << " indices");
+      std::vector<std::atomic<int>> runs(n);
+      CountingStop never(0);
+      auto count = [&](std::size_t b, std::size_t e) {
+        for (; b < e; ++b) ++runs[b];
+      };
+      EXPECT_TRUE(ParallelFor(n, 10, count, never.Fn(), 64));
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(runs[i].load(), 1) << i;
+      EXPECT_GE(never.asked.load(), static_cast<int>((n + 63) / 64));
+    }
+    // Stopped: only the pieces asked about before the stop answered yes run; each thread asks at most once after.
+    CountingStop third(3);
+    std::atomic<int> pieces{0};
+    auto piece = [&](std::size_t, std::size_t) { ++pieces; };
+    EXPECT_FALSE(ParallelFor(100000, 10, piece, third.Fn(), 64));
+    EXPECT_EQ(pieces.load(), 2);
+    EXPECT_LE(third.asked.load(), 2 + threads);
+  }
+  // A vector filled a piece at a time: whole and zero when never stopped, short when stopped.
+  const std::size_t n = 2 * kStopPiece + 7;
+  std::vector<Point3> points;
+  CountingStop never(0), second(2);
+  ASSERT_TRUE(ResizeStoppable(points, n, never.Fn()));
+  EXPECT_EQ(points.size(), n);
+  EXPECT_TRUE(std::all_of(points.begin(), points.end(), [](const Point3& p) { return p == Point3(); }));
+  points.clear();
+  EXPECT_FALSE(ResizeStoppable(points, n, second.Fn()));
+  EXPECT_EQ(points.size(), kStopPiece);
+}
+
+TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecUnbuilt) {
+  const Mesh small = MixedMesh(16), large = MixedMesh(256);
+  auto build = [](const Mesh& mesh, const std::function<bool()>& stop, bool* built) {
+    MeshNormalSpec spec = *mesh.GetSpecifiedNormals();
+    spec.SetParent(const_cast<Mesh*>(&mesh));
+    *built = spec.CheckNormals(stop);
+    EXPECT_EQ(spec.GetFlag(MESH_NORMAL_NORMALS_BUILT), *built);
+    return FromSpec(spec);
+  };
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    SetBuildThreads(threads);
+    bool built = false;
+    CountingStop onSmall(0), onLarge(0);
+    build(small, onSmall.Fn(), &built);
+    ExpectSameBits(Build(large), build(large, onLarge.Fn(), &built), "asked but never stopped");
+    EXPECT_TRUE(built);
+    // The large mesh's passes run in many pieces, each asked about; the small one's passes are one piece each.
+    EXPECT_GT(onLarge.asked.load(), onSmall.asked.load() + 10);
+    for (int k = 1; k <= onLarge.asked.load(); k += std::max(1, onLarge.asked.load() / 8)) {
+      CountingStop stop(k);
+      build(large, stop.Fn(), &built);
+      EXPECT_FALSE(built) << "stopped at asking " << k;
+    }
+  }
 }
 
 }  // namespace
