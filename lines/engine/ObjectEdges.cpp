@@ -328,7 +328,7 @@ class ObjectEdgePass {
         index_(obj.Index()), overrides_(pass.overrides && index_ < pass.instanceCount ? &pass.overrides[index_] : nullptr),
         mirrored_(inst_.TestFlag(RenderInstance::kNegParity)),
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
-        singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
+        singleSet_(SingleLineset(info_)) {}
 
   // Processes n entries: entries[i] is entry ids[i] of the table (without ids, entry firstId + i).
   void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId, std::size_t n,
@@ -336,7 +336,16 @@ class ObjectEdgePass {
 
  private:
   static constexpr int kPerFace = -2;
-  // An instance without sub-material line sets puts every face into one line set.
+  // The line set of every face of an instance whose faces all go to one (without sub-material line sets, or with
+  // the same one for every material ID), else kPerFace.
+  static int SingleLineset(const InstanceLinesetInfo* info) {
+    if (!info) return -1;
+    if (info->subMtlLineset.empty()) return info->nodeLineset;
+    const std::int32_t first = info->subMtlLineset.front();
+    for (const std::int32_t set : info->subMtlLineset)
+      if (set != first) return kPerFace;
+    return first;
+  }
   int LinesetOfFace(int face) const {
     return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(faces_[static_cast<std::size_t>(face)].matID);
   }
