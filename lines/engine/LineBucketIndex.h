@@ -93,23 +93,19 @@ class LineBucketIndex {
     std::uint32_t BucketFace() const { return bucketFace & ~kTriangleBit; }
     bool IsTriangle() const { return (bucketFace & kTriangleBit) != 0; }
   };
-  // 1 when box holds the point whose coordinates mm holds as (x, y, x, y), else 0, without a branch: most such
-  // tests here fail and none can be foretold. The same comparisons as FBox2::Contains (a box that is not a number
-  // holds nothing).
-  static std::uint32_t BoxHolds(const FBox2& box, __m128 mm) {
+  // Bit k for each face k of mask whose box holds m: each test without a branch, as most of them fail and none
+  // can be foretold. The same comparisons as FBox2::Contains (a box that is not a number holds nothing).
+  static std::uint32_t BoxesHolding(const FBox2* boxes, std::uint32_t mask, const Point2& m) {
     static_assert(sizeof(FBox2) == 4 * sizeof(float));
-    const __m128 b = _mm_loadu_ps(&box.pmin.x);
-    // pmin <= m in the low lanes, pmax >= m in the high ones.
-    const int lo = _mm_movemask_ps(_mm_cmple_ps(b, mm));
-    const int hi = _mm_movemask_ps(_mm_cmpge_ps(b, mm));
-    return ((lo & 3) | (hi & 12)) == 15 ? 1u : 0u;
-  }
-  // Bit k for each face k of mask whose box holds the point of mm.
-  static std::uint32_t BoxesHolding(const FBox2* boxes, std::uint32_t mask, __m128 mm) {
+    const __m128 mm = _mm_setr_ps(m.x, m.y, m.x, m.y);
     std::uint32_t hold = 0;
     for (; mask != 0; mask &= mask - 1) {
       const int k = std::countr_zero(mask);
-      hold |= BoxHolds(boxes[k], mm) << k;
+      const __m128 b = _mm_loadu_ps(&boxes[k].pmin.x);
+      // pmin <= m in the low lanes, pmax >= m in the high ones.
+      const int lo = _mm_movemask_ps(_mm_cmple_ps(b, mm));
+      const int hi = _mm_movemask_ps(_mm_cmpge_ps(b, mm));
+      hold |= static_cast<std::uint32_t>(((lo & 3) | (hi & 12)) == 15) << k;
     }
     return hold;
   }
@@ -123,35 +119,6 @@ class LineBucketIndex {
     bool Holds(const Point2& m) const {
       return m.x >= box.pmin.x && m.x <= box.pmax.x && m.y >= box.pmin.y && m.y <= box.pmax.y;
     }
-  };
-  // The entries of [begin, end) whose box holds the point of mm, in order, tested 32 at a time.
-  class Holding {
-   public:
-    Holding(const Entry* begin, const Entry* end, __m128 mm) : block_(begin), end_(end), mm_(mm) { Fill(); }
-    const Entry* Current() const { return hold_ != 0 ? block_ + std::countr_zero(hold_) : nullptr; }
-    void Next() {
-      hold_ &= hold_ - 1;
-      if (hold_ == 0) {
-        block_ += size_;
-        Fill();
-      }
-    }
-
-   private:
-    void Fill() {
-      for (; block_ != end_; block_ += size_) {
-        size_ = std::min<std::ptrdiff_t>(end_ - block_, 32);
-        hold_ = 0;
-        for (std::ptrdiff_t k = 0; k < size_; ++k) hold_ |= BoxHolds(block_[k].box, mm_) << k;
-        if (hold_ != 0) return;
-      }
-      size_ = 0;
-    }
-    const Entry* block_;
-    const Entry* end_;
-    __m128 mm_;
-    std::ptrdiff_t size_ = 0;
-    std::uint32_t hold_ = 0;
   };
   // What a range of groups files, in group order and, per group, in cell order.
   struct Filed {
@@ -205,9 +172,8 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
-  const __m128 mm = _mm_setr_ps(m.x, m.y, m.x, m.y);
-  // A fine cell holds a few entries of every group near it, half of which hold the point.
-  Holding fine(fineEntries_.data() + fineStart_[f], fineEntries_.data() + fineStart_[f + 1], mm);
+  const Entry* fine = fineEntries_.data() + fineStart_[f];
+  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
   const Entry* coarse = coarseEntries_.data() + coarseStart_[c];
   const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
   const Entry* every = everywhere_.data();
@@ -215,19 +181,16 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   for (;;) {
+    while (fine != fineEnd && !fine->Holds(m)) ++fine;
     while (coarse != coarseEnd && !coarse->Holds(m)) ++coarse;
     while (every != everyEnd && !every->Holds(m)) ++every;
-    const Entry* fineAt = fine.Current();
-    const std::uint32_t a = fineAt ? fineAt->group : kNone;
+    const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
     const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
     const std::uint32_t d = every != everyEnd ? every->group : kNone;
     const std::uint32_t group = std::min(a, std::min(b, d));
     if (group == kNone) return false;
     std::uint32_t faces = 0;
-    if (a == group) {
-      faces |= fineAt->faces;
-      fine.Next();
-    }
+    if (a == group) faces |= (fine++)->faces;
     if (b == group) faces |= (coarse++)->faces;
     if (d == group) faces |= (every++)->faces;
     // A group's faces come by bucket, so that the faces of one bucket go together.
@@ -240,7 +203,7 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
       else
         return visit(*buckets_[bucket], bits);
     };
-    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, mm); faces != 0; faces &= faces - 1) {
+    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, m); faces != 0; faces &= faces - 1) {
       const GroupFace& face = gf[std::countr_zero(faces)];
       const bool triangle = face.IsTriangle();
       if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;
