@@ -450,8 +450,8 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
       std::copy(faceCopy, faceCopy + n, gf);
       std::copy(filingCopy, filingCopy + n, fl);
     }
-    FBox2* boxes = groupBoxes_.data() + groupStart_[g];
-    for (int k = 0; k < n; ++k) boxes[k] = fl[k].box;
+    LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
+    for (int k = 0; k < n; ++k) boxes[k] = LowerBounds::Of(fl[k].box);
     const std::uint32_t group = static_cast<std::uint32_t>(g);
     std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};

@@ -93,19 +93,22 @@ class LineBucketIndex {
     std::uint32_t BucketFace() const { return bucketFace & ~kTriangleBit; }
     bool IsTriangle() const { return (bucketFace & kTriangleBit) != 0; }
   };
+  // A box as four lower bounds: pmin.x, pmin.y, -pmax.x, -pmax.y. It holds m when each is at most the same lane
+  // of (m.x, m.y, -m.x, -m.y): the comparisons of FBox2::Contains (negation is exact, and a bound that is not a
+  // number holds nothing), in one instruction.
+  struct LowerBounds {
+    float v[4];
+    static LowerBounds Of(const FBox2& b) { return {{b.pmin.x, b.pmin.y, -b.pmax.x, -b.pmax.y}}; }
+  };
   // Bit k for each face k of mask whose box holds m: each test without a branch, as most of them fail and none
-  // can be foretold. The same comparisons as FBox2::Contains (a box that is not a number holds nothing).
-  static std::uint32_t BoxesHolding(const FBox2* boxes, std::uint32_t mask, const Point2& m) {
-    static_assert(sizeof(FBox2) == 4 * sizeof(float));
-    const __m128 mm = _mm_setr_ps(m.x, m.y, m.x, m.y);
+  // can be foretold.
+  static std::uint32_t BoxesHolding(const LowerBounds* boxes, std::uint32_t mask, const Point2& m) {
+    const __m128 mm = _mm_setr_ps(m.x, m.y, -m.x, -m.y);
     std::uint32_t hold = 0;
     for (; mask != 0; mask &= mask - 1) {
       const int k = std::countr_zero(mask);
-      const __m128 b = _mm_loadu_ps(&boxes[k].pmin.x);
-      // pmin <= m in the low lanes, pmax >= m in the high ones.
-      const int lo = _mm_movemask_ps(_mm_cmple_ps(b, mm));
-      const int hi = _mm_movemask_ps(_mm_cmpge_ps(b, mm));
-      hold |= static_cast<std::uint32_t>(((lo & 3) | (hi & 12)) == 15) << k;
+      const int in = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(boxes[k].v), mm));
+      hold |= static_cast<std::uint32_t>(in == 15) << k;
     }
     return hold;
   }
@@ -157,7 +160,7 @@ class LineBucketIndex {
   Grid fine_;
   Grid coarse_;
   CacheArray<GroupFace> groupFaces_;       // every masking face of the indexed buckets, group by group
-  CacheArray<FBox2> groupBoxes_;           // their filing boxes, in the same order
+  CacheArray<LowerBounds> groupBoxes_;     // their filing boxes, in the same order
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
