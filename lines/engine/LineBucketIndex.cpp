@@ -293,6 +293,7 @@ void LineBucketIndex::Clear() {
   anyHiddenMask_ = false;
   std::vector<const FaceBucket*>().swap(buckets_);
   groupFaces_.Reset();
+  groupBoxes_.Reset();
   std::vector<std::uint32_t>().swap(groupStart_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
@@ -318,8 +319,8 @@ struct LineBucketIndex::Filing {
   bool everywhere = false;  // no filing box could be had
 };
 
-void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers,
-                                 CacheArray<Filing>& filing, const CheckAbortCallback* abort) {
+void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers, CacheArray<Filing>& filing,
+                                 const CheckAbortCallback* abort) {
   // Where each bucket's faces go in bucket order.
   std::vector<std::uint32_t> first(buckets_.size() + 1, 0);
   std::size_t count = 0;
@@ -345,6 +346,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     room(bucketOrderFiling);
   } else {
     room(groupFaces_);
+    room(groupBoxes_);
     room(filing);
   }
   GroupFace* faces = spatial ? bucketOrderFaces.data() : groupFaces_.data();
@@ -376,7 +378,6 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         // The scan answers none of a bucket's faces for a point outside the bucket's box.
         if (filed.everywhere) filed.box = b.screenBox;
         GroupFace& g = faces[at];
-        g.box = filed.box;
         g.bucketFace = static_cast<std::uint32_t>(i << 5) | static_cast<std::uint32_t>(k);
         if (points == 3) {
           g.corners[0] = p[0];
@@ -401,6 +402,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   std::vector<std::uint32_t> order, sorted;
   SortByMortonKey(keys, 11, order, sorted, workers);
   room(groupFaces_);
+  room(groupBoxes_);
   room(filing);
   auto gather = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
@@ -448,6 +450,8 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
       std::copy(faceCopy, faceCopy + n, gf);
       std::copy(filingCopy, filingCopy + n, fl);
     }
+    LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
+    for (int k = 0; k < n; ++k) boxes[k] = LowerBounds::Of(fl[k].box);
     const std::uint32_t group = static_cast<std::uint32_t>(g);
     std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
@@ -479,7 +483,7 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     auto entryOf = [&](std::uint32_t mask) {
       FBox2 box(Point2(INFINITY, INFINITY), Point2(-INFINITY, -INFINITY));
       for (std::uint32_t m = mask; m != 0; m &= m - 1) {
-        const FBox2& b = gf[std::countr_zero(m)].box;
+        const FBox2& b = fl[std::countr_zero(m)].box;
         box.pmin = Point2(b.pmin.x < box.pmin.x ? b.pmin.x : box.pmin.x, b.pmin.y < box.pmin.y ? b.pmin.y : box.pmin.y);
         box.pmax = Point2(b.pmax.x > box.pmax.x ? b.pmax.x : box.pmax.x, b.pmax.y > box.pmax.y ? b.pmax.y : box.pmax.y);
       }

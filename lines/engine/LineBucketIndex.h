@@ -34,10 +34,13 @@
 // before it; see LineScene::KeepBucketIndex). Queries do not modify it: built, it may be read by any number of
 // threads.
 
+#include <xmmintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "host/sdk/Box2.h"
@@ -73,25 +76,42 @@ class LineBucketIndex {
   bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
 
   // Calls visit(bucket, faces) for the pairs of point m (see above), until visit answers true; answers whether it
-  // did. faces has bit k for face firstFace + k.
+  // did. faces has bit k for face firstFace + k. A visit that takes a third mask, inside, gets there the faces of
+  // `faces` whose clipped polygon is a triangle already shown to hold m by PointInTriangle2D (on the same corners).
   template <class Visit>
   bool ForEntriesAt(const Point2& m, Visit&& visit) const;
 
  private:
   static constexpr std::uint32_t kTriangleBit = 0x80000000u;
-  // A face of a group: its bucket (index into buckets_) times 32 plus its place in the bucket, and what no point
-  // outside it holds: its filing box (its bucket's box for a face filed everywhere) and, for a triangle
-  // (kTriangleBit set), its corners, for the test itself.
+  // A face of a group: its bucket (index into buckets_) times 32 plus its place in the bucket, and, for a triangle
+  // (kTriangleBit set), its corners, for the test itself. What no point outside it holds is its filing box (its
+  // bucket's box for a face filed everywhere), kept apart in groupBoxes_ so that the boxes of a group, which every
+  // point looks at first, lie together.
   struct GroupFace {
-    FBox2 box;
     Point2 corners[3];
     std::uint32_t bucketFace;
     std::uint32_t BucketFace() const { return bucketFace & ~kTriangleBit; }
-    bool Holds(const Point2& m) const {
-      if (!(m.x >= box.pmin.x && m.x <= box.pmax.x && m.y >= box.pmin.y && m.y <= box.pmax.y)) return false;
-      return !(bucketFace & kTriangleBit) || PointInTriangle2D(m, corners[0], corners[1], corners[2]);
-    }
+    bool IsTriangle() const { return (bucketFace & kTriangleBit) != 0; }
   };
+  // A box as four lower bounds: pmin.x, pmin.y, -pmax.x, -pmax.y. It holds m when each is at most the same lane
+  // of (m.x, m.y, -m.x, -m.y): the comparisons of FBox2::Contains (negation is exact, and a bound that is not a
+  // number holds nothing), in one instruction.
+  struct LowerBounds {
+    float v[4];
+    static LowerBounds Of(const FBox2& b) { return {{b.pmin.x, b.pmin.y, -b.pmax.x, -b.pmax.y}}; }
+  };
+  // Bit k for each face k of mask whose box holds m: each test without a branch, as most of them fail and none
+  // can be foretold.
+  static std::uint32_t BoxesHolding(const LowerBounds* boxes, std::uint32_t mask, const Point2& m) {
+    const __m128 mm = _mm_setr_ps(m.x, m.y, -m.x, -m.y);
+    std::uint32_t hold = 0;
+    for (; mask != 0; mask &= mask - 1) {
+      const int k = std::countr_zero(mask);
+      const int in = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(boxes[k].v), mm));
+      hold |= static_cast<std::uint32_t>(in == 15) << k;
+    }
+    return hold;
+  }
   // How a face is filed (defined where it is used).
   struct Filing;
   // Faces of group `group`: bit k for face groupStart_[group] + k, with the box of their boxes.
@@ -140,6 +160,7 @@ class LineBucketIndex {
   Grid fine_;
   Grid coarse_;
   CacheArray<GroupFace> groupFaces_;       // every masking face of the indexed buckets, group by group
+  CacheArray<LowerBounds> groupBoxes_;     // their filing boxes, in the same order
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
@@ -176,19 +197,28 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
     if (b == group) faces |= (coarse++)->faces;
     if (d == group) faces |= (every++)->faces;
     // A group's faces come by bucket, so that the faces of one bucket go together.
-    const GroupFace* gf = groupFaces_.data() + groupStart_[group];
-    std::uint32_t bucket = kNone, bits = 0;
-    for (; faces != 0; faces &= faces - 1) {
+    const std::size_t at = groupStart_[group];
+    const GroupFace* gf = groupFaces_.data() + at;
+    std::uint32_t bucket = kNone, bits = 0, inside = 0;
+    auto give = [&] {
+      if constexpr (std::is_invocable_v<Visit&, const FaceBucket&, std::uint32_t, std::uint32_t>)
+        return visit(*buckets_[bucket], bits, inside);
+      else
+        return visit(*buckets_[bucket], bits);
+    };
+    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, m); faces != 0; faces &= faces - 1) {
       const GroupFace& face = gf[std::countr_zero(faces)];
-      if (!face.Holds(m)) continue;
+      const bool triangle = face.IsTriangle();
+      if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;
       const std::uint32_t bf = face.BucketFace();
       if ((bf >> 5) != bucket) {
-        if (bits != 0 && visit(*buckets_[bucket], bits)) return true;
+        if (bits != 0 && give()) return true;
         bucket = bf >> 5;
-        bits = 0;
+        bits = inside = 0;
       }
       bits |= 1u << (bf & 31u);
+      if (triangle) inside |= 1u << (bf & 31u);
     }
-    if (bits != 0 && visit(*buckets_[bucket], bits)) return true;
+    if (bits != 0 && give()) return true;
   }
 }

@@ -399,7 +399,11 @@ bool LineSceneObject::ComputeFaceFlags(Point3* normals, const CheckAbortCallback
         if (sliver) continue;
       }
       flags |= static_cast<std::uint8_t>(nearCount);
-      if (p0.Equals(p1, 1e-6f) || p1.Equals(p2, 1e-6f) || p0.Equals(p2, 1e-6f)) flags |= FF_NO_MASKING;
+      // Point2::Equals, inline: it runs for every live face.
+      auto near = [](const Point2& p, const Point2& q) {
+        return std::fabs(p.x - q.x) <= 1e-6f && std::fabs(p.y - q.y) <= 1e-6f;
+      };
+      if (near(p0, p1) || near(p1, p2) || near(p0, p2)) flags |= FF_NO_MASKING;
       out = flags;
     }
   });

@@ -65,10 +65,11 @@ struct BucketFace {
 };
 
 // Calls visit(face) for every face of bucket named in `faces` (some of its masking faces) whose clipped polygon holds
-// m, in face order, until visit answers true; answers whether it did. A bucket whose object lacks its caches has no
-// faces to give.
+// m, in face order, until visit answers true; answers whether it did. The faces of `inside` (a part of faces) are
+// triangles whose polygon the index has already found to hold m with the same test. A bucket whose object lacks
+// its caches has no faces to give.
 template <class Visit>
-bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, const Point2& m, Visit&& visit) {
+bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside, const Point2& m, Visit&& visit) {
   const LineSceneObject* obj = bucket.owner;
   const std::span<const std::uint8_t> flags = obj->FaceFlags();
   const std::span<const Point3> normals = obj->FaceNormals();
@@ -76,12 +77,15 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, const Point2& m, 
   const std::span<const std::int32_t> starts = obj->PolygonStarts();
   if (flags.empty() || normals.empty() || polygons.empty() || starts.empty()) return false;
   for (; faces != 0; faces &= faces - 1) {
-    const std::size_t f = static_cast<std::size_t>(bucket.firstFace + std::countr_zero(faces));
+    const int k = std::countr_zero(faces);
+    const std::size_t f = static_cast<std::size_t>(bucket.firstFace + k);
     const std::uint8_t fl = flags[f];
-    const Point2* p = polygons.data() + starts[f];
-    if (!PointInTriangle2D(m, p[0], p[1], p[2]) &&
-        !(ClippedPointCount(fl) == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
-      continue;
+    if (!(inside >> k & 1u)) {
+      const Point2* p = polygons.data() + starts[f];
+      if (!PointInTriangle2D(m, p[0], p[1], p[2]) &&
+          !(ClippedPointCount(fl) == 4 && PointInTriangle2D(m, p[0], p[2], p[3])))
+        continue;
+    }
     const Point3& n = normals[f];
     const Point3& v0 = obj->Instance()->CamVerts()[obj->Instance()->mesh->faces()[f].v[0]];
     if (visit(BucketFace{static_cast<int>(f), fl, n, DotProd(n, v0), v0})) return true;
@@ -89,23 +93,24 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, const Point2& m, 
   return false;
 }
 
-// Calls visit(bucket, faces) for the candidate buckets of point m (those whose box holds it), with the faces that may
-// lie under m, until visit answers true; answers whether it did. Without an index the buckets come in scan order;
-// the index answers in an order of its own, and may give a bucket more than once with other faces. Each test below
-// asks whether some face does something or takes the nearest face, so its answer does not depend on the order.
+// Calls visit(bucket, faces, inside) for the candidate buckets of point m (those whose box holds it), with the faces
+// that may lie under m and those of them known to (see ForFacesAt), until visit answers true; answers whether it did.
+// Without an index the buckets come in scan order; the index answers in an order of its own, and may give a bucket more
+// than once with other faces. Each test below asks whether some face does something or takes the nearest face, so its
+// answer does not depend on the order.
 template <class Visit>
 bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit) {
   if (!c.index) {
     for (const FaceBucket* b : c.scanned)
-      if (b->screenBox.Contains(m) && visit(*b, b->maskingFaces)) return true;
+      if (b->screenBox.Contains(m) && visit(*b, b->maskingFaces, 0u)) return true;
     return false;
   }
-  return c.index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+  return c.index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
     // What the scan for the segment's box keeps.
     if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
         !ScreenBoxesOverlap(c.query, b.screenBox))
       return false;
-    return b.screenBox.Contains(m) && visit(b, faces);
+    return b.screenBox.Contains(m) && visit(b, faces, inside);
   });
 }
 
@@ -168,13 +173,13 @@ namespace {
 //
 // A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
 // clipped away.
-bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
-                          float a, float b, const Point2& m, const EdgeOwners& owners) {
+bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
+                          const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners) {
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b)) return false;
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
@@ -186,13 +191,13 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
 
 // The nearest face whose ray parameter lies in [lower, nearest], not exempt and not clipped away; nearest is
 // lowered to it. Whether one was found.
-bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
-                       float& nearest, float lower, const Point2& m, const EdgeOwners& owners) {
+bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
+                       const SightRay& ray, float& nearest, float lower, const Point2& m, const EdgeOwners& owners) {
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest))
     return false;
   const LineSceneObject* obj = bucket.owner;
   bool hit = false;
-  ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
+  ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     const float w = DotProd(ray.direction, f.normal);
     if (w == 0.0f) return false;
     const float h = DotProd(f.normal, f.first - ray.origin) / w;
@@ -208,11 +213,11 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
 }
 
 // A face (other than the edge's own) covers m on screen, at any depth (inside the clip planes).
-bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
-                       const Point2& m, const EdgeOwners& owners) {
+bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
+                       const SightRay& ray, const Point2& m, const EdgeOwners& owners) {
   const bool clips = HasClipPlanes(scene);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     if (clips) {
       const float w = DotProd(ray.direction, f.normal);
       if (w == 0.0f) return false;
@@ -223,12 +228,12 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::ui
 }
 
 // A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
-bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, const SightRay& ray,
-                       float a, float b, const Point2& m, const EdgeOwners& owners) {
+bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
+                       const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners) {
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  return ForFacesAt(bucket, faces, m, [&](const BucketFace& f) {
+  return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
@@ -297,41 +302,47 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
-    const bool hidden = ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces) {
-      return BucketOccludesSample(scene, b, faces, ray, param, lower, m, owners);
-    });
+    const bool hidden =
+        ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners);
+        });
     if (hidden) occluded.Set(i);
 
     if (sideFlags[hidden ? 1 : 0]) {
       const Point2 m2 = m + outlineTest->offset;
       if (hidden) {
-        const bool covered = ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
-          return b.owner == ownObject && BucketCoversPoint(scene, b, faces, ray, m2, owners);
-        });
+        const bool covered =
+            ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+              return b.owner == ownObject && BucketCoversPoint(scene, b, faces, inside, ray, m2, owners);
+            });
         if (covered) outline->Clear(i);
       } else {
         // The nearest face of the edge's own object behind m2, then whether another object's face lies nearer.
         float nearest = FLT_MAX;
         bool found = false;
-        ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
-          if (b.owner == ownObject && BucketNearestFace(scene, b, faces, ray, nearest, lower, m2, owners)) found = true;
+        ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+          if (b.owner == ownObject && BucketNearestFace(scene, b, faces, inside, ray, nearest, lower, m2, owners))
+            found = true;
           return false;
         });
         if (found) {
           outline->Clear(i);
-          const bool nearer = ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces) {
-            float h = nearest;
-            return b.owner != owners.o1 && BucketNearestFace(scene, b, faces, ray, h, lower, m2, owners);
-          });
+          const bool nearer =
+              ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+                float h = nearest;
+                return b.owner != owners.o1 && BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners);
+              });
           if (nearer) outline->Set(i);
         }
       }
     }
 
     if (mayMeetHiddenMask && hidden) {
-      const bool dropped = ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces) {
-        return (b.orFlags & FF_HIDDEN_MASK_TARGETS) && BucketHidesMasked(scene, b, faces, ray, param, lower, m, owners);
-      });
+      const bool dropped =
+          ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+            return (b.orFlags & FF_HIDDEN_MASK_TARGETS) &&
+                   BucketHidesMasked(scene, b, faces, inside, ray, param, lower, m, owners);
+          });
       if (dropped) kept.Clear(i);
     }
   }

@@ -109,17 +109,17 @@ void MatchGroup(const std::uint32_t* order, const std::uint32_t* key, std::size_
 
 }  // namespace
 
-bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
-                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers,
-                    const CheckAbortCallback* abort) {
-  table.clear();
+namespace {
+
+// BuildEdgeTable into storage that room(n) gives for n entries, which it then fills; count gets n. False when the
+// host's abort stopped it (count then says nothing).
+template <class Room>
+bool FillEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts, Room&& room,
+                   std::size_t& count, EdgeTableScratch& s, WorkerPool* workers, const CheckAbortCallback* abort) {
+  count = 0;
   // Each pass over millions of faces takes a fraction of a second: its chunks look at the host's abort too, and a
   // pass cut short is never read.
-  auto aborted = [&] {
-    if (!AbortRaised(abort)) return false;
-    table.clear();
-    return true;
-  };
+  auto aborted = [&] { return AbortRaised(abort); };
   const std::size_t faceCount = faces.size();
   const std::size_t halfEdges = faceCount * 3;
   const std::size_t verts = static_cast<std::size_t>(std::max(numVerts, 0));
@@ -243,8 +243,8 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
   if (aborted()) return false;
   chunkStart[0] = 0;
   for (std::size_t c = 0; c < chunks; ++c) chunkStart[c + 1] += chunkStart[c];
-  table.resize(chunkStart[chunks]);
-  MeshEdge* out = table.data();
+  count = chunkStart[chunks];
+  MeshEdge* out = room(count);
   forEach(chunks, 1, [&](std::size_t first, std::size_t last) {
     for (std::size_t c = first; c < last && !AbortRaised(abort); ++c) {
       const auto [begin, end] = chunkFaces(c);
@@ -259,6 +259,22 @@ bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> f
     }
   });
   return !aborted();
+}
+
+}  // namespace
+
+bool BuildEdgeTable(std::span<const Face> faces, std::span<const std::uint8_t> flags, int numVerts,
+                    std::vector<MeshEdge>& table, EdgeTableScratch& s, WorkerPool* workers,
+                    const CheckAbortCallback* abort) {
+  table.clear();
+  std::size_t count = 0;
+  auto room = [&table](std::size_t n) {
+    table.resize(n);
+    return table.data();
+  };
+  if (FillEdgeTable(faces, flags, numVerts, room, count, s, workers, abort)) return true;
+  table.clear();
+  return false;
 }
 
 namespace {
@@ -302,9 +318,9 @@ struct RecordTables {
 struct PendingRun {
   Kvo3DrawBrush* brush;
   LineSegment segment;
-  std::int32_t face;      // the chosen face, for the map coordinates
+  std::int32_t face;  // the chosen face, for the map coordinates
   std::uint32_t entry;
-  bool followsRun;        // the run before it, of the same entry, was emitted too
+  bool followsRun;  // the run before it, of the same entry, was emitted too
 };
 
 // What one chunk of entries works with and gives.
@@ -323,12 +339,21 @@ struct ChunkWork {
 class ObjectEdgePass {
  public:
   ObjectEdgePass(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays)
-      : scene_(scene), obj_(obj), pass_(pass), rays_(rays), inst_(*obj.Instance()), faces_(inst_.mesh->faces()),
-        flags_(obj.FaceFlags()), proj_(obj.ProjectedVerts()), normals_(obj.FaceNormals()), verts_(inst_.CamVerts()),
-        index_(obj.Index()), overrides_(pass.overrides && index_ < pass.instanceCount ? &pass.overrides[index_] : nullptr),
+      : scene_(scene),
+        obj_(obj),
+        pass_(pass),
+        rays_(rays),
+        inst_(*obj.Instance()),
+        faces_(inst_.mesh->faces()),
+        flags_(obj.FaceFlags()),
+        proj_(obj.ProjectedVerts()),
+        normals_(obj.FaceNormals()),
+        verts_(inst_.CamVerts()),
+        index_(obj.Index()),
+        overrides_(pass.overrides && index_ < pass.instanceCount ? &pass.overrides[index_] : nullptr),
         mirrored_(inst_.TestFlag(RenderInstance::kNegParity)),
         info_(pass.infos ? pass.infos->Get(index_) : nullptr),
-        singleSet_(!info_ ? -1 : info_->subMtlLineset.empty() ? info_->nodeLineset : kPerFace) {}
+        singleSet_(SingleLineset(info_)) {}
 
   // Processes n entries: entries[i] is entry ids[i] of the table (without ids, entry firstId + i).
   void ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId, std::size_t n,
@@ -336,7 +361,16 @@ class ObjectEdgePass {
 
  private:
   static constexpr int kPerFace = -2;
-  // An instance without sub-material line sets puts every face into one line set.
+  // The line set of every face of an instance whose faces all go to one (without sub-material line sets, or with
+  // the same one for every material ID), else kPerFace.
+  static int SingleLineset(const InstanceLinesetInfo* info) {
+    if (!info) return -1;
+    if (info->subMtlLineset.empty()) return info->nodeLineset;
+    const std::int32_t first = info->subMtlLineset.front();
+    for (const std::int32_t set : info->subMtlLineset)
+      if (set != first) return kPerFace;
+    return first;
+  }
   int LinesetOfFace(int face) const {
     return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(faces_[static_cast<std::size_t>(face)].matID);
   }
@@ -629,8 +663,8 @@ class RunAppender {
 // the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
 // gets the table's entries in that order.
 // Answers false, leaving order and entries alone, for the table's order.
-bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
-                   std::vector<std::uint32_t>& order, std::vector<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
+bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
+                   std::vector<std::uint32_t>& order, CacheArray<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
                    std::vector<std::uint32_t>& scratch) {
   constexpr double kLocalJump = 4.0;
   constexpr std::size_t kRange = 16384;
@@ -689,9 +723,9 @@ bool SamplingOrder(const std::vector<MeshEdge>& table, std::span<const Point2> p
     }
   });
   SortByMortonKey(keys, 10, order, scratch, shareWork ? &scene.Workers() : nullptr);
-  entries.resize(count);
+  MeshEdge* sorted = EdgeTableScratch::Room(entries, count);
   run(count, kRange, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) entries[i] = table[order[i]];
+    for (std::size_t i = begin; i < end; ++i) sorted[i] = table[order[i]];
   });
   return true;
 }
@@ -703,11 +737,12 @@ bool Aborted(CheckAbortCallback* abort) {
 // What sampling an object's entries out of table order reuses from object to object.
 struct SamplingScratch {
   std::vector<std::uint32_t> order;
-  std::vector<MeshEdge> entries;  // the table's entries in sampling order
+  CacheArray<MeshEdge> table;    // the object's edge table (see BuildEdgeTable), in storage that is not filled first
+  CacheArray<MeshEdge> entries;  // the table's entries in sampling order
   std::vector<std::uint32_t> keys;
   std::vector<std::uint32_t> sortScratch;
-  std::vector<PendingRun> runs;               // in sampling order
-  std::vector<std::uint32_t> chunkFirstRun;   // per chunk, where its runs start in runs
+  std::vector<PendingRun> runs;              // in sampling order
+  std::vector<std::uint32_t> chunkFirstRun;  // per chunk, where its runs start in runs
   // Per entry, written by the worker that sampled it: where its runs start among its chunk's, and how many it has;
   // and, out of table order, its place in the sampling order (written for every entry before sampling).
   CacheArray<std::uint32_t> firstRun;
@@ -716,8 +751,7 @@ struct SamplingScratch {
 };
 
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
-                   bool shareWork, std::vector<MeshEdge>& table, EdgeTableScratch& tableScratch,
-                   std::vector<ChunkWork>& works, SamplingScratch& s) {
+                   bool shareWork, EdgeTableScratch& tableScratch, std::vector<ChunkWork>& works, SamplingScratch& s) {
   if (!obj.ClassifyFaces(pass.abort) || !obj.ProjectVertices(pass.abort) || !obj.ComputeFaceNormals(pass.abort))
     return false;
   // Each step over a large mesh takes a while: the host's abort is looked at between them.
@@ -726,16 +760,19 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   // The instance's map-coordinate records: none when its line sets' brushes have no maps.
   UVWInstance* uvw = obj.Index() < pass.instanceCount ? &pass.uvwInstances[obj.Index()] : nullptr;
   if (uvw && !uvw->HasStore()) uvw = nullptr;
-  if (!BuildEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), table, tableScratch,
-                      shareWork ? &scene.Workers() : nullptr, pass.abort) ||
+  // The table is written by the workers: a vector's fill would be one more pass over it on this thread alone.
+  std::size_t count = 0;
+  auto room = [&s](std::size_t n) { return EdgeTableScratch::Room(s.table, n); };
+  if (!FillEdgeTable(inst.mesh->faces(), obj.FaceFlags(), inst.NumVerts(), room, count, tableScratch,
+                     shareWork ? &scene.Workers() : nullptr, pass.abort) ||
       AbortRaised(pass.abort))
     return true;
+  const std::span<const MeshEdge> table(s.table.data(), count);
   const bool reordered =
       SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
   if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
-  const std::size_t count = table.size();
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
   std::uint32_t* firstRun = EdgeTableScratch::Room(s.firstRun, count);
@@ -840,7 +877,6 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   SightRaySetup rays = MakeSightRaySetup(scene);
   rays.abort = pass.abort;
 
-  std::vector<MeshEdge> table;
   EdgeTableScratch tableScratch;
   std::vector<ChunkWork> works(kBatchChunks);
   SamplingScratch sampling;
@@ -848,8 +884,8 @@ bool ExtractObjectEdges(const LineExtractionPass& pass, LineScene& scene) {
   for (int c = 0; c < total; ++c) {
     if (Aborted(pass.abort) || AbortRaised(pass.abort)) break;
     SetPassProgressTitle(pass.abort, IDS_LINE_DETECT_OBJECT_EDGES, c + 1, total);
-    EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, table,
-                  tableScratch, works, sampling);
+    EdgesOfObject(scene, *scene.GetObject(todo[static_cast<std::size_t>(c)]), pass, rays, shareWork, tableScratch,
+                  works, sampling);
   }
   return true;
 }

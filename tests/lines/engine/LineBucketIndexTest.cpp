@@ -118,6 +118,20 @@ void FacesAt(const FaceBucket& b, std::uint32_t faces, const Point2& m, std::vec
   }
 }
 
+// The faces the index says hold m already (which the visibility tests then take without testing again) are among
+// those it answers, and are triangles that hold m by the test itself.
+void ExpectInsideHoldsPoint(const FaceBucket& b, std::uint32_t faces, std::uint32_t inside, const Point2& m) {
+  EXPECT_EQ(inside & ~faces, 0u) << "inside is a part of faces";
+  const LineSceneObject& obj = *b.owner;
+  for (int k = 0; k < 32; ++k) {
+    if (!((inside >> k) & 1u)) continue;
+    const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
+    const Point2* p = obj.ClippedPolygons().data() + obj.PolygonStarts()[f];
+    EXPECT_EQ(ClippedPointCount(obj.FaceFlags()[f]), 3) << "face " << f;
+    EXPECT_TRUE(PointInTriangle2D(m, p[0], p[1], p[2])) << "face " << f << " at (" << m.x << ", " << m.y << ")";
+  }
+}
+
 // Points where the answer is hard: the corners of faces, points along their edges, and those nudged by a few units
 // of the last place; or anywhere in and around the query.
 // The index answers in an order of its own: its answers are compared with the scan's as sets, with no face given
@@ -173,8 +187,9 @@ TEST(LineBucketIndex, AnswersWhatTheScanAnswersOnRandomScenes) {
         for (const FaceBucket* b : scanned)
           if (b->screenBox.Contains(m)) FacesAt(*b, b->maskingFaces, m, plain);
         fast.clear();
-        index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+        index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
           EXPECT_EQ(faces & ~b.maskingFaces, 0u) << "only faces that may mask";
+          ExpectInsideHoldsPoint(b, faces, inside, m);
           if (!b.owner->skip && ScreenBoxesOverlap(query, b.owner->ScreenBox()) && ScreenBoxesOverlap(query, b.screenBox) &&
               b.screenBox.Contains(m))
             FacesAt(b, faces, m, fast);
@@ -240,7 +255,8 @@ TEST(LineBucketIndex, SliversInBucketsThatSpanTheImage) {
       for (const FaceBucket* sb : scanned)
         if (sb->screenBox.Contains(m)) FacesAt(*sb, sb->maskingFaces, m, plain);
       fast.clear();
-      index->ForEntriesAt(m, [&](const FaceBucket& e, std::uint32_t faces) {
+      index->ForEntriesAt(m, [&](const FaceBucket& e, std::uint32_t faces, std::uint32_t inside) {
+        ExpectInsideHoldsPoint(e, faces, inside, m);
         if (e.screenBox.Contains(m)) FacesAt(e, faces, m, fast);
         return false;
       });
