@@ -357,24 +357,26 @@ void RenderFrame::UpdateMaterials() {
     Interval valid = FOREVER;
     setup_.atmosphere->Update(setup_.time, valid);
   }
-  // Requirements answer from what Update prepared, so the sides are read now.
-  std::vector<std::vector<unsigned char>> oneSided(instancePtrs_.size());
+  // Requirements answer from what Update prepared, so the sides are read now. They are kept per face of the ray
+  // scene, which holds the instances' faces in order.
+  std::vector<unsigned char> oneSided;
   if (!setup_.forceTwoSided) {
+    std::unordered_map<MtlID, bool> sidesOfId;  // one question per material id, not per face
     for (std::size_t i = 0; i < instancePtrs_.size(); ++i) {
       const RenderInstance* inst = instancePtrs_[i];
-      if (!inst->mesh) continue;
+      const std::size_t start = rays_.FaceStart(i);
+      const std::size_t count = rays_.FaceStart(i + 1) - start;
+      if (!inst->mesh || count == 0) continue;
       Mtl* mtl = inst->mtl ? inst->mtl : defaultMtl_;
-      std::unordered_map<MtlID, bool> sidesOfId;  // one question per material id, not per face
+      sidesOfId.clear();
       const std::span<const Face> faces = inst->mesh->faces();
-      std::vector<unsigned char> sides(faces.size(), 0);
-      bool any = false;
-      for (std::size_t f = 0; f < faces.size(); ++f) {
+      for (std::size_t f = 0; f < faces.size() && f < count; ++f) {
         auto [it, added] = sidesOfId.try_emplace(faces[f].matID, false);
         if (added) it->second = !(mtl->Requirements(static_cast<int>(faces[f].matID)) & MTLREQ_2SIDE);
-        sides[f] = it->second ? 1 : 0;
-        any = any || it->second;
+        if (!it->second) continue;
+        if (oneSided.empty()) oneSided.assign(rays_.FaceStart(instancePtrs_.size()), 0);
+        oneSided[start + f] = 1;
       }
-      if (any) oneSided[i] = std::move(sides);
     }
   }
   rays_.SetOneSided(std::move(oneSided));
