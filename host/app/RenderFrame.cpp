@@ -280,6 +280,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   kept.swap(nodeMeshes_);
   bool raysHold = true;  // every instance is as the ray scene has it
   auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
+  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
+  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
   for (INode* node : nodes.geometry) {
     if (aborted()) return fail("the render was aborted");
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
@@ -307,9 +309,11 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
       }
       entry.sharesWith.reset();
       raysHold = false;
-    } else if (inst->UpdateView(rgc.worldToCam)) {
+    } else if (auto first = firstOfMesh.find(inst->mesh);
+               inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {
       raysHold = false;
     }
+    firstOfMesh.try_emplace(inst->mesh, inst);
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
     instancePtrs_.push_back(inst);
