@@ -96,6 +96,10 @@ class RenderInstance {
   Point3 GetFaceNormal(int f) const;
   // Face f's unit outward normal in camera space.
   Point3 GetCamFaceNormal(int f) const;
+  // All of them (instances sharing them give the same storage).
+  std::span<const Point3> CamFaceNormals() const {
+    return view_ ? std::span<const Point3>(view_->faceNormals) : std::span<const Point3>();
+  }
   // The unit camera-space vertex normal of corner k (0..2) of face f, by smoothing group.
   Point3 GetFaceVertNormal(int f, int k) const;
 
