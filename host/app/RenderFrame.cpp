@@ -365,14 +365,20 @@ void RenderFrame::UpdateMaterials() {
   // scene, which holds the instances' faces in order.
   std::vector<unsigned char> oneSided;
   if (!setup_.forceTwoSided) {
-    std::unordered_map<MtlID, bool> sidesOfId;  // one question per material id, not per face
+    // One question per material id of a material, not per face, nor per instance while instances in a row share
+    // their material.
+    std::unordered_map<MtlID, bool> sidesOfId;
+    Mtl* asked = nullptr;
     for (std::size_t i = 0; i < instancePtrs_.size(); ++i) {
       const RenderInstance* inst = instancePtrs_[i];
       const std::size_t start = rays_.FaceStart(i);
       const std::size_t count = rays_.FaceStart(i + 1) - start;
       if (!inst->mesh || count == 0) continue;
       Mtl* mtl = inst->mtl ? inst->mtl : defaultMtl_;
-      sidesOfId.clear();
+      if (mtl != asked) {
+        sidesOfId.clear();
+        asked = mtl;
+      }
       const std::span<const Face> faces = inst->mesh->faces();
       for (std::size_t f = 0; f < faces.size() && f < count; ++f) {
         auto [it, added] = sidesOfId.try_emplace(faces[f].matID, false);
