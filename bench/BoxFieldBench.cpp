@@ -19,9 +19,10 @@ BenchHost* gHost = nullptr;
 
 std::string BoxesText(int n) {
   const int side = static_cast<int>(std::sqrt(static_cast<double>(n))) + 1;
-  std::string text = "{\"render\": {\"width\": 64, \"height\": 48},\n \"nodes\": [\n  {\"name\": \"Cam\", \"object\": "
-                     "{\"class\": \"PerspectiveCamera\"}, \"position\": [0, -" +
-                     std::to_string(side * 3) + ", " + std::to_string(side * 2) + "], \"target\": [0, 0, 0]}";
+  std::string text =
+      "{\"render\": {\"width\": 64, \"height\": 48},\n \"nodes\": [\n  {\"name\": \"Cam\", \"object\": "
+      "{\"class\": \"PerspectiveCamera\"}, \"position\": [0, -" +
+      std::to_string(side * 3) + ", " + std::to_string(side * 2) + "], \"target\": [0, 0, 0]}";
   for (int i = 0; i < n; ++i) {
     text += ",\n  {\"name\": \"B" + std::to_string(i) +
             "\", \"object\": {\"class\": \"Box\", \"params\": {\"width\": 1, \"length\": 1, \"height\": 1}}, "
@@ -33,17 +34,15 @@ std::string BoxesText(int n) {
 
 void Read(const std::string& text) {
   std::string error;
-  if (!LoadSceneDescriptionText(text, "boxes", "", gHost->directory, gHost->core.GetScene(), gHost->settings,
-                                &error)) {
+  if (!LoadSceneDescriptionText(text, "boxes", "", gHost->directory, gHost->core.GetScene(), gHost->settings, &error)) {
     std::fprintf(stderr, "boxes: %s\n", error.c_str());
     std::abort();
   }
 }
 
 void PerBox(benchmark::State& state) {
-  state.counters["per-box"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["per-box"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_Read(benchmark::State& state) {

@@ -50,7 +50,9 @@ void RenderInstance::Underive() {
   obBox.Init();
 }
 
-bool RenderInstance::UpdateView(const Matrix3& worldToCam) { return UpdateView(worldToCam, nullptr); }
+bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
+  return UpdateView(worldToCam, nullptr);
+}
 
 bool RenderInstance::UpdateView(const Matrix3& worldToCam, const RenderInstance* viewFrom) {
   if (!meshDerived_) {
@@ -141,7 +143,8 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam, const RenderInstance*
   std::vector<Point3>& camNormals = view->normals;
   camFaceNormals.resize(faceNormals.size());
   ParallelFor(faceNormals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) camFaceNormals[f] = Normalize(normalObjToCam.VectorTransform(faceNormals[f]));
+    for (std::size_t f = begin; f < end; ++f)
+      camFaceNormals[f] = Normalize(normalObjToCam.VectorTransform(faceNormals[f]));
   });
   camNormals.resize(normals.size());
   ParallelFor(normals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
