@@ -7,3 +7,8 @@
 // Keeps freed blocks up to 32 MiB in the process's heap and does not shrink the heap below 1 GiB of free space:
 // later frames reuse the pages. Called once at start-up, before any frame.
 void KeepFreedMemoryForReuse();
+
+// Gives the free pages of every heap back to the system. For the end of a phase that freed much more than the next
+// one allocates on its own thread: reading a large scene frees its parsed document, and the ray tracer's tree is
+// then built on worker threads, whose heaps cannot take the pages the reading thread freed.
+void ReturnFreedMemory();

@@ -1,6 +1,8 @@
 #include "host/app/RayScene.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "host/sdk/Mesh.h"
 
@@ -12,12 +14,19 @@ struct FilterContext {
   RTCIntersectContext rtc;
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
-  const std::vector<std::vector<Point3>>* normals;
-  const std::vector<std::vector<unsigned char>>* oneSided;
+  const std::vector<unsigned>* faceStart;
+  const std::vector<Point3>* normals;
+  const std::vector<unsigned char>* oneSided;
   float bestT;
-  unsigned bestGeom;
   unsigned bestPrim;
 };
+
+// The instance whose faces include primitive prim: the last one starting at or before it (instances without faces
+// start where the next one does).
+unsigned InstanceOf(const std::vector<unsigned>& faceStart, unsigned prim) {
+  const auto it = std::upper_bound(faceStart.begin(), faceStart.end(), prim);
+  return static_cast<unsigned>(it - faceStart.begin()) - 1;
+}
 
 void OnDeviceError(void* user, RTCError code, const char* message) {
   auto* text = static_cast<std::string*>(user);
@@ -40,13 +49,12 @@ void RayScene::Clear() {
   if (scene_) rtcReleaseScene(scene_);
   scene_ = nullptr;
   flags_.clear();
+  faceStart_.clear();
   normals_.clear();
   oneSided_.clear();
 }
 
-void RayScene::SetOneSided(std::vector<std::vector<unsigned char>> oneSided) {
-  oneSided_ = std::move(oneSided);
-}
+void RayScene::SetOneSided(std::vector<unsigned char> oneSided) { oneSided_ = std::move(oneSided); }
 
 bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error,
                      const std::function<bool()>& stop) {
@@ -58,6 +66,21 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     return false;
   };
   if (!device_) return fail("the ray tracer could not be started");
+  // What the instances add: an instance without a mesh, faces or vertices adds nothing but keeps its index.
+  auto adds = [](const RenderInstance* inst) {
+    return inst && inst->mesh && inst->NumFaces() > 0 && inst->NumVerts() > 0;
+  };
+  std::uint64_t numFaces = 0;
+  std::uint64_t numVerts = 0;
+  for (const RenderInstance* inst : instances) {
+    if (!adds(inst)) continue;
+    numFaces += static_cast<std::uint64_t>(inst->NumFaces());
+    numVerts += static_cast<std::uint64_t>(inst->NumVerts());
+  }
+  // Primitive numbers and vertex indices are 32-bit, and one number is kept free for "no geometry".
+  constexpr std::uint64_t kMost = std::numeric_limits<unsigned>::max() - 1;
+  if (numFaces > kMost || numVerts > kMost)
+    return fail("the scene has more than " + std::to_string(kMost) + " faces or vertices, more than the ray tracer takes");
   scene_ = rtcNewScene(device_);
   if (!scene_) return fail(deviceError_.empty() ? "the ray tracer could not make a scene" : deviceError_);
   // Robust traversal: a ray through a shared edge or vertex of a closed mesh always hits one of its faces.
@@ -70,37 +93,51 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
         const_cast<std::function<bool()>*>(&stop));
   }
   flags_.assign(instances.size(), 0);
-  normals_.assign(instances.size(), {});
-  for (std::size_t i = 0; i < instances.size(); ++i) {
-    const RenderInstance* inst = instances[i];
-    if (!inst) continue;
-    flags_[i] = inst->flags;
-    if (!inst->mesh || inst->NumFaces() == 0 || inst->NumVerts() == 0) continue;
-    const Mesh& mesh = *inst->mesh;
-    RTCGeometry geom = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+  faceStart_.assign(instances.size() + 1, 0);
+  normals_.resize(static_cast<std::size_t>(numFaces));
+  float* verts = nullptr;
+  unsigned* tris = nullptr;
+  RTCGeometry geom = nullptr;
+  if (numFaces > 0) {
+    geom = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
     if (!geom) return fail(deviceError_);
-    auto* verts = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                              3 * sizeof(float), static_cast<size_t>(inst->NumVerts())));
-    auto* tris = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                                3 * sizeof(unsigned), static_cast<size_t>(inst->NumFaces())));
+    verts = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                        3 * sizeof(float), static_cast<size_t>(numVerts)));
+    tris = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                          3 * sizeof(unsigned), static_cast<size_t>(numFaces)));
     if (!verts || !tris) {
       rtcReleaseGeometry(geom);
       return fail(deviceError_.empty() ? "out of memory for the ray tracer" : deviceError_);
     }
+  }
+  unsigned face = 0;
+  unsigned vert = 0;
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    faceStart_[i] = face;
+    const RenderInstance* inst = instances[i];
+    if (inst) flags_[i] = inst->flags;
+    if (!adds(inst)) continue;
     for (int v = 0; v < inst->NumVerts(); ++v) {
       const Point3 p = inst->GetCamVert(v);
-      verts[3 * v] = p.x;
-      verts[3 * v + 1] = p.y;
-      verts[3 * v + 2] = p.z;
+      float* to = verts + 3 * static_cast<std::size_t>(vert + static_cast<unsigned>(v));
+      to[0] = p.x;
+      to[1] = p.y;
+      to[2] = p.z;
     }
-    const std::span<const Face> faces = mesh.faces();
-    for (std::size_t f = 0; f < faces.size(); ++f) std::memcpy(&tris[3 * f], faces[f].v, 3 * sizeof(unsigned));
-    std::vector<Point3>& normals = normals_[i];
-    normals.resize(faces.size());
-    for (std::size_t f = 0; f < faces.size(); ++f) normals[f] = inst->GetCamFaceNormal(static_cast<int>(f));
+    const std::span<const Face> faces = inst->mesh->faces();
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      unsigned* to = tris + 3 * (static_cast<std::size_t>(face) + f);
+      for (int c = 0; c < 3; ++c) to[c] = vert + static_cast<unsigned>(faces[f].v[c]);
+      normals_[face + f] = inst->GetCamFaceNormal(static_cast<int>(f));
+    }
+    face += static_cast<unsigned>(faces.size());
+    vert += static_cast<unsigned>(inst->NumVerts());
+  }
+  faceStart_[instances.size()] = face;
+  if (geom) {
     rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
     rtcCommitGeometry(geom);
-    rtcAttachGeometryByID(scene_, geom, static_cast<unsigned>(i));
+    rtcAttachGeometryByID(scene_, geom, 0);
     rtcReleaseGeometry(geom);
   }
   if (stop && stop()) return fail("stopped");
@@ -122,13 +159,13 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
   const RayFilter& filter = *ctx->filter;
   for (unsigned i = 0; i < args->N; ++i) {
     if (args->valid[i] != -1) continue;
-    const unsigned geom = RTCHitN_geomID(args->hit, args->N, i);
     const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
+    const unsigned inst = InstanceOf(*ctx->faceStart, prim);
     const float t = RTCRayN_tfar(args->ray, args->N, i);
     bool accept = true;
-    if (geom < filter.excluded.size() && filter.excluded[geom]) accept = false;
-    if (accept && filter.cameraRay && geom < ctx->flags->size()) {
-      const ULONG f = (*ctx->flags)[geom];
+    if (inst < filter.excluded.size() && filter.excluded[inst]) accept = false;
+    if (accept && filter.cameraRay && inst < ctx->flags->size()) {
+      const ULONG f = (*ctx->flags)[inst];
       if (f & (RenderInstance::kHidden | RenderInstance::kClipObject)) accept = false;
     }
     if (accept && !filter.clipPlanes.empty()) {
@@ -142,26 +179,19 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
         }
       }
     }
-    if (accept && geom < ctx->oneSided->size() && geom < ctx->normals->size()) {
-      const std::vector<unsigned char>& sides = (*ctx->oneSided)[geom];
-      const std::vector<Point3>& normals = (*ctx->normals)[geom];
-      if (prim < sides.size() && sides[prim] && prim < normals.size()) {
-        const Point3 n = normals[prim];
-        const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
-                             RTCRayN_dir_z(args->ray, args->N, i) * n.z;
-        if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
-      }
+    if (accept && prim < ctx->oneSided->size() && (*ctx->oneSided)[prim] && prim < ctx->normals->size()) {
+      const Point3 n = (*ctx->normals)[prim];
+      const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
+                           RTCRayN_dir_z(args->ray, args->N, i) * n.z;
+      if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer
     }
-    if (accept && t == ctx->bestT &&
-        (geom > ctx->bestGeom || (geom == ctx->bestGeom && prim > ctx->bestPrim))) {
-      accept = false;  // a tie goes to the lower (instance, face)
-    }
+    // Primitives are numbered instance after instance, so the lower number is the lower (instance, face).
+    if (accept && t == ctx->bestT && prim > ctx->bestPrim) accept = false;  // a tie goes to the lower one
     if (!accept) {
       args->valid[i] = 0;
       continue;
     }
     ctx->bestT = t;
-    ctx->bestGeom = geom;
     ctx->bestPrim = prim;
   }
 }
@@ -174,10 +204,10 @@ RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, fl
   rtcInitIntersectContext(&ctx.rtc);
   ctx.filter = &filter;
   ctx.flags = &flags_;
+  ctx.faceStart = &faceStart_;
   ctx.normals = &normals_;
   ctx.oneSided = &oneSided_;
   ctx.bestT = tfar;
-  ctx.bestGeom = RTC_INVALID_GEOMETRY_ID;
   ctx.bestPrim = RTC_INVALID_GEOMETRY_ID;
 
   RTCRayHit rh;
@@ -198,8 +228,9 @@ RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, fl
   rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(scene_, &ctx.rtc, &rh);
   if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) return result;
-  result.instance = static_cast<int>(rh.hit.geomID);
-  result.face = static_cast<int>(rh.hit.primID);
+  const unsigned inst = InstanceOf(faceStart_, rh.hit.primID);
+  result.instance = static_cast<int>(inst);
+  result.face = static_cast<int>(rh.hit.primID - faceStart_[inst]);
   result.u = rh.hit.u;
   result.v = rh.hit.v;
   result.t = rh.ray.tfar;

@@ -1,6 +1,8 @@
 #pragma once
 // The ray-casting side of a frame: one Embree scene built from the frame's render instances, in the frame's camera
-// space. Instance i becomes geometry i and face f of its mesh primitive f, so a hit names the instance and face.
+// space. All instances go into one triangle geometry, instance after instance and each instance's faces in order, so
+// a primitive's number names its instance and face; a scene of many small objects then holds one geometry and not
+// one per object.
 //
 // Closest hits are deterministic: of several hits at exactly the same distance the one with the lower
 // (instance, face) wins, whatever order the traversal meets them in. What a ray may hit is narrowed per ray by a
@@ -17,6 +19,7 @@
 
 #include <embree3/rtcore.h>
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -64,9 +67,13 @@ class RayScene {
   // Takes the instances' flags anew for the filter, keeping the triangles: for the instances the scene was built
   // of, whose meshes and camera-space vertices are still what they were then.
   void SetFlags(std::span<RenderInstance* const> instances);
-  // oneSided[i][f] != 0: face f of instance i is seen from its front only. An instance beyond the list or with an
-  // empty entry is seen from both sides. Call between Build and the first Intersect (a new Build clears it).
-  void SetOneSided(std::vector<std::vector<unsigned char>> oneSided);
+  // The number of the first face of instance i among all the scene's faces (FaceStart(NumInstances()): their
+  // count); an instance without faces takes none. Valid from Build to the next Build or Clear.
+  std::size_t FaceStart(std::size_t i) const { return i < faceStart_.size() ? faceStart_[i] : 0; }
+  // oneSided[FaceStart(i) + f] != 0: face f of instance i is seen from its front only. Faces beyond the list (all of
+  // them, when it is empty) are seen from both sides. Call between Build and the first Intersect (a new Build
+  // clears it).
+  void SetOneSided(std::vector<unsigned char> oneSided);
 
   // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
   RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;
@@ -77,9 +84,11 @@ class RayScene {
   RTCDevice device_ = nullptr;
   RTCScene scene_ = nullptr;
   std::vector<ULONG> flags_;  // per instance, for the filter
-  // Per instance, the outward face normals as Build found them: while maps are built the instances carry other
+  // Per instance, its first face's primitive number; one more entry holds the count of all faces.
+  std::vector<unsigned> faceStart_;
+  // Per primitive, the outward face normal as Build found it: while maps are built the instances carry other
   // cameras' spaces, but the scene stays in the frame's.
-  std::vector<std::vector<Point3>> normals_;
-  std::vector<std::vector<unsigned char>> oneSided_;
+  std::vector<Point3> normals_;
+  std::vector<unsigned char> oneSided_;  // per primitive
   std::string deviceError_;
 };

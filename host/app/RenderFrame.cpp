@@ -280,6 +280,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   kept.swap(nodeMeshes_);
   bool raysHold = true;  // every instance is as the ray scene has it
   auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
+  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
+  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
   for (INode* node : nodes.geometry) {
     if (aborted()) return fail("the render was aborted");
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
@@ -307,9 +309,11 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
       }
       entry.sharesWith.reset();
       raysHold = false;
-    } else if (inst->UpdateView(rgc.worldToCam)) {
+    } else if (auto first = firstOfMesh.find(inst->mesh);
+               inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {
       raysHold = false;
     }
+    firstOfMesh.try_emplace(inst->mesh, inst);
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
     instancePtrs_.push_back(inst);
@@ -357,24 +361,32 @@ void RenderFrame::UpdateMaterials() {
     Interval valid = FOREVER;
     setup_.atmosphere->Update(setup_.time, valid);
   }
-  // Requirements answer from what Update prepared, so the sides are read now.
-  std::vector<std::vector<unsigned char>> oneSided(instancePtrs_.size());
+  // Requirements answer from what Update prepared, so the sides are read now. They are kept per face of the ray
+  // scene, which holds the instances' faces in order.
+  std::vector<unsigned char> oneSided;
   if (!setup_.forceTwoSided) {
+    // One question per material id of a material, not per face, nor per instance while instances in a row share
+    // their material.
+    std::unordered_map<MtlID, bool> sidesOfId;
+    Mtl* asked = nullptr;
     for (std::size_t i = 0; i < instancePtrs_.size(); ++i) {
       const RenderInstance* inst = instancePtrs_[i];
-      if (!inst->mesh) continue;
+      const std::size_t start = rays_.FaceStart(i);
+      const std::size_t count = rays_.FaceStart(i + 1) - start;
+      if (!inst->mesh || count == 0) continue;
       Mtl* mtl = inst->mtl ? inst->mtl : defaultMtl_;
-      std::unordered_map<MtlID, bool> sidesOfId;  // one question per material id, not per face
+      if (mtl != asked) {
+        sidesOfId.clear();
+        asked = mtl;
+      }
       const std::span<const Face> faces = inst->mesh->faces();
-      std::vector<unsigned char> sides(faces.size(), 0);
-      bool any = false;
-      for (std::size_t f = 0; f < faces.size(); ++f) {
+      for (std::size_t f = 0; f < faces.size() && f < count; ++f) {
         auto [it, added] = sidesOfId.try_emplace(faces[f].matID, false);
         if (added) it->second = !(mtl->Requirements(static_cast<int>(faces[f].matID)) & MTLREQ_2SIDE);
-        sides[f] = it->second ? 1 : 0;
-        any = any || it->second;
+        if (!it->second) continue;
+        if (oneSided.empty()) oneSided.assign(rays_.FaceStart(instancePtrs_.size()), 0);
+        oneSided[start + f] = 1;
       }
-      if (any) oneSided[i] = std::move(sides);
     }
   }
   rays_.SetOneSided(std::move(oneSided));

@@ -10,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -61,7 +60,12 @@ struct SceneError : std::runtime_error {
 // Holds everything made while reading, so that a failure lets it all go and a success hands it over.
 class Holder : public ReferenceMaker {
  public:
-  ~Holder() override { DeleteAllRefs(); }
+  // Last first: each release is then one step, where the first would move every other entry of a long list.
+  ~Holder() override {
+    for (int i = NumRefs() - 1; i >= 0; --i) {
+      if (GetReference(i)) ReplaceReference(i, nullptr);
+    }
+  }
   void Hold(ReferenceTarget* t) {
     refs_.push_back(nullptr);
     ReplaceReference(NumRefs() - 1, t);
@@ -210,9 +214,13 @@ TimeValue FrameTime(const json& v, const std::string& where) {
 // "a.b[2].c" into its steps.
 std::vector<PathStep> ParsePath(const std::string& path, const std::string& where) {
   std::vector<PathStep> steps;
-  std::stringstream in(path);
-  std::string part;
-  while (std::getline(in, part, '.')) {
+  // Split at each '.'; a final '.' ends the path without an empty step after it. Every parameter of every object
+  // comes through here, so no stream is made for it.
+  for (std::size_t begin = 0; begin < path.size();) {
+    std::size_t end = path.find('.', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    begin = end + 1;
     PathStep step;
     const size_t open = part.find('[');
     if (open == std::string::npos) {
@@ -989,56 +997,85 @@ void Reader::BuildStacks(TimeValue t) {
 // with millions of keys in one object would take hours to read.
 constexpr std::size_t kMaxObjectKeys = 10000;
 
-// The document with every object's keys in the order written. A key written twice in one object would leave only one
-// of its values, and which one the author meant cannot be told: that is an error naming the key and where it is.
-json ParseScene(const std::string& text) {
+// Builds the document with every object's keys in the order written. A key written twice in one object would leave
+// only one of its values, and which one the author meant cannot be told: that is an error naming the key and where it
+// is. The library's callback parser is not used: after every object or array it scans the whole enclosing array for
+// values it was told to drop, which makes a scene of n nodes cost n * n.
+class SceneSax {
+ public:
+  explicit SceneSax(json& root) : dom_(root) {}
+
+  bool null() { return Value(dom_.null()); }
+  bool boolean(bool v) { return Value(dom_.boolean(v)); }
+  bool number_integer(json::number_integer_t v) { return Value(dom_.number_integer(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return Value(dom_.number_unsigned(v)); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return Value(dom_.number_float(v, s)); }
+  bool string(json::string_t& v) { return Value(dom_.string(v)); }
+  bool binary(json::binary_t& v) { return Value(dom_.binary(v)); }
+
+  bool start_object(std::size_t n) {
+    stack_.push_back(Level{true, {}, {}, 0});
+    return dom_.start_object(n);
+  }
+  bool start_array(std::size_t n) {
+    stack_.push_back(Level{false, {}, {}, 0});
+    return dom_.start_array(n);
+  }
+  bool end_object() { return End(dom_.end_object()); }
+  bool end_array() { return End(dom_.end_array()); }
+
+  bool key(json::string_t& k) {
+    Level& level = stack_.back();
+    level.key = k;
+    if (!level.keys.insert(level.key).second) Fail(Where(), "the key \"" + level.key + "\" is written twice");
+    if (level.keys.size() > kMaxObjectKeys)
+      Fail(Where(), "more than " + std::to_string(kMaxObjectKeys) + " keys in one object");
+    return dom_.key(k);
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(at, token, ex);
+  }
+
+ private:
   struct Level {
     bool object = false;
     std::set<std::string> keys;
     std::string key;    // an object's current key
     std::size_t n = 0;  // an array's values read so far
   };
-  std::vector<Level> stack;
-  auto where = [&stack] {
+
+  bool Value(bool ok) {
+    if (!stack_.empty() && !stack_.back().object) ++stack_.back().n;
+    return ok;
+  }
+  bool End(bool ok) {
+    stack_.pop_back();
+    return Value(ok);
+  }
+  // Where the innermost open value sits, by the keys and indices of the values around it.
+  std::string Where() const {
     std::string at;
-    for (std::size_t i = 0; i + 1 < stack.size(); ++i) {
-      const Level& l = stack[i];
+    for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
+      const Level& l = stack_[i];
       if (l.object)
         at += (at.empty() ? "" : ": ") + l.key;
       else
         at += "[" + std::to_string(l.n) + "]";
     }
     return at.empty() ? std::string("scene") : at;
-  };
-  auto valueDone = [&stack] {
-    if (!stack.empty() && !stack.back().object) ++stack.back().n;
-  };
-  const json::parser_callback_t callback = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        stack.push_back(Level{event == json::parse_event_t::object_start, {}, {}, 0});
-        break;
-      case json::parse_event_t::key: {
-        Level& level = stack.back();
-        level.key = parsed.get<std::string>();
-        if (!level.keys.insert(level.key).second) Fail(where(), "the key \"" + level.key + "\" is written twice");
-        if (level.keys.size() > kMaxObjectKeys)
-          Fail(where(), "more than " + std::to_string(kMaxObjectKeys) + " keys in one object");
-        break;
-      }
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        stack.pop_back();
-        valueDone();
-        break;
-      case json::parse_event_t::value:
-        valueDone();
-        break;
-    }
-    return true;
-  };
-  return json::parse(text, callback);
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::vector<Level> stack_;
+};
+
+json ParseScene(const std::string& text) {
+  json doc;
+  SceneSax sax(doc);
+  json::sax_parse(text, &sax);
+  return doc;
 }
 
 }  // namespace

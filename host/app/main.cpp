@@ -421,6 +421,7 @@ int RenderCommand(int argc, char** argv) {
                                                   Escaped(scenePath) + ": interrupted while the scene was read\n");
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error, loading);
     const bool merged = !loaded || mergePath.empty() || MergeSceneFile(core, mergePath, merge, &error);
+    ReturnFreedMemory();  // the scene's text and parsed document
     interrupt->AbortTheRender();
     clearLine();
     OutputFolder folder;

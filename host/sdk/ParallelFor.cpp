@@ -28,6 +28,12 @@ void SetBuildThreads(int threads) { gThreads.store(std::max(0, threads), std::me
 void ParallelFor(std::size_t n, std::size_t minPerThread, const std::function<void(std::size_t, std::size_t)>& body) {
   if (n == 0) return;
   const std::size_t most = minPerThread > 0 ? std::max<std::size_t>(1, n / minPerThread) : n;
+  // Work too small to share is done at once: asking how many processors there are reads a file each time, which
+  // costs more than a small mesh's whole loop.
+  if (most <= 1) {
+    body(0, n);
+    return;
+  }
   const std::size_t ranges = std::min<std::size_t>(static_cast<std::size_t>(BuildThreads()), most);
   if (ranges <= 1) {
     body(0, n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -151,9 +152,11 @@ RefResult ReferenceMaker::ReplaceReference(int which, RefTargetHandle newTarget,
   }
   SetReference(which, newTarget);
   if (oldTarget) {
-    auto it = std::find(held_.begin(), held_.end(), oldTarget);
-    if (it != held_.end()) {
-      held_.erase(it);
+    // Searched from the end: a maker letting go of what it holds, last first, then erases the list's last entry
+    // and not its first, which would move every other entry.
+    auto it = std::find(held_.rbegin(), held_.rend(), oldTarget);
+    if (it != held_.rend()) {
+      held_.erase(std::next(it).base());
       oldTarget->RemoveDependent(this);
       // Told before it may go with its last reference.
       if (theHold.RestoreOrRedoing())

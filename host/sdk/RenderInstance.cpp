@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "host/sdk/Mesh.h"
 #include "host/sdk/ParallelFor.h"
@@ -11,6 +12,16 @@ namespace {
 
 Point3 At(const std::vector<Point3>& v, int i) {
   return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(i)] : Point3();
+}
+
+// Whether two transforms take directions alike bit for bit (rows 0..2; +0 and -0 count as different).
+bool SameDirections(const Matrix3& a, const Matrix3& b) {
+  for (int r = 0; r < 3; ++r) {
+    const Point3 x = a.GetRow(r);
+    const Point3 y = b.GetRow(r);
+    if (std::memcmp(&x, &y, sizeof(Point3)) != 0) return false;
+  }
+  return true;
 }
 
 // Below this count a loop stays on one thread.
@@ -35,18 +46,21 @@ void RenderInstance::Underive() {
   meshDerived_ = false;
   meshData_.reset();
   camVerts_.clear();
-  camFaceNormals_.clear();
-  camNormals_.clear();
+  view_.reset();
   obBox.Init();
 }
 
 bool RenderInstance::UpdateView(const Matrix3& worldToCam) {
+  return UpdateView(worldToCam, nullptr);
+}
+
+bool RenderInstance::UpdateView(const Matrix3& worldToCam, const RenderInstance* viewFrom) {
   if (!meshDerived_) {
     Update(worldToCam);
     return true;
   }
   if ((objToWorld * worldToCam).Equals(objToCam, 0.0f)) return false;
-  DeriveView(worldToCam);
+  DeriveView(worldToCam, viewFrom);
   return true;
 }
 
@@ -58,7 +72,7 @@ void RenderInstance::UpdateSharing(const Matrix3& worldToCam, const RenderInstan
   meshDerived_ = true;
   meshData_ = from.meshData_;
   obBox = from.obBox;
-  DeriveView(worldToCam);
+  DeriveView(worldToCam, &from);
 }
 
 bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
@@ -87,7 +101,7 @@ bool RenderInstance::DeriveFromMesh(const std::function<bool()>& stop) {
   return true;
 }
 
-void RenderInstance::DeriveView(const Matrix3& worldToCam) {
+void RenderInstance::DeriveView(const Matrix3& worldToCam, const RenderInstance* viewFrom) {
   objToCam = objToWorld * worldToCam;
   camToObj = Inverse(objToCam);
   float det = 0.0f;
@@ -95,8 +109,7 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam) {
   SetFlag(kNegParity, det < 0.0f);
 
   camVerts_.clear();
-  camFaceNormals_.clear();
-  camNormals_.clear();
+  view_.reset();
   center = objToCam.GetTrans();
   radius = radsq = 0.0f;
   if (!mesh) return;
@@ -116,16 +129,28 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam) {
   }
 
   if (!meshData_) return;
+  // The normals depend on the mesh data and normalObjToCam alone: where another instance has both the same, its
+  // normals are these, bit for bit.
+  if (viewFrom && viewFrom != this && viewFrom->view_ && viewFrom->meshData_ == meshData_ &&
+      SameDirections(viewFrom->normalObjToCam, normalObjToCam)) {
+    view_ = viewFrom->view_;
+    return;
+  }
+  auto view = std::make_shared<ViewNormals>();
   const std::vector<Point3>& faceNormals = meshData_->faceNormals;
   const std::vector<Point3>& normals = meshData_->normals;
-  camFaceNormals_.resize(faceNormals.size());
+  std::vector<Point3>& camFaceNormals = view->faceNormals;
+  std::vector<Point3>& camNormals = view->normals;
+  camFaceNormals.resize(faceNormals.size());
   ParallelFor(faceNormals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) camFaceNormals_[f] = Normalize(normalObjToCam.VectorTransform(faceNormals[f]));
+    for (std::size_t f = begin; f < end; ++f)
+      camFaceNormals[f] = Normalize(normalObjToCam.VectorTransform(faceNormals[f]));
   });
-  camNormals_.resize(normals.size());
+  camNormals.resize(normals.size());
   ParallelFor(normals.size(), kFacesPerThread, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) camNormals_[i] = Normalize(normalObjToCam.VectorTransform(normals[i]));
+    for (std::size_t i = begin; i < end; ++i) camNormals[i] = Normalize(normalObjToCam.VectorTransform(normals[i]));
   });
+  view_ = std::move(view);
 }
 
 Point3 RenderInstance::GetCamVert(int i) const {
@@ -137,7 +162,7 @@ Point3 RenderInstance::GetFaceNormal(int f) const {
 }
 
 Point3 RenderInstance::GetCamFaceNormal(int f) const {
-  return At(camFaceNormals_, f);
+  return view_ ? At(view_->faceNormals, f) : Point3();
 }
 
 Point3 RenderInstance::GetFaceVertNormal(int f, int k) const {
@@ -146,6 +171,5 @@ Point3 RenderInstance::GetFaceVertNormal(int f, int k) const {
   // Every corner of a built normal set has an id; a mesh changed behind the instance's back may leave it short.
   if (!meshData_ || c >= meshData_->cornerIds.size()) return Point3();
   const int id = meshData_->cornerIds[c];
-  return id >= 0 && static_cast<std::size_t>(id) < camNormals_.size() ? camNormals_[static_cast<std::size_t>(id)]
-                                                                      : Point3();
+  return view_ ? At(view_->normals, id) : Point3();
 }

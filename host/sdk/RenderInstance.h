@@ -76,9 +76,14 @@ class RenderInstance {
   // camera-space values follow objToWorld and the camera. Nothing is derived again when objToCam stays exactly as
   // it was. Before any Update it is one. True when the camera-space values changed.
   bool UpdateView(const Matrix3& worldToCam);
+  // The same, also taking the camera-space normals from viewFrom (when given) instead of deriving them, where they
+  // would come out the same: viewFrom shares this instance's mesh data and its normalObjToCam is bit for bit this
+  // one's (copies of one mesh that are only moved). A scene of many such copies then holds one set of them.
+  bool UpdateView(const Matrix3& worldToCam, const RenderInstance* viewFrom);
   // Update for an instance whose mesh is the one `from` has (a host that lets instances of equal meshes share one):
-  // what depends on the mesh alone is shared with `from` instead of being derived again. Update when `from` has
-  // another mesh or derived nothing yet.
+  // what depends on the mesh alone is shared with `from` instead of being derived again, and so are the
+  // camera-space normals where UpdateView would share them. Update when `from` has another mesh or derived nothing
+  // yet.
   void UpdateSharing(const Matrix3& worldToCam, const RenderInstance& from);
 
   int NumVerts() const { return static_cast<int>(camVerts_.size()); }
@@ -91,13 +96,17 @@ class RenderInstance {
   Point3 GetFaceNormal(int f) const;
   // Face f's unit outward normal in camera space.
   Point3 GetCamFaceNormal(int f) const;
+  // All of them (instances sharing them give the same storage).
+  std::span<const Point3> CamFaceNormals() const {
+    return view_ ? std::span<const Point3>(view_->faceNormals) : std::span<const Point3>();
+  }
   // The unit camera-space vertex normal of corner k (0..2) of face f, by smoothing group.
   Point3 GetFaceVertNormal(int f, int k) const;
 
  private:
   bool DeriveFromMesh(const std::function<bool()>& stop);
   void Underive();
-  void DeriveView(const Matrix3& worldToCam);
+  void DeriveView(const Matrix3& worldToCam, const RenderInstance* viewFrom = nullptr);
 
   // What is derived from the mesh alone, in object space; instances of one mesh may share it.
   struct MeshData {
@@ -108,9 +117,14 @@ class RenderInstance {
     std::vector<Point3> normals;
   };
 
+  // What is derived from the mesh data and normalObjToCam alone; instances of one mesh may share it.
+  struct ViewNormals {
+    std::vector<Point3> faceNormals;  // camera space
+    std::vector<Point3> normals;      // the corners' distinct normals in camera space
+  };
+
   bool meshDerived_ = false;
   std::shared_ptr<const MeshData> meshData_;  // null before the first Update and without a mesh
   std::vector<Point3> camVerts_;
-  std::vector<Point3> camFaceNormals_;  // camera space
-  std::vector<Point3> camNormals_;      // the corners' distinct normals in camera space
+  std::shared_ptr<const ViewNormals> view_;  // null without mesh data
 };

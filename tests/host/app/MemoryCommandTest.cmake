@@ -6,7 +6,8 @@
 # - a line set holds only what differs from its defaults: its 22 brushes and their details share the parameters'
 #   default storage, and their curves build lookup tables only when read.
 # - a render element whose image is whole once shaded goes to its file band by band as the shading finishes it;
-# - nodes whose meshes are equal share one mesh in the render frame.
+# - nodes whose meshes are equal share one mesh in the render frame, copies of it that are only moved share their
+#   camera-space normals, and the ray tracer holds all instances in one geometry.
 # Each input is measured against a run of the same command with one of it, so the build's own overhead (the
 # sanitizers' shadow memory) cancels out; the bounds sit between what the inputs took before and what they take now.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DPEAK_RSS=<korvo3-peak-rss>
@@ -178,3 +179,33 @@ foreach(count 20 200)
   set(spheres${count} ${peak})
 endforeach()
 expect_growth("180 more equal spheres" ${spheres20} ${spheres200} 135)
+
+# ---- a field of boxes: 20,000 more boxes (8 vertices, 12 faces each) took 97 MiB more in a release build; now 81 (one
+# ray-tracer geometry for all, one set of camera-space normals for boxes that are only moved), 158 with the address
+# sanitizer. What is left per box is its node, object and parameter block, its render instance and vertices, and its
+# part of the ray tracer's tree.
+# The file is written a hundred boxes at a time: appending every box to one string would take minutes.
+foreach(count 1000 21000)
+  set(file ${WORK_DIR}/boxes${count}.json)
+  file(WRITE ${file} "{\"render\": {\"width\": 64, \"height\": 48},\n \"nodes\": [${camera}")
+  math(EXPR last "${count} / 100 - 1")
+  foreach(chunk RANGE 0 ${last})
+    set(nodes "")
+    foreach(j RANGE 0 99)
+      math(EXPR i "${chunk} * 100 + ${j}")
+      math(EXPR x "(${i} % 150) * 2 - 150")
+      math(EXPR y "(${i} / 150) * 2 - 150")
+      string(APPEND nodes ",\n  {\"name\": \"B${i}\", \"object\": {\"class\": \"Box\", \"params\": {\"width\": 1, \"length\": 1, \"height\": 1}}, \"position\": [${x}, ${y}, 0]}")
+    endforeach()
+    file(APPEND ${file} "${nodes}")
+  endforeach()
+  file(APPEND ${file} "]}\n")
+  run_measured(render ${file} --out ${WORK_DIR}/boxes${count})
+  set(boxes${count} ${peak})
+endforeach()
+file(READ ${WORK_DIR}/boxes1000/frame_0000.png one HEX)
+file(READ ${WORK_DIR}/boxes21000/frame_0000.png many HEX)
+if(one STREQUAL many)
+  message(FATAL_ERROR "21000 boxes drew what 1000 draw")
+endif()
+expect_growth("20000 more boxes" ${boxes1000} ${boxes21000} 175)

@@ -317,4 +317,70 @@ TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecUnbuilt) {
   }
 }
 
+// Copies of one mesh share their camera-space normals only where they would derive the same ones: a copy that is
+// only moved shares the first copy's, one turned or mirrored derives its own. Either way each equals an instance
+// derived afresh, bit for bit, whether it was made sharing the mesh or followed a camera with a copy to share from.
+TEST_F(NormalBuildTest, CopiesMovedAlikeShareTheirCameraNormalsAndEveryCopyEqualsOneDerivedAfresh) {
+  Mesh mesh = MixedMesh(16);
+  Matrix3 worldToCam;
+  worldToCam.SetTrans(Point3(0, 0, -50));
+  worldToCam.RotateY(0.2f);
+  RenderInstance first;
+  first.mesh = &mesh;
+  first.objToWorld.RotateZ(0.3f);
+  first.Update(worldToCam);
+
+  struct Case {
+    const char* name;
+    Matrix3 objToWorld;
+    bool shares;
+  };
+  Matrix3 moved = first.objToWorld;
+  moved.Translate(Point3(7, -3, 2));
+  Matrix3 turned = moved;
+  turned.RotateX(0.5f);
+  Matrix3 mirrored = first.objToWorld;
+  mirrored.Scale(Point3(-1, 1, 1));
+  const Case cases[] = {{"moved", moved, true}, {"turned", turned, false}, {"mirrored", mirrored, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderInstance fresh;
+    fresh.mesh = &mesh;
+    fresh.objToWorld = c.objToWorld;
+    fresh.Update(worldToCam);
+
+    RenderInstance made;  // made sharing first's mesh
+    made.mesh = &mesh;
+    made.objToWorld = c.objToWorld;
+    made.UpdateSharing(worldToCam, first);
+    RenderInstance following;  // made sharing first's mesh under another camera, then following this one
+    following.mesh = &mesh;
+    following.objToWorld = c.objToWorld;
+    Matrix3 before = worldToCam;
+    before.RotateX(1.0f);
+    following.UpdateSharing(before, first);
+    EXPECT_TRUE(following.UpdateView(worldToCam, &first));
+
+    for (const RenderInstance* inst : {&made, &following}) {
+      EXPECT_EQ(inst->CamFaceNormals().data() == first.CamFaceNormals().data(), c.shares);
+      ASSERT_EQ(inst->NumFaces(), fresh.NumFaces());
+      for (int f = 0; f < fresh.NumFaces(); ++f) {
+        ASSERT_EQ(inst->GetCamFaceNormal(f), fresh.GetCamFaceNormal(f)) << f;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(inst->GetFaceVertNormal(f, k), fresh.GetFaceVertNormal(f, k)) << f;
+      }
+    }
+  }
+  // What first shared stays as it was when first follows another camera.
+  RenderInstance copy;
+  copy.mesh = &mesh;
+  copy.objToWorld = moved;
+  copy.UpdateSharing(worldToCam, first);
+  const Point3 before = copy.GetCamFaceNormal(1);
+  Matrix3 other = worldToCam;
+  other.RotateZ(1.0f);
+  EXPECT_TRUE(first.UpdateView(other));
+  EXPECT_EQ(copy.GetCamFaceNormal(1), before);
+  EXPECT_NE(copy.CamFaceNormals().data(), first.CamFaceNormals().data());
+}
+
 }  // namespace
