@@ -4,6 +4,7 @@
 #include "host/sdk/FileKind.h"
 #include "host/win/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -88,6 +89,7 @@ ReadStatus ReadLines(const std::string& path, ProfileText* text) {
   if (read == FileRead::kMissing) return ReadStatus::Missing;
   if (read != FileRead::kOk) return ReadStatus::Failed;
 
+  text->lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < bytes.size()) {
     auto end = bytes.find('\n', start);
