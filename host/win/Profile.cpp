@@ -48,6 +48,11 @@ struct ParsedLine {
   std::string_view value;
 };
 
+// A line parsed already (a snapshot's) is taken as it is.
+const ParsedLine& Parse(const ParsedLine& line) {
+  return line;
+}
+
 ParsedLine Parse(std::string_view line) {
   const std::string_view text = Trim(line);
   if (text.empty()) return {LineKind::Blank, {}, {}};
@@ -74,6 +79,7 @@ enum class ReadStatus { Ok, Missing, Failed };
 struct ProfileText {
   std::string bytes;
   std::vector<std::string_view> lines;
+  std::vector<ParsedLine> parsed;  // the lines parsed, for a snapshot that answers many lookups
 };
 
 namespace {
@@ -139,7 +145,8 @@ std::optional<std::size_t> FindKey(const std::vector<Line>& lines, SectionRange 
 }
 
 // The value as a lookup returns it, a view into lines: one matching pair of enclosing quotes is removed.
-std::optional<std::string_view> LookupValue(const std::vector<std::string_view>& lines, LPCSTR section, LPCSTR key) {
+template <typename Line>
+std::optional<std::string_view> LookupValue(const std::vector<Line>& lines, LPCSTR section, LPCSTR key) {
   if (!section || !key) return std::nullopt;
   const auto range = FindSection(lines, Trim(section));
   if (!range) return std::nullopt;
@@ -318,11 +325,13 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buf, DWORD size, LPCSTR pa
 
 ProfileSnapshot::ProfileSnapshot(LPCSTR path) : text_(std::make_unique<ProfileText>()) {
   if (ReadLines(NormalizeWinPath(path), text_.get()) != ReadStatus::Ok) text_->lines.clear();
+  text_->parsed.reserve(text_->lines.size());
+  for (const std::string_view line : text_->lines) text_->parsed.push_back(Parse(line));
 }
 
 ProfileSnapshot::~ProfileSnapshot() = default;
 
 DWORD ProfileSnapshot::GetString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size) const {
-  const auto value = LookupValue(text_->lines, section, key);
+  const auto value = LookupValue(text_->parsed, section, key);
   return CopyTruncated(value ? *value : std::string_view(defaultValue ? defaultValue : ""), out, size);
 }
