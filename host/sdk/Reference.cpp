@@ -294,12 +294,13 @@ RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefM
   ReferenceMaker* const* const last = first + count;
   const std::uint64_t version = dependentsVersion_;
   // A maker holding several references here is told once. The few dependents of most targets are searched as
-  // they stand; only a long list is hashed.
+  // they stand; only a long list is hashed (a set that stays empty otherwise: this frame repeats at every level of
+  // a broadcast, so it keeps little on the stack).
   const bool many = count > 32;
-  SmallSet<ReferenceMaker*> met;
+  std::unordered_set<ReferenceMaker*> met;
   for (auto at = first; at != last; ++at) {
     ReferenceMaker* d = *at;
-    if (many ? !met.Insert(d) : std::find(first, at, d) != at) continue;
+    if (many ? !met.insert(d).second : std::find(first, at, d) != at) continue;
     if (dependentsVersion_ != version && !DependsOn(d)) continue;
     if (!told.Insert({d, this})) continue;
     if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass) continue;
