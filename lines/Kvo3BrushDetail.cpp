@@ -255,7 +255,7 @@ void ConstructKvo3BrushDetailStatics() {
 }
 
 void LoadBrushDetailIniDefaults() {
-  BrushDetailIniHandler store;
+  IniFileSnapshot store{BrushDetailIniHandler()};
   for (int i = 0; i < D::kNumBlocks; ++i)
     LoadParamDefaultsFromIni(&store, kBrushDetailIniSections[i], theKvo3BrushDetailBlockDescs[i].get());
 }
@@ -406,6 +406,8 @@ void Kvo3BrushDetail::Reset() {
 }
 
 void Kvo3BrushDetail::InitReductionCurves() {
+  // Both curves from one read of the defaults file: every detail made reads it.
+  IniFileSnapshot defaults{BrushDetailIniHandler()};
   for (int which = 0; which < 2; ++which) {
     if (!curves_[which]) {
       Interface* ip = GetCOREInterface();
@@ -424,16 +426,20 @@ void Kvo3BrushDetail::InitReductionCurves() {
     shown.Clear(1);
     ctl->SetDisplayMode(shown);
     ctl->SetNumCurves(1, FALSE);
-    InitReductionCurvePoints(ctl);
+    InitReductionCurvePoints(ctl, defaults);
   }
 }
 
 void Kvo3BrushDetail::InitReductionCurvePoints(ICurveCtl* control) {
+  IniFileSnapshot defaults{BrushDetailIniHandler()};
+  InitReductionCurvePoints(control, defaults);
+}
+
+void Kvo3BrushDetail::InitReductionCurvePoints(ICurveCtl* control, IniHandler& defaults) {
   ICurve* curve = control ? control->GetControlCurve(0) : nullptr;
   if (!curve) return;
   const char* section = control == curves_[1] ? kBrushDetailAlphaCurveSection : kBrushDetailSizeCurveSection;
-  BrushDetailIniHandler store;
-  if (LoadCurveFromIni(&store, section, curve, nullptr)) return;
+  if (LoadCurveFromIni(&defaults, section, curve, nullptr)) return;
 
   curve->SetNumPts(3);
   struct Shape {

@@ -220,6 +220,8 @@ class Kvo3BrushDetail : public Texmap, public ResourceMakerCallback, public Brus
   // Curve 0 of control from its section of the defaults file, else the built-in hump: 0 at both ends of a stroke, 1
   // in its middle.
   void InitReductionCurvePoints(ICurveCtl* control);
+  // The same with the defaults file's values from defaults.
+  void InitReductionCurvePoints(ICurveCtl* control, IniHandler& defaults);
   ICurveCtl* SizeCurveCtl() const { return curves_[0]; }
   ICurveCtl* AlphaCurveCtl() const { return curves_[1]; }
   // A copy of the tip cache as the last update left it.

@@ -99,15 +99,22 @@ bool IniHandler::SetPath(const char* path) {
 // ---- the file ----
 
 bool IniHandler::Storable(const char* section, const char* key, const char* value) {
-  auto name = [](std::string_view s) {
-    return !s.empty() && !IsBlank(s.front()) && !IsBlank(s.back()) && s.find_first_of("\r\n") == std::string_view::npos;
+  // Asked for every value written, so each text is walked once.
+  auto name = [](const char* s, char refused) {
+    if (!*s || IsBlank(*s)) return false;
+    const char* p = s;
+    for (; *p; ++p) {
+      if (*p == '\r' || *p == '\n' || *p == refused) return false;
+    }
+    return !IsBlank(p[-1]);
   };
-  if (!section || !key || !name(section) || !name(key)) return false;
-  const std::string_view k = key;
-  if (std::string_view(section).find(']') != std::string_view::npos || k.find('=') != std::string_view::npos ||
-      k.front() == '[' || k.front() == ';')
-    return false;
-  return !value || std::string_view(value).find_first_of("\r\n") == std::string_view::npos;
+  if (!section || !key || !name(section, ']') || !name(key, '=') || *key == '[' || *key == ';') return false;
+  if (value) {
+    for (const char* p = value; *p; ++p) {
+      if (*p == '\r' || *p == '\n') return false;
+    }
+  }
+  return true;
 }
 
 int IniHandler::Write(const char* section, const char* key, const char* value) {
@@ -128,13 +135,13 @@ int IniHandler::Read(const char* section, const char* key, char* out, int outSiz
 
 int IniHandler::WriteInt(const char* section, const char* key, int v) {
   char text[kIniTextSize];
-  std::snprintf(text, sizeof text, "%d", v);
+  *std::to_chars(text, text + sizeof text - 1, v).ptr = '\0';  // an int always fits
   return Write(section, key, text);
 }
 
 int IniHandler::WriteFloat(const char* section, const char* key, float v) {
   char text[kIniTextSize];
-  std::snprintf(text, sizeof text, "%f", static_cast<double>(v));
+  FormatFixed6(text, v);
   return Write(section, key, text);
 }
 
@@ -192,6 +199,41 @@ BrushDetailIniHandler::BrushDetailIniHandler() : IniHandler(GetSettingsFolder(),
 BrushDetailIniHandler::~BrushDetailIniHandler() = default;
 RefMapIniHandler::RefMapIniHandler() : IniHandler(GetSettingsFolder(), kFileRefMapIni) {}
 RefMapIniHandler::~RefMapIniHandler() = default;
+
+// ---- snapshots ----
+
+IniFileSnapshot::IniFileSnapshot(const IniHandler& store) {
+  if (SetPath(store.GetPath())) file_ = std::make_unique<ProfileSnapshot>(GetPath());
+}
+
+IniFileSnapshot::~IniFileSnapshot() = default;
+
+int IniFileSnapshot::Write(const char*, const char*, const char*) {
+  return 0;
+}
+
+int IniFileSnapshot::Read(const char* section, const char* key, char* out, int outSize) {
+  if (!out || outSize <= 0) return 0;
+  out[0] = '\0';
+  if (!file_ || Empty(section) || Empty(key)) return 0;
+  return file_->GetString(section, key, "", out, static_cast<DWORD>(outSize)) > 0 ? 1 : 0;
+}
+
+// ---- formatting ----
+
+int FormatFixed6(char (&out)[kIniTextSize], float v) {
+  // A settings file writes thousands of values; printf's "%f" costs several times what to_chars does for the same
+  // text (both give the exactly rounded digits). Infinities and NaN are left to printf, which spells them.
+  const double d = static_cast<double>(v);
+  if (std::isfinite(d)) {
+    const auto [end, ec] = std::to_chars(out, out + sizeof out - 1, d, std::chars_format::fixed, 6);
+    if (ec == std::errc()) {
+      *end = '\0';
+      return static_cast<int>(end - out);
+    }
+  }
+  return std::snprintf(out, sizeof out, "%f", d);
+}
 
 // ---- parsers ----
 

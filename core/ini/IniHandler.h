@@ -17,7 +17,10 @@
 #include "host/sdk/Color.h"
 #include "host/sdk/Point.h"
 
+#include <memory>
+
 class INode;
+class ProfileSnapshot;
 
 // Size of a store's path buffer, terminator included.
 constexpr int kIniPathSize = 1024;
@@ -91,6 +94,25 @@ class RefMapIniHandler : public IniHandler {
   RefMapIniHandler();
   ~RefMapIniHandler() override;
 };
+
+// A store's file as it was when the snapshot was made, read once: for readers that take many values of it at a time
+// (a curve, a block's defaults), which would otherwise read the whole file again for every value. Reads answer as
+// the store's Read answered then; writes are refused (0), since the snapshot would not show them.
+class IniFileSnapshot : public IniHandler {
+ public:
+  explicit IniFileSnapshot(const IniHandler& store);
+  ~IniFileSnapshot() override;
+
+  int Write(const char* section, const char* key, const char* value) override;
+  int Read(const char* section, const char* key, char* out, int outSize) override;
+
+ private:
+  std::unique_ptr<ProfileSnapshot> file_;  // null for a store without a path
+};
+
+// Writes v as printf's "%f" writes it (six decimals), terminated; returns the length. A float takes at most 47
+// characters, so the text always fits.
+int FormatFixed6(char (&out)[kIniTextSize], float v);
 
 // Text parsers of the stored formats. Each returns 1 and sets out when the whole text (blanks aside) is the
 // expected numbers, else 0 with out untouched.

@@ -8,7 +8,9 @@
 #include "host/sdk/StdUVGen.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,30 @@ TimeValue Now() {
 const char* OrEmpty(const char* s) {
   return s ? s : "";
 }
+
+// Builds a key into a buffer of kIniTextSize characters from texts and numbers, cut at the buffer's end as
+// FormatText128 cuts it, without printf's cost: blocks and curves build a key for every value they save or read.
+class Key {
+ public:
+  explicit Key(char (&buffer)[kIniTextSize]) : out_(buffer) { out_[0] = '\0'; }
+  Key& operator<<(std::string_view s) {
+    const std::size_t n = std::min(s.size(), static_cast<std::size_t>(kIniTextSize) - 1 - length_);
+    std::memcpy(out_ + length_, s.data(), n);
+    length_ += n;
+    out_[length_] = '\0';
+    return *this;
+  }
+  Key& operator<<(const char* s) { return *this << std::string_view(s); }
+  Key& operator<<(int v) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+
+ private:
+  char* out_;
+  std::size_t length_ = 0;
+};
 
 enum class Kind { Skip, Float, Int, Color, Node, IntTab };
 
@@ -88,11 +114,11 @@ void SaveParam(IniHandler* store, const char* section, IParamBlock2* block, cons
     case Kind::IntTab: {
       char k[kIniTextSize];
       const int n = block->Count(d.id);
-      FormatText128(k, "%s_tabnum", key);
+      Key(k) << key << "_tabnum";
       store->WriteInt(section, k, n);
       for (int i = 0; i < n; ++i) {
         int v = 0;
-        FormatText128(k, "%s_tab%d", key, i);
+        Key(k) << key << "_tab" << i;
         if (block->GetValue(d.id, t, v, iv, i)) store->WriteInt(section, k, v);
       }
       break;
@@ -147,13 +173,13 @@ bool LoadParam(IniHandler* store, const char* section, IParamBlock2* block, cons
     case Kind::IntTab: {
       char k[kIniTextSize];
       int n = 0;
-      FormatText128(k, "%s_tabnum", key);
+      Key(k) << key << "_tabnum";
       if (!store->ReadInt(section, k, n) || n < 0 || n > kMaxIniTableCount || !block->SetCount(d.id, n))
         return NoteUnread(store, section, k, report);
       bool complete = true;
       for (int i = 0; i < n; ++i) {
         int v = 0;
-        FormatText128(k, "%s_tab%d", key, i);
+        Key(k) << key << "_tab" << i;
         if (!store->ReadInt(section, k, v) || !block->SetValue(d.id, t, ClampInt(d, v), i))
           complete = NoteUnread(store, section, k, report);
       }
@@ -186,7 +212,7 @@ void SaveParamBlockToIni(IniHandler* store, const char* section, IParamBlock2* b
     const ParamDef& d = *desc->GetParamDefByIndex(i);
     if (!Selected(d, filter)) continue;
     char key[kIniTextSize];
-    FormatText128(key, "%s%s", OrEmpty(prefix), d.intName.data());
+    Key(key) << OrEmpty(prefix) << d.intName.data();
     SaveParam(store, section, block, d, key, t);
   }
 }
@@ -201,7 +227,7 @@ int LoadParamBlockFromIni(IniHandler* store, const char* section, IParamBlock2* 
     const ParamDef& d = *desc->GetParamDefByIndex(i);
     if (!Selected(d, filter)) continue;
     char key[kIniTextSize];
-    FormatText128(key, "%s%s", OrEmpty(prefix), d.intName.data());
+    Key(key) << OrEmpty(prefix) << d.intName.data();
     if (!LoadParam(store, section, block, d, key, t, report)) result = 0;
   }
   return result;
@@ -253,20 +279,19 @@ void SaveCurveToIni(IniHandler* store, const char* section, ICurve* curve, const
   const char* n = OrEmpty(namePrefix);
   const TimeValue t = Now();
   char key[kIniTextSize];
-  FormatText128(key, "%snum", n);
+  Key(key) << n << "num";
   store->WriteInt(section, key, curve->GetNumPts());
   for (int i = 0; i < curve->GetNumPts(); ++i) {
     const CurvePoint p = curve->GetPoint(t, i);
     const struct {
-      const char* format;
+      const char* suffix;
       float value;
-    } values[] = {{"%s%dpx", p.p.x},  {"%s%dpy", p.p.y},   {"%s%dix", p.in.x},
-                  {"%s%diy", p.in.y}, {"%s%dox", p.out.x}, {"%s%doy", p.out.y}};
+    } values[] = {{"px", p.p.x}, {"py", p.p.y}, {"ix", p.in.x}, {"iy", p.in.y}, {"ox", p.out.x}, {"oy", p.out.y}};
     for (const auto& v : values) {
-      FormatText128(key, v.format, n, i);
+      Key(key) << n << i << v.suffix;
       store->WriteFloat(section, key, v.value);
     }
-    FormatText128(key, "%s%df", n, i);
+    Key(key) << n << i << "f";
     store->WriteInt(section, key, p.flags);
   }
 }
@@ -276,22 +301,21 @@ int LoadCurveFromIni(IniHandler* store, const char* section, ICurve* curve, cons
   const char* n = OrEmpty(namePrefix);
   char key[kIniTextSize];
   int count = 0;
-  FormatText128(key, "%snum", n);
+  Key(key) << n << "num";
   if (!store->ReadInt(section, key, count) || count < ICurve::kMinPoints || count > ICurve::kMaxPoints) return 0;
   // The whole curve is read before any of it is applied, so a damaged section leaves the curve as it was.
   std::vector<CurvePoint> points(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     CurvePoint& p = points[static_cast<size_t>(i)];
     const struct {
-      const char* format;
+      const char* suffix;
       float* value;
-    } values[] = {{"%s%dpx", &p.p.x},  {"%s%dpy", &p.p.y},   {"%s%dix", &p.in.x},
-                  {"%s%diy", &p.in.y}, {"%s%dox", &p.out.x}, {"%s%doy", &p.out.y}};
+    } values[] = {{"px", &p.p.x}, {"py", &p.p.y}, {"ix", &p.in.x}, {"iy", &p.in.y}, {"ox", &p.out.x}, {"oy", &p.out.y}};
     for (const auto& v : values) {
-      FormatText128(key, v.format, n, i);
+      Key(key) << n << i << v.suffix;
       if (!store->ReadFloat(section, key, *v.value)) return 0;
     }
-    FormatText128(key, "%s%df", n, i);
+    Key(key) << n << i << "f";
     if (!store->ReadInt(section, key, p.flags)) return 0;
   }
   return curve->SetPoints(Now(), points) ? 1 : 0;

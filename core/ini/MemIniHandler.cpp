@@ -74,26 +74,28 @@ int MemIniHandler::Write(const char* section, const char* key, const char* value
 }
 
 IniSection* MemIniHandler::FindSection(const char* name, bool create) {
-  const std::string wanted = name ? name : "";
-  if (auto it = firstOfName_.find(wanted); it != firstOfName_.end()) return it->second;
+  const std::string_view wanted = name ? name : "";
+  // The section found last is the first of its name until sections are removed or replaced, which forget it.
+  if (lastFound_ && lastFound_->name == wanted) return lastFound_;
+  if (IniSection* found = firstOfName_.Find(wanted)) return lastFound_ = found;
   if (!create) return nullptr;
   auto s = std::make_unique<IniSection>();
   s->name = wanted;
   sections_.push_back(std::move(s));
-  firstOfName_.emplace(wanted, sections_.back().get());
-  return sections_.back().get();
+  firstOfName_.Add(sections_.back().get());
+  return lastFound_ = sections_.back().get();
 }
 
 IniEntry* MemIniHandler::FindKey(const char* section, const char* key, bool create) {
   IniSection* s = FindSection(section, create);
   if (!s) return nullptr;
-  const std::string wanted = key ? key : "";
-  if (auto it = s->firstOfKey.find(wanted); it != s->firstOfKey.end()) return it->second;
+  const std::string_view wanted = key ? key : "";
+  if (IniEntry* found = s->firstOfKey.Find(wanted)) return found;
   if (!create) return nullptr;
   auto e = std::make_unique<IniEntry>();
   e->key = wanted;
   s->entries.push_back(std::move(e));
-  s->firstOfKey.emplace(wanted, s->entries.back().get());
+  s->firstOfKey.Add(s->entries.back().get());
   return s->entries.back().get();
 }
 
@@ -107,12 +109,14 @@ int MemIniHandler::RemoveSection(const char* name) {
 
 void MemIniHandler::Clear() {
   sections_.clear();
-  firstOfName_.clear();
+  firstOfName_.Clear();
+  lastFound_ = nullptr;
 }
 
 void MemIniHandler::IndexSections() {
-  firstOfName_.clear();
-  for (const auto& s : sections_) firstOfName_.emplace(s->name, s.get());  // emplace keeps the first
+  firstOfName_.Clear();
+  lastFound_ = nullptr;
+  for (const auto& s : sections_) firstOfName_.Add(s.get());  // the first of each name stays
 }
 
 const char* MemIniHandler::GetSectionName(int pos) const {
@@ -140,10 +144,11 @@ void MemIniHandler::LoadText(std::string_view text) {
   while (!rest.empty()) {
     // A line ends at CR LF, LF or a CR alone: a CR kept inside a value could not be written back (Write refuses
     // it), so what was read would be lost by the next save.
-    const size_t end = rest.find_first_of("\r\n");
+    size_t end = 0;
+    while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
     std::string_view line = rest.substr(0, end);
-    size_t next = rest.size();
-    if (end != std::string_view::npos) next = end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    size_t next = end;
+    if (end < rest.size()) next += rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
     rest = rest.substr(next);
     line = Trim(line);
     if (line.empty() || line.front() == ';') continue;
@@ -158,11 +163,12 @@ void MemIniHandler::LoadText(std::string_view text) {
     }
     const size_t eq = line.find('=');
     if (loaded.empty() || eq == std::string_view::npos) continue;
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) continue;
     auto e = std::make_unique<IniEntry>();
-    e->key.assign(Trim(line.substr(0, eq)));
+    e->key.assign(key);
     e->value.assign(Trim(line.substr(eq + 1)));
-    if (e->key.empty()) continue;
-    loaded.back()->firstOfKey.emplace(e->key, e.get());  // emplace keeps the first
+    loaded.back()->firstOfKey.Add(e.get());  // the first of each key stays
     loaded.back()->entries.push_back(std::move(e));
   }
   sections_ = std::move(loaded);

@@ -21,10 +21,11 @@
 
 #include "core/ini/IniHandler.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct IniEntry {
@@ -32,12 +33,78 @@ struct IniEntry {
   std::string value;  // possibly empty
 };
 
+struct IniSection;
+inline std::string_view IniNameOf(const IniEntry* e) {
+  return e->key;
+}
+
+// The first item of each name among items that stay where they are (entries or sections, named by IniNameOf), for
+// lookups by a view of a name. Open addressing over pointers to the items: adding an item allocates nothing but the
+// table's occasional growth, as a store of a few thousand entries is loaded and written for every settings file.
+template <typename Item>
+class IniNameIndex {
+ public:
+  Item* Find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = Hash(name);
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      const Slot& s = slots_[at];
+      if (!s.item) return nullptr;
+      if (s.hash == hash && IniNameOf(s.item) == name) return s.item;
+    }
+  }
+  // Indexes item under its name unless an item of that name is indexed already (the first one stays).
+  void Add(Item* item) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    const std::string_view name = IniNameOf(item);
+    const std::size_t hash = Hash(name);
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      Slot& s = slots_[at];
+      if (!s.item) {
+        s = {item, hash};
+        ++used_;
+        return;
+      }
+      if (s.hash == hash && IniNameOf(s.item) == name) return;
+    }
+  }
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct Slot {
+    Item* item = nullptr;
+    std::size_t hash = 0;
+  };
+  static std::size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+  std::size_t Mask() const { return slots_.size() - 1; }
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 8 : 2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (!s.item) continue;
+      std::size_t at = s.hash & Mask();
+      while (slots_[at].item) at = (at + 1) & Mask();
+      slots_[at] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two long, at most half used
+  std::size_t used_ = 0;
+};
+
 struct IniSection {
   std::string name;
   std::vector<std::unique_ptr<IniEntry>> entries;  // owned, so an entry stays where it is while others are added
   // The first entry of each key, kept by the store as it adds entries, so that a lookup does not walk them all.
-  std::unordered_map<std::string, IniEntry*> firstOfKey;
+  IniNameIndex<IniEntry> firstOfKey;
 };
+
+inline std::string_view IniNameOf(const IniSection* s) {
+  return s->name;
+}
 
 class MemIniHandler : public IniHandler {
  public:
@@ -81,5 +148,7 @@ class MemIniHandler : public IniHandler {
   // per value read or written.
   void IndexSections();
   std::vector<std::unique_ptr<IniSection>> sections_;
-  std::unordered_map<std::string, IniSection*> firstOfName_;
+  IniNameIndex<IniSection> firstOfName_;
+  // The section the last lookup found: writers and readers go through a section's keys one after another.
+  IniSection* lastFound_ = nullptr;
 };

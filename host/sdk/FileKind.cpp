@@ -64,10 +64,10 @@ FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::s
     close(fd);
     return fail(S_ISFIFO(st.st_mode) ? "is a FIFO, not a file" : "is not a regular file");
   }
-  const std::string tooLarge = "is larger than " + SizeInWords(maxBytes) + ", more than such a file may hold";
+  auto tooLarge = [&] { return "is larger than " + SizeInWords(maxBytes) + ", more than such a file may hold"; };
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     close(fd);
-    return fail(tooLarge);
+    return fail(tooLarge());
   }
   try {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -84,7 +84,7 @@ FileRead ReadBoundedFile(const std::string& path, std::uint64_t maxBytes, std::s
       // A file that grows while it is read is held to the bound too.
       if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {
         close(fd);
-        return fail(tooLarge);
+        return fail(tooLarge());
       }
       bytes.append(chunk, static_cast<std::size_t>(got));
     }

@@ -183,6 +183,10 @@ ParamID ParamBlockDesc2::IndextoID(int i) const {
 }
 
 int ParamBlockDesc2::IDtoIndex(ParamID id) const {
+  // Every value read or set looks its parameter up, and most blocks number their parameters in definition order:
+  // the id's own place is tried first. Ids are unique in a block (AddParam refuses a repeated one), so a match
+  // there is the only one.
+  if (id >= 0 && static_cast<size_t>(id) < params_.size() && params_[static_cast<size_t>(id)].id == id) return id;
   for (size_t i = 0; i < params_.size(); ++i) {
     if (params_[i].id == id) return static_cast<int>(i);
   }

@@ -63,19 +63,21 @@ class SmallSet {
   // False when value is in the set already.
   bool Insert(const T& value) {
     if (hashed_) return set_.insert(value).second;
-    if (std::find(list_.begin(), list_.end(), value) != list_.end()) return false;
-    list_.push_back(value);
-    if (list_.size() > kListed) {
-      set_.insert(list_.begin(), list_.end());
-      list_.clear();
-      hashed_ = true;
+    if (std::find(list_, list_ + listed_, value) != list_ + listed_) return false;
+    if (listed_ < kListed) {
+      list_[listed_++] = value;
+      return true;
     }
-    return true;
+    set_.insert(list_, list_ + listed_);
+    hashed_ = true;
+    return set_.insert(value).second;
   }
 
  private:
   static constexpr std::size_t kListed = 32;
-  std::vector<T> list_;
+  // The short list lives in the set itself: a broadcast makes one set per target it passes, for every value set.
+  T list_[kListed];
+  std::size_t listed_ = 0;
   std::unordered_set<T, Hash> set_;
   bool hashed_ = false;
 };
@@ -279,15 +281,29 @@ RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefM
   // alive until the broadcast is over, and once the list has changed each maker is looked up again before it is
   // told.
   LockAutoDelete();
-  const std::vector<ReferenceMaker*> snapshot = dependents_;
+  // The list as it was when the broadcast began; the few dependents of most targets are copied to the stack, as a
+  // broadcast goes out for every value set.
+  constexpr std::size_t kOnStack = 8;
+  ReferenceMaker* onStack[kOnStack];
+  std::vector<ReferenceMaker*> onHeap;
+  ReferenceMaker* const* first = onStack;
+  const std::size_t count = dependents_.size();
+  if (count <= kOnStack) {
+    std::copy(dependents_.begin(), dependents_.end(), onStack);
+  } else {
+    onHeap = dependents_;
+    first = onHeap.data();
+  }
+  ReferenceMaker* const* const last = first + count;
   const std::uint64_t version = dependentsVersion_;
   // A maker holding several references here is told once. The few dependents of most targets are searched as
-  // they stand; only a long list is hashed.
-  const bool many = snapshot.size() > 32;
-  SmallSet<ReferenceMaker*> met;
-  for (auto at = snapshot.begin(); at != snapshot.end(); ++at) {
+  // they stand; only a long list is hashed (a set that stays empty otherwise: this frame repeats at every level of
+  // a broadcast, so it keeps little on the stack).
+  const bool many = count > 32;
+  std::unordered_set<ReferenceMaker*> met;
+  for (auto at = first; at != last; ++at) {
     ReferenceMaker* d = *at;
-    if (many ? !met.Insert(d) : std::find(snapshot.begin(), at, d) != at) continue;
+    if (many ? !met.insert(d).second : std::find(first, at, d) != at) continue;
     if (dependentsVersion_ != version && !DependsOn(d)) continue;
     if (!told.Insert({d, this})) continue;
     if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass) continue;

@@ -4,10 +4,12 @@
 #include "host/sdk/FileKind.h"
 #include "host/win/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,11 @@ struct ParsedLine {
   std::string_view value;
 };
 
+// A line parsed already (a snapshot's) is taken as it is.
+const ParsedLine& Parse(const ParsedLine& line) {
+  return line;
+}
+
 ParsedLine Parse(std::string_view line) {
   const std::string_view text = Trim(line);
   if (text.empty()) return {LineKind::Blank, {}, {}};
@@ -65,17 +72,30 @@ bool IsSectionContent(LineKind kind) {
 
 enum class ReadStatus { Ok, Missing, Failed };
 
-// The file's lines without their line ends (LF, or CR LF). A file that exists but cannot be read is Failed, not
-// Missing: a writer must not replace content it could not see.
-// So is one that is not a regular file or is larger than any profile (a link to a device, a FIFO).
-ReadStatus ReadLines(const std::string& path, std::vector<std::string>* lines) {
-  lines->clear();
-  if (path.empty()) return ReadStatus::Missing;
+}  // namespace
+
+// The file's bytes and its lines without their line ends (LF, or CR LF), as views into the bytes: a lookup reads
+// the whole file, so its lines are not copied one by one.
+struct ProfileText {
   std::string bytes;
+  std::vector<std::string_view> lines;
+  std::vector<ParsedLine> parsed;  // the lines parsed, for a snapshot that answers many lookups
+};
+
+namespace {
+
+// A file that exists but cannot be read is Failed, not Missing: a writer must not replace content it could not see.
+// So is one that is not a regular file or is larger than any profile (a link to a device, a FIFO).
+ReadStatus ReadLines(const std::string& path, ProfileText* text) {
+  text->bytes.clear();
+  text->lines.clear();
+  if (path.empty()) return ReadStatus::Missing;
+  std::string& bytes = text->bytes;
   const FileRead read = ReadBoundedFile(path, kMaxProfileBytes, bytes, nullptr);
   if (read == FileRead::kMissing) return ReadStatus::Missing;
   if (read != FileRead::kOk) return ReadStatus::Failed;
 
+  text->lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < bytes.size()) {
     auto end = bytes.find('\n', start);
@@ -83,10 +103,18 @@ ReadStatus ReadLines(const std::string& path, std::vector<std::string>* lines) {
     if (lastWithoutEnd) end = bytes.size();
     std::size_t textEnd = end;
     if (!lastWithoutEnd && textEnd > start && bytes[textEnd - 1] == '\r') --textEnd;
-    lines->emplace_back(bytes, start, textEnd - start);
+    text->lines.emplace_back(bytes.data() + start, textEnd - start);
     start = end + 1;
   }
   return ReadStatus::Ok;
+}
+
+// The same as lines that a writer changes.
+ReadStatus ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  ProfileText text;
+  const ReadStatus status = ReadLines(path, &text);
+  lines->assign(text.lines.begin(), text.lines.end());
+  return status;
 }
 
 // Lines [header, end) of a section: its header and everything up to the next header or the end of the file.
@@ -95,7 +123,8 @@ struct SectionRange {
   std::size_t end;
 };
 
-std::optional<SectionRange> FindSection(const std::vector<std::string>& lines, std::string_view name) {
+template <typename Line>
+std::optional<SectionRange> FindSection(const std::vector<Line>& lines, std::string_view name) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ParsedLine header = Parse(lines[i]);
     if (header.kind != LineKind::Section || !EqualsNoCase(header.name, name)) continue;
@@ -106,7 +135,8 @@ std::optional<SectionRange> FindSection(const std::vector<std::string>& lines, s
   return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, SectionRange section, std::string_view key) {
+template <typename Line>
+std::optional<std::size_t> FindKey(const std::vector<Line>& lines, SectionRange section, std::string_view key) {
   for (std::size_t i = section.header + 1; i < section.end; ++i) {
     const ParsedLine line = Parse(lines[i]);
     if (line.kind == LineKind::Entry && EqualsNoCase(line.name, key)) return i;
@@ -114,10 +144,10 @@ std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, Sectio
   return std::nullopt;
 }
 
-// The value as a lookup returns it: one matching pair of enclosing quotes is removed.
-std::optional<std::string> LookupValue(const std::string& path, LPCSTR section, LPCSTR key) {
-  std::vector<std::string> lines;
-  if (!section || !key || ReadLines(path, &lines) != ReadStatus::Ok) return std::nullopt;
+// The value as a lookup returns it, a view into lines: one matching pair of enclosing quotes is removed.
+template <typename Line>
+std::optional<std::string_view> LookupValue(const std::vector<Line>& lines, LPCSTR section, LPCSTR key) {
+  if (!section || !key) return std::nullopt;
   const auto range = FindSection(lines, Trim(section));
   if (!range) return std::nullopt;
   const auto at = FindKey(lines, *range, Trim(key));
@@ -125,13 +155,18 @@ std::optional<std::string> LookupValue(const std::string& path, LPCSTR section, 
   std::string_view value = Parse(lines[*at]).value;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
-  return std::string(value);
+  return value;
+}
+
+std::optional<std::string_view> LookupValue(const std::string& path, LPCSTR section, LPCSTR key, ProfileText& text) {
+  if (!section || !key || ReadLines(path, &text) != ReadStatus::Ok) return std::nullopt;
+  return LookupValue(text.lines, section, key);
 }
 
 DWORD CopyTruncated(std::string_view text, LPSTR out, DWORD size) {
   if (!out || size == 0) return 0;
   const std::size_t n = text.size() < size ? text.size() : size - 1;
-  std::memcpy(out, text.data(), n);
+  if (n) std::memcpy(out, text.data(), n);  // an empty value may be a view of nothing at all
   out[n] = '\0';
   return static_cast<DWORD>(n);
 }
@@ -159,9 +194,9 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD size) {
   return size - 2;
 }
 
-std::vector<std::string> SectionNames(const std::vector<std::string>& lines) {
+std::vector<std::string> SectionNames(const std::vector<std::string_view>& lines) {
   std::vector<std::string> names;
-  for (const std::string& text : lines) {
+  for (const std::string_view text : lines) {
     const ParsedLine line = Parse(text);
     if (line.kind == LineKind::Section) names.emplace_back(line.name);
   }
@@ -169,7 +204,8 @@ std::vector<std::string> SectionNames(const std::vector<std::string>& lines) {
 }
 
 // The section's key names (keys only) or its lines in "key=value" form.
-std::vector<std::string> SectionItems(const std::vector<std::string>& lines, std::string_view section, bool keysOnly) {
+std::vector<std::string> SectionItems(const std::vector<std::string_view>& lines, std::string_view section,
+                                      bool keysOnly) {
   std::vector<std::string> items;
   const auto range = FindSection(lines, section);
   if (!range) return items;
@@ -203,18 +239,18 @@ bool SaveLines(const std::string& path, const std::vector<std::string>& lines) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size, LPCSTR path) {
   const std::string file = NormalizeWinPath(path);
+  ProfileText text;
   if (!section || !key) {
-    std::vector<std::string> lines;
-    if (ReadLines(file, &lines) != ReadStatus::Ok) lines.clear();
-    return CopyList(section ? SectionItems(lines, Trim(section), true) : SectionNames(lines), out, size);
+    if (ReadLines(file, &text) != ReadStatus::Ok) text.lines.clear();
+    return CopyList(section ? SectionItems(text.lines, Trim(section), true) : SectionNames(text.lines), out, size);
   }
-  const auto value = LookupValue(file, section, key);
-  return CopyTruncated(value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : ""), out,
-                       size);
+  const auto value = LookupValue(file, section, key, text);
+  return CopyTruncated(value ? *value : std::string_view(defaultValue ? defaultValue : ""), out, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR path) {
-  const auto value = LookupValue(NormalizeWinPath(path), section, key);
+  ProfileText text;
+  const auto value = LookupValue(NormalizeWinPath(path), section, key, text);
   if (!value || value->empty()) return static_cast<UINT>(defaultValue);
   std::string_view digits = *value;
   const bool negative = digits.front() == '-';
@@ -274,13 +310,28 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD size, LPCSTR path) {
-  std::vector<std::string> lines;
-  if (ReadLines(NormalizeWinPath(path), &lines) != ReadStatus::Ok) lines.clear();
-  return CopyList(SectionNames(lines), buf, size);
+  ProfileText text;
+  if (ReadLines(NormalizeWinPath(path), &text) != ReadStatus::Ok) text.lines.clear();
+  return CopyList(SectionNames(text.lines), buf, size);
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buf, DWORD size, LPCSTR path) {
-  std::vector<std::string> lines;
-  if (!section || ReadLines(NormalizeWinPath(path), &lines) != ReadStatus::Ok) lines.clear();
-  return CopyList(section ? SectionItems(lines, Trim(section), false) : std::vector<std::string>{}, buf, size);
+  ProfileText text;
+  if (!section || ReadLines(NormalizeWinPath(path), &text) != ReadStatus::Ok) text.lines.clear();
+  return CopyList(section ? SectionItems(text.lines, Trim(section), false) : std::vector<std::string>{}, buf, size);
+}
+
+// ---- snapshots ----
+
+ProfileSnapshot::ProfileSnapshot(LPCSTR path) : text_(std::make_unique<ProfileText>()) {
+  if (ReadLines(NormalizeWinPath(path), text_.get()) != ReadStatus::Ok) text_->lines.clear();
+  text_->parsed.reserve(text_->lines.size());
+  for (const std::string_view line : text_->lines) text_->parsed.push_back(Parse(line));
+}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+DWORD ProfileSnapshot::GetString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size) const {
+  const auto value = LookupValue(text_->parsed, section, key);
+  return CopyTruncated(value ? *value : std::string_view(defaultValue ? defaultValue : ""), out, size);
 }

@@ -16,6 +16,8 @@
 // `size` characters, what fits is written, the buffer still ends in two NULs, and the result is size - 2; callers
 // detect truncation by that result and retry with a larger buffer.
 
+#include <memory>
+
 #include "host/win/WinTypes.h"
 
 // Copies the value of `key` in `section` into `out`, or `defaultValue` ("" when null) when the file, the section
@@ -53,6 +55,26 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD size, LPCSTR path);
 // characters written without the final NUL, or size - 2 when truncated; a missing section or file gives an empty
 // list and 0.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buf, DWORD size, LPCSTR path);
+
+struct ProfileText;
+
+// The file as it was when the snapshot was made, answering single-value lookups exactly as
+// GetPrivateProfileStringA(section, key, ...) would have answered them then. For a reader that takes many values of
+// one file at once (a curve's two dozen keys): one read of the file, and one state of it, instead of one per value.
+// A missing or unreadable file answers every lookup with its default.
+class ProfileSnapshot {
+ public:
+  explicit ProfileSnapshot(LPCSTR path);
+  ~ProfileSnapshot();
+  ProfileSnapshot(const ProfileSnapshot&) = delete;
+  ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+
+  // As GetPrivateProfileStringA with a section and a key (null section or key: the default).
+  DWORD GetString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size) const;
+
+ private:
+  std::unique_ptr<ProfileText> text_;
+};
 
 #define GetPrivateProfileString GetPrivateProfileStringA
 #define GetPrivateProfileInt GetPrivateProfileIntA

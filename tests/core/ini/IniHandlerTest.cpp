@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -79,6 +84,43 @@ TEST_F(FileIniHandlerTest, EveryCallGoesToTheFile) {
 
   IniHandler nowhere((folder.Folder() + "missing/").c_str(), "/x.ini");
   EXPECT_EQ(nowhere.Write("S", "k", "v"), 0) << "a folder that does not exist";
+}
+
+// A snapshot answers as the store answered when it was made, whatever happens to the file after.
+TEST_F(FileIniHandlerTest, ASnapshotAnswersAsTheStoreDidWhenItWasMade) {
+  folder.Put("defaults.ini", "[Curve]\nnum = 3\nQuoted=\"0.5\"\nempty=\n[curve]\nnum=9\n");
+  IniFileSnapshot snapshot(store);
+  folder.Put("defaults.ini", "[Curve]\nnum=4\n");
+  char out[kIniTextSize];
+  char fromStore[kIniTextSize];
+  const struct {
+    const char* section;
+    const char* key;
+    int found;
+    const char* text;
+  } asked[] = {{"Curve", "num", 1, "3"},        {"CURVE", "NUM", 1, "3"}, {"Curve", "Quoted", 1, "0.5"},
+               {"Curve", "empty", 0, ""},       {"Curve", "none", 0, ""}, {"Other", "num", 0, ""},
+               {nullptr, "num", 0, ""},         {"Curve", nullptr, 0, ""}};
+  for (const auto& a : asked) {
+    EXPECT_EQ(snapshot.Read(a.section, a.key, out, sizeof out), a.found) << (a.key ? a.key : "(null)");
+    EXPECT_STREQ(out, a.text);
+  }
+  int n = 0;
+  EXPECT_EQ(snapshot.ReadInt("Curve", "num", n), 1);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(store.Read("Curve", "num", fromStore, sizeof fromStore), 1);
+  EXPECT_STREQ(fromStore, "4") << "the store itself sees the file as it is now";
+
+  EXPECT_EQ(snapshot.Write("Curve", "num", "5"), 0) << "a snapshot writes nothing";
+  EXPECT_EQ(folder.Bytes(folder.PathOf("defaults.ini")), "[Curve]\nnum=4\n");
+
+  // Without a file, or without a path, every value is missing.
+  std::remove(folder.PathOf("defaults.ini").c_str());
+  IniFileSnapshot missing(store);
+  EXPECT_EQ(missing.Read("Curve", "num", out, sizeof out), 0);
+  IniFileSnapshot pathless{IniHandler("", "/x.ini")};
+  EXPECT_EQ(pathless.Read("Curve", "num", out, sizeof out), 0);
+  EXPECT_STREQ(pathless.GetPath(), "");
 }
 
 // The typed operations behave the same on both store kinds.
@@ -176,6 +218,42 @@ TEST_P(TypedIniTest, ValuesThatDoNotParseLeaveTheOutputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(BothStores, TypedIniTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Memory" : "File"; });
+
+// Floats are written as printf's "%f" writes them, digit for digit: saved files stay byte for byte what they were.
+TEST(IniFormatTest, FloatsAreWrittenAsPrintfWritesThem) {
+  auto check = [](float v) {
+    char ours[kIniTextSize];
+    char printed[kIniTextSize];
+    const int n = FormatFixed6(ours, v);
+    std::snprintf(printed, sizeof printed, "%f", static_cast<double>(v));
+    EXPECT_STREQ(ours, printed) << "bits " << std::bit_cast<std::uint32_t>(v);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(printed)));
+  };
+  const float special[] = {0.0f,
+                           -0.0f,
+                           0.5f,
+                           -1.0f,
+                           0.0000005f,  // rounds at the sixth decimal
+                           0.0000015f,
+                           0.0000025f,
+                           -0.0000004f,  // rounds to a negative zero
+                           1.0f / 3.0f,
+                           16777216.0f,
+                           std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           -std::numeric_limits<float>::quiet_NaN()};
+  for (float v : special) check(v);
+  // Every exponent, with mantissas at random, and the values a settings file holds (two decimals, halves).
+  std::mt19937 random(71);
+  for (int i = 0; i < 200000; ++i) check(std::bit_cast<float>(static_cast<std::uint32_t>(random())));
+  for (int i = -100000; i <= 100000; ++i) check(static_cast<float>(i) / 100.0f);
+  for (int i = 0; i < 4096; ++i) check(static_cast<float>(i) / 2048.0f + 0.0000005f);
+}
 
 TEST(IniParseTest, ParsersAcceptExactlyTheirFormats) {
   struct IntCase {

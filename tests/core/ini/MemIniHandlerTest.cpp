@@ -118,7 +118,9 @@ TEST_F(MemIniHandlerTest, WhatTheFileCannotHoldIsRefused) {
     const char* value;
   } refused[] = {{"a]b", "k", "v"},   {"a\nb", "k", "v"}, {" lead", "k", "v"}, {"", "k", "v"},
                  {nullptr, "k", "v"}, {"S", "k=v", "v"},  {"S", "[k", "v"},    {"S", ";k", "v"},
-                 {"S", "k ", "v"},    {"S", "", "v"},     {"S", nullptr, "v"}, {"S", "k", "two\r\nlines"}};
+                 {"S", "k ", "v"},    {"S", "", "v"},     {"S", nullptr, "v"}, {"S", "k", "two\r\nlines"},
+                 {"S\t", "k", "v"},   {"S", "\tk", "v"},  {"S", "k", "cr\ralone"}, {"S", "k\n", "v"},
+                 {"[S]", "k", "v"},   {"S", "a=b", "v"}};
   for (const auto& c : refused) {
     EXPECT_EQ(store.Write(c.section, c.key, c.value), 0)
         << (c.section ? c.section : "(null)") << " / " << (c.key ? c.key : "(null)");
@@ -166,6 +168,71 @@ TEST_F(MemIniHandlerTest, LoadsHandEditedFilesAndLongSections) {
   store.Write("Dup", "k", "now");
   EXPECT_EQ(LayoutOf(store)[1].second, (Entries{{"k", "now"}}));
   EXPECT_EQ(store.GetSectionCount(), 3);
+}
+
+// Every lookup finds the first section of its name and the first entry of its key, as a walk of the lists in order
+// finds them, in stores large enough that the indexes grow many times and with names repeated after they have grown;
+// after sections are removed and after the content is replaced, too.
+TEST_F(MemIniHandlerTest, LookupsFindTheFirstOfEachNameInLargeStoresWithRepeatedNames) {
+  auto firstByWalk = [](const MemIniHandler& store, const std::string& section,
+                        const std::string& key) -> const IniEntry* {
+    for (int i = 0; i < store.GetSectionCount(); ++i) {
+      const IniSection* s = store.GetSection(i);
+      if (s->name != section) continue;
+      for (const auto& e : s->entries) {
+        if (e->key == key) return e.get();
+      }
+      return nullptr;
+    }
+    return nullptr;
+  };
+  auto checkAll = [&](MemIniHandler& store, int sections, int keys) {
+    for (int s = 0; s < sections; ++s) {
+      const std::string section = "Instance" + std::to_string(s);
+      for (int k = 0; k < keys; ++k) {
+        const std::string key = "key" + std::to_string(k);
+        ASSERT_EQ(store.FindKey(section.c_str(), key.c_str(), false), firstByWalk(store, section, key))
+            << section << " " << key;
+      }
+    }
+  };
+  // 40 section names, each used three times through the file, each section with keys repeated after the first 300.
+  std::string text;
+  for (int round = 0; round < 3; ++round) {
+    for (int s = 0; s < 40; ++s) {
+      text += "[Instance" + std::to_string(s) + "]\n";
+      for (int k = 0; k < 400; ++k) {
+        text += "key" + std::to_string(k % 300 + (s + round) % 7) + " = " + std::to_string(round) + "\n";
+      }
+    }
+  }
+  MemIniHandler store;
+  store.LoadText(text);
+  ASSERT_EQ(store.GetSectionCount(), 120);
+  checkAll(store, 41, 310);
+  EXPECT_EQ(Read(store, "Instance5", "key0"), "") << "key0 comes first in round 2 only, in a hidden section";
+  EXPECT_EQ(Read(store, "Instance5", "key5"), "0");
+
+  // Removing sections uncovers the later ones of the same names, whatever was looked up last.
+  EXPECT_EQ(store.FindSection("Instance3", false), store.GetSection(3));
+  for (int s = 0; s < 40; s += 3) ASSERT_EQ(store.RemoveSection(("Instance" + std::to_string(s)).c_str()), 1);
+  checkAll(store, 41, 310);
+  EXPECT_EQ(Read(store, "Instance3", "key6"), "1");
+
+  // Written entries land in the first section of their name and are found at once.
+  for (int s = 0; s < 45; ++s) {
+    const std::string section = "Instance" + std::to_string(s);
+    for (int k = 0; k < 305; k += 4) store.Write(section.c_str(), ("key" + std::to_string(k)).c_str(), "w");
+  }
+  checkAll(store, 46, 310);
+  EXPECT_EQ(Read(store, "Instance44", "key300"), "w");
+
+  // New content forgets the old, including the section found last.
+  EXPECT_NE(store.FindSection("Instance7", false), nullptr);
+  store.LoadText("[Instance8]\nkey1=x\n");
+  EXPECT_EQ(store.FindSection("Instance7", false), nullptr);
+  EXPECT_EQ(Read(store, "Instance8", "key1"), "x");
+  checkAll(store, 10, 10);
 }
 
 // A CR alone ends a line as CR LF and LF do: kept inside a value it could not be written again (Write refuses it), so
