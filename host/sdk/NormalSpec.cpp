@@ -117,7 +117,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   // Each step below is one pass over every face or corner: on a mesh of millions of faces a fraction of a second.
   // The stop is asked between the steps and, within the passes that fill new arrays, every kStopPiece faces or
   // corners (by each thread of a shared pass), so that a stop is quick at any size; the pass that renumbers the ids
-  // in place runs whole. A build stopped anywhere leaves the spec unbuilt.
+  // in place runs whole. A build stopped anywhere leaves the normals unbuilt.
   auto cut = [&] {
     ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
     return false;
