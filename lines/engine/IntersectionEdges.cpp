@@ -1,6 +1,7 @@
 #include "lines/engine/IntersectionEdges.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -43,6 +44,24 @@ inline bool CrossesPlane(float da, float db) {
   return !((da >= 0.0f && db >= 0.0f) || (da <= 0.0f && db <= 0.0f));
 }
 
+// SegmentCrossesTriangle for a segment that ends at no corner of the triangle.
+inline bool CrossesInside(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, Point3& point) {
+  const float da = DotProd(n, a - p[0]);
+  const float db = DotProd(n, b - p[0]);
+  if (!CrossesPlane(da, db)) return false;
+  const Point3 x = a + (b - a) * (da / (da - db));
+  const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
+  // Written so that a NaN fails too. The third grown corner is made only when the first side is passed.
+  auto inside = [&](const Point3& u, const Point3& v) { return DotProd(Cross(u - x, v - x), n) >= 0.0f; };
+  const Point3 grown0 = centroid + (p[0] - centroid) * 1.001f;
+  const Point3 grown1 = centroid + (p[1] - centroid) * 1.001f;
+  if (!inside(grown0, grown1)) return false;
+  const Point3 grown2 = centroid + (p[2] - centroid) * 1.001f;
+  if (!inside(grown1, grown2) || !inside(grown2, grown0)) return false;
+  point = x;
+  return true;
+}
+
 }  // namespace
 
 bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, Point3& point) {
@@ -52,19 +71,7 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
       return true;
     }
   }
-  const float da = DotProd(n, a - p[0]);
-  const float db = DotProd(n, b - p[0]);
-  if (!CrossesPlane(da, db)) return false;
-  const Point3 x = a + (b - a) * (da / (da - db));
-  const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
-  Point3 grown[3];
-  for (int k = 0; k < 3; ++k) grown[k] = centroid + (p[k] - centroid) * 1.001f;
-  for (int k = 0; k < 3; ++k) {
-    // Written so that a NaN fails too.
-    if (!(DotProd(Cross(grown[k] - x, grown[(k + 1) % 3] - x), n) >= 0.0f)) return false;
-  }
-  point = x;
-  return true;
+  return CrossesInside(p, n, a, b, point);
 }
 
 namespace {
@@ -229,7 +236,7 @@ int SharedVertices(const Face& f, const Face& g) {
 }
 
 // Spreads the low 10 bits of v to every third bit.
-std::uint32_t SpreadBits(std::uint32_t v) {
+constexpr std::uint32_t SpreadBits(std::uint32_t v) {
   v &= 0x3FFu;
   v = (v | (v << 16)) & 0x030000FFu;
   v = (v | (v << 8)) & 0x0300F00Fu;
@@ -237,6 +244,13 @@ std::uint32_t SpreadBits(std::uint32_t v) {
   v = (v | (v << 2)) & 0x09249249u;
   return v;
 }
+
+// SpreadBits of every 10-bit value, looked up once per coordinate of a face's key.
+constexpr auto kSpread = [] {
+  std::array<std::uint32_t, 1024> of{};
+  for (std::uint32_t v = 0; v < 1024; ++v) of[v] = SpreadBits(v);
+  return of;
+}();
 
 // The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, face
 // order among equals), in runs of kClusterFaces with the box of each run and a box tree over those boxes. The
@@ -352,8 +366,12 @@ std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const
 void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std::uint32_t>& out) const {
   out.clear();
   if (levels.empty()) return;
-  // Runs of four boxes still to test: (level, index of the run).
-  std::pair<std::uint32_t, std::uint32_t> stack[64 * 4];
+  // Runs of four boxes still to test: (level, index of the run). Left unset, as std::pair would not be: the query
+  // runs once per cluster.
+  struct Run {
+    std::uint32_t level, index;
+  };
+  Run stack[64 * 4];
   int depth = 0;
   stack[depth++] = {static_cast<std::uint32_t>(levels.size() - 1), 0};
   while (depth > 0) {
@@ -422,6 +440,18 @@ void SortByCode(std::uint64_t*& keys, std::uint64_t*& scratch, std::size_t count
   }
 }
 
+#if defined(__SSE2__)
+// x, y and z of a box's lower and upper corner in the first three lanes (the fourth is left over), read within the
+// box.
+inline __m128 LowerCorner(const Box3& box) {
+  return _mm_loadu_ps(&box.pmin.x);
+}
+inline __m128 UpperCorner(const Box3& box) {
+  const __m128 v = _mm_loadu_ps(&box.pmin.z);
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 2, 1));
+}
+#endif
+
 // Buckets looked at by one worker at a time when the faces taking part are gathered.
 constexpr std::size_t kGatherBuckets = 256;
 
@@ -438,13 +468,17 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   holdsFaces.assign(buckets.size(), 1);
   // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
   // box, with a box that is a number (a box with a NaN meets nothing). Gathered in two passes over runs of buckets:
-  // the first counts them and bounds their box centres, the second, once each run knows where its faces go, writes
-  // them with their keys: their place in that order, and the Morton code of their centre above it.
+  // the first finds them, with their buckets and box centres, and bounds the centres; the second, once each run
+  // knows where its faces go, gives them their keys: the Morton code of their centre above where the first pass put
+  // them. Runs of buckets hold disjoint runs of face numbers, so the first pass puts a run's faces from the number
+  // of its first face on, in face order, wherever the other runs are.
+#if !defined(__SSE2__)
   auto takes = [&o](int f) {
     const Box3& box = o.faceBoxes[f];
     return !(o.flags[f] & FF_NO_ISECT) && !std::isnan(box.pmin.x) && !std::isnan(box.pmin.y) &&
            !std::isnan(box.pmin.z) && !std::isnan(box.pmax.x) && !std::isnan(box.pmax.y) && !std::isnan(box.pmax.z);
   };
+#endif
   auto bucketTakes = [](const FaceBucket& bucket) {
     return !(bucket.andFlags & FF_NO_ISECT) && !bucket.camBox.IsEmpty();
   };
@@ -455,28 +489,72 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   };
   const std::size_t runs = (buckets.size() + kGatherBuckets - 1) / kGatherBuckets;
   std::vector<Run> run(runs);
+  const std::size_t span =
+      static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
+  const auto taking = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+  const auto bucketOfTaking = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+  // x, y and z of each centre, and a fourth float that is not read.
+  const auto centres = std::make_unique_for_overwrite<float[]>(4 * span);
+  auto runStart = [&](std::size_t r) { return static_cast<std::size_t>(buckets[r * kGatherBuckets].firstFace); };
   ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {
       Run& here = run[r];
+      std::size_t at = runStart(r);
+#if defined(__SSE2__)
+      __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+#endif
       for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
         const FaceBucket& bucket = buckets[b];
         if (!bucketTakes(bucket)) continue;
         const Box3& bb = bucket.camBox;
+#if defined(__SSE2__)
+        const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
+        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
+          if (o.flags[f] & FF_NO_ISECT) continue;
+          const __m128 boxLo = LowerCorner(o.faceBoxes[f]), boxHi = UpperCorner(o.faceBoxes[f]);
+          if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
+          // The same comparisons, sums and products as the scalar code below, lane by lane.
+          if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi))) & 7) != 7)
+            holdsFaces[b] = 0;
+          const __m128 c = _mm_mul_ps(_mm_add_ps(boxLo, boxHi), _mm_set1_ps(0.5f));
+          taking[at] = static_cast<std::uint32_t>(f);
+          bucketOfTaking[at] = static_cast<std::uint32_t>(b);
+          _mm_storeu_ps(&centres[4 * at], c);
+          ++at;
+          // std::min(lo, c) is c < lo ? c : lo, and _mm_min_ps(c, lo) the same; a centre that is not finite is
+          // passed over.
+          const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), c), _mm_set1_ps(INFINITY));
+          lo = _mm_or_ps(_mm_and_ps(finite, _mm_min_ps(c, lo)), _mm_andnot_ps(finite, lo));
+          hi = _mm_or_ps(_mm_and_ps(finite, _mm_max_ps(c, hi)), _mm_andnot_ps(finite, hi));
+        }
+#else
         for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
           if (!takes(f)) continue;
           const Box3& box = o.faceBoxes[f];
           if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
                 box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
             holdsFaces[b] = 0;
-          ++here.faces;
           const Point3 c = box.Center();
+          taking[at] = static_cast<std::uint32_t>(f);
+          bucketOfTaking[at] = static_cast<std::uint32_t>(b);
+          for (int k = 0; k < 3; ++k) centres[4 * at + k] = c[k];
+          ++at;
           for (int k = 0; k < 3; ++k) {
             if (!std::isfinite(c[k])) continue;
             here.lo[k] = std::min(here.lo[k], c[k]);
             here.hi[k] = std::max(here.hi[k], c[k]);
           }
         }
+#endif
       }
+#if defined(__SSE2__)
+      alignas(16) float bounds[2][4];
+      _mm_store_ps(bounds[0], lo);
+      _mm_store_ps(bounds[1], hi);
+      here.lo = Point3(bounds[0][0], bounds[0][1], bounds[0][2]);
+      here.hi = Point3(bounds[1][0], bounds[1][1], bounds[1][2]);
+#endif
+      here.faces = at - runStart(r);
     }
   });
   // Minima and maxima of numbers do not depend on the order in which they are taken.
@@ -493,34 +571,36 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   if (total == 0) return;
   float scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
-  const auto taking = std::make_unique_for_overwrite<std::uint32_t[]>(total);
-  const auto bucketOfTaking = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   const auto keyStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
   const auto scratchStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
   std::uint64_t* keys = keyStore.get();
   std::uint64_t* scratch = scratchStore.get();
+#if defined(__SSE2__)
+  const __m128 loV = _mm_setr_ps(lo.x, lo.y, lo.z, 0.0f), scaleV = _mm_setr_ps(scale[0], scale[1], scale[2], 0.0f);
+#endif
   ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {
-      std::size_t i = run[r].first;
-      for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
-        const FaceBucket& bucket = buckets[b];
-        if (!bucketTakes(bucket)) continue;
-        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
-          if (!takes(f)) continue;
-          taking[i] = static_cast<std::uint32_t>(f);
-          bucketOfTaking[i] = static_cast<std::uint32_t>(b);
-          const Point3 c = o.faceBoxes[f].Center();
-          std::uint32_t q[3];
-          for (int k = 0; k < 3; ++k) {
-            // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
-            float v = (c[k] - lo[k]) * scale[k];
-            v = v > 0.0f ? v : 0.0f;
-            q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
-          }
-          keys[i] = i | static_cast<std::uint64_t>(SpreadBits(q[0]) | (SpreadBits(q[1]) << 1) | (SpreadBits(q[2]) << 2))
-                            << 32;
-          ++i;
+      const std::size_t from = runStart(r);
+      for (std::size_t j = 0; j < run[r].faces; ++j) {
+        const float* c = &centres[4 * (from + j)];
+        // Clamped to [0, 1023], a centre that is not a number (half infinite boxes) to 0.
+#if defined(__SSE2__)
+        // v > 0 ? v : 0 and v < 1023 ? v : 1023, as _mm_max_ps and _mm_min_ps take them.
+        __m128 v = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(c), loV), scaleV);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1023.0f));
+        alignas(16) std::int32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), _mm_cvttps_epi32(v));
+#else
+        std::uint32_t q[3];
+        for (int k = 0; k < 3; ++k) {
+          float v = (c[k] - lo[k]) * scale[k];
+          v = v > 0.0f ? v : 0.0f;
+          q[k] = static_cast<std::uint32_t>(v < 1023.0f ? v : 1023.0f);
         }
+#endif
+        keys[run[r].first + j] =
+            (from + j) |
+            static_cast<std::uint64_t>(kSpread[q[0]] | (kSpread[q[1]] << 1) | (kSpread[q[2]] << 2)) << 32;
       }
     }
   });
@@ -539,6 +619,8 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   // Whole clusters per range, so that each range also makes its clusters' boxes.
   ForRanges(workers, clusters, 4096 / kClusterFaces, [&](std::size_t begin, std::size_t end) {
     const std::size_t stop = std::min(total, end * kClusterFaces);
+    float* const lower[3] = {Of(kMinX), Of(kMinY), Of(kMinZ)};
+    float* const upper[3] = {Of(kMaxX), Of(kMaxY), Of(kMaxZ)};
     for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
       const std::size_t at = keys[i] & 0xFFFFFFFFu;
       const int f = static_cast<int>(taking[at]);
@@ -546,8 +628,8 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       bucketOf[i] = bucketOfTaking[at];
       const Box3& box = o.faceBoxes[f];
       for (int k = 0; k < 3; ++k) {
-        Of(kMinX + k)[i] = box.pmin[k];
-        Of(kMaxX + k)[i] = box.pmax[k];
+        lower[k][i] = box.pmin[k];
+        upper[k][i] = box.pmax[k];
       }
       PairFace& face = pairFaces[i];
       Point3 corners[3];
@@ -561,7 +643,21 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       face.x[3] = normal.x;
       face.y[3] = normal.y;
       face.z[3] = normal.z;
+#if defined(__SSE2__)
+      {
+        // TouchReachOf(corners): _mm_max_ps(m, reach) is m > reach ? m : reach, so a magnitude that is not a number
+        // is passed over as there; the normal's lane counts as 0.
+        const __m128 magnitude = _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0));
+        __m128 reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.x), magnitude), _mm_setzero_ps());
+        reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.y), magnitude), reach);
+        reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.z), magnitude), reach);
+        reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(1, 0, 3, 2)));
+        reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(2, 3, 0, 1)));
+        face.reach = _mm_cvtss_f32(reach);
+      }
+#else
       face.reach = TouchReachOf(corners);
+#endif
       face.scale = TouchScaleOf(normal);
       face.v[0] = o.faces[f].v[0];
       face.v[1] = o.faces[f].v[1];
@@ -760,40 +856,69 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   }
 }
 
-// Whether FacePair's first test passes over faces ia of A and ib of B (their clusters): one only touches the other's
-// plane. The same test on the copies, in the same operations on the same values (see OnlyTouchesWithin): the
-// distances of a face's three corners from the other's plane are found at once.
-bool OnlyTouch(const FaceClusters& A, std::uint32_t ia, const FaceClusters& B, std::uint32_t ib) {
-  const FaceClusters::PairFace& pf = A.pairFaces[ia];
-  const FaceClusters::PairFace& pg = B.pairFaces[ib];
-  const float reach = std::max(pf.reach, pg.reach);
-  const float reachF = reach * pf.scale, reachG = reach * pg.scale;
+// FacePair's first test (see OnlyTouchesWithin) between one face of A, a row of ClusterPair, and faces of B, on the
+// clusters' copies, in the same operations on the same values: the distances of a face's three corners from the
+// other's plane are found at once. What the test reads of the row's face is made ready once for all its pairs.
+class TouchRow {
+ public:
+  TouchRow(const FaceClusters& A, std::uint32_t ia) : f_(A.pairFaces[ia]) {
 #if defined(__SSE2__)
-  const __m128 fx = _mm_load_ps(pf.x), fy = _mm_load_ps(pf.y), fz = _mm_load_ps(pf.z);
-  const __m128 gx = _mm_load_ps(pg.x), gy = _mm_load_ps(pg.y), gz = _mm_load_ps(pg.z);
-  // DotProd(n, q - p): n.x (q.x - p.x) + n.y (q.y - p.y) + n.z (q.z - p.z), in that order, for the corners q in the
-  // first three lanes of qx, qy, qz; p is corner 0 (lane 0) and n the normal (lane 3) of px, py, pz.
-  auto distances = [](__m128 qx, __m128 qy, __m128 qz, __m128 px, __m128 py, __m128 pz) {
-    __m128 d = _mm_mul_ps(_mm_shuffle_ps(px, px, 0xFF), _mm_sub_ps(qx, _mm_shuffle_ps(px, px, 0x00)));
-    d = _mm_add_ps(d, _mm_mul_ps(_mm_shuffle_ps(py, py, 0xFF), _mm_sub_ps(qy, _mm_shuffle_ps(py, py, 0x00))));
-    return _mm_add_ps(d, _mm_mul_ps(_mm_shuffle_ps(pz, pz, 0xFF), _mm_sub_ps(qz, _mm_shuffle_ps(pz, pz, 0x00))));
-  };
-  // min(0, d) >= -r || max(0, d) <= r over the three corners, false with a distance that is not a number (both
-  // sides then fail) or a reach that is not one.
-  auto touches = [](__m128 d, float r) {
-    const __m128 reachV = _mm_set1_ps(r), negV = _mm_set1_ps(-r);
-    const int above = _mm_movemask_ps(_mm_cmpge_ps(d, negV)) & 7;
-    const int below = _mm_movemask_ps(_mm_cmple_ps(d, reachV)) & 7;
-    return (above == 7 && 0.0f >= -r) || (below == 7 && 0.0f <= r);
-  };
-  return touches(distances(gx, gy, gz, fx, fy, fz), reachF) || touches(distances(fx, fy, fz, gx, gy, gz), reachG);
-#else
-  const Point3 p[3] = {{pf.x[0], pf.y[0], pf.z[0]}, {pf.x[1], pf.y[1], pf.z[1]}, {pf.x[2], pf.y[2], pf.z[2]}};
-  const Point3 q[3] = {{pg.x[0], pg.y[0], pg.z[0]}, {pg.x[1], pg.y[1], pg.z[1]}, {pg.x[2], pg.y[2], pg.z[2]}};
-  return OnlyTouchesWithin(p, Point3(pf.x[3], pf.y[3], pf.z[3]), q, reachF) ||
-         OnlyTouchesWithin(q, Point3(pg.x[3], pg.y[3], pg.z[3]), p, reachG);
+    fx_ = _mm_load_ps(f_.x);
+    fy_ = _mm_load_ps(f_.y);
+    fz_ = _mm_load_ps(f_.z);
+    nx_ = _mm_shuffle_ps(fx_, fx_, 0xFF);
+    ny_ = _mm_shuffle_ps(fy_, fy_, 0xFF);
+    nz_ = _mm_shuffle_ps(fz_, fz_, 0xFF);
+    px_ = _mm_shuffle_ps(fx_, fx_, 0x00);
+    py_ = _mm_shuffle_ps(fy_, fy_, 0x00);
+    pz_ = _mm_shuffle_ps(fz_, fz_, 0x00);
 #endif
-}
+  }
+
+  // Whether the row's face and face ib of B only touch: one's corners all lie on one side of the other's plane.
+  bool OnlyTouch(const FaceClusters& B, std::uint32_t ib) const {
+    const FaceClusters::PairFace& pg = B.pairFaces[ib];
+    const float reach = std::max(f_.reach, pg.reach);
+    const float reachF = reach * f_.scale, reachG = reach * pg.scale;
+#if defined(__SSE2__)
+    const __m128 gx = _mm_load_ps(pg.x), gy = _mm_load_ps(pg.y), gz = _mm_load_ps(pg.z);
+    // DotProd(n, q - p): n.x (q.x - p.x) + n.y (q.y - p.y) + n.z (q.z - p.z), in that order, for the corners q in
+    // the first three lanes of qx, qy, qz, with n and p broadcast.
+    auto distances = [](__m128 qx, __m128 qy, __m128 qz, __m128 nx, __m128 ny, __m128 nz, __m128 px, __m128 py,
+                        __m128 pz) {
+      __m128 d = _mm_mul_ps(nx, _mm_sub_ps(qx, px));
+      d = _mm_add_ps(d, _mm_mul_ps(ny, _mm_sub_ps(qy, py)));
+      return _mm_add_ps(d, _mm_mul_ps(nz, _mm_sub_ps(qz, pz)));
+    };
+    // B's corners from the row's plane first: the row's normal and corner are ready.
+    if (Touches(distances(gx, gy, gz, nx_, ny_, nz_, px_, py_, pz_), reachF)) return true;
+    return Touches(distances(fx_, fy_, fz_, _mm_shuffle_ps(gx, gx, 0xFF), _mm_shuffle_ps(gy, gy, 0xFF),
+                             _mm_shuffle_ps(gz, gz, 0xFF), _mm_shuffle_ps(gx, gx, 0x00),
+                             _mm_shuffle_ps(gy, gy, 0x00), _mm_shuffle_ps(gz, gz, 0x00)),
+                   reachG);
+#else
+    const Point3 p[3] = {{f_.x[0], f_.y[0], f_.z[0]}, {f_.x[1], f_.y[1], f_.z[1]}, {f_.x[2], f_.y[2], f_.z[2]}};
+    const Point3 q[3] = {{pg.x[0], pg.y[0], pg.z[0]}, {pg.x[1], pg.y[1], pg.z[1]}, {pg.x[2], pg.y[2], pg.z[2]}};
+    return OnlyTouchesWithin(p, Point3(f_.x[3], f_.y[3], f_.z[3]), q, reachF) ||
+           OnlyTouchesWithin(q, Point3(pg.x[3], pg.y[3], pg.z[3]), p, reachG);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  // min(0, d) >= -r || max(0, d) <= r over the three corners, false with a distance that is not a number (both
+  // sides then fail) or a reach that is not one. A reach is a product of magnitudes, so it is either at least 0 or
+  // not a number, and then every comparison with it fails: 0 >= -r and 0 <= r need no test of their own.
+  static bool Touches(__m128 d, float r) {
+    const __m128 reachV = _mm_set1_ps(r);
+    const __m128 negV = _mm_xor_ps(reachV, _mm_set1_ps(-0.0f));
+    const int sides = _mm_movemask_ps(_mm_cmpge_ps(d, negV)) | (_mm_movemask_ps(_mm_cmple_ps(d, reachV)) << 4);
+    return (sides & 0x07) == 0x07 || (sides & 0x70) == 0x70;
+  }
+  __m128 fx_, fy_, fz_, nx_, ny_, nz_, px_, py_, pz_;
+#endif
+  const FaceClusters::PairFace& f_;
+};
 
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = *clustersA_;
@@ -826,11 +951,13 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
     // The walk meets two faces of one object once; in one cluster each pair is taken up at its earlier slot. There
     // inA and inB are the same, so the faces near at slots up to this one are the first row + 1.
     if (oneCluster) meets &= ~((2u << row) - 1u);
+    if (meets == 0) continue;
+    const TouchRow touch(A, ia);
     for (; meets != 0; meets &= meets - 1) {
       const std::uint32_t ib = cb * kClusterFaces + slotOf[std::countr_zero(meets)];
       // FacePair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
       // other's plane. Neighbours that share an edge meet along it; that is no line.
-      if (OnlyTouch(A, ia, B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
+      if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
       const int f = A.faces[ia];
       const int g = B.faces[ib];
       if (!same_ || f < g)
@@ -861,6 +988,11 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
 // segment ends at a corner of the other triangle gives that corner; any other call gives a point only where its
 // segment crosses the plane strictly. So the pair can give at most as many different points as it has shared
 // corners and crossings of segments that end at no shared corner.
+//
+// With one corner shared (by position) it goes further: the calls whose segment ends at that corner all give it, so
+// the pair gives two different points only when a side that ends at no shared corner crosses the other triangle
+// elsewhere, and only those (at most two) calls are made. That is the case of most pairs that reach this far in a
+// smooth mesh: faces around one vertex whose far sides dip through each other's plane.
 bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng) {
   bool sharedAt1[3] = {false, false, false}, sharedAt2[3] = {false, false, false};
   const Point3* shared = nullptr;
@@ -881,7 +1013,18 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
     if (!sharedAt1[k] && !sharedAt1[next] && CrossesPlane(DotProd(ng, t1[k] - t2[0]), DotProd(ng, t1[next] - t2[0])))
       ++points;
   }
-  return points >= 2;
+  if (points < 2) return false;
+  if (sharedPoints != 1) return true;
+  // Equality of points is transitive (a point that is not a number equals nothing), so every call whose segment
+  // ends at a shared corner gives a point equal to *shared.
+  for (int k = 0; k < 3; ++k) {
+    const int next = (k + 1) % 3;
+    Point3 x;
+    // Sides whose ends are not shared end at no corner of the other triangle.
+    if (!sharedAt2[k] && !sharedAt2[next] && CrossesInside(t1, nf, t2[k], t2[next], x) && !(x == *shared)) return true;
+    if (!sharedAt1[k] && !sharedAt1[next] && CrossesInside(t2, ng, t1[k], t1[next], x) && !(x == *shared)) return true;
+  }
+  return false;
 }
 
 }  // namespace

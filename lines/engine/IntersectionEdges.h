@@ -44,8 +44,9 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
 
 // The points of a face pair, triangles t1 (normal nf) and t2 (normal ng): what SegmentCrossesTriangle gives for t1
 // with the sides 0-1, 1-2 and 2-0 of t2, then for t2 with those of t1, in that order, and their count; 0 without
-// making the calls when they cannot give two different points (corners shared, and crossings of the other's plane
-// by sides that end at no shared corner, are all that can give one).
+// making all six calls when they cannot give two different points (corners shared, and crossings of the other's
+// plane by sides that end at no shared corner, are all that can give one; with one corner shared, the calls of the
+// sides that end at no shared corner must give a point other than it).
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]);
 
 // The pass over every pair of objects of scene (the process's line scene unless given). False only when the pass
