@@ -403,11 +403,39 @@ void ForRanges(WorkerPool* workers, std::size_t count, std::size_t grain,
 // Keys sorted at a time by one worker: each pass of the sort counts and then places blocks of this many keys.
 constexpr std::size_t kSortBlock = 8192;
 
+// Up to this many blocks of keys are sorted on the calling thread: for so few, handing the passes to the workers
+// costs more wall time than it saves.
+constexpr std::size_t kSortBlocksHere = 8;
+
 // Sorts keys[0, count) by their bits [32, 62), stably (least significant digit first, ten bits a pass); scratch
-// holds count keys. A stable sort has one result, so it does not depend on how the workers share the blocks.
+// holds count keys. A stable sort has one result, so it does not depend on how the workers share the blocks, nor
+// on whether they share them at all.
 void SortByCode(std::uint64_t*& keys, std::uint64_t*& scratch, std::size_t count, WorkerPool* workers) {
   constexpr std::uint32_t kDigits = 1024;
   const std::size_t blocks = (count + kSortBlock - 1) / kSortBlock;
+  if (!workers || workers->Threads() <= 1 || blocks <= kSortBlocksHere) {
+    // On this thread alone: every pass's counts in one read of the keys.
+    std::vector<std::uint32_t> starts(3 * kDigits);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t key = keys[i];
+      ++starts[(key >> 32) & 0x3FFu];
+      ++starts[kDigits + ((key >> 42) & 0x3FFu)];
+      ++starts[2 * kDigits + ((key >> 52) & 0x3FFu)];
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      std::uint32_t* next = &starts[static_cast<std::size_t>(pass) * kDigits];
+      std::uint32_t at = 0;
+      for (std::uint32_t d = 0; d < kDigits; ++d) {
+        const std::uint32_t n = next[d];
+        next[d] = at;
+        at += n;
+      }
+      const int shift = 32 + 10 * pass;
+      for (std::size_t i = 0; i < count; ++i) scratch[next[(keys[i] >> shift) & 0x3FFu]++] = keys[i];
+      std::swap(keys, scratch);
+    }
+    return;
+  }
   std::vector<std::uint32_t> starts(blocks * kDigits);
   for (int shift = 32; shift < 62; shift += 10) {
     const std::uint64_t* from = keys;
