@@ -44,11 +44,10 @@ inline bool CrossesPlane(float da, float db) {
   return !((da >= 0.0f && db >= 0.0f) || (da <= 0.0f && db <= 0.0f));
 }
 
-// SegmentCrossesTriangle for a segment that ends at no corner of the triangle.
-inline bool CrossesInside(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, Point3& point) {
-  const float da = DotProd(n, a - p[0]);
-  const float db = DotProd(n, b - p[0]);
-  if (!CrossesPlane(da, db)) return false;
+// SegmentCrossesTriangle for a segment that ends at no corner of the triangle and crosses its plane strictly, its
+// ends da and db along n from the plane.
+inline bool CrossesInside(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, float da, float db,
+                          Point3& point) {
   const Point3 x = a + (b - a) * (da / (da - db));
   const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
   // Written so that a NaN fails too. The third grown corner is made only when the first side is passed.
@@ -71,7 +70,9 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
       return true;
     }
   }
-  return CrossesInside(p, n, a, b, point);
+  const float da = DotProd(n, a - p[0]);
+  const float db = DotProd(n, b - p[0]);
+  return CrossesPlane(da, db) && CrossesInside(p, n, a, b, da, db, point);
 }
 
 namespace {
@@ -1033,6 +1034,24 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
       shared = &t1[i];
     }
   }
+  if (sharedPoints == 1) {
+    // Equality of points is transitive (a point that is not a number equals nothing), so every call whose segment
+    // ends at a shared corner gives a point equal to *shared. Sides whose ends are not shared end at no corner of
+    // the other triangle.
+    for (int k = 0; k < 3; ++k) {
+      const int next = (k + 1) % 3;
+      Point3 x;
+      if (!sharedAt2[k] && !sharedAt2[next]) {
+        const float da = DotProd(nf, t2[k] - t1[0]), db = DotProd(nf, t2[next] - t1[0]);
+        if (CrossesPlane(da, db) && CrossesInside(t1, nf, t2[k], t2[next], da, db, x) && !(x == *shared)) return true;
+      }
+      if (!sharedAt1[k] && !sharedAt1[next]) {
+        const float da = DotProd(ng, t1[k] - t2[0]), db = DotProd(ng, t1[next] - t2[0]);
+        if (CrossesPlane(da, db) && CrossesInside(t2, ng, t1[k], t1[next], da, db, x) && !(x == *shared)) return true;
+      }
+    }
+    return false;
+  }
   int points = sharedPoints;
   for (int k = 0; k < 3 && points < 2; ++k) {
     const int next = (k + 1) % 3;
@@ -1041,18 +1060,7 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
     if (!sharedAt1[k] && !sharedAt1[next] && CrossesPlane(DotProd(ng, t1[k] - t2[0]), DotProd(ng, t1[next] - t2[0])))
       ++points;
   }
-  if (points < 2) return false;
-  if (sharedPoints != 1) return true;
-  // Equality of points is transitive (a point that is not a number equals nothing), so every call whose segment
-  // ends at a shared corner gives a point equal to *shared.
-  for (int k = 0; k < 3; ++k) {
-    const int next = (k + 1) % 3;
-    Point3 x;
-    // Sides whose ends are not shared end at no corner of the other triangle.
-    if (!sharedAt2[k] && !sharedAt2[next] && CrossesInside(t1, nf, t2[k], t2[next], x) && !(x == *shared)) return true;
-    if (!sharedAt1[k] && !sharedAt1[next] && CrossesInside(t2, ng, t1[k], t1[next], x) && !(x == *shared)) return true;
-  }
-  return false;
+  return points >= 2;
 }
 
 }  // namespace
