@@ -9,7 +9,6 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <unordered_set>
@@ -85,35 +84,6 @@ class Holder : public ReferenceMaker {
   std::vector<ReferenceTarget*> refs_;
 };
 
-// The top-level nodes of a scene, each kept packed (MessagePack) between the steps of reading that need it, rather
-// than as a parsed document: a parsed node takes about ten times the room of its packed form, and a scene of half a
-// million nodes would hold gigabytes of them. Packing keeps every value, its type and the order of keys.
-class PackedNodes {
- public:
-  void Add(const json& node) {
-    json::to_msgpack(node, bytes_);
-    ends_.push_back(bytes_.size());
-  }
-  std::size_t Count() const { return ends_.size(); }
-  json Node(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-    return json::from_msgpack(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                              bytes_.begin() + static_cast<std::ptrdiff_t>(ends_[i]));
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<std::size_t> ends_;
-};
-
-// A scene as parsed: the document without the elements of its top-level "nodes" list, which are in `nodes`.
-struct SceneDocument {
-  json doc;
-  PackedNodes nodes;
-};
-
-constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
-
 struct PathStep {
   std::string name;
   int index = -1;  // -1: no index given
@@ -131,27 +101,19 @@ class Reader {
          const LoadProgress& progress)
       : source_(source), baseDir_(baseDir), directory_(directory), holder_(holder), progress_(progress) {}
 
-  void Read(const SceneDocument& scene, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings);
+  void Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings);
 
  private:
-  // An object to configure and where its description is: in the document, or for what a top-level node holds, the
-  // node's number and the JSON pointer of the description in it (the node is unpacked again when it is needed).
   struct Pending {
     ReferenceTarget* object;
     const json* spec;
     std::string where;
-    std::size_t node = kNoNode;
-    std::string path;
   };
-  // The description of p, unpacking its node into `unpacked` unless that already holds it.
-  const json& SpecOf(const Pending& p, std::pair<std::size_t, json>& unpacked) const;
 
   ReferenceTarget* Create(const json& spec, const std::string& where, SClass_ID want);
   void CreateNamed(const json& list, const char* kind, SClass_ID want, std::map<std::string, ReferenceTarget*>& names,
                    std::vector<ReferenceTarget*>& objects);
-  // top: the number of the top-level node this description belongs to; path: its JSON pointer in that node.
-  INode* CreateNode(const json& spec, const std::string& where, INode* parent, std::size_t top, const std::string& path,
-                    int depth = 0);
+  INode* CreateNode(const json& spec, const std::string& where, INode* parent, int depth = 0);
   void Configure(ReferenceTarget* object, const json& spec, const std::string& where);
   void ConfigureNode(INode* node, const json& spec, const std::string& where);
 
@@ -179,7 +141,6 @@ class Reader {
   std::map<std::string, ReferenceTarget*> materials_, maps_;
   std::map<std::string, INode*> nodes_;
   std::vector<Pending> pending_;
-  const PackedNodes* packed_ = nullptr;
   std::vector<std::pair<ReferenceTarget*, std::string>> created_;  // every object made, with where it was made
   int inlineDepth_ = 0;
   const LoadProgress& progress_;
@@ -359,12 +320,11 @@ void Reader::CreateNamed(const json& list, const char* kind, SClass_ID want,
     objects.push_back(object);
     if (auto* m = dynamic_cast<MtlBase*>(object)) m->SetName(name.c_str());
     names[name] = object;
-    pending_.push_back({object, &spec, where, kNoNode, {}});
+    pending_.push_back({object, &spec, where});
   }
 }
 
-INode* Reader::CreateNode(const json& spec, const std::string& where, INode* parent, std::size_t top,
-                          const std::string& path, int depth) {
+INode* Reader::CreateNode(const json& spec, const std::string& where, INode* parent, int depth) {
   // Each level costs stack here and in ConfigureNode, and its path in every message below it.
   constexpr int kMaxNodeDepth = 256;
   if (depth > kMaxNodeDepth) Fail(where, "nodes nested too deeply (more than 256 levels)");
@@ -388,7 +348,7 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
     auto* object = dynamic_cast<Object*>(Create(obj, here + ": object", 0));
     if (!object) Fail(here + ": object", "class \"" + obj["class"].get<std::string>() + "\" is not a scene object");
     node->SetObjectRef(object);
-    pending_.push_back({object, nullptr, here + ": object", top, path + "/object"});
+    pending_.push_back({object, &obj, here + ": object"});
   }
   if (const json& mods = Member(spec, "modifiers"); !mods.is_null()) {
     if (!mods.is_array()) Fail(here + ": modifiers", "expected a list");
@@ -407,15 +367,14 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
       }
       const json& enabled = Member(mods[i], "enabled");
       entry.mods.emplace_back(mod, enabled.is_null() || Integer(enabled, at + ": enabled") != 0);
-      pending_.push_back({mod, nullptr, at, top, path + "/modifiers/" + std::to_string(i)});
+      pending_.push_back({mod, &mods[i], at});
       if (const json& id = Member(mods[i], "id"); !id.is_null()) {
         const std::string name = Text(id, at + ": id");
         if (!modifierIds_.emplace(name, mod).second) Fail(at + ": id", "a second modifier with id \"" + name + "\"");
       }
       if (const json& refs = Member(mods[i], "references"); !refs.is_null()) {
         if (!refs.is_object()) Fail(at + ": references", "expected {\"index\": \"modifier id\", ...}");
-        modifierRefs_.push_back(
-            {mod, nullptr, at + ": references", top, path + "/modifiers/" + std::to_string(i) + "/references"});
+        modifierRefs_.push_back({mod, &refs, at + ": references"});
       }
     }
     modifiers_.push_back(entry);
@@ -423,8 +382,7 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   if (const json& children = Member(spec, "children"); !children.is_null()) {
     if (!children.is_array()) Fail(here + ": children", "expected a list");
     for (size_t i = 0; i < children.size(); ++i)
-      CreateNode(children[i], here + ": children[" + std::to_string(i) + "]", node, top,
-                 path + "/children/" + std::to_string(i), depth + 1);
+      CreateNode(children[i], here + ": children[" + std::to_string(i) + "]", node, depth + 1);
   }
   return node;
 }
@@ -905,16 +863,7 @@ std::string Reader::FileName(const std::string& name) const {
   return (std::filesystem::path(baseDir_) / p).lexically_normal().string();
 }
 
-const json& Reader::SpecOf(const Pending& p, std::pair<std::size_t, json>& unpacked) const {
-  if (p.node == kNoNode) return *p.spec;
-  if (unpacked.first != p.node) unpacked = {p.node, packed_->Node(p.node)};
-  return unpacked.second.at(json::json_pointer(p.path));
-}
-
-void Reader::Read(const SceneDocument& scene, INode* root, std::vector<ReferenceTarget*>& objects,
-                  RenderSettings& settings) {
-  const json& doc = scene.doc;
-  packed_ = &scene.nodes;
+void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& objects, RenderSettings& settings) {
   if (!doc.is_object()) Fail("scene", "expected a JSON object");
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     static const std::vector<std::string> kKnown = {"render", "materials", "maps", "nodes", "effects", "elements",
@@ -950,7 +899,7 @@ void Reader::Read(const SceneDocument& scene, INode* root, std::vector<Reference
       } else if (it.key() == "atmosphere") {
         ReferenceTarget* object = Create(*it, where, ATMOSPHERIC_CLASS_ID);
         objects.push_back(object);
-        pending_.push_back({object, &*it, where, kNoNode, {}});
+        pending_.push_back({object, &*it, where});
       } else if (it.key() == "background" || it.key() == "ambient") {
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
@@ -967,10 +916,8 @@ void Reader::Read(const SceneDocument& scene, INode* root, std::vector<Reference
   CreateNamed(Member(doc, "maps"), "maps", TEXMAP_CLASS_ID, maps_, objects);
   const json& nodes = Member(doc, "nodes");
   if (!nodes.is_null() && !nodes.is_array()) Fail("nodes", "expected a list");
-  if (nodes.is_array()) {
-    for (size_t i = 0; i < scene.nodes.Count(); ++i)
-      CreateNode(scene.nodes.Node(i), "nodes[" + std::to_string(i) + "]", root, i, "");
-  }
+  if (nodes.is_array())
+    for (size_t i = 0; i < nodes.size(); ++i) CreateNode(nodes[i], "nodes[" + std::to_string(i) + "]", root);
   if (!settings.camera.empty()) {
     auto it = nodes_.find(settings.camera);
     if (it == nodes_.end())
@@ -990,13 +937,11 @@ void Reader::Read(const SceneDocument& scene, INode* root, std::vector<Reference
       const std::string where = std::string(kind) + "[" + std::to_string(i) + "]";
       ReferenceTarget* object = Create(list[i], where, want);
       objects.push_back(object);
-      pending_.push_back({object, &list[i], where, kNoNode, {}});
+      pending_.push_back({object, &list[i], where});
     }
   }
 
-  std::pair<std::size_t, json> unpacked{kNoNode, json()};
-  for (const Pending& p : pending_) Configure(p.object, SpecOf(p, unpacked), p.where);
-  unpacked = {kNoNode, json()};
+  for (const Pending& p : pending_) Configure(p.object, *p.spec, p.where);
   const TimeValue first = settings.firstFrame * GetTicksPerFrame();
   for (const Pending& p : pending_) {
     auto* geom = dynamic_cast<GeomObject*>(p.object);
@@ -1009,10 +954,9 @@ void Reader::Read(const SceneDocument& scene, INode* root, std::vector<Reference
   }
   LoadFiles(first);
   if (nodes.is_array()) {
-    for (size_t i = 0; i < scene.nodes.Count(); ++i) {
-      const json node = scene.nodes.Node(i);
-      const std::string name = node["name"].get<std::string>();
-      ConfigureNode(nodes_.at(name), node, "nodes[" + std::to_string(i) + "] \"" + name + "\"");
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const std::string name = nodes[i]["name"].get<std::string>();
+      ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
     }
   }
   SetModifierReferences();
@@ -1021,10 +965,8 @@ void Reader::Read(const SceneDocument& scene, INode* root, std::vector<Reference
 }
 
 void Reader::SetModifierReferences() {
-  std::pair<std::size_t, json> unpacked{kNoNode, json()};
   for (const Pending& p : modifierRefs_) {
-    const json& refs = SpecOf(p, unpacked);
-    for (auto it = refs.begin(); it != refs.end(); ++it) {
+    for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
       const std::string where = p.where + ": " + it.key();
       const std::string& key = it.key();
       if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos)
@@ -1058,60 +1000,37 @@ constexpr std::size_t kMaxObjectKeys = 10000;
 // Builds the document with every object's keys in the order written. A key written twice in one object would leave
 // only one of its values, and which one the author meant cannot be told: that is an error naming the key and where it
 // is. The library's callback parser is not used: after every object or array it scans the whole enclosing array for
-// values it was told to drop, which makes a scene of n nodes cost n * n. Each element of the top-level "nodes" list is
-// built alone and packed as soon as it ends (PackedNodes), so the whole document of a large scene is never held.
+// values it was told to drop, which makes a scene of n nodes cost n * n.
 class SceneSax {
  public:
-  explicit SceneSax(SceneDocument& scene) : scene_(scene), dom_(scene.doc) {}
+  explicit SceneSax(json& root) : dom_(root) {}
 
-  bool null() {
-    return Value([](auto& dom) { return dom.null(); });
-  }
-  bool boolean(bool v) {
-    return Value([v](auto& dom) { return dom.boolean(v); });
-  }
-  bool number_integer(json::number_integer_t v) {
-    return Value([v](auto& dom) { return dom.number_integer(v); });
-  }
-  bool number_unsigned(json::number_unsigned_t v) {
-    return Value([v](auto& dom) { return dom.number_unsigned(v); });
-  }
-  bool number_float(json::number_float_t v, const json::string_t& s) {
-    return Value([v, &s](auto& dom) { return dom.number_float(v, s); });
-  }
-  bool string(json::string_t& v) {
-    return Value([&v](auto& dom) { return dom.string(v); });
-  }
-  bool binary(json::binary_t& v) {
-    return Value([&v](auto& dom) { return dom.binary(v); });
-  }
+  bool null() { return Value(dom_.null()); }
+  bool boolean(bool v) { return Value(dom_.boolean(v)); }
+  bool number_integer(json::number_integer_t v) { return Value(dom_.number_integer(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return Value(dom_.number_unsigned(v)); }
+  bool number_float(json::number_float_t v, const json::string_t& s) { return Value(dom_.number_float(v, s)); }
+  bool string(json::string_t& v) { return Value(dom_.string(v)); }
+  bool binary(json::binary_t& v) { return Value(dom_.binary(v)); }
 
   bool start_object(std::size_t n) {
-    const bool ok = Start([n](auto& dom) { return dom.start_object(n); });
     stack_.push_back(Level{true, {}, {}, 0});
-    return ok;
+    return dom_.start_object(n);
   }
   bool start_array(std::size_t n) {
-    const bool nodes = stack_.size() == 1 && stack_[0].object && stack_[0].key == "nodes";
-    const bool ok = Start([n](auto& dom) { return dom.start_array(n); });
     stack_.push_back(Level{false, {}, {}, 0});
-    if (nodes) nodesLevel_ = stack_.size();  // the top-level "nodes" list: its elements are built one at a time
-    return ok;
+    return dom_.start_array(n);
   }
-  bool end_object() {
-    return End([](auto& dom) { return dom.end_object(); });
-  }
-  bool end_array() {
-    return End([](auto& dom) { return dom.end_array(); });
-  }
+  bool end_object() { return End(dom_.end_object()); }
+  bool end_array() { return End(dom_.end_array()); }
 
   bool key(json::string_t& k) {
     Level& level = stack_.back();
     level.key = k;
-    if (!level.keys.Insert(level.key)) Fail(Where(), "the key \"" + level.key + "\" is written twice");
-    if (level.keys.Count() > kMaxObjectKeys)
+    if (!level.keys.insert(level.key).second) Fail(Where(), "the key \"" + level.key + "\" is written twice");
+    if (level.keys.size() > kMaxObjectKeys)
       Fail(Where(), "more than " + std::to_string(kMaxObjectKeys) + " keys in one object");
-    return InNode() ? node_->key(k) : dom_.key(k);
+    return dom_.key(k);
   }
 
   template <class Exception>
@@ -1120,86 +1039,21 @@ class SceneSax {
   }
 
  private:
-  using DomParser = nlohmann::detail::json_sax_dom_parser<json>;
-
-  // The keys of one object so far: a short list looked through, an index once it grows.
-  class KeySet {
-   public:
-    bool Insert(const std::string& key) {
-      if (!index_.empty()) {
-        if (!index_.insert(key).second) return false;
-      } else {
-        if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return false;
-        if (keys_.size() == kListed) index_.insert(keys_.begin(), keys_.end());
-        if (!index_.empty()) index_.insert(key);
-      }
-      if (index_.empty()) keys_.push_back(key);
-      ++count_;
-      return true;
-    }
-    std::size_t Count() const { return count_; }
-
-   private:
-    static constexpr std::size_t kListed = 16;
-    std::vector<std::string> keys_;
-    std::unordered_set<std::string> index_;
-    std::size_t count_ = 0;
-  };
-
   struct Level {
     bool object = false;
-    KeySet keys;
+    std::set<std::string> keys;
     std::string key;    // an object's current key
     std::size_t n = 0;  // an array's values read so far
   };
 
-  // Inside an element of the "nodes" list (the list's own level is stack_[nodesLevel_ - 1]).
-  bool InNode() const { return nodesLevel_ > 0 && stack_.size() > nodesLevel_; }
-  // A value or the start of one directly in the "nodes" list begins a node.
-  bool AtNode() const { return nodesLevel_ > 0 && stack_.size() == nodesLevel_; }
-
-  template <class F>
-  bool Value(F f) {
-    bool ok;
-    if (AtNode()) {
-      BeginNode();
-      ok = f(*node_);
-      EndNode();
-    } else {
-      ok = InNode() ? f(*node_) : f(dom_);
-    }
+  bool Value(bool ok) {
     if (!stack_.empty() && !stack_.back().object) ++stack_.back().n;
     return ok;
   }
-  template <class F>
-  bool Start(F f) {
-    if (AtNode()) BeginNode();
-    return InNode() || AtNode() ? f(*node_) : f(dom_);
-  }
-  template <class F>
-  bool End(F f) {
+  bool End(bool ok) {
     stack_.pop_back();
-    bool ok;
-    if (InNode() || AtNode()) {
-      ok = f(*node_);
-      if (AtNode()) EndNode();
-    } else {
-      ok = f(dom_);
-      if (nodesLevel_ > 0 && stack_.size() < nodesLevel_) nodesLevel_ = 0;  // the "nodes" list ended
-    }
-    if (!stack_.empty() && !stack_.back().object) ++stack_.back().n;
-    return ok;
+    return Value(ok);
   }
-  void BeginNode() {
-    nodeDoc_ = json();
-    node_.emplace(nodeDoc_);
-  }
-  void EndNode() {
-    scene_.nodes.Add(nodeDoc_);
-    node_.reset();
-    nodeDoc_ = json();
-  }
-
   // Where the innermost open value sits, by the keys and indices of the values around it.
   std::string Where() const {
     std::string at;
@@ -1213,17 +1067,15 @@ class SceneSax {
     return at.empty() ? std::string("scene") : at;
   }
 
-  SceneDocument& scene_;
-  DomParser dom_;
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
   std::vector<Level> stack_;
-  std::size_t nodesLevel_ = 0;  // the depth of the top-level "nodes" list while it is open, else 0
-  json nodeDoc_;                // the node being built
-  std::optional<DomParser> node_;
 };
 
-void ParseScene(const std::string& text, SceneDocument& scene) {
-  SceneSax sax(scene);
+json ParseScene(const std::string& text) {
+  json doc;
+  SceneSax sax(doc);
   json::sax_parse(text, &sax);
+  return doc;
 }
 
 }  // namespace
@@ -1235,9 +1087,9 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
     if (error) *error = source + ": " + why;
     return false;
   };
-  SceneDocument parsed;
+  json doc;
   try {
-    ParseScene(text, parsed);
+    doc = ParseScene(text);
   } catch (const SceneError& e) {
     return fail(e.message);
   } catch (const json::exception& e) {  // syntax, and numbers beyond what a double holds
@@ -1255,7 +1107,7 @@ bool LoadSceneDescriptionText(const std::string& text, const std::string& source
   theHold.Suspend();
   std::string why;
   try {
-    Reader(source, baseDir, directory, holder, progress).Read(parsed, root, objects, read);
+    Reader(source, baseDir, directory, holder, progress).Read(doc, root, objects, read);
   } catch (const SceneError& e) {
     why = e.message;
   } catch (const json::exception& e) {
