@@ -15,7 +15,7 @@ struct FilterContext {
   const RayFilter* filter;
   const std::vector<ULONG>* flags;
   const std::vector<unsigned>* faceStart;
-  const std::vector<Point3>* normals;
+  const std::vector<std::shared_ptr<const std::vector<Point3>>>* normals;
   const std::vector<unsigned char>* oneSided;
   float bestT;
   unsigned bestPrim;
@@ -94,7 +94,7 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   }
   flags_.assign(instances.size(), 0);
   faceStart_.assign(instances.size() + 1, 0);
-  normals_.resize(static_cast<std::size_t>(numFaces));
+  normals_.assign(instances.size(), nullptr);
   float* verts = nullptr;
   unsigned* tris = nullptr;
   RTCGeometry geom = nullptr;
@@ -124,11 +124,11 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
       to[1] = p.y;
       to[2] = p.z;
     }
+    normals_[i] = inst->HeldCamFaceNormals();
     const std::span<const Face> faces = inst->mesh->faces();
     for (std::size_t f = 0; f < faces.size(); ++f) {
       unsigned* to = tris + 3 * (static_cast<std::size_t>(face) + f);
       for (int c = 0; c < 3; ++c) to[c] = vert + static_cast<unsigned>(faces[f].v[c]);
-      normals_[face + f] = inst->GetCamFaceNormal(static_cast<int>(f));
     }
     face += static_cast<unsigned>(faces.size());
     vert += static_cast<unsigned>(inst->NumVerts());
@@ -179,8 +179,11 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
         }
       }
     }
-    if (accept && prim < ctx->oneSided->size() && (*ctx->oneSided)[prim] && prim < ctx->normals->size()) {
-      const Point3 n = (*ctx->normals)[prim];
+    if (accept && prim < ctx->oneSided->size() && (*ctx->oneSided)[prim]) {
+      // A face without a normal (none derived) faces no way: it is taken as seen from behind.
+      const std::vector<Point3>* normals = inst < ctx->normals->size() ? (*ctx->normals)[inst].get() : nullptr;
+      const std::size_t face = prim - (*ctx->faceStart)[inst];
+      const Point3 n = normals && face < normals->size() ? (*normals)[face] : Point3();
       const float facing = RTCRayN_dir_x(args->ray, args->N, i) * n.x + RTCRayN_dir_y(args->ray, args->N, i) * n.y +
                            RTCRayN_dir_z(args->ray, args->N, i) * n.z;
       if (!(filter.shadowRay ? facing > 0.0f : facing < 0.0f)) accept = false;  // its back faces the viewer

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,9 +87,10 @@ class RayScene {
   std::vector<ULONG> flags_;  // per instance, for the filter
   // Per instance, its first face's primitive number; one more entry holds the count of all faces.
   std::vector<unsigned> faceStart_;
-  // Per primitive, the outward face normal as Build found it: while maps are built the instances carry other
-  // cameras' spaces, but the scene stays in the frame's.
-  std::vector<Point3> normals_;
+  // Per instance, the outward face normals as Build found them: while maps are built the instances carry other
+  // cameras' spaces, but the scene stays in the frame's. Held, not copied: copies of one mesh that are only moved
+  // share theirs, and a scene of many such copies would otherwise hold a normal per face.
+  std::vector<std::shared_ptr<const std::vector<Point3>>> normals_;
   std::vector<unsigned char> oneSided_;  // per primitive
   std::string deviceError_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/app/ClassDirectory.h"
+#include "host/app/HostAllocator.h"
 #include "host/app/HostClasses.h"
 #include "host/app/ConsoleText.h"
 #include "host/app/HostCore.h"
@@ -508,6 +509,7 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
       const RenderInterrupt interrupt(
           core.RenderAbortFlag(), "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
       loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why);
+      ReturnFreedMemory();  // what reading held, before the rollouts and their pictures are made
     }
     if (!loaded) {
       std::fprintf(stderr, "korvo3-host: %s\n", Shown(why).c_str());

@@ -421,7 +421,7 @@ int RenderCommand(int argc, char** argv) {
                                                   Escaped(scenePath) + ": interrupted while the scene was read\n");
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error, loading);
     const bool merged = !loaded || mergePath.empty() || MergeSceneFile(core, mergePath, merge, &error);
-    ReturnFreedMemory();  // the scene's text and parsed document
+    ReturnFreedMemory();  // the scene's text and what reading it held
     interrupt->AbortTheRender();
     clearLine();
     OutputFolder folder;
@@ -584,6 +584,7 @@ int SaveCommand(int argc, char** argv) {
     interrupt.emplace(core.RenderAbortFlag(),
                       "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
     const bool loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &error);
+    ReturnFreedMemory();  // what reading held: the file's writer need not find room beside it
     // From here SIGINT is only noted until the temporary file is named; then it removes that file and quits, so the
     // file being replaced stays whole and nothing is left behind.
     interrupt->AbortTheRender();

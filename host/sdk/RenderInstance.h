@@ -100,6 +100,11 @@ class RenderInstance {
   std::span<const Point3> CamFaceNormals() const {
     return view_ ? std::span<const Point3>(view_->faceNormals) : std::span<const Point3>();
   }
+  // The same normals, held: they stay as they are for as long as the holder keeps them, whatever the instance
+  // derives afterwards (null before the first Update and without a mesh).
+  std::shared_ptr<const std::vector<Point3>> HeldCamFaceNormals() const {
+    return view_ ? std::shared_ptr<const std::vector<Point3>>(view_, &view_->faceNormals) : nullptr;
+  }
   // The unit camera-space vertex normal of corner k (0..2) of face f, by smoothing group.
   Point3 GetFaceVertNormal(int f, int k) const;
 

@@ -141,4 +141,27 @@ TEST_F(RaySceneTest, ExcludedInstancesAndOneSidedFacesAreThoseOfTheHitsOwnInstan
   EXPECT_EQ(hit.face, 1);
 }
 
+// The scene keeps the normals its instances had when it was built: an instance made again for another camera (as
+// map views do) does not change what its one-sided faces let through.
+TEST_F(RaySceneTest, OneSidedFacesKeepTheNormalsTheSceneWasBuiltWith) {
+  std::vector<unsigned char> oneSided(rays_.FaceStart(instances_.size()), 0);
+  oneSided[rays_.FaceStart(2)] = 1;
+  oneSided[rays_.FaceStart(4)] = 1;
+  rays_.SetOneSided(oneSided);
+  ASSERT_FALSE(Up(10.0f, -4.0f).Hit());
+  // Turned upside down, instance 2's front would face the ray from below.
+  Matrix3 flip;
+  flip.SetRow(1, Point3(0.0f, -1.0f, 0.0f));
+  flip.SetRow(2, Point3(0.0f, 0.0f, -1.0f));
+  instances_[2]->Update(flip);
+  instances_[4]->Update(flip);
+  EXPECT_FALSE(Up(10.0f, -4.0f).Hit());
+  EXPECT_EQ(Down(10.0f).instance, 2);
+  const std::vector<unsigned char> noThree = {0, 0, 0, 1};
+  RayFilter filter;
+  filter.excluded = noThree;
+  EXPECT_FALSE(Up(20.0f, -6.0f, filter).Hit());  // instance 4's face, seen from behind
+  EXPECT_EQ(Down(20.0f, filter).instance, 4);
+}
+
 }  // namespace
