@@ -496,10 +496,9 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
       if (!strip.Bounded()) return false;
       const std::size_t from = stripCells.size();
       long found = 0;
-      const bool few = ForStripCells(strip, grid, r.x0, r.y0, r.x1, r.y1, fl[k].box, kMaxStripCells, found,
-                                     [&](int x, int y) {
-                                       stripCells.push_back(static_cast<std::uint32_t>(y * grid.cellsX + x));
-                                     });
+      const bool few =
+          ForStripCells(strip, grid, r.x0, r.y0, r.x1, r.y1, fl[k].box, kMaxStripCells, found,
+                        [&](int x, int y) { stripCells.push_back(static_cast<std::uint32_t>(y * grid.cellsX + x)); });
       if (!few) {
         stripCells.resize(from);
         return false;
