@@ -253,7 +253,8 @@ bool StripMeetsCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, 
 template <class Grid, class Cell>
 bool ForStripCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within, long limit,
                    long& found, Cell&& cell) {
-  if (!StripMeetsCells(strip, g, x0, y0, x1, y1, within)) return true;
+  // An empty block has no cell to give (and would not shrink when halved).
+  if (x0 > x1 || y0 > y1 || !StripMeetsCells(strip, g, x0, y0, x1, y1, within)) return true;
   if (x0 == x1 && y0 == y1) {
     if (++found > limit) return false;
     cell(x0, y0);
