@@ -25,6 +25,10 @@ constexpr int kMaxCellsPerAxis = 1024;
 // index small when large near-clipped polygons or long buckets cover the image.
 constexpr long kMaxCellsPerFace = 64;
 constexpr float kCoarseFactor = 8.0f;
+// A sliver's filing box may span the image while the strip it can hold points in crosses few of its cells (a
+// face seen edge-on in a bucket that spans the object): such a face is filed in the cells its strip meets, when
+// they are at most this many, in the fine grid and else in the coarse one, rather than going coarser by its box.
+constexpr long kMaxStripCells = 256;
 // A group whose fine cells fit this many is gathered in a dense table rather than sorted.
 constexpr int kDenseCells = 256;
 // Buckets whose boxes reach on average no farther than this many times the extent of their faces are compact: their
@@ -173,6 +177,7 @@ struct Strip {
   float ny = 0.0f;
   float lo = -INFINITY;
   float hi = INFINITY;
+  bool Bounded() const { return lo != -INFINITY || hi != INFINITY; }
 };
 
 // The strip along the longest side of triangle (a, b, c) that holds every point of `box` where the test may take
@@ -225,7 +230,7 @@ Strip StripOf(const FBox2& box, const Point2& a, const Point2& b, const Point2& 
 // to cells, meets the strip's ends.
 template <class Grid>
 bool StripMeetsCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within) {
-  if (strip.lo == -INFINITY && strip.hi == INFINITY) return true;
+  if (!strip.Bounded()) return true;
   auto range = [](int c0, int c1, int cells, double size, double lo, double hi, double& a, double& b) {
     const double pad = 1.0e-4 * size + 1.0e-6 * (c1 + 1) * size;
     a = c0 == 0 ? lo : std::max(lo, c0 * size - pad);
@@ -238,6 +243,31 @@ bool StripMeetsCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, 
   const double tmin = std::min(tx0, tx1) + std::min(ty0, ty1);
   const double tmax = std::max(tx0, tx1) + std::max(ty0, ty1);
   return !(tmax < strip.lo) && !(tmin > strip.hi);
+}
+
+// Calls cell(x, y) for each cell of [x0, x1] x [y0, y1] that StripMeetsCells finds the strip to meet, alone, as long
+// as there are at most `limit` of them; false when there are more (some may have been given). A block of cells is
+// looked at as a whole first: its value range holds that of each of its cells (the padding grows with the block's
+// last cell), so a block the strip misses holds no cell that it meets, and only blocks it meets are halved, across
+// their longer side, down to single cells: a strip across n cells costs a few tests per cell.
+template <class Grid, class Cell>
+bool ForStripCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within, long limit,
+                   long& found, Cell&& cell) {
+  // An empty block has no cell to give (and would not shrink when halved).
+  if (x0 > x1 || y0 > y1 || !StripMeetsCells(strip, g, x0, y0, x1, y1, within)) return true;
+  if (x0 == x1 && y0 == y1) {
+    if (++found > limit) return false;
+    cell(x0, y0);
+    return true;
+  }
+  if (y1 - y0 > x1 - x0) {
+    const int ym = y0 + (y1 - y0) / 2;
+    return ForStripCells(strip, g, x0, y0, x1, ym, within, limit, found, cell) &&
+           ForStripCells(strip, g, x0, ym + 1, x1, y1, within, limit, found, cell);
+  }
+  const int xm = x0 + (x1 - x0) / 2;
+  return ForStripCells(strip, g, x0, y0, xm, y1, within, limit, found, cell) &&
+         ForStripCells(strip, g, xm + 1, y0, x1, y1, within, limit, found, cell);
 }
 
 // The filing box, within bucket's box, of a face whose polygon p[0 .. points) the margin does not cover, and for a
@@ -430,6 +460,10 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     int x0, y0, x1, y1;
   };
   Rect rect[32];
+  // Faces filed in the cells their strips meet: per face, where its cells start in stripCells (and end at the next).
+  std::vector<std::uint32_t> stripCells;
+  std::uint32_t stripStart[33];
+  std::uint32_t walked = 0;
   int idx[32];
   GroupFace faceCopy[32];
   Filing filingCopy[32];
@@ -455,6 +489,26 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     const std::uint32_t group = static_cast<std::uint32_t>(g);
     std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
+    stripCells.clear();
+    walked = 0;
+    // The cells of grid that face k's strip meets, kept when they are few enough.
+    auto walk = [&](const Grid& grid, int k, const Rect& r) {
+      const Strip& strip = fl[k].strip;
+      if (!strip.Bounded()) return false;
+      const std::size_t from = stripCells.size();
+      long found = 0;
+      const bool few =
+          ForStripCells(strip, grid, r.x0, r.y0, r.x1, r.y1, fl[k].box, kMaxStripCells, found,
+                        [&](int x, int y) { stripCells.push_back(static_cast<std::uint32_t>(y * grid.cellsX + x)); });
+      if (!few) {
+        stripCells.resize(from);
+        return false;
+      }
+      stripStart[k] = static_cast<std::uint32_t>(from);
+      stripStart[k + 1] = static_cast<std::uint32_t>(stripCells.size());
+      walked |= 1u << k;
+      return true;
+    };
     for (int k = 0; k < n; ++k) {
       const std::uint32_t bit = 1u << k;
       const FBox2& box = fl[k].box;
@@ -469,9 +523,13 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
         all = Rect{std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
         continue;
       }
+      if (walk(fine_, k, r)) {
+        fineFaces |= bit;
+        continue;
+      }
       r = Rect{coarse_.CellX(box.pmin.x), coarse_.CellY(box.pmin.y), coarse_.CellX(box.pmax.x),
                coarse_.CellY(box.pmax.y)};
-      if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace) {
+      if (static_cast<long>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) <= kMaxCellsPerFace || walk(coarse_, k, r)) {
         coarseFaces |= bit;
       } else {
         everywhere |= bit;
@@ -479,15 +537,15 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     }
 
     // An entry of the faces of mask, with the box of their boxes (a box that is not a number holds nothing, and
-    // adds nothing).
+    // adds nothing): as lower bounds, the least of each, which minps gives as (face < box ? face : box), keeping
+    // the box where the face's bound is not a number.
     auto entryOf = [&](std::uint32_t mask) {
-      FBox2 box(Point2(INFINITY, INFINITY), Point2(-INFINITY, -INFINITY));
-      for (std::uint32_t m = mask; m != 0; m &= m - 1) {
-        const FBox2& b = fl[std::countr_zero(m)].box;
-        box.pmin = Point2(b.pmin.x < box.pmin.x ? b.pmin.x : box.pmin.x, b.pmin.y < box.pmin.y ? b.pmin.y : box.pmin.y);
-        box.pmax = Point2(b.pmax.x > box.pmax.x ? b.pmax.x : box.pmax.x, b.pmax.y > box.pmax.y ? b.pmax.y : box.pmax.y);
-      }
-      return Entry{box, group, mask};
+      __m128 box = _mm_set1_ps(INFINITY);
+      for (std::uint32_t m = mask; m != 0; m &= m - 1)
+        box = _mm_min_ps(_mm_loadu_ps(boxes[std::countr_zero(m)].v), box);
+      Entry e{{}, group, mask};
+      _mm_storeu_ps(e.box.v, box);
+      return e;
     };
     // The cells of `grid` that the faces of `mask` are filed in (their rectangles, where their strips meet them),
     // each with its faces, in cell order.
@@ -495,10 +553,16 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
       sorted.clear();
       for (std::uint32_t faces = mask; faces != 0; faces &= faces - 1) {
         const int k = std::countr_zero(faces);
+        if (walked >> k & 1u) {
+          for (std::uint32_t i = stripStart[k]; i < stripStart[k + 1]; ++i)
+            sorted.push_back((static_cast<std::uint64_t>(stripCells[i]) << 5) | static_cast<std::uint64_t>(k));
+          continue;
+        }
         const Rect& r = rect[k];
+        const bool bounded = fl[k].strip.Bounded();
         for (int y = r.y0; y <= r.y1; ++y)
           for (int x = r.x0; x <= r.x1; ++x)
-            if (StripMeetsCells(fl[k].strip, grid, x, y, x, y, fl[k].box))
+            if (!bounded || StripMeetsCells(fl[k].strip, grid, x, y, x, y, fl[k].box))
               sorted.push_back((static_cast<std::uint64_t>(y * grid.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
       }
       std::sort(sorted.begin(), sorted.end());
@@ -511,14 +575,15 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     };
     if (fineFaces != 0) {
       const int w = all.x1 - all.x0 + 1, h = all.y1 - all.y0 + 1;
-      if (w * h <= kDenseCells) {
+      if ((fineFaces & walked) == 0 && w * h <= kDenseCells) {
         std::fill(dense, dense + w * h, 0u);
         for (std::uint32_t faces = fineFaces; faces != 0; faces &= faces - 1) {
           const int k = std::countr_zero(faces);
           const Rect& r = rect[k];
+          const bool bounded = fl[k].strip.Bounded();
           for (int y = r.y0; y <= r.y1; ++y)
             for (int x = r.x0; x <= r.x1; ++x)
-              if (StripMeetsCells(fl[k].strip, fine_, x, y, x, y, fl[k].box))
+              if (!bounded || StripMeetsCells(fl[k].strip, fine_, x, y, x, y, fl[k].box))
                 dense[(y - all.y0) * w + (x - all.x0)] |= 1u << k;
         }
         for (int y = 0; y < h; ++y)

@@ -25,8 +25,9 @@
 //    cut from the bucket's box by the lines of the face's sides moved by the bound;
 //  - such a triangle's open points also lie in a strip along its longest side (the areas sum to twice the
 //    triangle's, so the one of that side is bounded both ways); it is filed only in the cells that the strip meets;
-//  - a face whose filing box spans many cells is filed in a coarser grid instead, and one that spans the coarse
-//    grid too, or whose polygon is not a number, in a list that every point looks at (with its bucket's box).
+//  - a face whose filing box spans many cells is filed in a coarser grid instead (unless its strip meets few cells
+//    of the finer one), and one that spans the coarse grid too (and whose strip meets many of its cells), or whose
+//    polygon is not a number, in a list that every point looks at (with its bucket's box).
 // So the grid only decides which faces are looked at, never which are answered.
 //
 // The index is built for the objects as they are when built (their skip flags included) and is dropped whenever
@@ -100,15 +101,18 @@ class LineBucketIndex {
     float v[4];
     static LowerBounds Of(const FBox2& b) { return {{b.pmin.x, b.pmin.y, -b.pmax.x, -b.pmax.y}}; }
   };
+  // m as the four upper bounds that a box's lower bounds are compared with.
+  static __m128 Probe(const Point2& m) { return _mm_setr_ps(m.x, m.y, -m.x, -m.y); }
+  static bool Holds(const LowerBounds& box, __m128 probe) {
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(box.v), probe)) == 15;
+  }
   // Bit k for each face k of mask whose box holds m: each test without a branch, as most of them fail and none
   // can be foretold.
-  static std::uint32_t BoxesHolding(const LowerBounds* boxes, std::uint32_t mask, const Point2& m) {
-    const __m128 mm = _mm_setr_ps(m.x, m.y, -m.x, -m.y);
+  static std::uint32_t BoxesHolding(const LowerBounds* boxes, std::uint32_t mask, __m128 probe) {
     std::uint32_t hold = 0;
     for (; mask != 0; mask &= mask - 1) {
       const int k = std::countr_zero(mask);
-      const int in = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(boxes[k].v), mm));
-      hold |= static_cast<std::uint32_t>(in == 15) << k;
+      hold |= static_cast<std::uint32_t>(Holds(boxes[k], probe)) << k;
     }
     return hold;
   }
@@ -116,12 +120,9 @@ class LineBucketIndex {
   struct Filing;
   // Faces of group `group`: bit k for face groupStart_[group] + k, with the box of their boxes.
   struct Entry {
-    FBox2 box;
+    LowerBounds box;
     std::uint32_t group;
     std::uint32_t faces;
-    bool Holds(const Point2& m) const {
-      return m.x >= box.pmin.x && m.x <= box.pmax.x && m.y >= box.pmin.y && m.y <= box.pmax.y;
-    }
   };
   // What a range of groups files, in group order and, per group, in cell order.
   struct Filed {
@@ -181,12 +182,13 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
   const Entry* every = everywhere_.data();
   const Entry* everyEnd = every + everywhere_.size();
+  const __m128 probe = Probe(m);
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   for (;;) {
-    while (fine != fineEnd && !fine->Holds(m)) ++fine;
-    while (coarse != coarseEnd && !coarse->Holds(m)) ++coarse;
-    while (every != everyEnd && !every->Holds(m)) ++every;
+    while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
+    while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
+    while (every != everyEnd && !Holds(every->box, probe)) ++every;
     const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
     const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
     const std::uint32_t d = every != everyEnd ? every->group : kNone;
@@ -206,7 +208,7 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
       else
         return visit(*buckets_[bucket], bits);
     };
-    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, m); faces != 0; faces &= faces - 1) {
+    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, probe); faces != 0; faces &= faces - 1) {
       const GroupFace& face = gf[std::countr_zero(faces)];
       const bool triangle = face.IsTriangle();
       if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;

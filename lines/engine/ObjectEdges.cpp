@@ -743,8 +743,8 @@ struct SamplingScratch {
   std::vector<std::uint32_t> sortScratch;
   std::vector<PendingRun> runs;              // in sampling order
   std::vector<std::uint32_t> chunkFirstRun;  // per chunk, where its runs start in runs
-  // Per entry, written by the worker that sampled it: where its runs start among its chunk's, and how many it has;
-  // and, out of table order, its place in the sampling order (written for every entry before sampling).
+  // Out of table order, per entry: written by the worker that sampled it, where its runs start among its chunk's
+  // and how many it has; and its place in the sampling order (written for every entry before sampling).
   CacheArray<std::uint32_t> firstRun;
   CacheArray<std::uint32_t> runCount;
   CacheArray<std::uint32_t> place;
@@ -775,8 +775,9 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   ObjectEdgePass edges(scene, obj, pass, rays);
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
-  std::uint32_t* firstRun = EdgeTableScratch::Room(s.firstRun, count);
-  std::uint32_t* runCount = EdgeTableScratch::Room(s.runCount, count);
+  // Where each entry's runs lie, for the append in table order of runs sampled out of it.
+  std::uint32_t* firstRun = reordered ? EdgeTableScratch::Room(s.firstRun, count) : nullptr;
+  std::uint32_t* runCount = reordered ? EdgeTableScratch::Room(s.runCount, count) : nullptr;
   std::uint32_t* place = reordered ? EdgeTableScratch::Room(s.place, count) : nullptr;
   s.runs.clear();
   s.chunkFirstRun.resize(chunks);
@@ -803,11 +804,11 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         ChunkWork& work = works[c];
         edges.ProcessEntries(entries + first, order ? order + first : nullptr, static_cast<std::uint32_t>(first), n,
                              work);
-        if (work.cut || work.failed) continue;
+        if (work.cut || work.failed || !order) continue;
         // Each entry's runs follow those of the entries sampled before it in the chunk.
         std::size_t r = 0;
         for (std::size_t i = first; i < first + n; ++i) {
-          const std::uint32_t e = order ? order[i] : static_cast<std::uint32_t>(i);
+          const std::uint32_t e = order[i];
           const std::size_t from = r;
           while (r < work.runs.size() && work.runs[r].entry == e) ++r;
           firstRun[e] = static_cast<std::uint32_t>(from);
@@ -841,9 +842,15 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   }
 
   // The runs in table order. After an abort, the entries from the first that was not sampled on are left out.
+  // Sampled in table order, the runs are in it already, and are all of sampled entries: most entries have none,
+  // and this thread alone appends.
   RunAppender appender(scene, inst, uvw);
+  if (!place) {
+    for (const PendingRun& run : s.runs) appender.Append(run);
+    return true;
+  }
   for (std::size_t e = 0; e < count; ++e) {
-    const std::size_t at = place ? place[e] : e;
+    const std::size_t at = place[e];
     if (at >= sampled) break;
     const std::size_t first = s.chunkFirstRun[at / kChunkEntries] + firstRun[e];
     for (std::size_t k = first; k < first + runCount[e]; ++k) appender.Append(s.runs[k]);
