@@ -275,6 +275,48 @@ TEST_F(LineSettingsTest, NodesAreNamedInTheFileFoundByNameInTheTargetSceneAndKep
   Core().DeleteNode(lamp, FALSE);
 }
 
+// Names of any length come back from the file as they were saved: a brush's, a detail's and a node's named by a
+// block parameter. A name cut on reading would name another node, or give the brush a name it never had.
+TEST_F(LineSettingsTest, LongNamesComeBackWhole) {
+  for (const std::size_t length :
+       {std::size_t{255}, std::size_t{256}, std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
+    SCOPED_TRACE(length);
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    auto* lamp = new INode;
+    lamp->SetName(name.c_str());
+    Core().GetRootNode()->AttachChild(lamp);
+    // Nodes named as the name's first 255 or 1023 characters: a cut name would find one of them.
+    std::vector<INode*> nodes = {lamp};
+    for (const std::size_t cut : {std::size_t{255}, std::size_t{1023}}) {
+      if (cut >= length) continue;
+      auto* decoy = new INode;
+      decoy->SetName(name.substr(0, cut).c_str());
+      Core().GetRootNode()->AttachChild(decoy);
+      nodes.push_back(decoy);
+    }
+
+    Kvo3Lineset* source = NewLineset();
+    source->GetBrush(0, 1)->SetName((name + "B").c_str());
+    source->GetBrush(0, 1)->GetBrushDetail()->SetName((name + "D").c_str());
+    source->GetParamBlock(L::kDampInvisibleBlock)->SetValue(L::kZScaleObjectNode, 0, lamp);
+    const std::string path = Path("long.kv3");
+    const LineSettingsResult written = WriteLineSettingsFile(source, path.c_str());
+    ASSERT_TRUE(written.ok) << written.error;
+
+    Kvo3Lineset* target = NewLineset();
+    theHold.Begin();
+    const LineSettingsResult read = ReadLineSettingsFile(target, path.c_str());
+    theHold.Accept("Param Change");
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(std::string(target->GetBrush(0, 1)->GetName().data()), name + "B");
+    EXPECT_EQ(std::string(target->GetBrush(0, 1)->GetBrushDetail()->GetName().data()), name + "D");
+    EXPECT_EQ(target->GetParamBlock(L::kDampInvisibleBlock)->GetINode(L::kZScaleObjectNode), lamp);
+    EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "") << "the target writes the file it read";
+    for (INode* n : nodes) Core().DeleteNode(n, FALSE);
+  }
+}
+
 TEST_F(LineSettingsTest, AFileThatCannotBeUsedChangesNothingAndSaysWhy) {
   const std::string good = Text(NewLineset());
   static const char kBinary[] = "\x7f" "ELF\x01\x00\xff garbage";
