@@ -82,19 +82,18 @@ inline LineSettingsResult ReadInHold(Kvo3Lineset* s, MemIniHandler& ini, bool* s
 }  // namespace kv3fuzz
 
 // The line set every input is read into, made once: a refused read must leave it as it was, and an accepted one is
-// undone, so the next input meets it as new again (which is checked after every input). Making a line set and
-// writing its text are most of a run's cost, so they are not repeated per input.
+// undone, so the next input meets it as new again (which is checked after every input). The line set a read's
+// result is read into again is made once too, and its read undone as well. Making line sets and writing their
+// text are most of a run's cost, so they are not repeated per input.
 class LineSettingsFuzzTarget {
  public:
-  LineSettingsFuzzTarget() : target_(NewLineset()) {
+  LineSettingsFuzzTarget() : target_(NewLineset()), copy_(NewLineset()) {
     held_.SetSingle(target_);
+    heldCopy_.SetSingle(copy_);
     fresh_ = kv3fuzz::Written(target_);
     freshRefs_ = kv3fuzz::Refs(target_);
     // What a new line set writes does not depend on which line set it is.
-    ReferenceHolder other;
-    Kvo3Lineset* second = NewLineset();
-    other.SetSingle(second);
-    FUZZ_CHECK(kv3fuzz::Written(second) == fresh_);
+    FUZZ_CHECK(kv3fuzz::Written(copy_) == fresh_);
   }
 
   int Run(const std::uint8_t* data, std::size_t size);
@@ -105,8 +104,9 @@ class LineSettingsFuzzTarget {
   }
   bool AsNew() { return kv3fuzz::SameText(fresh_, kv3fuzz::Written(target_)) && kv3fuzz::Refs(target_) == freshRefs_; }
 
-  ReferenceHolder held_;
+  ReferenceHolder held_, heldCopy_;
   Kvo3Lineset* target_;
+  Kvo3Lineset* copy_;
   std::string fresh_;
   std::vector<ReferenceTarget*> freshRefs_;
 };
@@ -140,21 +140,16 @@ inline int LineSettingsFuzzTarget::Run(const std::uint8_t* data, std::size_t siz
 
   MemIniHandler again;
   again.LoadText(after);
-  {
-    ReferenceHolder heldCopy;
-    Kvo3Lineset* copy = NewLineset();
-    heldCopy.SetSingle(copy);
-    bool copyStep = false;
-    const LineSettingsResult reread = ReadInHold(copy, again, &copyStep);
-    FUZZ_CHECK(reread.ok && reread.skipped.empty());
-    FUZZ_CHECK(SameText(after, Written(copy)));
-    if (stepMade) {
-      FUZZ_CHECK(std::string(theHold.UndoLabel(copyStep ? 1 : 0).data()) == "Param Change");
-      if (copyStep) FUZZ_CHECK(theHold.Undo());
-      FUZZ_CHECK(theHold.Undo());
-    }
-    theHold.Reset();  // before the copy goes: no record outlives what it names
+  bool copyStep = false;
+  const LineSettingsResult reread = ReadInHold(copy_, again, &copyStep);
+  FUZZ_CHECK(reread.ok && reread.skipped.empty());
+  FUZZ_CHECK(SameText(after, Written(copy_)));
+  if (copyStep) FUZZ_CHECK(theHold.Undo());
+  if (stepMade) {
+    FUZZ_CHECK(std::string(theHold.UndoLabel(0).data()) == "Param Change");
+    FUZZ_CHECK(theHold.Undo());
   }
+  theHold.Reset();
   FUZZ_CHECK(AsNew());
   return 0;
 }

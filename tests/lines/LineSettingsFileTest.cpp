@@ -462,6 +462,55 @@ TEST_F(LineSettingsTest, LoadingThroughTheParameterIsOneUndoStepWithTheEditorsCl
   EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "");
 }
 
+// Watches one parameter block as its dependents do: the parameter of each change it is told of.
+class BlockWatcher : public ReferenceMaker {
+ public:
+  explicit BlockWatcher(IParamBlock2* block) { ReplaceReference(0, block); }
+  ~BlockWatcher() override { DeleteAllRefs(); }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? block_ : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage m, BOOL) override {
+    if (m == REFMSG_CHANGE) heard.push_back(block_->LastNotifyParamID());
+    return REF_SUCCEED;
+  }
+  int Heard(ParamID id) const { return static_cast<int>(std::count(heard.begin(), heard.end(), id)); }
+  std::vector<ParamID> heard;
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) block_ = static_cast<IParamBlock2*>(t);
+  }
+
+ private:
+  IParamBlock2* block_ = nullptr;
+};
+
+// The line set's own values are told to its watchers one by one, by the read and by its undo; undo and redo go
+// back and forth between the line set as it was and as read, redo with the very brushes the read made.
+TEST_F(LineSettingsTest, UndoRedoAndWatchersOfTheLineSetSeeTheReadValueByValue) {
+  const std::string text = Text(Customized());
+  Kvo3Lineset* target = NewLineset();
+  const std::string before = Text(target);
+  const std::vector<Kvo3Brush*> oldBrushes = Brushes(target);
+  BlockWatcher watcher(target->GetParamBlock(L::kEdgeVisibleBlock));
+  ASSERT_TRUE(ReadText(target, text).ok);
+  EXPECT_EQ(watcher.Heard(L::kEdgeNormalMin), 1);
+  EXPECT_EQ(watcher.Heard(-1), 0) << "told of each value, not of the block as a whole";
+  EXPECT_FLOAT_EQ(target->GetParamBlock(L::kEdgeVisibleBlock)->GetFloat(L::kEdgeNormalMin), 30.5f);
+  const std::vector<Kvo3Brush*> newBrushes = Brushes(target);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    watcher.heard.clear();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(FirstDifference(Text(target), before), "");
+    EXPECT_EQ(Brushes(target), oldBrushes);
+    EXPECT_EQ(watcher.Heard(L::kEdgeNormalMin), 1) << "undo tells the watcher";
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(FirstDifference(Text(target), text), "");
+    EXPECT_EQ(Brushes(target), newBrushes);
+  }
+}
+
 TEST_F(LineSettingsTest, ValuesThatCannotBeReadAndSectionsCutOffAreLeftOutAndListed) {
   const std::string good = Text(Customized());
   // Instance 1 is the brush "Thick"; the last instance, 41, a brush detail with six blocks and two curves.
