@@ -8,7 +8,9 @@
 // It needs the plug-in's statics, its registered classes and a host core, as the in-process tests set them up.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ini/MemIniHandler.h"
@@ -47,6 +49,60 @@ inline bool SameText(const std::string& a, const std::string& b) {
                line(b, at).c_str());
   return false;
 }
+
+// The entries a line set writes, in order, kept to check that a line set writes them again without writing and
+// comparing the whole text (which is most of what checking a refused input would cost). A store that keeps
+// nothing: while recording it lists each entry; afterwards each entry written is compared with the next one listed.
+// The same entries in the same order are the same text, since the text is made from them alone.
+class WrittenEntries : public IniHandler {
+ public:
+  explicit WrittenEntries(Kvo3Lineset* s) {
+    WriteLineSettings(s, *this);
+    recording_ = false;
+  }
+  // Whether s writes the listed entries, no more and no fewer; if not, says which entry differs on stderr.
+  bool WrittenBy(Kvo3Lineset* s) {
+    next_ = 0;
+    differs_ = false;
+    WriteLineSettings(s, *this);
+    if (!differs_ && next_ != entries_.size()) Differ(next_ < entries_.size() ? "fewer entries" : "more entries");
+    return !differs_;
+  }
+  int Write(const char* section, const char* key, const char* value) override {
+    if (!Storable(section, key, value)) return 0;
+    const std::string_view sv = section, kv = key, vv = value ? value : "";
+    if (recording_) {
+      entries_.push_back({std::string(sv), std::string(kv), std::string(vv)});
+    } else if (!differs_) {
+      if (next_ >= entries_.size()) {
+        Differ("more entries");
+      } else if (const Entry& e = entries_[next_]; e.section != sv || e.key != kv || e.value != vv) {
+        std::fprintf(stderr, "entries part in [%s]: \"%s = %s\" vs [%s] \"%s = %s\"\n", e.section.c_str(),
+                     e.key.c_str(), e.value.c_str(), section, key, vv.data());
+        differs_ = true;
+      }
+      ++next_;
+    }
+    return 1;
+  }
+  int Read(const char*, const char*, char* out, int outSize) override {
+    if (out && outSize > 0) out[0] = '\0';
+    return 0;
+  }
+
+ private:
+  struct Entry {
+    std::string section, key, value;
+  };
+  void Differ(const char* how) {
+    std::fprintf(stderr, "entries part: %s than listed (%zu listed)\n", how, entries_.size());
+    differs_ = true;
+  }
+  std::vector<Entry> entries_;
+  bool recording_ = true;
+  std::size_t next_ = 0;
+  bool differs_ = false;
+};
 
 inline std::vector<ReferenceTarget*> Refs(Kvo3Lineset* s) {
   std::vector<ReferenceTarget*> refs;
@@ -87,27 +143,27 @@ inline LineSettingsResult ReadInHold(Kvo3Lineset* s, MemIniHandler& ini, bool* s
 // text are most of a run's cost, so they are not repeated per input.
 class LineSettingsFuzzTarget {
  public:
-  LineSettingsFuzzTarget() : target_(NewLineset()), copy_(NewLineset()) {
-    held_.SetSingle(target_);
-    heldCopy_.SetSingle(copy_);
-    fresh_ = kv3fuzz::Written(target_);
-    freshRefs_ = kv3fuzz::Refs(target_);
+  LineSettingsFuzzTarget()
+      : target_(Held(held_)), copy_(Held(heldCopy_)), fresh_(target_), freshRefs_(kv3fuzz::Refs(target_)) {
     // What a new line set writes does not depend on which line set it is.
-    FUZZ_CHECK(kv3fuzz::Written(copy_) == fresh_);
+    FUZZ_CHECK(kv3fuzz::Written(copy_) == kv3fuzz::Written(target_));
+    FUZZ_CHECK(fresh_.WrittenBy(copy_));
   }
 
   int Run(const std::uint8_t* data, std::size_t size);
 
  private:
-  static Kvo3Lineset* NewLineset() {
-    return static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
+  static Kvo3Lineset* Held(ReferenceHolder& holder) {
+    auto* s = static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
+    holder.SetSingle(s);
+    return s;
   }
-  bool AsNew() { return kv3fuzz::SameText(fresh_, kv3fuzz::Written(target_)) && kv3fuzz::Refs(target_) == freshRefs_; }
+  bool AsNew() { return fresh_.WrittenBy(target_) && kv3fuzz::Refs(target_) == freshRefs_; }
 
-  ReferenceHolder held_, heldCopy_;
+  ReferenceHolder held_, heldCopy_;  // first: they outlive what lists their line sets
   Kvo3Lineset* target_;
   Kvo3Lineset* copy_;
-  std::string fresh_;
+  kv3fuzz::WrittenEntries fresh_;
   std::vector<ReferenceTarget*> freshRefs_;
 };
 

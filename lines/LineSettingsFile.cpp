@@ -57,7 +57,7 @@ std::string Visible(const char* text) {
 // hold, such as a name with a line break), so that the write can fail instead of leaving the entry out unseen.
 class RefusalRecorder : public IniHandler {
  public:
-  explicit RefusalRecorder(MemIniHandler& ini) : ini_(ini) {}
+  explicit RefusalRecorder(IniHandler& ini) : ini_(ini) {}
   int Write(const char* section, const char* key, const char* value) override {
     if (ini_.Write(section, key, value)) return 1;
     if (!refused_) {
@@ -93,7 +93,7 @@ class RefusalRecorder : public IniHandler {
   }
 
  private:
-  MemIniHandler& ini_;
+  IniHandler& ini_;
   bool refused_ = false;
   std::string section_, key_, value_;
 };
@@ -218,7 +218,7 @@ void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTa
   }
 }
 
-bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error) {
+bool WriteLineSettings(Kvo3Lineset* lineset, IniHandler& ini, std::string* error) {
   if (!lineset) return true;
   std::vector<ReferenceTarget*> list;
   CollectLineSettingsObjects(list, lineset);

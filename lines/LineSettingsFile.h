@@ -33,6 +33,7 @@
 #include <vector>
 
 class Kvo3Lineset;
+class IniHandler;
 class MemIniHandler;
 class ReferenceTarget;
 
@@ -55,7 +56,8 @@ void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTa
 // The file's content in memory: written into an empty store, read (checked, then applied) from a loaded one.
 // Writing answers false, saying why in *error, when a value could not be stored as it is (a name with a line break,
 // which the file format cannot hold); the store then lacks that entry and must not be saved as the line set.
-bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error = nullptr);
+// Any store may take the entries, in the order the format lists them.
+bool WriteLineSettings(Kvo3Lineset* lineset, IniHandler& ini, std::string* error = nullptr);
 LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini);
 
 // Writes the file through a temporary file renamed into place: on failure (also for a line set with a value the

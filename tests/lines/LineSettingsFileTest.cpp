@@ -677,6 +677,32 @@ TEST_F(LineSettingsTest, AValueTheFileCannotHoldFailsTheWriteAndKeepsTheOldFile)
   Core().DeleteNode(lamp, FALSE);
 }
 
+// The fuzz target's check that a line set is as new compares the entries it writes with those listed once.
+TEST_F(LineSettingsTest, TheFuzzTargetsListOfWrittenEntriesSeesEveryChange) {
+  Kvo3Lineset* s = NewLineset();
+  kv3fuzz::WrittenEntries listed(s);
+  EXPECT_TRUE(listed.WrittenBy(s));
+  EXPECT_TRUE(listed.WrittenBy(NewLineset())) << "any new line set";
+  IParamBlock2* edges = s->GetParamBlock(L::kEdgeVisibleBlock);
+  const float min = edges->GetFloat(L::kEdgeNormalMin);
+  edges->SetValue(L::kEdgeNormalMin, 0, min + 1.0f);
+  EXPECT_FALSE(listed.WrittenBy(s)) << "a value";
+  edges->SetValue(L::kEdgeNormalMin, 0, min);
+  EXPECT_TRUE(listed.WrittenBy(s));
+  const std::string name = s->GetBrush(1, 3)->GetName().data();
+  s->GetBrush(1, 3)->SetName((name + "x").c_str());
+  EXPECT_FALSE(listed.WrittenBy(s)) << "a name";
+  s->GetBrush(1, 3)->SetName(name.c_str());
+  Kvo3Brush* shared = s->GetBrush(0, 0);
+  Kvo3Brush* own = s->GetBrush(0, 1);
+  ReferenceHolder keep;  // while no slot holds it
+  keep.SetSingle(own);
+  s->SetBrush(0, 1, shared);
+  EXPECT_FALSE(listed.WrittenBy(s)) << "fewer entries: a brush less";
+  s->SetBrush(0, 1, own);
+  EXPECT_TRUE(listed.WrittenBy(s));
+}
+
 // The reader's fuzz seeds, and every input its fuzz target ever broke a promise with, replayed through its checks.
 TEST_F(LineSettingsTest, FuzzSeedsAndRegressionInputs) {
   std::vector<std::filesystem::path> inputs;
