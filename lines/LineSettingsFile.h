@@ -26,8 +26,10 @@
 //
 // What a read changes: the line set's blocks take the file's values (keys the file lacks leave their values), its
 // curves the file's points, and each brush slot the file links a new brush, with new details, named as in the file
-// (brushes and details shared in the file stay shared); the previous brushes are let go. Every change goes through
-// the undo system, so the caller's hold makes the read one undo step.
+// (brushes and details shared in the file stay shared); the previous brushes are let go. The line set's changes and
+// every link go through the undo system, so the caller's hold makes the read one undo step; the brushes and details
+// the read makes are filled before anything links them, so their values need no record: an undo unlinks them, and a
+// redo links them again as they were filled.
 
 #include <string>
 #include <vector>
