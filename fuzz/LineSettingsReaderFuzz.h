@@ -8,7 +8,9 @@
 // It needs the plug-in's statics, its registered classes and a host core, as the in-process tests set them up.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ini/MemIniHandler.h"
@@ -48,6 +50,60 @@ inline bool SameText(const std::string& a, const std::string& b) {
   return false;
 }
 
+// The entries a line set writes, in order, kept to check that a line set writes them again without writing and
+// comparing the whole text (which is most of what checking a refused input would cost). A store that keeps
+// nothing: while recording it lists each entry; afterwards each entry written is compared with the next one listed.
+// The same entries in the same order are the same text, since the text is made from them alone.
+class WrittenEntries : public IniHandler {
+ public:
+  explicit WrittenEntries(Kvo3Lineset* s) {
+    WriteLineSettings(s, *this);
+    recording_ = false;
+  }
+  // Whether s writes the listed entries, no more and no fewer; if not, says which entry differs on stderr.
+  bool WrittenBy(Kvo3Lineset* s) {
+    next_ = 0;
+    differs_ = false;
+    WriteLineSettings(s, *this);
+    if (!differs_ && next_ != entries_.size()) Differ(next_ < entries_.size() ? "fewer entries" : "more entries");
+    return !differs_;
+  }
+  int Write(const char* section, const char* key, const char* value) override {
+    if (!Storable(section, key, value)) return 0;
+    const std::string_view sv = section, kv = key, vv = value ? value : "";
+    if (recording_) {
+      entries_.push_back({std::string(sv), std::string(kv), std::string(vv)});
+    } else if (!differs_) {
+      if (next_ >= entries_.size()) {
+        Differ("more entries");
+      } else if (const Entry& e = entries_[next_]; e.section != sv || e.key != kv || e.value != vv) {
+        std::fprintf(stderr, "entries part in [%s]: \"%s = %s\" vs [%s] \"%s = %s\"\n", e.section.c_str(),
+                     e.key.c_str(), e.value.c_str(), section, key, vv.data());
+        differs_ = true;
+      }
+      ++next_;
+    }
+    return 1;
+  }
+  int Read(const char*, const char*, char* out, int outSize) override {
+    if (out && outSize > 0) out[0] = '\0';
+    return 0;
+  }
+
+ private:
+  struct Entry {
+    std::string section, key, value;
+  };
+  void Differ(const char* how) {
+    std::fprintf(stderr, "entries part: %s than listed (%zu listed)\n", how, entries_.size());
+    differs_ = true;
+  }
+  std::vector<Entry> entries_;
+  bool recording_ = true;
+  std::size_t next_ = 0;
+  bool differs_ = false;
+};
+
 inline std::vector<ReferenceTarget*> Refs(Kvo3Lineset* s) {
   std::vector<ReferenceTarget*> refs;
   for (int i = 0; i < s->NumRefs(); ++i) refs.push_back(s->GetReference(i));
@@ -82,32 +138,32 @@ inline LineSettingsResult ReadInHold(Kvo3Lineset* s, MemIniHandler& ini, bool* s
 }  // namespace kv3fuzz
 
 // The line set every input is read into, made once: a refused read must leave it as it was, and an accepted one is
-// undone, so the next input meets it as new again (which is checked after every input). Making a line set and
-// writing its text are most of a run's cost, so they are not repeated per input.
+// undone, so the next input meets it as new again (which is checked after every input). The line set a read's
+// result is read into again is made once too, and its read undone as well. Making line sets and writing their
+// text are most of a run's cost, so they are not repeated per input.
 class LineSettingsFuzzTarget {
  public:
-  LineSettingsFuzzTarget() : target_(NewLineset()) {
-    held_.SetSingle(target_);
-    fresh_ = kv3fuzz::Written(target_);
-    freshRefs_ = kv3fuzz::Refs(target_);
+  LineSettingsFuzzTarget()
+      : target_(Held(held_)), copy_(Held(heldCopy_)), fresh_(target_), freshRefs_(kv3fuzz::Refs(target_)) {
     // What a new line set writes does not depend on which line set it is.
-    ReferenceHolder other;
-    Kvo3Lineset* second = NewLineset();
-    other.SetSingle(second);
-    FUZZ_CHECK(kv3fuzz::Written(second) == fresh_);
+    FUZZ_CHECK(kv3fuzz::Written(copy_) == kv3fuzz::Written(target_));
+    FUZZ_CHECK(fresh_.WrittenBy(copy_));
   }
 
   int Run(const std::uint8_t* data, std::size_t size);
 
  private:
-  static Kvo3Lineset* NewLineset() {
-    return static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
+  static Kvo3Lineset* Held(ReferenceHolder& holder) {
+    auto* s = static_cast<Kvo3Lineset*>(static_cast<ReferenceTarget*>(theKvo3LinesetDesc->Create(FALSE)));
+    holder.SetSingle(s);
+    return s;
   }
-  bool AsNew() { return kv3fuzz::SameText(fresh_, kv3fuzz::Written(target_)) && kv3fuzz::Refs(target_) == freshRefs_; }
+  bool AsNew() { return fresh_.WrittenBy(target_) && kv3fuzz::Refs(target_) == freshRefs_; }
 
-  ReferenceHolder held_;
+  ReferenceHolder held_, heldCopy_;  // first: they outlive what lists their line sets
   Kvo3Lineset* target_;
-  std::string fresh_;
+  Kvo3Lineset* copy_;
+  kv3fuzz::WrittenEntries fresh_;
   std::vector<ReferenceTarget*> freshRefs_;
 };
 
@@ -140,21 +196,16 @@ inline int LineSettingsFuzzTarget::Run(const std::uint8_t* data, std::size_t siz
 
   MemIniHandler again;
   again.LoadText(after);
-  {
-    ReferenceHolder heldCopy;
-    Kvo3Lineset* copy = NewLineset();
-    heldCopy.SetSingle(copy);
-    bool copyStep = false;
-    const LineSettingsResult reread = ReadInHold(copy, again, &copyStep);
-    FUZZ_CHECK(reread.ok && reread.skipped.empty());
-    FUZZ_CHECK(SameText(after, Written(copy)));
-    if (stepMade) {
-      FUZZ_CHECK(std::string(theHold.UndoLabel(copyStep ? 1 : 0).data()) == "Param Change");
-      if (copyStep) FUZZ_CHECK(theHold.Undo());
-      FUZZ_CHECK(theHold.Undo());
-    }
-    theHold.Reset();  // before the copy goes: no record outlives what it names
+  bool copyStep = false;
+  const LineSettingsResult reread = ReadInHold(copy_, again, &copyStep);
+  FUZZ_CHECK(reread.ok && reread.skipped.empty());
+  FUZZ_CHECK(SameText(after, Written(copy_)));
+  if (copyStep) FUZZ_CHECK(theHold.Undo());
+  if (stepMade) {
+    FUZZ_CHECK(std::string(theHold.UndoLabel(0).data()) == "Param Change");
+    FUZZ_CHECK(theHold.Undo());
   }
+  theHold.Reset();
   FUZZ_CHECK(AsNew());
   return 0;
 }

@@ -51,7 +51,9 @@ Kvo3Brush::Kvo3Brush() {
   // The block and the detail are parts of the new brush, not an edit.
   HoldSuspendedScope suspended;
   theKvo3BrushDesc->MakeAutoParamBlocks(this);
-  ResetSubObjects();
+  // The block just made holds its defaults already (ResetSubObjects would reset it again): only the detail is to be
+  // made. A line-settings read makes dozens of brushes.
+  ReplaceReference(kDetailRef, new Kvo3BrushDetail);
 }
 
 Kvo3Brush::~Kvo3Brush() {

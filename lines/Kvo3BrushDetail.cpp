@@ -266,7 +266,10 @@ Kvo3BrushDetail::Kvo3BrushDetail() {
   // The blocks and curves are parts of the new detail, not an edit.
   HoldSuspendedScope suspended;
   theKvo3BrushDetailDesc->MakeAutoParamBlocks(this);
-  ResetSubObjects();
+  // The blocks just made hold their defaults already (ResetSubObjects would reset them again): only the curves are
+  // to be made. A line-settings read makes dozens of details.
+  InitReductionCurves();
+  ForgetTip();
 }
 
 Kvo3BrushDetail::~Kvo3BrushDetail() {

@@ -9,6 +9,7 @@
 #include "core/ini/IniSerializers.h"
 #include "core/ini/MemIniHandler.h"
 #include "core/util/ReferenceHolder.h"
+#include "core/util/SuspendScopes.h"
 #include "host/sdk/FileKind.h"
 #include "host/sdk/ICurveCtl.h"
 #include "host/sdk/Interface.h"
@@ -56,7 +57,7 @@ std::string Visible(const char* text) {
 // hold, such as a name with a line break), so that the write can fail instead of leaving the entry out unseen.
 class RefusalRecorder : public IniHandler {
  public:
-  explicit RefusalRecorder(MemIniHandler& ini) : ini_(ini) {}
+  explicit RefusalRecorder(IniHandler& ini) : ini_(ini) {}
   int Write(const char* section, const char* key, const char* value) override {
     if (ini_.Write(section, key, value)) return 1;
     if (!refused_) {
@@ -92,7 +93,7 @@ class RefusalRecorder : public IniHandler {
   }
 
  private:
-  MemIniHandler& ini_;
+  IniHandler& ini_;
   bool refused_ = false;
   std::string section_, key_, value_;
 };
@@ -217,7 +218,7 @@ void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTa
   }
 }
 
-bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error) {
+bool WriteLineSettings(Kvo3Lineset* lineset, IniHandler& ini, std::string* error) {
   if (!lineset) return true;
   std::vector<ReferenceTarget*> list;
   CollectLineSettingsObjects(list, lineset);
@@ -246,8 +247,24 @@ LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini) {
   for (size_t k = 1; k < objects.size(); ++k) held.Append(1, &objects[k]);
   made.SetFromTab(held);
 
-  for (size_t k = 0; k < objects.size(); ++k) {
-    if (objects[k]) LoadInstance(ini, plan.instances[k], objects[k], k > 0, result.skipped);
+  if (objects[0]) LoadInstance(ini, plan.instances[0], objects[0], false, result.skipped);
+  {
+    // The objects made above are linked to nothing yet, so nobody can see them filled: no undo record is kept of
+    // their values (an undo of the read unlinks them, and a redo links them again with the values they were given),
+    // and each block tells its dependents once, when it is full, instead of once per value.
+    HoldSuspendedScope fresh;
+    for (size_t k = 1; k < objects.size(); ++k) {
+      if (!objects[k]) continue;
+      std::vector<IParamBlock2*> blocks;
+      for (int j = 0; j < objects[k]->NumParamBlocks(); ++j) {
+        if (IParamBlock2* b = objects[k]->GetParamBlock(j)) {
+          b->BeginQuiet();
+          blocks.push_back(b);
+        }
+      }
+      LoadInstance(ini, plan.instances[k], objects[k], true, result.skipped);
+      for (IParamBlock2* b : blocks) b->EndQuiet();
+    }
   }
   for (size_t k = 0; k < objects.size(); ++k) {
     if (!objects[k]) continue;

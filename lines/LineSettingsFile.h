@@ -26,13 +26,16 @@
 //
 // What a read changes: the line set's blocks take the file's values (keys the file lacks leave their values), its
 // curves the file's points, and each brush slot the file links a new brush, with new details, named as in the file
-// (brushes and details shared in the file stay shared); the previous brushes are let go. Every change goes through
-// the undo system, so the caller's hold makes the read one undo step.
+// (brushes and details shared in the file stay shared); the previous brushes are let go. The line set's changes and
+// every link go through the undo system, so the caller's hold makes the read one undo step; the brushes and details
+// the read makes are filled before anything links them, so their values need no record: an undo unlinks them, and a
+// redo links them again as they were filled.
 
 #include <string>
 #include <vector>
 
 class Kvo3Lineset;
+class IniHandler;
 class MemIniHandler;
 class ReferenceTarget;
 
@@ -55,7 +58,8 @@ void CollectLineSettingsObjects(std::vector<ReferenceTarget*>& list, ReferenceTa
 // The file's content in memory: written into an empty store, read (checked, then applied) from a loaded one.
 // Writing answers false, saying why in *error, when a value could not be stored as it is (a name with a line break,
 // which the file format cannot hold); the store then lacks that entry and must not be saved as the line set.
-bool WriteLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini, std::string* error = nullptr);
+// Any store may take the entries, in the order the format lists them.
+bool WriteLineSettings(Kvo3Lineset* lineset, IniHandler& ini, std::string* error = nullptr);
 LineSettingsResult ReadLineSettings(Kvo3Lineset* lineset, MemIniHandler& ini);
 
 // Writes the file through a temporary file renamed into place: on failure (also for a line set with a value the

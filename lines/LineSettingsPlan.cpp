@@ -221,11 +221,7 @@ bool PlanLineSettings(MemIniHandler& ini, LineSettingsPlan& plan, std::string* e
     in.section = text;
     ReadClass(ini, k, in, plan.skipped);
     if (in.kind == Kind::kEmpty) continue;
-    if (k > 0) {
-      char name[kIniNameSize];
-      ini.ReadName(in.section.c_str(), name, sizeof name);
-      in.name = name;
-    }
+    if (k > 0) ini.ReadName(in.section.c_str(), in.name);  // whole: a long name comes back as it was saved
     in.links = ReadLinks(ini, in, plan.skipped);
   }
   for (LineSettingsInstance& in : plan.instances) CheckLinks(in, plan.instances, plan.skipped);

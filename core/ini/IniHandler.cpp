@@ -131,6 +131,25 @@ int IniHandler::Read(const char* section, const char* key, char* out, int outSiz
   return GetPrivateProfileStringA(section, key, "", out, static_cast<DWORD>(outSize), path_) > 0 ? 1 : 0;
 }
 
+int IniHandler::ReadWhole(const char* section, const char* key, std::string& out) {
+  // Read cuts to its buffer, so a value that fills the buffer may have been cut: read again with twice the room.
+  // A store file is at most a few megabytes, so this ends after a few rounds.
+  std::string buffer(kIniNameSize, '\0');
+  for (;;) {
+    const int size = static_cast<int>(buffer.size());
+    if (!Read(section, key, buffer.data(), size)) {
+      out.clear();
+      return 0;
+    }
+    const std::size_t length = std::strlen(buffer.c_str());
+    if (length + 1 < buffer.size() || buffer.size() > (1u << 30)) {
+      out.assign(buffer.data(), length);
+      return 1;
+    }
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+}
+
 // ---- typed operations ----
 
 int IniHandler::WriteInt(const char* section, const char* key, int v) {

@@ -18,6 +18,7 @@
 #include "host/sdk/Point.h"
 
 #include <memory>
+#include <string>
 
 class INode;
 class ProfileSnapshot;
@@ -50,6 +51,9 @@ class IniHandler {
   // Copies the value of key in section into out, at most outSize - 1 characters and always terminated (nothing for
   // outSize <= 0). Nonzero only when the value is not empty; a missing file, section or key gives "" and 0.
   virtual int Read(const char* section, const char* key, char* out, int outSize);
+  // The whole value of key in section, however long, up to its first NUL (a value Read would give cut to its
+  // buffer): 1 when it is not empty, else "" and 0, as Read.
+  virtual int ReadWhole(const char* section, const char* key, std::string& out);
 
   int WriteInt(const char* section, const char* key, int v);
   int WriteFloat(const char* section, const char* key, float v);  // "%f": six decimals
@@ -65,6 +69,8 @@ class IniHandler {
   int ReadSuperClassID(const char* section, SClass_ID& out);
   // The value of key "Name", as Read with the given buffer (kIniNameSize by convention).
   int ReadName(const char* section, char* out, int outSize = kIniNameSize);
+  // The value of key "Name" whole, as ReadWhole.
+  int ReadName(const char* section, std::string& out) { return ReadWhole(section, "Name", out); }
 
   // Whether an entry reads back from an ini file as written: no line break anywhere; section name and key not
   // empty and without blanks at either end; no "]" in the section name; no "=" in the key and no "[" or ";"

@@ -17,9 +17,6 @@
 
 namespace {
 
-// A stored node name may be longer than the other values: it is read whole so that it names the same node again.
-constexpr int kNodeNameSize = 1024;
-
 TimeValue Now() {
   Interface* core = GetCOREInterface();
   return core ? core->GetTime() : 0;
@@ -164,10 +161,10 @@ bool LoadParam(IniHandler* store, const char* section, IParamBlock2* block, cons
       return NoteUnread(store, section, key, report);
     }
     case Kind::Node: {
-      char name[kNodeNameSize];
-      if (!store->Read(section, key, name, sizeof name)) return false;
+      std::string name;
+      if (!store->ReadWhole(section, key, name)) return false;
       INode* node = nullptr;
-      FindNodeByName(name, node);
+      FindNodeByName(name.c_str(), node);
       return block->SetValue(d.id, t, node);
     }
     case Kind::IntTab: {

@@ -66,6 +66,15 @@ int MemIniHandler::Read(const char* section, const char* key, char* out, int out
   return 1;
 }
 
+int MemIniHandler::ReadWhole(const char* section, const char* key, std::string& out) {
+  const IniEntry* e = FindKey(section, key, false);
+  out.clear();
+  if (!e || e->value.empty()) return 0;
+  // Read copies up to a NUL the value may hold from a hostile file, and so does this.
+  out.assign(e->value.c_str());
+  return 1;
+}
+
 int MemIniHandler::Write(const char* section, const char* key, const char* value) {
   if (!Storable(section, key, value)) return 0;
   IniEntry* e = FindKey(section, key, true);

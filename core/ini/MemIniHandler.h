@@ -115,6 +115,7 @@ class MemIniHandler : public IniHandler {
   // Copies the value into out (at most outSize - 1 characters, always terminated) and returns 1 when the entry
   // exists and its value is not empty; else out is "" and 0. Creates nothing.
   int Read(const char* section, const char* key, char* out, int outSize) override;
+  int ReadWhole(const char* section, const char* key, std::string& out) override;
   // Sets the entry (a null value is the empty text), appending its section and the entry when missing; 1, or 0
   // for a section, key or value the file could not hold.
   int Write(const char* section, const char* key, const char* value) override;

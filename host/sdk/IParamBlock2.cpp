@@ -131,6 +131,7 @@ namespace {
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Bit for bit: -0 and 0, or two NaNs of different bits, are different values.
 bool SameDefault(const PB2Value& a, const PB2Value& b) {
   return SameBits(a.f, b.f) && a.i == b.i && SameBits(a.p.x, b.p.x) && SameBits(a.p.y, b.p.y) &&
          SameBits(a.p.z, b.p.z) && a.s == b.s && a.r == b.r;
@@ -204,6 +205,11 @@ IParamBlock2::Entry* IParamBlock2::EntryAt(ParamID id, int tabIndex) {
 }
 
 void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) {
+  if (quiet_ > 0) {
+    quietChanged_ = true;
+    quietStructure_ = quietStructure_ || structure;
+    return;
+  }
   lastNotifyId_ = id;
   lastNotifyTab_ = tabIndex;
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
@@ -217,6 +223,27 @@ void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) 
         map->SetParamBlock(this);  // the table's entries and their controls are bound again
       } else {
         map->Invalidate(id, tabIndex);
+      }
+    }
+  }
+}
+
+void IParamBlock2::EndQuiet() {
+  if (quiet_ == 0 || --quiet_ > 0 || !quietChanged_) return;
+  const bool structure = quietStructure_;
+  quietChanged_ = quietStructure_ = false;
+  lastNotifyId_ = -1;
+  lastNotifyTab_ = -1;
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+  if (structure) NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+  std::vector<MapID> ids;
+  for (const auto& entry : maps_) ids.push_back(entry.first);
+  for (MapID mapId : ids) {
+    if (IParamMap2* map = GetMap(mapId)) {
+      if (structure) {
+        map->SetParamBlock(this);
+      } else {
+        map->Invalidate();
       }
     }
   }
@@ -268,10 +295,22 @@ BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int 
   PB2Value v = given;
   // The accessor may act on the value (even change the block), so the entry is looked up again afterwards.
   if (d->accessor) d->accessor->Set(v, GetOwner(), id, tabIndex, t);
+  const Entry* current = ReadEntry(id, tabIndex);
+  if (!current) return FALSE;
+  const bool record = theHold.Holding() && !theHold.RestoreOrRedoing();
+  const bool keyed = keyable && (asKey || (Animating() && (d->flags & P_ANIMATABLE)));
+  if (!keyed && current->keys.empty() && SameDefault(current->v, v)) {
+    // The entry holds this value already: it keeps sharing its storage (a reader sets every value of a file, most
+    // of them to what a new object holds). Undo and dependents hear of it as of any write.
+    if (record) theHold.Put(new EntryRestore(this, id, tabIndex, *current, *current));
+    NotifyParamChanged(id, tabIndex, false);
+    return TRUE;
+  }
   Entry* e = EntryAt(id, tabIndex);
   if (!e) return FALSE;
-  Entry before = *e;
-  if (keyable && (asKey || (Animating() && (d->flags & P_ANIMATABLE)))) {
+  Entry before;
+  if (record) before = *e;
+  if (keyed) {
     auto it = std::lower_bound(e->keys.begin(), e->keys.end(), t,
                                [](const std::pair<TimeValue, PB2Value>& k, TimeValue tt) { return k.first < tt; });
     if (it != e->keys.end() && it->first == t)
@@ -289,9 +328,7 @@ BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int 
   } else {
     e->v = v;
   }
-  if (theHold.Holding() && !theHold.RestoreOrRedoing()) {
-    theHold.Put(new EntryRestore(this, id, tabIndex, std::move(before), *e));
-  }
+  if (record) theHold.Put(new EntryRestore(this, id, tabIndex, std::move(before), *e));
   NotifyParamChanged(id, tabIndex, false);
   return TRUE;
 }

@@ -111,6 +111,14 @@ class IParamBlock2 : public ReferenceTarget {
   // own references cleared). Not recorded for undo.
   void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
 
+  // Filling a block nobody can see yet (its owner just made, linked to nothing): between BeginQuiet and the matching
+  // EndQuiet (they nest) changes are not told one at a time. The last EndQuiet tells the dependents once, when
+  // anything changed: REFMSG_CHANGE with LastNotifyParamID and LastNotifyTabIndex -1 (every parameter), then
+  // REFMSG_SUBANIM_STRUCTURE_CHANGED when a table's length changed; open rollouts show every value again. Undo
+  // recording is not affected.
+  void BeginQuiet() { ++quiet_; }
+  void EndQuiet();
+
   ParamID LastNotifyParamID() const { return lastNotifyId_; }
   int LastNotifyTabIndex() const { return lastNotifyTab_; }
 
@@ -193,6 +201,9 @@ class IParamBlock2 : public ReferenceTarget {
   std::vector<SharedSlot> slots_;  // by descriptor index; never null
   ParamID lastNotifyId_ = -1;
   int lastNotifyTab_ = -1;
+  int quiet_ = 0;                // BeginQuiet nesting
+  bool quietChanged_ = false;    // a change was held back while quiet
+  bool quietStructure_ = false;  // ... and a table's length changed
   std::vector<std::pair<MapID, IParamMap2*>> maps_;
 };
 

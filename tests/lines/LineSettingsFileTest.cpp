@@ -275,6 +275,48 @@ TEST_F(LineSettingsTest, NodesAreNamedInTheFileFoundByNameInTheTargetSceneAndKep
   Core().DeleteNode(lamp, FALSE);
 }
 
+// Names of any length come back from the file as they were saved: a brush's, a detail's and a node's named by a
+// block parameter. A name cut on reading would name another node, or give the brush a name it never had.
+TEST_F(LineSettingsTest, LongNamesComeBackWhole) {
+  for (const std::size_t length :
+       {std::size_t{255}, std::size_t{256}, std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
+    SCOPED_TRACE(length);
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    auto* lamp = new INode;
+    lamp->SetName(name.c_str());
+    Core().GetRootNode()->AttachChild(lamp);
+    // Nodes named as the name's first 255 or 1023 characters: a cut name would find one of them.
+    std::vector<INode*> nodes = {lamp};
+    for (const std::size_t cut : {std::size_t{255}, std::size_t{1023}}) {
+      if (cut >= length) continue;
+      auto* decoy = new INode;
+      decoy->SetName(name.substr(0, cut).c_str());
+      Core().GetRootNode()->AttachChild(decoy);
+      nodes.push_back(decoy);
+    }
+
+    Kvo3Lineset* source = NewLineset();
+    source->GetBrush(0, 1)->SetName((name + "B").c_str());
+    source->GetBrush(0, 1)->GetBrushDetail()->SetName((name + "D").c_str());
+    source->GetParamBlock(L::kDampInvisibleBlock)->SetValue(L::kZScaleObjectNode, 0, lamp);
+    const std::string path = Path("long.kv3");
+    const LineSettingsResult written = WriteLineSettingsFile(source, path.c_str());
+    ASSERT_TRUE(written.ok) << written.error;
+
+    Kvo3Lineset* target = NewLineset();
+    theHold.Begin();
+    const LineSettingsResult read = ReadLineSettingsFile(target, path.c_str());
+    theHold.Accept("Param Change");
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(std::string(target->GetBrush(0, 1)->GetName().data()), name + "B");
+    EXPECT_EQ(std::string(target->GetBrush(0, 1)->GetBrushDetail()->GetName().data()), name + "D");
+    EXPECT_EQ(target->GetParamBlock(L::kDampInvisibleBlock)->GetINode(L::kZScaleObjectNode), lamp);
+    EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "") << "the target writes the file it read";
+    for (INode* n : nodes) Core().DeleteNode(n, FALSE);
+  }
+}
+
 TEST_F(LineSettingsTest, AFileThatCannotBeUsedChangesNothingAndSaysWhy) {
   const std::string good = Text(NewLineset());
   static const char kBinary[] = "\x7f" "ELF\x01\x00\xff garbage";
@@ -418,6 +460,55 @@ TEST_F(LineSettingsTest, LoadingThroughTheParameterIsOneUndoStepWithTheEditorsCl
   EXPECT_EQ(Brushes(target), brushes);
   ASSERT_TRUE(theHold.Redo());
   EXPECT_EQ(FirstDifference(Text(target), Bytes(path)), "");
+}
+
+// Watches one parameter block as its dependents do: the parameter of each change it is told of.
+class BlockWatcher : public ReferenceMaker {
+ public:
+  explicit BlockWatcher(IParamBlock2* block) { ReplaceReference(0, block); }
+  ~BlockWatcher() override { DeleteAllRefs(); }
+  int NumRefs() override { return 1; }
+  RefTargetHandle GetReference(int i) override { return i == 0 ? block_ : nullptr; }
+  RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage m, BOOL) override {
+    if (m == REFMSG_CHANGE) heard.push_back(block_->LastNotifyParamID());
+    return REF_SUCCEED;
+  }
+  int Heard(ParamID id) const { return static_cast<int>(std::count(heard.begin(), heard.end(), id)); }
+  std::vector<ParamID> heard;
+
+ protected:
+  void SetReference(int i, RefTargetHandle t) override {
+    if (i == 0) block_ = static_cast<IParamBlock2*>(t);
+  }
+
+ private:
+  IParamBlock2* block_ = nullptr;
+};
+
+// The line set's own values are told to its watchers one by one, by the read and by its undo; undo and redo go
+// back and forth between the line set as it was and as read, redo with the very brushes the read made.
+TEST_F(LineSettingsTest, UndoRedoAndWatchersOfTheLineSetSeeTheReadValueByValue) {
+  const std::string text = Text(Customized());
+  Kvo3Lineset* target = NewLineset();
+  const std::string before = Text(target);
+  const std::vector<Kvo3Brush*> oldBrushes = Brushes(target);
+  BlockWatcher watcher(target->GetParamBlock(L::kEdgeVisibleBlock));
+  ASSERT_TRUE(ReadText(target, text).ok);
+  EXPECT_EQ(watcher.Heard(L::kEdgeNormalMin), 1);
+  EXPECT_EQ(watcher.Heard(-1), 0) << "told of each value, not of the block as a whole";
+  EXPECT_FLOAT_EQ(target->GetParamBlock(L::kEdgeVisibleBlock)->GetFloat(L::kEdgeNormalMin), 30.5f);
+  const std::vector<Kvo3Brush*> newBrushes = Brushes(target);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    watcher.heard.clear();
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(FirstDifference(Text(target), before), "");
+    EXPECT_EQ(Brushes(target), oldBrushes);
+    EXPECT_EQ(watcher.Heard(L::kEdgeNormalMin), 1) << "undo tells the watcher";
+    ASSERT_TRUE(theHold.Redo());
+    EXPECT_EQ(FirstDifference(Text(target), text), "");
+    EXPECT_EQ(Brushes(target), newBrushes);
+  }
 }
 
 TEST_F(LineSettingsTest, ValuesThatCannotBeReadAndSectionsCutOffAreLeftOutAndListed) {
@@ -584,6 +675,32 @@ TEST_F(LineSettingsTest, AValueTheFileCannotHoldFailsTheWriteAndKeepsTheOldFile)
     EXPECT_EQ(files, 1) << "no temporary file is left behind";
   }
   Core().DeleteNode(lamp, FALSE);
+}
+
+// The fuzz target's check that a line set is as new compares the entries it writes with those listed once.
+TEST_F(LineSettingsTest, TheFuzzTargetsListOfWrittenEntriesSeesEveryChange) {
+  Kvo3Lineset* s = NewLineset();
+  kv3fuzz::WrittenEntries listed(s);
+  EXPECT_TRUE(listed.WrittenBy(s));
+  EXPECT_TRUE(listed.WrittenBy(NewLineset())) << "any new line set";
+  IParamBlock2* edges = s->GetParamBlock(L::kEdgeVisibleBlock);
+  const float min = edges->GetFloat(L::kEdgeNormalMin);
+  edges->SetValue(L::kEdgeNormalMin, 0, min + 1.0f);
+  EXPECT_FALSE(listed.WrittenBy(s)) << "a value";
+  edges->SetValue(L::kEdgeNormalMin, 0, min);
+  EXPECT_TRUE(listed.WrittenBy(s));
+  const std::string name = s->GetBrush(1, 3)->GetName().data();
+  s->GetBrush(1, 3)->SetName((name + "x").c_str());
+  EXPECT_FALSE(listed.WrittenBy(s)) << "a name";
+  s->GetBrush(1, 3)->SetName(name.c_str());
+  Kvo3Brush* shared = s->GetBrush(0, 0);
+  Kvo3Brush* own = s->GetBrush(0, 1);
+  ReferenceHolder keep;  // while no slot holds it
+  keep.SetSingle(own);
+  s->SetBrush(0, 1, shared);
+  EXPECT_FALSE(listed.WrittenBy(s)) << "fewer entries: a brush less";
+  s->SetBrush(0, 1, own);
+  EXPECT_TRUE(listed.WrittenBy(s));
 }
 
 // The reader's fuzz seeds, and every input its fuzz target ever broke a promise with, replayed through its checks.

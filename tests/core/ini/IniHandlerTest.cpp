@@ -193,6 +193,21 @@ TEST_P(TypedIniTest, WritesUseTheStoredFormats) {
   EXPECT_STREQ(name, "My preset");
 }
 
+TEST_P(TypedIniTest, WholeReadsGiveValuesOfAnyLength) {
+  std::string out = "untouched";
+  EXPECT_EQ(store->ReadWhole("S", "missing", out), 0);
+  EXPECT_EQ(out, "");
+  // Around the first buffer's size and its doublings, and far past them.
+  for (const std::size_t length : {std::size_t{1}, std::size_t{254}, std::size_t{255}, std::size_t{256},
+                                   std::size_t{511}, std::size_t{512}, std::size_t{70000}}) {
+    std::string value;
+    for (std::size_t i = 0; i < length; ++i) value += static_cast<char>('a' + i % 23);
+    ASSERT_EQ(store->Write("Preset", "Name", value.c_str()), 1);
+    EXPECT_EQ(store->ReadName("Preset", out), 1) << length;
+    EXPECT_EQ(out, value) << length;
+  }
+}
+
 TEST_P(TypedIniTest, ValuesThatDoNotParseLeaveTheOutputAlone) {
   for (const char* bad : {"abc", "12abc", "1.5", "99999999999", "1 2"}) {
     store->Write("S", "k", bad);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -175,6 +176,61 @@ TEST_F(ParamBlockTest, SetValueNotifiesOwnerWithTheIdAndIsUndoable) {
   EXPECT_EQ(owner->heard.back().second, pInt) << "undo tells the owner too";
   ASSERT_TRUE(theHold.Redo());
   EXPECT_EQ(pb->GetInt(pInt), 9);
+}
+
+// A write of the value an entry holds already is still a write: recorded, told, undone.
+TEST_F(ParamBlockTest, WritingTheValueHeldIsAChangeLikeAnyOther) {
+  auto* other = new Owner;  // shares the defaults' storage with pb
+  theHold.Begin();
+  ASSERT_TRUE(pb->SetValue(pInt, 0, 3));
+  ASSERT_TRUE(pb->SetValue(pString, 0, "none"));
+  theHold.Accept("same");
+  EXPECT_EQ(theHold.NumUndoSteps(), 1);
+  ASSERT_EQ(owner->heard.size(), 2u);
+  EXPECT_EQ(owner->heard[1].second, pString);
+  // Bits, not numbers, decide: -0 is another value than 0, and so written.
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, -0.0f));
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, 0.0f));
+  EXPECT_FALSE(std::signbit(pb->GetFloat(pFloat)));
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, -0.0f));
+  EXPECT_TRUE(std::signbit(pb->GetFloat(pFloat)));
+  pb->SetValue(pInt, 0, 5);
+  EXPECT_EQ(other->pblock()->GetInt(pInt), 3) << "the block that shared the storage keeps its value";
+  EXPECT_FLOAT_EQ(other->pblock()->GetFloat(pFloat), 0.5f);
+  other->DeleteThis();
+}
+
+// A block filled quietly tells its owner once, at the end, of every parameter; undo still records each value.
+TEST_F(ParamBlockTest, AQuietBlockTellsOnceWhenFilledAndStillRecordsUndo) {
+  theHold.Begin();
+  pb->BeginQuiet();
+  pb->BeginQuiet();  // nests
+  ASSERT_TRUE(pb->SetValue(pInt, 0, 7));
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, 0.25f));
+  pb->EndQuiet();
+  EXPECT_TRUE(owner->heard.empty()) << "an inner end tells nothing";
+  pb->EndQuiet();
+  theHold.Accept("fill");
+  ASSERT_EQ(owner->heard.size(), 1u);
+  EXPECT_EQ(owner->heard[0].first, REFMSG_CHANGE);
+  EXPECT_EQ(owner->heard[0].second, -1) << "every parameter";
+
+  owner->heard.clear();
+  pb->BeginQuiet();
+  pb->EndQuiet();
+  pb->EndQuiet();  // one too many does nothing
+  EXPECT_TRUE(owner->heard.empty()) << "nothing changed, nothing told";
+  pb->BeginQuiet();
+  ASSERT_TRUE(pb->SetCount(pIntTab, 4));
+  pb->EndQuiet();
+  ASSERT_EQ(owner->heard.size(), 2u);
+  EXPECT_EQ(owner->heard[1].first, REFMSG_SUBANIM_STRUCTURE_CHANGED);
+  ASSERT_TRUE(pb->SetValue(pInt, 0, 8));
+  EXPECT_EQ(owner->heard.back().second, pInt) << "told one at a time again";
+
+  ASSERT_TRUE(theHold.Undo());
+  EXPECT_EQ(pb->GetInt(pInt), 3);
+  EXPECT_FLOAT_EQ(pb->GetFloat(pFloat), 0.5f);
 }
 
 TEST_F(ParamBlockTest, WrongIdIndexOrTypeIsRefused) {
