@@ -392,8 +392,7 @@ bool StageUiOutputs(HostCore& core, UiSession& session, StagedFiles& staged, std
 int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir,
           const std::function<bool()>& interrupted) {
   auto stopped = [&] {
-    std::fprintf(stderr, "korvo3-host: %s: interrupted; the output folder was left as it was\n",
-                 Shown(outDir).c_str());
+    std::fprintf(stderr, "korvo3-host: %s: interrupted; the output folder was left as it was\n", Shown(outDir).c_str());
     return 130;
   };
   if (interrupted()) return stopped();

@@ -408,7 +408,12 @@ bool MeshNormalSpec::CheckNormals() {
 
 bool MeshNormalSpec::CheckNormals(const std::function<bool()>& stop) {
   if (!parent_) return false;
-  return Build(parent_->NormalSource(), stop);
+  NormalSourceMesh source;
+  if (!parent_->NormalSource(source, stop)) {
+    ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+    return false;
+  }
+  return Build(source, stop);
 }
 
 void MeshNormalSpec::Display(GraphicsWindow* gw, float length) const {
