@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,30 +253,29 @@ bool WriteText(const std::string& path, const std::string& text, std::string* wh
   return !ec;
 }
 
-// The pictures a script asks for, written as they are taken into a folder of their own inside the output folder,
-// so that only one is ever held in memory; they move into the output folder once the whole script has run, and go
-// with their folder when it fails, so a failed script writes nothing and no file it would have replaced is lost.
-class StagedPictures {
+// Everything a run writes goes first into a folder of its own inside the output folder: the script's pictures as
+// they are taken, so that only one is ever held in memory, then the session's own pictures and values.json. They
+// move into the output folder once all of them are written, and go with their folder otherwise, so a failed or
+// interrupted run writes nothing and no file it would have replaced is lost. The session's own files wait in a
+// folder below, so that no name a script gives its pictures can meet theirs there.
+class StagedFiles {
  public:
-  explicit StagedPictures(const std::string& outDir)
+  explicit StagedFiles(const std::string& outDir)
       : outDir_(outDir), stage_(std::filesystem::path(outDir) / (".ui-pictures-" + std::to_string(getpid()))) {}
-  ~StagedPictures() {
+  ~StagedFiles() {
     std::error_code ec;
     std::filesystem::remove_all(stage_, ec);
   }
-  StagedPictures(const StagedPictures&) = delete;
-  StagedPictures& operator=(const StagedPictures&) = delete;
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
 
-  bool Write(const UiScript::Snapshot& s, std::string* why) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(stage_, ec) && !std::filesystem::create_directory(stage_, ec)) {
-      *why = "cannot make the folder " + stage_.string() + ": " + ec.message();
-      return false;
-    }
+  // The pictures a script's action asked for.
+  bool WriteSnapshot(const UiScript::Snapshot& s, std::string* why) {
+    if (!MakeFolder(stage_, why)) return false;
     auto write = [&](const std::string& file, const PixelImage& image) {
       if (!WritePixelImagePng(image, (stage_ / file).string(), why)) return false;
       // A name taken again (two pictures of one name) is written over and listed once, where it came first.
-      if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
+      if (std::find(pictures_.begin(), pictures_.end(), file) == pictures_.end()) pictures_.push_back(file);
       return true;
     };
     for (std::size_t i = 0; i < s.pictures.size(); ++i) {
@@ -288,49 +289,75 @@ class StagedPictures {
     return true;
   }
 
-  // Moves every picture into the output folder, printing its path.
+  // The session's own pictures, which go into the output folder before the script's.
+  bool WriteOwnPicture(const std::string& file, const PixelImage& image, std::string* why) {
+    if (!MakeFolder(stage_, why) || !MakeFolder(stage_ / kOwn, why)) return false;
+    if (!WritePixelImagePng(image, (stage_ / kOwn / file).string(), why)) return false;
+    ownPictures_.push_back(file);
+    return true;
+  }
+
+  // A text file of the session's own, which goes into the output folder after every picture.
+  bool WriteOwnText(const std::string& file, const std::string& text, std::string* why) {
+    if (!MakeFolder(stage_, why) || !MakeFolder(stage_ / kOwn, why)) return false;
+    if (!WriteText((stage_ / kOwn / file).string(), text, why)) return false;
+    ownTexts_.push_back(file);
+    return true;
+  }
+
+  // Moves every file into the output folder, printing its path.
   bool Publish(std::string* why) {
-    for (const std::string& file : files_) {
+    auto move = [&](const std::filesystem::path& from, const std::string& file) {
       const std::filesystem::path to = std::filesystem::path(outDir_) / file;
       std::error_code ec;
-      std::filesystem::rename(stage_ / file, to, ec);
+      std::filesystem::rename(from, to, ec);
       if (ec) {
         *why = "cannot write " + to.string() + ": " + ec.message();
         return false;
       }
       std::printf("%s\n", to.string().c_str());
+      return true;
+    };
+    for (const std::string& file : ownPictures_) {
+      if (!move(stage_ / kOwn / file, file)) return false;
+    }
+    for (const std::string& file : pictures_) {
+      if (!move(stage_ / file, file)) return false;
+    }
+    for (const std::string& file : ownTexts_) {
+      if (!move(stage_ / kOwn / file, file)) return false;
     }
     return true;
   }
 
  private:
+  static constexpr const char* kOwn = "session";
+
+  static bool MakeFolder(const std::filesystem::path& folder, std::string* why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec) || std::filesystem::create_directory(folder, ec)) return true;
+    *why = "cannot make the folder " + folder.string() + ": " + ec.message();
+    return false;
+  }
+
   std::string outDir_;
   std::filesystem::path stage_;
-  std::vector<std::string> files_;  // in the order they were first written
+  std::vector<std::string> pictures_;  // the script's, in the order they were first written
+  std::vector<std::string> ownPictures_;
+  std::vector<std::string> ownTexts_;
 };
 
-// The session's outputs once its script has run: a picture of each rollout and open window, the script's pictures
-// from staged, and values.json.
-int WriteUiOutputs(HostCore& core, UiSession& session, const std::string& outDir, StagedPictures& staged) {
-  std::string why;
+// Stages the session's outputs once its script has run: a picture of each rollout and open window, and values.json.
+bool StageUiOutputs(HostCore& core, UiSession& session, StagedFiles& staged, std::string* why) {
   ReferenceTarget* shown = session.Shown();
   const std::vector<UiSession::Rollout> rollouts = session.Rollouts();
   const std::vector<PixelImage> pictures = session.Pictures();
   const std::vector<HWND> windows = session.OpenWindows();
   const std::vector<PixelImage> windowPictures = session.WindowPictures();
   json listed = json::array();
-  auto write = [&](const std::string& file, const PixelImage& image) {
-    const std::string path = (std::filesystem::path(outDir) / file).string();
-    if (!WritePixelImagePng(image, path, &why)) return false;
-    std::printf("%s\n", path.c_str());
-    return true;
-  };
   for (std::size_t i = 0; i < rollouts.size() && i < pictures.size(); ++i) {
     const std::string file = RolloutFile("", static_cast<int>(i), rollouts[i].title);
-    if (!write(file, pictures[i])) {
-      std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-      return 1;
-    }
+    if (!staged.WriteOwnPicture(file, pictures[i], why)) return false;
     json controls = json::array();
     for (const UiSession::Control& c : UiSession::ControlsOf(rollouts[i].dialog))
       controls.push_back({{"id", c.id}, {"kind", c.kind}, {"caption", c.caption}});
@@ -341,15 +368,8 @@ int WriteUiOutputs(HostCore& core, UiSession& session, const std::string& outDir
   for (std::size_t i = 0; i < windows.size() && i < windowPictures.size(); ++i) {
     const std::string title = WindowTitle(windows[i]);
     const std::string file = WindowFile("", static_cast<int>(i), title);
-    if (!write(file, windowPictures[i])) {
-      std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-      return 1;
-    }
+    if (!staged.WriteOwnPicture(file, windowPictures[i], why)) return false;
     openWindows.push_back({{"title", title}, {"file", file}});
-  }
-  if (!staged.Publish(&why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-    return 1;
   }
   json values;
   values["object"] = json::parse(ParameterValuesJson(shown, core.Directory(), core.GetTime()));
@@ -364,23 +384,26 @@ int WriteUiOutputs(HostCore& core, UiSession& session, const std::string& outDir
     std::fprintf(stderr, "korvo3-host ui: %s\n", note.c_str());
     values["note"] = note;
   }
-  const std::string path = (std::filesystem::path(outDir) / "values.json").string();
-  if (!WriteText(path, values.dump(2) + "\n", &why)) {
-    std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-    return 1;
-  }
-  std::printf("%s\n", path.c_str());
-  return 0;
+  return staged.WriteOwnText("values.json", values.dump(2) + "\n", why);
 }
 
-// Runs the session: opens the object, runs the script, writes the outputs.
-int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir) {
+// Runs the session: opens the object, runs the script, writes the outputs. Once interrupted says yes, the run
+// stops before its next action and writes nothing (exit 130); a signal that comes while the staged files are
+// moved into place lets them all arrive, and the command still exits 130.
+int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::string& outDir,
+          const std::function<bool()>& interrupted) {
+  auto stopped = [&] {
+    std::fprintf(stderr, "korvo3-host: %s: interrupted; the output folder was left as it was\n", Shown(outDir).c_str());
+    return 130;
+  };
+  if (interrupted()) return stopped();
   UiSession session(core);
   std::string why;
   if (!session.Open(obj, &why)) {
     std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
-    return 1;
+    return interrupted() ? stopped() : 1;
   }
+  if (interrupted()) return stopped();
   OutputFolder folder;
   if (!folder.Make(outDir, &why)) {
     std::fprintf(stderr, "korvo3-host ui: %s\n", Shown(why).c_str());
@@ -392,16 +415,26 @@ int RunUi(HostCore& core, ReferenceTarget* obj, UiScript* script, const std::str
   };
   int status = 0;
   {
-    StagedPictures staged(outDir);
+    StagedFiles staged(outDir);
     const UiScript::SnapshotSink sink = [&staged](const UiScript::Snapshot& s, std::string* w) {
-      return staged.Write(s, w);
+      return staged.WriteSnapshot(s, w);
     };
-    if (script && !script->Run(core, session, sink, &why)) {
-      status = fail("script: " + why);
+    if (script && !script->Run(core, session, sink, &why, interrupted)) {
+      status = interrupted() ? stopped() : fail("script: " + why);
+    } else if (interrupted()) {
+      status = stopped();
     } else if (!session.Shown()) {
       status = fail("the object was deleted by the script");
-    } else {
-      status = WriteUiOutputs(core, session, outDir, staged);
+    } else if (!StageUiOutputs(core, session, staged, &why)) {
+      status = interrupted() ? stopped() : fail(why);
+    } else if (interrupted()) {
+      status = stopped();
+    } else if (!staged.Publish(&why)) {
+      status = fail(why);
+    } else if (interrupted()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "korvo3-host: %s: interrupted after the pictures were written\n", Shown(outDir).c_str());
+      return 130;
     }
   }
   if (status != 0) folder.RemoveMade();
@@ -504,13 +537,17 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
     ReferenceTarget* obj = nullptr;
     bool made = false;
     bool loaded = true;
+    // Ctrl-C while the scene is read ends the command at once, as render's does: nothing is made yet. After that it
+    // is only noted, and the run stops at its next action (RunUi).
+    std::optional<RenderInterrupt> interrupt;
+    interrupt.emplace(core.RenderAbortFlag(), scenePath.empty() ? std::string()
+                                                                : "korvo3-host: " + Escaped(scenePath) +
+                                                                      ": interrupted while the scene was read\n");
     if (!scenePath.empty()) {
-      // Ctrl-C while the scene is read ends the command at once, as render's does: nothing is made yet.
-      const RenderInterrupt interrupt(
-          core.RenderAbortFlag(), "korvo3-host: " + Escaped(scenePath) + ": interrupted while the scene was read\n");
       loaded = LoadSceneDescription(scenePath, directory, core.GetScene(), settings, &why);
       ReturnFreedMemory();  // what reading held, before the rollouts and their pictures are made
     }
+    interrupt->AbortTheRender();
     if (!loaded) {
       std::fprintf(stderr, "korvo3-host: %s\n", Shown(why).c_str());
     } else if (isPath) {
@@ -531,12 +568,13 @@ int UiCommand(int argc, char** argv, const char* defaultPluginDir) {
       // A new object is held while it is shown, so that a script's edits cannot take it away.
       AnimHandle handle = obj->GetHandle();
       if (made) obj->LockAutoDelete();
-      status = RunUi(core, obj, script.get(), outDir);
+      status = RunUi(core, obj, script.get(), outDir, [&interrupt] { return interrupt->Interrupted(); });
       if (made && Animatable::GetAnimByHandle(handle)) {
         obj->UnlockAutoDelete(false);
         if (!obj->HasDependents()) obj->DeleteMe();
       }
     }
+    interrupt.reset();  // what is left is taking the scene down
     theHold.Reset();
     core.GetScene().Reset();
     for (int pass = 0; pass < 64 && NumPostedMessages() > 0; ++pass) PumpMessages();

@@ -948,10 +948,15 @@ bool UiScript::Run(HostCore& core, UiSession& session, std::vector<Snapshot>* sn
   return Run(core, session, keep, error);
 }
 
-bool UiScript::Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error) {
+bool UiScript::Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error,
+                   const std::function<bool()>& stop) {
   Runner runner(core, session, sink);
   for (std::size_t i = 0; i < impl_->actions.size(); ++i) {
     std::string why;
+    if (stop && stop()) {
+      if (error) *error = "stopped before action " + std::to_string(i + 1);
+      return false;
+    }
     if (!runner.Run(impl_->actions[i], static_cast<int>(i), &why)) {
       if (error) *error = why;
       return false;

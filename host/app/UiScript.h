@@ -88,8 +88,10 @@ class UiScript {
   // Takes each picture an action asked for, as soon as it is taken; false (with the reason) stops the script there.
   using SnapshotSink = std::function<bool(const Snapshot& snapshot, std::string* why)>;
   // Runs the actions; false (with the reason) at the first that cannot be done. Pictures go to sink (none taken
-  // when it is empty), so a script of many pictures holds one at a time.
-  bool Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error);
+  // when it is empty), so a script of many pictures holds one at a time. A stop that answers yes before an action
+  // ends the script there, false: what the actions before it did stays done, and none is left half done.
+  bool Run(HostCore& core, UiSession& session, const SnapshotSink& sink, std::string* error,
+           const std::function<bool()>& stop = {});
   // The same, keeping every picture in snapshots (null: none taken).
   bool Run(HostCore& core, UiSession& session, std::vector<Snapshot>* snapshots, std::string* error);
 

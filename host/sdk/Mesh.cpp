@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/sdk/ParallelFor.h"
+
 namespace {
 
 std::size_t Count(int n) {
@@ -183,20 +185,31 @@ Point3 Mesh::getSpecifiedNormal(int f, int corner) const {
 
 NormalSourceMesh Mesh::NormalSource() const {
   NormalSourceMesh source;
-  source.verts = verts_;
-  source.faceStart.resize(faces_.size() + 1);
-  source.corners.resize(faces_.size() * 3);
-  source.smGroup.resize(faces_.size());
-  for (std::size_t f = 0; f < faces_.size(); ++f) {
-    source.faceStart[f + 1] = static_cast<int>(3 * (f + 1));
-    for (int k = 0; k < 3; ++k) {
-      // An index past int's range names no vertex either way.
-      const DWORD v = faces_[f].v[k];
-      source.corners[3 * f + static_cast<std::size_t>(k)] = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
-    }
-    source.smGroup[f] = faces_[f].smGroup;
-  }
+  NormalSource(source, {});
   return source;
+}
+
+bool Mesh::NormalSource(NormalSourceMesh& source, const std::function<bool()>& stop) const {
+  source.verts = verts_;
+  // On a mesh of millions of faces, making these arrays (their first touch) and filling them takes a noticeable
+  // time of its own: both are done a piece at a time, asking the stop.
+  if (!ResizeStoppable(source.faceStart, faces_.size() + 1, stop) ||
+      !ResizeStoppable(source.corners, faces_.size() * 3, stop) ||
+      !ResizeStoppable(source.smGroup, faces_.size(), stop))
+    return false;
+  auto fill = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      source.faceStart[f + 1] = static_cast<int>(3 * (f + 1));
+      for (int k = 0; k < 3; ++k) {
+        // An index past int's range names no vertex either way.
+        const DWORD v = faces_[f].v[k];
+        source.corners[3 * f + static_cast<std::size_t>(k)] = v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
+      }
+      source.smGroup[f] = faces_[f].smGroup;
+    }
+  };
+  constexpr std::size_t kFacesPerThread = 32768;
+  return ParallelFor(faces_.size(), kFacesPerThread, fill, stop);
 }
 
 void Mesh::FlipAllFaces() {

@@ -182,6 +182,9 @@ class Mesh {
   Point3 getSpecifiedNormal(int f, int corner) const;
   // The faces as the normal builder reads them.
   NormalSourceMesh NormalSource() const;
+  // The same into source, for a caller that may give up: stop is asked every few thousand faces (from any of the
+  // threads that fill it); false once it answered yes, source then partly filled.
+  bool NormalSource(NormalSourceMesh& source, const std::function<bool()>& stop) const;
 
   // ---- derived geometry ----
   // The box of all vertices (empty for a mesh without vertices).

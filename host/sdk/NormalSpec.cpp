@@ -115,9 +115,10 @@ void NormalSpec::SetFaceDegrees(std::span<const int> degrees) {
 
 bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>& stop) {
   // Each step below is one pass over every face or corner: on a mesh of millions of faces a fraction of a second.
-  // The stop is asked between the steps and, within the passes that fill new arrays, every kStopPiece faces or
-  // corners (by each thread of a shared pass), so that a stop is quick at any size; the pass that renumbers the ids
-  // in place runs whole. A build stopped anywhere leaves the normals unbuilt.
+  // The stop is asked between the steps and, within the passes and while large arrays are filled, every kStopPiece
+  // faces or corners (by each thread of a shared pass), so that a stop is quick at any size. Everything is built in
+  // new arrays that take the place of the set's own only at the end: a build stopped anywhere leaves the faces, ids
+  // and normals as they were, only marked unbuilt.
   auto cut = [&] {
     ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
     return false;
@@ -130,41 +131,65 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   auto stoppedAt = [&](std::size_t i) { return i % kStopPiece == 0 && stopped(); };
   const std::size_t numVerts = mesh.verts.size();
   const int numFaces = std::max(0, static_cast<int>(mesh.faceStart.size()) - 1);
-  std::vector<int> degrees(Index(numFaces));
-  for (int f = 0; f < numFaces; ++f) degrees[Index(f)] = mesh.faceStart[Index(f) + 1] - mesh.faceStart[Index(f)];
-  SetFaceDegrees(degrees);
+  auto degreeOf = [&](std::size_t f) { return std::max(0, mesh.faceStart[f + 1] - mesh.faceStart[f]); };
+
+  // The faces laid out as the mesh's, as SetFaceDegrees lays them out: a face that keeps its degree keeps its
+  // corners' ids and flags, the others start without normals, unspecified.
+  std::vector<int> start;
+  if (!ResizeStoppable(start, Index(numFaces) + 1, stop)) return cut();
+  for (std::size_t f = 0; f < Index(numFaces); ++f) {
+    if (stoppedAt(f)) return false;
+    start[f + 1] = start[f] + degreeOf(f);
+  }
+  std::vector<int> ids;
+  std::vector<char> specified;
+  if (!ResizeStoppable(ids, Index(start.back()), stop) || !ResizeStoppable(specified, ids.size(), stop)) return cut();
+  const int oldFaces = GetNumFaces();
+  auto layout = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t f = begin; f < end; ++f) {
+      const int degree = start[f + 1] - start[f];
+      const bool keeps = static_cast<int>(f) < oldFaces && degree == GetFaceDegree(static_cast<int>(f));
+      for (int k = 0; k < degree; ++k) {
+        ids[Index(start[f] + k)] = keeps ? ids_[Index(faceStart_[f] + k)] : -1;
+        specified[Index(start[f] + k)] = keeps ? specified_[Index(faceStart_[f] + k)] : char{0};
+      }
+    }
+  };
+  if (!ParallelFor(Index(numFaces), kFacesPerThread, layout, stop)) return cut();
   if (stopped()) return false;
 
   // Face normals (the fan from the first corner, which for a triangle is (B - A) x (C - A)) and corner angles.
   const std::size_t numCorners = mesh.corners.size();
   std::vector<Point3> faceNormals;
-  if (!ResizeStoppable(faceNormals, Index(numFaces), stop)) return cut();
-  std::vector<float> angles(numCorners, 0.0f);
-  std::vector<int> cornerFace(numCorners);
+  std::vector<float> angles;
+  std::vector<int> cornerFace;
+  if (!ResizeStoppable(faceNormals, Index(numFaces), stop) || !ResizeStoppable(angles, numCorners, stop) ||
+      !ResizeStoppable(cornerFace, numCorners, stop))
+    return cut();
   auto faces = [&](std::size_t begin, std::size_t end) {
     for (std::size_t f = begin; f < end; ++f) {
-      const int start = mesh.faceStart[f];
-      const int degree = degrees[f];
-      for (int k = 0; k < degree; ++k) cornerFace[Index(start + k)] = static_cast<int>(f);
+      const int corner0 = mesh.faceStart[f];
+      const int degree = degreeOf(f);
+      for (int k = 0; k < degree; ++k) cornerFace[Index(corner0 + k)] = static_cast<int>(f);
       bool inRange = degree >= 3;
       for (int k = 0; k < degree; ++k) {
-        const int v = mesh.corners[Index(start + k)];
+        const int v = mesh.corners[Index(corner0 + k)];
         inRange = inRange && v >= 0 && Index(v) < numVerts;
       }
       if (!inRange) continue;  // no normal: its corners get zero normals and take no part in averages
-      const Point3& p0 = mesh.verts[Index(mesh.corners[Index(start)])];
+      const Point3& p0 = mesh.verts[Index(mesh.corners[Index(corner0)])];
       Point3 sum;
       for (int k = 1; k + 1 < degree; ++k) {
-        sum += CrossProd(mesh.verts[Index(mesh.corners[Index(start + k)])] - p0,
-                         mesh.verts[Index(mesh.corners[Index(start + k + 1)])] - p0);
+        sum += CrossProd(mesh.verts[Index(mesh.corners[Index(corner0 + k)])] - p0,
+                         mesh.verts[Index(mesh.corners[Index(corner0 + k + 1)])] - p0);
       }
       faceNormals[f] = Normalize(sum);
       if (faceNormals[f] == Point3()) continue;
       for (int k = 0; k < degree; ++k) {
-        const Point3& p = mesh.verts[Index(mesh.corners[Index(start + k)])];
-        const Point3 toNext = mesh.verts[Index(mesh.corners[Index(start + (k + 1) % degree)])] - p;
-        const Point3 toPrev = mesh.verts[Index(mesh.corners[Index(start + (k + degree - 1) % degree)])] - p;
-        angles[Index(start + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
+        const Point3& p = mesh.verts[Index(mesh.corners[Index(corner0 + k)])];
+        const Point3 toNext = mesh.verts[Index(mesh.corners[Index(corner0 + (k + 1) % degree)])] - p;
+        const Point3 toPrev = mesh.verts[Index(mesh.corners[Index(corner0 + (k + degree - 1) % degree)])] - p;
+        angles[Index(corner0 + k)] = std::atan2(Length(CrossProd(toNext, toPrev)), DotProd(toNext, toPrev));
       }
     }
   };
@@ -173,18 +198,24 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
 
   // The corners around each vertex (compressed rows, each in corner order, which the sums below add in), of faces
   // that have a normal to give.
-  std::vector<std::size_t> first(numVerts + 1, 0);
+  std::vector<std::size_t> first;
+  if (!ResizeStoppable(first, numVerts + 1, stop)) return cut();
   for (int f = 0; f < numFaces; ++f) {
     if (stoppedAt(Index(f))) return false;
     if (faceNormals[Index(f)] == Point3()) continue;
     // In range: it has a normal.
     for (int c = mesh.faceStart[Index(f)]; c < mesh.faceStart[Index(f) + 1]; ++c) ++first[Index(mesh.corners[Index(c)]) + 1];
   }
-  for (std::size_t v = 0; v < numVerts; ++v) first[v + 1] += first[v];
-  if (stopped()) return false;
-  std::vector<int> around(first[numVerts]);
+  for (std::size_t v = 0; v < numVerts; ++v) {
+    if (stoppedAt(v)) return false;
+    first[v + 1] += first[v];
+  }
+  std::vector<int> around;
+  if (!ResizeStoppable(around, first[numVerts], stop)) return cut();
   {
-    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    std::vector<std::size_t> fill;
+    if (!ResizeStoppable(fill, numVerts, stop)) return cut();
+    std::copy(first.begin(), first.end() - 1, fill.begin());
     for (std::size_t c = 0; c < numCorners; ++c) {
       if (stoppedAt(c)) return false;
       if (faceNormals[Index(cornerFace[c])] != Point3()) around[fill[Index(mesh.corners[c])]++] = static_cast<int>(c);
@@ -206,11 +237,13 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   };
   if (stopped()) return false;
   // A corner that keeps the normal it specifies; every other corner's normal is built.
-  auto keepsNormal = [&](std::size_t c) { return specified_[c] && ids_[c] >= 0 && Index(ids_[c]) < normals_.size(); };
+  auto keepsNormal = [&](std::size_t c) { return specified[c] && ids[c] >= 0 && Index(ids[c]) < normals_.size(); };
 
   // Corners at one vertex whose faces have the same smoothing bits share a normal: each such corner (smooth, not
-  // keeping its own) names the first corner of its kind, which opens the shared normal.
-  std::vector<int> leader(numCorners, -1);
+  // keeping its own) names the first corner of its kind, which opens the shared normal. Kept one above the corner,
+  // so that the zero a new array starts with is "none".
+  std::vector<int> leader;
+  if (!ResizeStoppable(leader, numCorners, stop)) return cut();
   auto leaders = [&](std::size_t begin, std::size_t end) {
     std::vector<std::pair<DWORD, int>> kinds;  // smoothing bits and the first corner with them
     for (std::size_t v = begin; v < end; ++v) {
@@ -226,7 +259,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
         std::sort(kinds.begin(), kinds.end());
         for (std::size_t k = 0; k < kinds.size(); ++k) {
           const bool opens = k == 0 || kinds[k].first != kinds[k - 1].first;
-          leader[Index(kinds[k].second)] = opens ? kinds[k].second : leader[Index(kinds[k - 1].second)];
+          leader[Index(kinds[k].second)] = opens ? kinds[k].second + 1 : leader[Index(kinds[k - 1].second)];
         }
         continue;
       }
@@ -238,7 +271,7 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
             break;
           }
         }
-        leader[Index(kinds[k].second)] = found;
+        leader[Index(kinds[k].second)] = found + 1;
       }
     }
   };
@@ -254,33 +287,37 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
   std::vector<char> isExplicit;
   std::vector<char> rebuild;  // a specified normal whose vector is computed
   bool anyRebuild = false;
-  std::vector<int> oldToNew(normals_.size(), -1);
-  std::vector<int> faceKey(Index(numFaces), -1);
+  // One above the new id of each old normal and of each face's flat normal, zero while it has none.
+  std::vector<int> oldToNew;
+  std::vector<int> faceKey;
+  if (!ResizeStoppable(oldToNew, normals_.size(), stop) || !ResizeStoppable(faceKey, Index(numFaces), stop))
+    return cut();
   auto open = [&](Source kind, int index, char expl, char rebuilt) {
     source.push_back(kind);
     from.push_back(index);
     isExplicit.push_back(expl);
     rebuild.push_back(rebuilt);
     anyRebuild = anyRebuild || rebuilt;
-    return static_cast<int>(source.size()) - 1;
+    return static_cast<int>(source.size());
   };
   for (std::size_t c = 0; c < numCorners; ++c) {
-    int& id = ids_[c];
+    if (stoppedAt(c)) return false;
+    int& id = ids[c];
     if (keepsNormal(c)) {
       int& mapped = oldToNew[Index(id)];
-      if (mapped < 0) mapped = open(kSpecifiedNormal, id, explicit_[Index(id)], !explicit_[Index(id)]);
-      id = mapped;
+      if (mapped == 0) mapped = open(kSpecifiedNormal, id, explicit_[Index(id)], !explicit_[Index(id)]);
+      id = mapped - 1;
       continue;
     }
-    specified_[c] = 0;
+    specified[c] = 0;
     const int f = cornerFace[c];
-    const int lead = leader[c];
+    const int lead = leader[c] - 1;
     if (lead < 0) {  // flat: no smoothing bits, or no area
       int& slot = faceKey[Index(f)];
-      if (slot < 0) slot = open(kFaceNormal, f, 0, 0);
-      id = slot;
+      if (slot == 0) slot = open(kFaceNormal, f, 0, 0);
+      id = slot - 1;
     } else {
-      id = Index(lead) == c ? open(kSmoothNormal, lead, 0, 0) : ids_[Index(lead)];
+      id = Index(lead) == c ? open(kSmoothNormal, lead, 0, 0) - 1 : ids[Index(lead)];
     }
   }
 
@@ -307,14 +344,19 @@ bool NormalSpec::Build(const NormalSourceMesh& mesh, const std::function<bool()>
 
   // Specified normals that are not explicit follow the faces that use them.
   if (anyRebuild) {
-    std::vector<Point3> sums(normals.size());
+    std::vector<Point3> sums;
+    if (!ResizeStoppable(sums, normals.size(), stop)) return cut();
     for (std::size_t c = 0; c < numCorners; ++c) {
-      if (rebuild[Index(ids_[c])]) sums[Index(ids_[c])] += faceNormals[Index(cornerFace[c])] * angles[c];
+      if (stoppedAt(c)) return false;
+      if (rebuild[Index(ids[c])]) sums[Index(ids[c])] += faceNormals[Index(cornerFace[c])] * angles[c];
     }
     for (std::size_t i = 0; i < normals.size(); ++i) {
       if (rebuild[i]) normals[i] = Normalize(sums[i]);
     }
   }
+  faceStart_.swap(start);
+  ids_.swap(ids);
+  specified_.swap(specified);
   normals_.swap(normals);
   explicit_.swap(isExplicit);
   SetFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
@@ -366,7 +408,12 @@ bool MeshNormalSpec::CheckNormals() {
 
 bool MeshNormalSpec::CheckNormals(const std::function<bool()>& stop) {
   if (!parent_) return false;
-  return Build(parent_->NormalSource(), stop);
+  NormalSourceMesh source;
+  if (!parent_->NormalSource(source, stop)) {
+    ClearFlag(MESH_NORMAL_NORMALS_BUILT | MESH_NORMAL_NORMALS_COMPUTED);
+    return false;
+  }
+  return Build(source, stop);
 }
 
 void MeshNormalSpec::Display(GraphicsWindow* gw, float length) const {

@@ -91,9 +91,9 @@ class NormalSpec {
   // Matches the faces to the mesh (faces whose degree changed lose their corners' normals) and builds every normal
   // the mesh does not specify, as the header says. A face that names a vertex the mesh does not have is taken as
   // degenerate.
-  // stop, when given, is asked between the steps over the mesh (from the calling thread): once it answers true the
-  // build ends at once, answering false, and leaves the set unbuilt (its flags cleared, its ids not to be read)
-  // until a later build runs to its end.
+  // stop, when given, is asked between the steps over the mesh and within them (from any of the build's threads):
+  // once it answers true the build ends at once, answering false, and leaves the set's faces, ids and normals as
+  // they were, with its flags cleared, until a later build runs to its end.
   bool Build(const NormalSourceMesh& mesh, const std::function<bool()>& stop = {});
   // Corner positions and normal tips as segments, for display and bounds.
   void CornerSegments(const NormalSourceMesh& mesh, float length, std::vector<Point3>& ends) const;

@@ -2,8 +2,8 @@
 # to merge, an ini or preset file of the settings folder, or a line set's settings file. Each is refused with a
 # message that says why, or (settings files) leaves the defaults, and no command hangs or grows: every run is held
 # to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
-# one started with SIGINT ignored renders to its end; the same while ui reads its scene; a save interrupted while it
-# writes leaves the old file and no temporary file.
+# one started with SIGINT ignored renders to its end; the same while ui reads its scene or runs its script; a save
+# interrupted while it writes leaves the old file and no temporary file.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -207,6 +207,48 @@ expect("${result}" "exit 0 sent yes" "SIGINT ignored while ui reads the scene")
 if(NOT EXISTS ${WORK_DIR}/uirdign)
   message(FATAL_ERROR "the ui command that ignores SIGINT wrote nothing")
 endif()
+
+# Ctrl-C while ui runs its script (200 pictures of the standard material's rollouts): the run stops, says so and
+# exits 130, and the output folder is left as it was: one made by the run goes again, one that was there keeps its
+# old values.json and gets no picture and no staging folder. The signal is sent while a picture is being staged.
+# Started with SIGINT ignored, the run writes everything.
+string(REPEAT "{\"action\": \"picture\", \"name\": \"p\"}, " 199 pictures)
+file(WRITE ${WORK_DIR}/pictures.json "[${pictures}{\"action\": \"picture\", \"name\": \"p\"}]\n")
+foreach(folder new old ignored)
+  set(stage "rm -rf ${WORK_DIR}/ui-${folder}")
+  set(trap caught)
+  if(NOT folder STREQUAL "new")
+    set(stage "${stage} && mkdir ${WORK_DIR}/ui-${folder} && printf 'the old values' > ${WORK_DIR}/ui-${folder}/values.json")
+  endif()
+  if(folder STREQUAL "ignored")
+    set(trap ignored)
+  endif()
+  interrupt_when_open("\\.ui-pictures-" ${WORK_DIR}/ui-${folder}.txt ${trap} "${stage}" ${HOST} ui StdMat --script
+                      ${WORK_DIR}/pictures.json --out ${WORK_DIR}/ui-${folder} --plugins ${PLUGIN_DIR})
+  file(READ ${WORK_DIR}/ui-${folder}.txt said)
+  file(GLOB left LIST_DIRECTORIES true ${WORK_DIR}/ui-${folder}/* ${WORK_DIR}/ui-${folder}/.*)
+  if(folder STREQUAL "ignored")
+    expect("${result}" "exit 0 sent yes" "SIGINT ignored while ui runs its script")
+    file(READ ${WORK_DIR}/ui-${folder}/values.json values)
+    if(values STREQUAL "the old values" OR NOT EXISTS ${WORK_DIR}/ui-${folder}/p_rollout_00_Standard.png
+       OR left MATCHES "ui-pictures")
+      message(FATAL_ERROR "the ui run that ignores SIGINT did not write its outputs as it should: ${left}")
+    endif()
+    continue()
+  endif()
+  expect("${result}" "exit 130 sent yes" "Ctrl-C while ui runs its script (${folder} folder)")
+  expect("${said}" "^korvo3-host: [^\n]*ui-${folder}: interrupted; the output folder was left as it was\n$"
+         "Ctrl-C while ui runs its script (${folder} folder)")
+  if(folder STREQUAL "new" AND EXISTS ${WORK_DIR}/ui-${folder})
+    message(FATAL_ERROR "Ctrl-C while ui ran its script left the folder it made: ${left}")
+  endif()
+  if(folder STREQUAL "old")
+    file(READ ${WORK_DIR}/ui-${folder}/values.json values)
+    if(NOT values STREQUAL "the old values" OR NOT left STREQUAL "${WORK_DIR}/ui-${folder}/values.json")
+      message(FATAL_ERROR "Ctrl-C while ui ran its script changed the output folder: ${left}")
+    endif()
+  endif()
+endforeach()
 
 # Ctrl-C while save writes (a scene of 4,000 boxes, so that the temporary file stays open a while): the temporary
 # file goes, the file it was to replace keeps its old bytes, and the command says so and exits 130. Started with

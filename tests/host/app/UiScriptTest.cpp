@@ -170,6 +170,25 @@ TEST_F(UiScriptTest, AFailingActionStopsTheScriptAndSaysWhich) {
   EXPECT_NE(why.find("control 1007 is hidden or disabled"), std::string::npos) << why;
 }
 
+// A stop (Ctrl-C in the command) ends the script before the next action: the actions before it are done, the one
+// it came before is not.
+TEST_F(UiScriptTest, AStopEndsTheScriptBeforeItsNextAction) {
+  std::string why;
+  auto script = UiScript::Parse(R"([{"action": "time", "frame": 1}, {"action": "time", "frame": 2},
+                                     {"action": "time", "frame": 3}])",
+                                &why);
+  ASSERT_NE(script, nullptr) << why;
+  session = std::make_unique<UiSession>(core);
+  ASSERT_TRUE(session->Open(mtl, &why)) << why;
+  int asked = 0;
+  EXPECT_FALSE(script->Run(core, *session, UiScript::SnapshotSink(), &why, [&] { return ++asked > 2; }));
+  EXPECT_EQ(core.GetTime(), 2 * GetTicksPerFrame());
+  EXPECT_EQ(why, "stopped before action 3");
+  // A stop that never answers yes changes nothing.
+  EXPECT_TRUE(script->Run(core, *session, UiScript::SnapshotSink(), &why, [] { return false; })) << why;
+  EXPECT_EQ(core.GetTime(), 3 * GetTicksPerFrame());
+}
+
 TEST_F(UiScriptTest, AClickScrollsItsControlIntoSightAndAClickThatLandsElsewhereFails) {
   std::string why;
   ASSERT_TRUE(Run("[]", &why)) << why;

@@ -290,13 +290,38 @@ TEST_F(NormalBuildTest, AStoppableLoopCoversEveryIndexOnceOrStopsBeforeItsNextPi
   EXPECT_EQ(points.size(), kStopPiece);
 }
 
-TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecUnbuilt) {
+// A stopped build leaves the set as it was (only marked unbuilt): its ids, normals and specified corners, whether it
+// was never built or built for the mesh as it was before an edit.
+TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecAsItWas) {
   const Mesh small = MixedMesh(16), large = MixedMesh(256);
-  auto build = [](const Mesh& mesh, const std::function<bool()>& stop, bool* built) {
-    MeshNormalSpec spec = *mesh.GetSpecifiedNormals();
+  struct State {
+    Built built;
+    std::vector<char> specified;
+  };
+  auto stateOf = [](const MeshNormalSpec& spec) {
+    State s{FromSpec(spec), {}};
+    for (int f = 0; f < spec.GetNumFaces(); ++f)
+      for (int k = 0; k < spec.GetFaceDegree(f); ++k) s.specified.push_back(spec.GetSpecified(f, k));
+    return s;
+  };
+  auto expectAsItWas = [](const State& before, const State& after, const char* what) {
+    ExpectSameBits(before.built, after.built, what);
+    EXPECT_EQ(before.specified, after.specified) << what;
+  };
+  // The large mesh with its smoothing bits changed and its last face gone: a build for it changes every array.
+  Mesh edited = MixedMesh(256);
+  for (int f = 0; f < edited.getNumFaces(); f += 3) edited.faces()[std::size_t(f)].setSmGroup(16);
+  edited.setNumFaces(edited.getNumFaces() - 1);
+  MeshNormalSpec builtBefore = *large.GetSpecifiedNormals();
+  builtBefore.SetParent(const_cast<Mesh*>(&large));
+  ASSERT_TRUE(builtBefore.CheckNormals());
+  auto build = [&](const Mesh& mesh, const std::function<bool()>& stop, bool* built, bool fromBuilt = false) {
+    MeshNormalSpec spec = fromBuilt ? builtBefore : *mesh.GetSpecifiedNormals();
     spec.SetParent(const_cast<Mesh*>(&mesh));
+    const State before = stateOf(spec);
     *built = spec.CheckNormals(stop);
     EXPECT_EQ(spec.GetFlag(MESH_NORMAL_NORMALS_BUILT), *built);
+    if (!*built) expectAsItWas(before, stateOf(spec), fromBuilt ? "stopped, built before" : "stopped, never built");
     return FromSpec(spec);
   };
   for (const int threads : {1, 8}) {
@@ -310,9 +335,13 @@ TEST_F(NormalBuildTest, AStopIsHeededWithinEachPassAndLeavesTheSpecUnbuilt) {
     // The large mesh's passes run in many pieces, each asked about; the small one's passes are one piece each.
     EXPECT_GT(onLarge.asked.load(), onSmall.asked.load() + 10);
     for (int k = 1; k <= onLarge.asked.load(); k += std::max(1, onLarge.asked.load() / 8)) {
-      CountingStop stop(k);
+      SCOPED_TRACE(testing::Message() << "stopped at asking " << k);
+      CountingStop stop(k), again(k);
       build(large, stop.Fn(), &built);
-      EXPECT_FALSE(built) << "stopped at asking " << k;
+      EXPECT_FALSE(built);
+      if (threads == 1) continue;  // the set built before is checked once: the build is slow under the sanitizers
+      build(edited, again.Fn(), &built, true);
+      EXPECT_FALSE(built);
     }
   }
 }
