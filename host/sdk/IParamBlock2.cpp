@@ -212,15 +212,22 @@ void IParamBlock2::NotifyParamChanged(ParamID id, int tabIndex, bool structure) 
   }
   lastNotifyId_ = id;
   lastNotifyTab_ = tabIndex;
+  TellChange(id, tabIndex, structure);
+}
+
+void IParamBlock2::TellChange(ParamID id, int tabIndex, bool structure) {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
   if (structure) NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-  // Open rollouts show the new value; a map may go while another one updates, so each is looked up again.
+  // Open rollouts show the new value (all of them for id -1); a map may go while another one updates, so each is
+  // looked up again.
   std::vector<MapID> ids;
   for (const auto& entry : maps_) ids.push_back(entry.first);
   for (MapID mapId : ids) {
     if (IParamMap2* map = GetMap(mapId)) {
       if (structure) {
         map->SetParamBlock(this);  // the table's entries and their controls are bound again
+      } else if (id < 0) {
+        map->Invalidate();
       } else {
         map->Invalidate(id, tabIndex);
       }
@@ -234,19 +241,7 @@ void IParamBlock2::EndQuiet() {
   quietChanged_ = quietStructure_ = false;
   lastNotifyId_ = -1;
   lastNotifyTab_ = -1;
-  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-  if (structure) NotifyDependents(FOREVER, PART_ALL, REFMSG_SUBANIM_STRUCTURE_CHANGED);
-  std::vector<MapID> ids;
-  for (const auto& entry : maps_) ids.push_back(entry.first);
-  for (MapID mapId : ids) {
-    if (IParamMap2* map = GetMap(mapId)) {
-      if (structure) {
-        map->SetParamBlock(this);
-      } else {
-        map->Invalidate();
-      }
-    }
-  }
+  TellChange(-1, -1, structure);
 }
 
 // ---- values ----

@@ -158,6 +158,8 @@ class IParamBlock2 : public ReferenceTarget {
   // the block's own (see Slot), ready to be changed.
   Entry* EntryAt(ParamID id, int tabIndex);
   void NotifyParamChanged(ParamID id, int tabIndex, bool structure);
+  // Tells dependents and open rollouts of a change (id -1: of any parameter).
+  void TellChange(ParamID id, int tabIndex, bool structure);
 
  protected:
   void SetReference(int i, RefTargetHandle target) override;
