@@ -775,8 +775,8 @@ class PairWalk {
  private:
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
-  // touchTested: the pair's first test was made already, on the clusters' copies (see ClusterPair).
-  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested = false) const;
+  // Faces f of A and g of B, which do not only touch (ClusterPair has tested it on the clusters' copies).
+  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
   // False when sampling stopped on the host's abort.
   bool Runs(const FoundLine& found, ChunkWork& work) const;
 
@@ -810,9 +810,9 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   }
 }
 
-// FacePair's first test (see OnlyTouchesWithin) between one face of A, a row of ClusterPair, and faces of B, on the
-// clusters' copies, in the same operations on the same values: the distances of a face's three corners from the
-// other's plane are found at once. What the test reads of the row's face is made ready once for all its pairs.
+// A face pair's first test, OnlyTouchesWithin both ways, between one face of A, a row of ClusterPair, and faces of
+// B, on the clusters' copies, in the same operations on the same values: the distances of a face's three corners
+// from the other's plane are found at once. What the test reads of the row's face is made ready once for all its pairs.
 class TouchRow {
  public:
   TouchRow(const FaceClusters& A, std::uint32_t ia) : f_(A.pairFaces[ia]) {
@@ -909,7 +909,7 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
     const TouchRow touch(A, ia);
     for (; meets != 0; meets &= meets - 1) {
       const std::uint32_t ib = cb * kClusterFaces + slotOf[std::countr_zero(meets)];
-      // FacePair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
+      // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
       // other's plane. Neighbours that share an edge meet along it; that is no line.
       if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
       const int f = A.faces[ia];
@@ -934,7 +934,7 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
-  FacePair(f, g, Ordinal(a, b), work, true);
+  FacePair(f, g, Ordinal(a, b), work);
 }
 
 // Whether the six SegmentCrossesTriangle calls of a face pair (t1 with normal nf, t2 with ng) can give two
@@ -1002,19 +1002,13 @@ int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], con
 
 namespace {
 
-void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested) const {
+void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
   Point3 t1[3], t2[3];
   A_.Corners(f, t1);
   B_.Corners(g, t2);
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
-  // work first. Neighbouring faces of a smooth surface mostly lie on one side of each other's plane.
-  if (!touchTested) {
-    const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
-    if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
-        OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
-      return;
-  }
+  // work first.
   Point3 points[6];
   const int count = FacePairPoints(t1, nf, t2, ng, points);
   if (count < 2) return;
