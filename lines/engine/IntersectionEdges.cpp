@@ -18,7 +18,6 @@
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderInstance.h"
-#include "lines/engine/BucketBoxTree.h"
 #include "lines/engine/InstanceLinesetInfo.h"
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineRenderOptions.h"
@@ -80,16 +79,9 @@ namespace {
 constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
-// Buckets of the first object handed to a worker at once, and chunks handed out before their lines are appended
-// (tree walk).
-constexpr std::uint32_t kChunkBuckets = 4;
-constexpr std::size_t kBatchChunks = 256;
 // Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
 constexpr std::uint32_t kClusterFaces = 16;
 constexpr std::uint32_t kChunkClusters = 8;
-// A mesh whose buckets span on average more than this many times the extent of a face of theirs is walked through
-// clusters; one in spatial order, whose buckets are compact, through its bucket tree, which is quicker there.
-constexpr double kCompactBucketSpan = 24.0;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
 // A face whose corners all lie on one side of another face's plane, up to this fraction of the largest camera-space
@@ -130,6 +122,13 @@ inline bool OnlyTouchesWithin(const Point3 p[3], const Point3& n, const Point3 q
     hi = std::max(hi, d);
   }
   return lo >= -reach || hi <= reach;
+}
+
+// Box3::Intersects for boxes known not to be empty: boxes that only touch meet; a coordinate that is not a number
+// meets nothing.
+inline bool BoxesMeet(const Box3& a, const Box3& b) {
+  return a.pmin.x <= b.pmax.x && b.pmin.x <= a.pmax.x && a.pmin.y <= b.pmax.y && b.pmin.y <= a.pmax.y &&
+         a.pmin.z <= b.pmax.z && b.pmin.z <= a.pmax.z;
 }
 
 bool Aborted(CheckAbortCallback* abort) {
@@ -227,13 +226,6 @@ Kvo3DrawBrush* ChooseBrush(const LinesetRecord* ra, const LinesetRecord* rb, int
   Kvo3DrawBrush* b = rb ? rb->BrushFor(side, kIsect) : nullptr;
   if (a && b) return la < lb ? a : b;
   return a ? a : b;
-}
-
-int SharedVertices(const Face& f, const Face& g) {
-  int n = 0;
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) n += f.v[i] == g.v[k];
-  return n;
 }
 
 // Spreads the low 10 bits of v to every third bit.
@@ -745,21 +737,20 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
 // made on that pair: its buckets' boxes, the faces' boxes against the other bucket's, and the order of faces.
 class PairWalk {
  public:
-  // The walk through B's bucket tree.
-  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
-           const PairObject& b, const BucketBoxTree& treeOfB)
-      : PairWalk(scene, pass, rays, a, b) {
-    tree_ = &treeOfB;
-  }
-  // The walk's face pairs found through the objects' clusters.
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
            const PairObject& b, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
            const std::vector<std::uint8_t>& aMeetsB)
-      : PairWalk(scene, pass, rays, a, b) {
-    clustersA_ = &clustersOfA;
-    clustersB_ = &clustersOfB;
-    aMeetsB_ = &aMeetsB;
-  }
+      : scene_(scene),
+        pass_(pass),
+        rays_(rays),
+        A_(a),
+        B_(b),
+        clustersA_(clustersOfA),
+        clustersB_(clustersOfB),
+        aMeetsB_(aMeetsB),
+        same_(a.obj == b.obj),
+        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
+        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
 
   // Where bucket pair (a, b) comes in the walk; StartOf(a) is where bucket a's pairs begin (for a past the last
   // bucket, the number of pairs).
@@ -775,32 +766,17 @@ class PairWalk {
     return static_cast<int>(std::min<std::uint64_t>(t, 0x7FFFFFFF));
   }
 
-  // Finds the crossings of buckets [first, end) of A with their partners in B, in the walk's order (tree walk).
-  void ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
-  // Finds the crossings of clusters [first, end) of A with their partners in B, in no particular order (cluster
-  // walk).
+  // Finds the crossings of clusters [first, end) of A with their partners in B, in no particular order.
   void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
   // Turns the crossings found into the runs that their sides draw, in their order; they need the scene's screen
   // index, which a walk builds only once it has found a crossing.
   void FindRuns(ChunkWork& work) const;
 
  private:
-  PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
-           const PairObject& b)
-      : scene_(scene),
-        pass_(pass),
-        rays_(rays),
-        A_(a),
-        B_(b),
-        same_(a.obj == b.obj),
-        bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
-        bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
-
-  void BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const;
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
-  // touchTested: the pair's first test was made already, on the clusters' copies (see ClusterPair).
-  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested = false) const;
+  // Faces f of A and g of B, which do not only touch (ClusterPair has tested it on the clusters' copies).
+  void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
   // False when sampling stopped on the host's abort.
   bool Runs(const FoundLine& found, ChunkWork& work) const;
 
@@ -809,64 +785,13 @@ class PairWalk {
   const SightRaySetup& rays_;
   const PairObject& A_;
   const PairObject& B_;
-  const BucketBoxTree* tree_ = nullptr;
-  const FaceClusters* clustersA_ = nullptr;
-  const FaceClusters* clustersB_ = nullptr;
-  const std::vector<std::uint8_t>* aMeetsB_ = nullptr;  // per bucket a of A: its camera box meets B's
+  const FaceClusters& clustersA_;
+  const FaceClusters& clustersB_;
+  const std::vector<std::uint8_t>& aMeetsB_;  // per bucket a of A: its camera box meets B's
   bool same_;
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
 };
-
-void PairWalk::ProcessBuckets(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
-  work.found.clear();
-  work.failed = false;
-  try {
-    const Box3& boxB = B_.obj->CamBox();
-    for (std::uint32_t a = first; a < end; ++a) {
-      const FaceBucket& bucket = (*A_.buckets)[a];
-      if ((bucket.andFlags & FF_NO_ISECT) || !bucket.camBox.Intersects(boxB)) continue;
-      tree_->Query(bucket.camBox, work.partners);
-      for (std::uint32_t b : work.partners) {
-        if (same_ && b < a) continue;
-        BucketPair(a, b, work);
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    work.failed = true;
-  }
-}
-
-void PairWalk::BucketPair(std::uint32_t a, std::uint32_t b, ChunkWork& work) const {
-  const FaceBucket& ba = (*A_.buckets)[a];
-  const FaceBucket& bb = (*B_.buckets)[b];
-  // A face whose box misses the other bucket's box misses every face box in it: the faces of each bucket that
-  // meet the other's box, in face order, are all that can pair.
-  int fs[kBucketFaces], gs[kBucketFaces];
-  int nf = 0, ng = 0;
-  const int endA = ba.firstFace + ba.faceCount;
-  for (int f = ba.firstFace; f < endA; ++f)
-    if (!(A_.flags[f] & FF_NO_ISECT) && BoxesMeet(A_.faceBoxes[f], bb.camBox)) fs[nf++] = f;
-  if (nf == 0) return;
-  const int endB = bb.firstFace + bb.faceCount;
-  for (int g = bb.firstFace; g < endB; ++g)
-    if (!(B_.flags[g] & FF_NO_ISECT) && BoxesMeet(B_.faceBoxes[g], ba.camBox)) gs[ng++] = g;
-  const bool oneBucket = same_ && a == b;
-  const std::uint64_t pair = Ordinal(a, b);
-  for (int i = 0; i < nf; ++i) {
-    const int f = fs[i];
-    const Box3& boxF = A_.faceBoxes[f];
-    for (int j = 0; j < ng; ++j) {
-      const int g = gs[j];
-      // Within one bucket each pair once: only the faces after f.
-      if (oneBucket && g <= f) continue;
-      if (!BoxesMeet(boxF, B_.faceBoxes[g])) continue;
-      // Neighbours that share an edge meet along it; that is no line.
-      if (same_ && SharedVertices(A_.faces[f], B_.faces[g]) >= 2) continue;
-      FacePair(f, g, pair, work);
-    }
-  }
-}
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
   work.found.clear();
@@ -876,7 +801,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
     // clusters (the walk then drops the chunk).
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       // An object with itself: each pair of clusters once.
-      clustersB_->Meeting(clustersA_->boxes[ca], same_ ? ca : 0, work.partners);
+      clustersB_.Meeting(clustersA_.boxes[ca], same_ ? ca : 0, work.partners);
       for (std::uint32_t cb : work.partners)
         if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
     }
@@ -885,9 +810,9 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   }
 }
 
-// FacePair's first test (see OnlyTouchesWithin) between one face of A, a row of ClusterPair, and faces of B, on the
-// clusters' copies, in the same operations on the same values: the distances of a face's three corners from the
-// other's plane are found at once. What the test reads of the row's face is made ready once for all its pairs.
+// A face pair's first test, OnlyTouchesWithin both ways, between one face of A, a row of ClusterPair, and faces of
+// B, on the clusters' copies, in the same operations on the same values: the distances of a face's three corners
+// from the other's plane are found at once. What the test reads of the row's face is made ready once for all its pairs.
 class TouchRow {
  public:
   TouchRow(const FaceClusters& A, std::uint32_t ia) : f_(A.pairFaces[ia]) {
@@ -950,8 +875,8 @@ class TouchRow {
 };
 
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
-  const FaceClusters& A = *clustersA_;
-  const FaceClusters& B = *clustersB_;
+  const FaceClusters& A = clustersA_;
+  const FaceClusters& B = clustersB_;
   // A face whose box misses the other cluster's box misses every face box in it.
   std::uint32_t inA = A.FacesMeeting(ca, B.boxes[cb]);
   if (inA == 0) return;
@@ -984,7 +909,7 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
     const TouchRow touch(A, ia);
     for (; meets != 0; meets &= meets - 1) {
       const std::uint32_t ib = cb * kClusterFaces + slotOf[std::countr_zero(meets)];
-      // FacePair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
+      // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
       // other's plane. Neighbours that share an edge meet along it; that is no line.
       if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
       const int f = A.faces[ia];
@@ -1002,14 +927,14 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
 // looked at when each one's box meets the other's bucket. For an object with itself f comes before g, and the two
 // share no edge (ClusterPair has seen to it).
 void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const {
-  if (!(*aMeetsB_)[a]) return;
-  if (!clustersA_->holdsFaces[a] || !clustersB_->holdsFaces[b]) {
+  if (!aMeetsB_[a]) return;
+  if (!clustersA_.holdsFaces[a] || !clustersB_.holdsFaces[b]) {
     const FaceBucket& ba = (*A_.buckets)[a];
     const FaceBucket& bb = (*B_.buckets)[b];
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
-  FacePair(f, g, Ordinal(a, b), work, true);
+  FacePair(f, g, Ordinal(a, b), work);
 }
 
 // Whether the six SegmentCrossesTriangle calls of a face pair (t1 with normal nf, t2 with ng) can give two
@@ -1077,19 +1002,13 @@ int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], con
 
 namespace {
 
-void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work, bool touchTested) const {
+void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const {
   Point3 t1[3], t2[3];
   A_.Corners(f, t1);
   B_.Corners(g, t2);
   Point3 nf = A_.Normal(f), ng = B_.Normal(g);
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
-  // work first. Neighbouring faces of a smooth surface mostly lie on one side of each other's plane.
-  if (!touchTested) {
-    const float reach = std::max(TouchReachOf(t1), TouchReachOf(t2));
-    if (OnlyTouchesWithin(t1, nf, t2, reach * TouchScaleOf(nf)) ||
-        OnlyTouchesWithin(t2, ng, t1, reach * TouchScaleOf(ng)))
-      return;
-  }
+  // work first.
   Point3 points[6];
   const int count = FacePairPoints(t1, nf, t2, ng, points);
   if (count < 2) return;
@@ -1335,53 +1254,6 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     if (works[c].failed) FailLineStage();
 }
 
-// The lines between objects A and B through B's bucket tree, appended in walk order batch by batch; false when
-// the walk was aborted.
-bool TreeWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
-                    const PairObject& B, const BucketBoxTree& treeOfB, WalkSharing& sharing,
-                    std::vector<ChunkWork>& works) {
-  const PairWalk walk(scene, pass, rays, A, B, treeOfB);
-  WalkClock clock(pass.abort, walk.ProgressTotal());
-  const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
-  const std::uint32_t chunks = (bucketsA + kChunkBuckets - 1) / kChunkBuckets;
-  UVWInstance* uvw[2] = {nullptr, nullptr};
-  for (int k = 0; k < 2; ++k) {
-    const int index = (k == 0 ? A : B).index;
-    uvw[k] = index < pass.instanceCount && pass.uvwInstances[index].HasStore() ? &pass.uvwInstances[index] : nullptr;
-  }
-
-  if (works.size() < kBatchChunks) works.resize(kBatchChunks);
-  for (std::uint32_t batch = 0; batch < chunks; batch += kBatchChunks) {
-    const std::uint32_t batchChunks = std::min<std::uint32_t>(kBatchChunks, chunks - batch);
-    auto body = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
-        const std::uint32_t first = (batch + static_cast<std::uint32_t>(c)) * kChunkBuckets;
-        walk.ProcessBuckets(first, std::min(first + kChunkBuckets, bucketsA), works[c]);
-      }
-    };
-    sharing.Search(batchChunks, body);
-    // Chunks after the host's abort were left out, and the abort is never lowered during a pass.
-    if (AbortRaised(pass.abort)) return false;
-    sharing.FindRuns(walk, works, batchChunks);
-    if (AbortRaised(pass.abort)) return false;
-    for (std::uint32_t c = 0; c < batchChunks; ++c) {
-      for (const PendingLine& line : works[c].lines) {
-        if (!clock.Reach(line.pair + 1)) return false;
-        LineSegment seg = line.segment;
-        const PairObject& owner = line.ownerIsB ? B : A;
-        if (UVWInstance* u = uvw[line.ownerIsB ? 1 : 0])
-          seg.uvwIndex = u->AddSegmentUVW(owner.inst, scene.Unproject(seg.start, seg.startDepth),
-                                          scene.Unproject(seg.end, seg.endDepth), line.face);
-        // A segment that cannot be appended is dropped.
-        line.brush->segments.Append(seg);
-      }
-      const std::uint32_t next = std::min((batch + c + 1) * kChunkBuckets, bucketsA);
-      if (!clock.Reach(walk.StartOf(next))) return false;
-    }
-  }
-  return true;
-}
-
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
 // aborted.
 bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
@@ -1436,47 +1308,6 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   return clock.Reach(walk.StartOf(bucketsA));
 }
 
-// Whether o's buckets are compact: the mean extent of their camera boxes (width + height + depth) is at most
-// kCompactBucketSpan times the mean extent of the boxes of their faces that take part. Either walk gives the same
-// lines; this only picks the quicker. The workers, when given, share the runs of buckets whose sums are added up in
-// their order, so the answer is the same for any number of threads.
-bool CompactBuckets(const PairObject& o, WorkerPool* workers) {
-  struct Sums {
-    double bucketSpan = 0.0, faceSpan = 0.0;
-    std::size_t buckets = 0, faces = 0;
-  };
-  const std::vector<FaceBucket>& all = *o.buckets;
-  std::vector<Sums> runs((all.size() + kGatherBuckets - 1) / kGatherBuckets);
-  ForRanges(workers, runs.size(), 1, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t r = begin; r < end; ++r) {
-      Sums& sums = runs[r];
-      for (std::size_t i = r * kGatherBuckets; i < std::min(all.size(), (r + 1) * kGatherBuckets); ++i) {
-        const FaceBucket& b = all[i];
-        if ((b.andFlags & FF_NO_ISECT) || b.camBox.IsEmpty()) continue;
-        const Point3 w = b.camBox.Width();
-        sums.bucketSpan += double(w.x) + w.y + w.z;
-        ++sums.buckets;
-        for (int f = b.firstFace; f < b.firstFace + b.faceCount; ++f) {
-          if (o.flags[f] & FF_NO_ISECT) continue;
-          const Point3 fw = o.faceBoxes[f].Width();
-          sums.faceSpan += double(fw.x) + fw.y + fw.z;
-          ++sums.faces;
-        }
-      }
-    }
-  });
-  Sums total;
-  for (const Sums& r : runs) {
-    total.bucketSpan += r.bucketSpan;
-    total.faceSpan += r.faceSpan;
-    total.buckets += r.buckets;
-    total.faces += r.faces;
-  }
-  if (total.buckets == 0 || total.faces == 0 || !std::isfinite(total.bucketSpan) || !std::isfinite(total.faceSpan))
-    return true;
-  return total.bucketSpan / double(total.buckets) <= kCompactBucketSpan * total.faceSpan / double(total.faces);
-}
-
 }  // namespace
 
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
@@ -1512,8 +1343,6 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   rays.abort = pass.abort;
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
-  std::vector<std::unique_ptr<BucketBoxTree>> trees(static_cast<std::size_t>(objects));
-  std::vector<int> compact(static_cast<std::size_t>(objects), -1);
   std::vector<ChunkWork> works;
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
@@ -1525,19 +1354,6 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     if (!A.obj && !A.Bind(*scene.GetObject(i), pass)) continue;
     if (!B.obj && !B.Bind(*scene.GetObject(j), pass)) continue;
     try {
-      for (const int k : {i, j}) {
-        int& isCompact = compact[static_cast<std::size_t>(k)];
-        if (isCompact < 0) isCompact = CompactBuckets(bound[static_cast<std::size_t>(k)], &scene.Workers()) ? 1 : 0;
-      }
-      if (compact[static_cast<std::size_t>(i)] && compact[static_cast<std::size_t>(j)]) {
-        std::unique_ptr<BucketBoxTree>& tree = trees[static_cast<std::size_t>(j)];
-        if (!tree) {
-          tree = std::make_unique<BucketBoxTree>();
-          tree->Build(*B.buckets);
-        }
-        TreeWalkOfPair(scene, pass, rays, A, B, *tree, sharing, works);
-        continue;
-      }
       for (const int k : {i, j}) {
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;

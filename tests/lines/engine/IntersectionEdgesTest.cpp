@@ -829,10 +829,9 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
 // A crumpled sheet: a grid whose vertices are thrown about across and along it by more than half their spacing,
 // so that faces fold over their neighbours and pass through them, often through faces with which they share only
 // a corner, and thin slivers are common; a seam down the middle doubles its vertices, so that faces across it
-// share corners by position only. With its copy turned across it, in mesh order (searched through the bucket
-// tree) and in random face order (through clusters, whose first test runs four corners at a time on copies, and
-// each cluster with itself from each face's later neighbours on), the two find the same lines, with 1 and 8
-// threads.
+// share corners by position only. With its copy turned across it, in mesh order and in random face order (the
+// clusters' first test runs four corners at a time on copies, and each cluster with itself from each face's later
+// neighbours on), the two find the same lines, with 1 and 8 threads.
 TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) {
   constexpr int kSide = 80;
   constexpr int kSeam = kSide / 2;
@@ -897,7 +896,7 @@ TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) 
 // A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
 // along the straight line x = pi, z = 2 cos s, where s = 2 sin s. Everywhere else its neighbouring faces are nearly
 // in one plane and are passed over without their crossing tests, but not where the layers cross. In mesh order and
-// in the random order of a scan (which takes the search through clusters) the whole line is found, and only it.
+// in the random order of a scan the whole line is found, and only it.
 TEST_F(IntersectionEdgesTest, ASheetFoldedThroughItselfGivesItsWholeCrossingLine) {
   constexpr int kAlong = 160, kAcross = 40;
   constexpr float kHalfWidth = 4.0f;

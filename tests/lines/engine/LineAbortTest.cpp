@@ -115,9 +115,9 @@ Mesh CrossingStacks(int copies) {
   return m;
 }
 
-// The intersection walk hands the workers the face pairs of a whole batch of buckets at once, and here every pair
-// of the batch crosses and samples its line under thousands of faces: the abort must reach the workers' chunks and
-// the samples.
+// The intersection walk hands the workers runs of clusters of faces, whose every cluster here meets every other,
+// and every pair of a face of each stack crosses and samples its line under thousands of faces: the abort must
+// reach the workers' cluster pairs and the samples.
 TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheIntersectionPassInsideStacksOfCrossingFaces) {
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
   frame.Add(CrossingStacks(1500), At(0.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
@@ -133,7 +133,7 @@ TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheIntersectionPassInsideStack
     ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
     abort.Join();
     EXPECT_TRUE(abort.Started());
-    // The walk was one batch of buckets, cut short: none of its lines is kept.
+    // The walk was cut short before its lines were appended: none of them is kept.
     EXPECT_TRUE(Segments().empty());
     TheCore().ClearRenderAbort();
   }
