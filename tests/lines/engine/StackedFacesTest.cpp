@@ -1,0 +1,150 @@
+// Stacked copies of a face, as exported meshes carry them: the line scene looks at a stack as one masking face.
+// The segments must be those found when every copy is looked at alone, on meshes where stacks lie beside lone faces,
+// differ in material ID or winding, are made of copied vertices, cross other objects and hide parts of them; and a
+// stack of thousands of copies must cost about what one face costs, which a child process held to a CPU-time limit
+// shows (the copies looked at one by one took minutes there).
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/sdk/Mesh.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineSceneObject.h"
+#include "tests/ChildChecks.h"
+#include "tests/lines/engine/ObjectEdgesFixture.h"
+
+namespace {
+
+using edgetest::Seg;
+using scenetest::At;
+
+// The faces [first, last) of mesh appended `copies` times, on the same vertices, with material ID mtl (or each its
+// own when mtl is negative), turned the other way when reversed.
+void AppendCopies(Mesh& mesh, int first, int last, int copies, int mtl = -1, bool reversed = false) {
+  const int before = mesh.getNumFaces();
+  std::vector<Face> faces;
+  for (int f = 0; f < before; ++f) faces.push_back(mesh.getFace(f));
+  for (int c = 0; c < copies; ++c) {
+    for (int f = first; f < last; ++f) {
+      Face face = faces[static_cast<std::size_t>(f)];
+      if (mtl >= 0) face.setMatID(static_cast<MtlID>(mtl));
+      if (reversed) std::swap(face.v[1], face.v[2]);
+      faces.push_back(face);
+    }
+  }
+  mesh.setNumFaces(static_cast<int>(faces.size()));
+  for (std::size_t f = 0; f < faces.size(); ++f) mesh.setFace(static_cast<int>(f), faces[f]);
+}
+
+// copies of one triangle facing the camera, all on vertices 0, 1 and 2.
+Mesh StackedTriangle(int copies, float size) {
+  Mesh m = scenetest::Triangles(
+      {Point3(-size, -0.8f * size, 0.0f), Point3(size, -0.8f * size, 0.0f), Point3(0.0f, 0.9f * size, 0.0f)});
+  AppendCopies(m, 0, 1, copies - 1);
+  return m;
+}
+
+class StackedFacesTest : public edgetest::ObjectEdgesFixture {
+ protected:
+  void TearDown() override {
+    TheLineScene().SetFoldStacks(true);
+    edgetest::ObjectEdgesFixture::TearDown();
+  }
+
+  // The segments of line over the finished frame, with stacks folded or every copy looked at alone.
+  std::vector<Seg> ExtractWith(bool fold, Kvo3Line* line, RenderGlobalContext* rgc) {
+    TheLineScene().SetFoldStacks(fold);
+    EXPECT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    EXPECT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
+    return Segments();
+  }
+};
+
+TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
+  // A sphere with stacks of its own faces: three more copies of a band (so that stacks span buckets), one copy with
+  // another material ID, one turned the other way, and fifty of one face.
+  Mesh sphere = edgetest::SphereMesh(10.0f, 16);
+  AppendCopies(sphere, 0, 40, 3);
+  AppendCopies(sphere, 40, 60, 1, 1);
+  AppendCopies(sphere, 60, 70, 1, -1, true);
+  AppendCopies(sphere, 100, 101, 50);
+  // A stack of quads over part of the sphere, each copy on vertices of its own, with a box standing through it.
+  Mesh quads = edgetest::Quad(-3.0f, -12.0f, 12.0f, 3.0f);
+  for (int i = 0; i < 5; ++i) quads = edgetest::Combined(quads, quads);  // 32 copies
+  // Two stacked triangles whose edges run inside the sphere's outline, one in front of it and one behind.
+  const Mesh front = StackedTriangle(40, 4.0f);
+  const Mesh behind = StackedTriangle(2, 6.0f);
+
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(sphere, At(0.0f, 0.0f, -60.0f));
+  frame.Add(quads, At(0.0f, 0.0f, -46.0f), new scenetest::TwoSidedMtl);
+  frame.Add(edgetest::BoxMesh(6.0f), At(4.0f, -4.0f, -47.0f));
+  frame.Add(front, At(-5.0f, 5.0f, -50.0f));
+  frame.Add(behind, At(-3.0f, 1.0f, -72.0f));
+  Kvo3Lineset* set = SetOf({0, 1, 2, 3, 4});
+  OnlyKinds(set, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+
+  const std::vector<Seg> alone = ExtractWith(false, line, rgc);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(TheLineScene().GetObject(i)->HasStacks()) << "object " << i;
+  const std::vector<Seg> folded = ExtractWith(true, line, rgc);
+  Picture("stacked-faces");
+  for (int i : {0, 1, 3, 4}) EXPECT_TRUE(TheLineScene().GetObject(i)->HasStacks()) << "object " << i;
+  EXPECT_FALSE(TheLineScene().GetObject(2)->HasStacks());
+
+  // Every kind on both sides, intersections with the stack among them.
+  for (int side : {0, 1})
+    for (int kind : {1, 2, 3}) EXPECT_GT(CountOf(folded, side, kind), 0) << "side " << side << " kind " << kind;
+  ASSERT_EQ(alone.size(), folded.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    ASSERT_EQ(alone[i].side, folded[i].side) << "segment " << i;
+    ASSERT_EQ(alone[i].record, folded[i].record) << "segment " << i;
+    ASSERT_EQ(std::memcmp(&alone[i].s, &folded[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+  }
+}
+
+// 3,000 copies of one triangle, with a second triangle standing through the stack: 9,000 open edges and 3,000
+// intersection lines, every sample of which lies under the whole stack. Looked at copy by copy, that is some 10^10
+// face tests; folded, about one per sample. The child may spend 60 seconds of CPU time (all its threads together)
+// and grow by 400 MiB.
+TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ChildChecks checks;
+        const rlimit cpu{60, 60};
+        setrlimit(RLIMIT_CPU, &cpu);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long before = usage.ru_maxrss;
+        const int copies = 3000;
+        const Mesh crossing =
+            scenetest::Triangles({Point3(-4.0f, -2.0f, -6.0f), Point3(4.0f, -2.0f, -6.0f), Point3(0.0f, 3.0f, 6.0f)});
+        EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
+        frame.Add(edgetest::Combined(StackedTriangle(copies, 10.0f), crossing), At(0.0f, 0.0f, -40.0f),
+                  new scenetest::TwoSidedMtl);
+        Kvo3Lineset* set = SetOf({0});
+        OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
+        const std::vector<Seg> segs = Extract(NewLine({set}));
+        EXPECT_TRUE(TheLineScene().GetObject(0)->HasStacks());
+        // Each copy's three edges and its line through the crossing triangle, each drawn once at least.
+        int stackEdges = 0, intersections = 0;
+        for (const Seg& s : segs) {
+          stackEdges += s.kind == 1 || s.kind == 2;
+          intersections += s.kind == 3;
+        }
+        EXPECT_GE(stackEdges, 3 * copies);
+        EXPECT_GE(intersections, copies);
+        getrusage(RUSAGE_SELF, &usage);
+        EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
+        std::exit(checks.Report());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
