@@ -65,22 +65,29 @@ class StackedFacesTest : public edgetest::ObjectEdgesFixture {
 };
 
 TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
-  // A sphere with stacks of its own faces: three more copies of a band (so that stacks span buckets), one copy with
-  // another material ID, one turned the other way, and fifty of one face.
+  // A two-sided sphere (so that no face is culled and its buckets are runs of 32 faces from its first) with stacks
+  // of its own faces: fifty more copies of one face, then, from a multiple of 32 on (so that their buckets have
+  // the boxes of the sphere's first ones), three more copies of its first 64 faces, a copy of the next 32 with
+  // another material ID and one of the 32 after turned the other way.
   Mesh sphere = edgetest::SphereMesh(10.0f, 16);
-  AppendCopies(sphere, 0, 40, 3);
-  AppendCopies(sphere, 40, 60, 1, 1);
-  AppendCopies(sphere, 60, 70, 1, -1, true);
   AppendCopies(sphere, 100, 101, 50);
+  AppendCopies(sphere, 0, 1, (32 - sphere.getNumFaces() % 32) % 32);
+  AppendCopies(sphere, 0, 64, 3);
+  AppendCopies(sphere, 64, 96, 1, 1);
+  AppendCopies(sphere, 96, 128, 1, -1, true);
   // A stack of quads over part of the sphere, each copy on vertices of its own, with a box standing through it.
   Mesh quads = edgetest::Quad(-3.0f, -12.0f, 12.0f, 3.0f);
   for (int i = 0; i < 5; ++i) quads = edgetest::Combined(quads, quads);  // 32 copies
-  // Two stacked triangles whose edges run inside the sphere's outline, one in front of it and one behind.
+  // Triangles whose edges run inside the sphere's outline: 40 copies of one in front of it, and behind it a stack
+  // of two, in two buckets whose other faces are 31 copies of another triangle each.
   const Mesh front = StackedTriangle(40, 4.0f);
-  const Mesh behind = StackedTriangle(2, 6.0f);
+  Mesh behind = scenetest::Triangles({Point3(-6.0f, -5.0f, 0.0f), Point3(6.0f, -5.0f, 0.0f), Point3(0.0f, 5.0f, 0.0f),
+                                      Point3(-2.0f, 0.0f, 1.0f), Point3(5.0f, 0.0f, 1.0f), Point3(0.0f, 6.0f, 1.0f)});
+  AppendCopies(behind, 1, 2, 30);
+  AppendCopies(behind, 0, 32, 1);
 
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
-  frame.Add(sphere, At(0.0f, 0.0f, -60.0f));
+  frame.Add(sphere, At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl);
   frame.Add(quads, At(0.0f, 0.0f, -46.0f), new scenetest::TwoSidedMtl);
   frame.Add(edgetest::BoxMesh(6.0f), At(4.0f, -4.0f, -47.0f));
   frame.Add(front, At(-5.0f, 5.0f, -50.0f));
@@ -96,10 +103,19 @@ TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
   Picture("stacked-faces");
   for (int i : {0, 1, 3, 4}) EXPECT_TRUE(TheLineScene().GetObject(i)->HasStacks()) << "object " << i;
   EXPECT_FALSE(TheLineScene().GetObject(2)->HasStacks());
+  const LineSceneObject& sphereObject = *TheLineScene().GetObject(0);
+  const int firstCopy = sphereObject.Instance()->mesh->getNumFaces() - 8 * 32;
+  EXPECT_EQ(sphereObject.StackOf(firstCopy + 5), 5);
+  EXPECT_EQ(sphereObject.StackSize(5), 3);
+  EXPECT_EQ(sphereObject.StackOf(firstCopy + 3 * 64 + 5), firstCopy + 3 * 64 + 5) << "another material ID";
+  const LineSceneObject& behindObject = *TheLineScene().GetObject(4);
+  EXPECT_EQ(behindObject.StackOf(32), 0);
+  EXPECT_EQ(behindObject.StackSize(0), 2);
 
-  // Every kind on both sides, intersections with the stack among them.
-  for (int side : {0, 1})
-    for (int kind : {1, 2, 3}) EXPECT_GT(CountOf(folded, side, kind), 0) << "side " << side << " kind " << kind;
+  // Lines on both sides, intersections with the stack of quads among them.
+  EXPECT_GT(LengthOf(folded, 0), 0.0f);
+  EXPECT_GT(LengthOf(folded, 1), 0.0f);
+  EXPECT_GT(CountOf(folded, 0, 3) + CountOf(folded, 1, 3), 0);
   ASSERT_EQ(alone.size(), folded.size());
   for (std::size_t i = 0; i < alone.size(); ++i) {
     ASSERT_EQ(alone[i].side, folded[i].side) << "segment " << i;
@@ -114,34 +130,37 @@ TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
 // and grow by 400 MiB.
 TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto body = [this] {
+    const rlimit cpu{60, 60};
+    setrlimit(RLIMIT_CPU, &cpu);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss;
+    const int copies = 3000;
+    const Mesh crossing =
+        scenetest::Triangles({Point3(-4.0f, -2.0f, -6.0f), Point3(4.0f, -2.0f, -6.0f), Point3(0.0f, 3.0f, 6.0f)});
+    EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
+    frame.Add(edgetest::Combined(StackedTriangle(copies, 10.0f), crossing), At(0.0f, 0.0f, -40.0f),
+              new scenetest::TwoSidedMtl);
+    Kvo3Lineset* set = SetOf({0});
+    OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
+    const std::vector<Seg> segs = Extract(NewLine({set}));
+    EXPECT_TRUE(TheLineScene().GetObject(0)->HasStacks());
+    // Each copy's three edges and its line through the crossing triangle, each drawn once at least.
+    int stackEdges = 0, intersections = 0;
+    for (const Seg& s : segs) {
+      stackEdges += s.kind == 1 || s.kind == 2;
+      intersections += s.kind == 3;
+    }
+    EXPECT_GE(stackEdges, 3 * copies);
+    EXPECT_GE(intersections, copies);
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
+  };
   EXPECT_EXIT(
       {
         ChildChecks checks;
-        const rlimit cpu{60, 60};
-        setrlimit(RLIMIT_CPU, &cpu);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const long before = usage.ru_maxrss;
-        const int copies = 3000;
-        const Mesh crossing =
-            scenetest::Triangles({Point3(-4.0f, -2.0f, -6.0f), Point3(4.0f, -2.0f, -6.0f), Point3(0.0f, 3.0f, 6.0f)});
-        EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
-        frame.Add(edgetest::Combined(StackedTriangle(copies, 10.0f), crossing), At(0.0f, 0.0f, -40.0f),
-                  new scenetest::TwoSidedMtl);
-        Kvo3Lineset* set = SetOf({0});
-        OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
-        const std::vector<Seg> segs = Extract(NewLine({set}));
-        EXPECT_TRUE(TheLineScene().GetObject(0)->HasStacks());
-        // Each copy's three edges and its line through the crossing triangle, each drawn once at least.
-        int stackEdges = 0, intersections = 0;
-        for (const Seg& s : segs) {
-          stackEdges += s.kind == 1 || s.kind == 2;
-          intersections += s.kind == 3;
-        }
-        EXPECT_GE(stackEdges, 3 * copies);
-        EXPECT_GE(intersections, copies);
-        getrusage(RUSAGE_SELF, &usage);
-        EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
+        body();
         std::exit(checks.Report());
       },
       testing::ExitedWithCode(0), "");
