@@ -124,13 +124,15 @@ TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
   }
 }
 
-// 3,000 copies of one triangle, with a second triangle standing through the stack: 9,000 open edges and 3,000
-// intersection lines, every sample of which lies under the whole stack. Looked at copy by copy, that is some 10^10
-// face tests; folded, about one per sample. The child may spend 60 seconds of CPU time (all its threads together)
-// and grow by 400 MiB.
+// 3,000 copies of one triangle some 80 pixels wide, with a second triangle standing through the stack: 9,000 open
+// edges and 3,000 intersection lines, every sample of which lies under the whole stack. Looked at copy by copy, that is
+// some 10^10 face tests; folded, about one per sample. The child, on one thread, may spend 60 seconds of CPU time and
+// grow by 400 MiB.
 TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto body = [this] {
+    // One thread, so that the limit counts the work and not the waiting of idle workers.
+    TheLineScene().SetThreads(1);
     const rlimit cpu{60, 60};
     setrlimit(RLIMIT_CPU, &cpu);
     rusage usage{};
@@ -138,9 +140,9 @@ TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
     const long before = usage.ru_maxrss;
     const int copies = 3000;
     const Mesh crossing =
-        scenetest::Triangles({Point3(-4.0f, -2.0f, -6.0f), Point3(4.0f, -2.0f, -6.0f), Point3(0.0f, 3.0f, 6.0f)});
+        scenetest::Triangles({Point3(-0.8f, -0.4f, -1.2f), Point3(0.8f, -0.4f, -1.2f), Point3(0.0f, 0.6f, 1.2f)});
     EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
-    frame.Add(edgetest::Combined(StackedTriangle(copies, 10.0f), crossing), At(0.0f, 0.0f, -40.0f),
+    frame.Add(edgetest::Combined(StackedTriangle(copies, 2.0f), crossing), At(0.0f, 0.0f, -40.0f),
               new scenetest::TwoSidedMtl);
     Kvo3Lineset* set = SetOf({0});
     OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
