@@ -95,6 +95,12 @@ class LineScene {
   WorkerPool& Workers() { return *workers_; }
   void SetThreads(int threads) { workers_ = std::make_unique<WorkerPool>(threads); }
 
+  // Whether objects fold stacked copies of a face into one masking face (LineSceneObject::StackOf), as they do
+  // unless told otherwise; the answers are the same either way, which the tests compare. Takes effect for caches
+  // built after it (Setup builds them anew).
+  bool FoldsStacks() const { return foldStacks_; }
+  void SetFoldStacks(bool fold) { foldStacks_ = fold; }
+
   // ---- during an extraction pass ----
   CRITICAL_SECTION* Lock() { return &lock_; }
   const LineRenderOptions& Options() const { return options_; }
@@ -150,6 +156,7 @@ class LineScene {
   CRITICAL_SECTION lock_;
   LineBucketIndex bucketIndex_;
   bool keepIndex_ = false;
+  bool foldStacks_ = true;
   // Per object, whether the index was built with it (bound and not skipped).
   std::vector<std::uint8_t> indexedObjects_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();

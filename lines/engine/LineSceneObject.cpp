@@ -1,7 +1,9 @@
 #include "lines/engine/LineSceneObject.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -129,6 +131,8 @@ void LineSceneObject::Release() {
   faceBoxes_.Reset();
   clippedPolygons_.Reset();
   polygonStarts_.Reset();
+  stackOf_.Reset();
+  stackSize_.Reset();
   noneMask_ = {};
   hiddenMask_ = {};
   negParity_ = false;
@@ -415,7 +419,7 @@ bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
   bucketsTried_ = true;
   bool done = false;
   try {
-    done = ClassifyFaces(abort) && EmitBuckets(abort);
+    done = ClassifyFaces(abort) && EmitBuckets(abort) && FoldStackedFaces(abort);
   } catch (const std::bad_alloc&) {
   }
   if (done) return true;
@@ -423,6 +427,8 @@ bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
   faceBoxes_.Reset();
   clippedPolygons_.Reset();
   polygonStarts_.Reset();
+  stackOf_.Reset();
+  stackSize_.Reset();
   if (AbortRaised(abort)) bucketsTried_ = false;
   return false;
 }
@@ -562,6 +568,127 @@ bool LineSceneObject::EmitBuckets(const CheckAbortCallback* abort) {
   if (!done) return false;
   const int tail = buckets_.empty() ? 0 : std::min(buckets_.back().firstFace + kBucketFaces, numFaces);
   for (int g = tail; g < numFaces; ++g) faceBoxes[g] = Box3();
+  return true;
+}
+
+// ---- stacked faces ----
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint32_t v) {
+  h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+std::uint64_t Mix(std::uint64_t h, const Point3& p) {
+  return Mix(Mix(Mix(h, std::bit_cast<std::uint32_t>(p.x)), std::bit_cast<std::uint32_t>(p.y)),
+             std::bit_cast<std::uint32_t>(p.z));
+}
+
+bool SameBits(const Point3& a, const Point3& b) {
+  return std::memcmp(&a, &b, sizeof(Point3)) == 0;
+}
+
+bool SameBoxes(const FaceBucket& a, const FaceBucket& b) {
+  return std::memcmp(&a.screenBox, &b.screenBox, sizeof(FBox2)) == 0 &&
+         std::memcmp(&a.camBox, &b.camBox, sizeof(Box3)) == 0;
+}
+
+// A table of open addressing with at least twice as many slots as it will hold, a power of two.
+std::size_t SlotsFor(std::size_t n) {
+  return std::bit_ceil(std::max<std::size_t>(2 * n, 16));
+}
+
+}  // namespace
+
+bool LineSceneObject::FoldStackedFaces(const CheckAbortCallback* abort) {
+  stackOf_.Reset();
+  stackSize_.Reset();
+  if (!scene_->FoldsStacks()) return true;
+
+  // Buckets with the same boxes share a class: the first of them. A bucket alone in its class is passed by: its
+  // faces could stack only among themselves, at most kBucketFaces deep, and a mesh of faces in no stack (each bucket
+  // a patch of its own) then costs one look at each bucket.
+  const std::size_t count = buckets_.size();
+  std::vector<std::uint32_t> boxClass(count);
+  std::vector<std::uint8_t> shared(count, 0);
+  std::size_t masking = 0;
+  {
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots(SlotsFor(count), kEmpty);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+      const FaceBucket& b = buckets_[i];
+      std::uint64_t h = Mix(Mix(0, b.camBox.pmin), b.camBox.pmax);
+      h = Mix(Mix(h, Point3(b.screenBox.pmin.x, b.screenBox.pmin.y, 0.0f)),
+              Point3(b.screenBox.pmax.x, b.screenBox.pmax.y, 0.0f));
+      for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+        if (slots[s] == kEmpty) {
+          slots[s] = static_cast<std::uint32_t>(i);
+          boxClass[i] = static_cast<std::uint32_t>(i);
+          break;
+        }
+        if (SameBoxes(buckets_[slots[s]], b)) {
+          boxClass[i] = slots[s];
+          shared[i] = shared[slots[s]] = 1;
+          break;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (shared[i]) masking += static_cast<std::size_t>(std::popcount(buckets_[i].maskingFaces));
+  }
+  if (masking < 2) return true;
+
+  // Each masking face of those buckets in face order: it joins the first face before it with the same corners,
+  // flags, material ID and bucket class, or stands for a stack of its own.
+  struct Slot {
+    std::uint32_t face;
+    std::uint32_t boxClass;
+  };
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<Slot> slots(SlotsFor(masking), Slot{kEmpty, 0});
+  const std::size_t mask = slots.size() - 1;
+  const Mesh& mesh = *instance_->mesh;
+  const std::span<const Face> faces = mesh.faces();
+  const Point3* cv = instance_->CamVerts().data();
+  const std::uint8_t* flags = faceFlags_.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i % kBucketChunk == 0 && AbortRaised(abort)) return false;
+    if (!shared[i]) continue;
+    FaceBucket& bucket = buckets_[i];
+    for (std::uint32_t m = bucket.maskingFaces; m != 0; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      const std::uint32_t g = static_cast<std::uint32_t>(bucket.firstFace + k);
+      const Face& face = faces[g];
+      const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
+      const std::uint32_t mtl = mesh.getFaceMtlIndex(static_cast<int>(g));
+      const std::uint64_t h = Mix(Mix(Mix(Mix(Mix(Mix(0, v[0]), v[1]), v[2]), flags[g]), mtl), boxClass[i]);
+      for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+        Slot& slot = slots[s];
+        if (slot.face == kEmpty) {
+          slot = Slot{g, boxClass[i]};
+          break;
+        }
+        if (slot.boxClass != boxClass[i] || flags[slot.face] != flags[g]) continue;
+        const Face& other = faces[slot.face];
+        if (!SameBits(cv[other.v[0]], v[0]) || !SameBits(cv[other.v[1]], v[1]) || !SameBits(cv[other.v[2]], v[2]) ||
+            mesh.getFaceMtlIndex(static_cast<int>(slot.face)) != mtl)
+          continue;
+        if (stackOf_.empty()) {
+          Allocate(stackOf_, faces.size());
+          Allocate(stackSize_, faces.size());
+          for (std::size_t f = 0; f < faces.size(); ++f) stackOf_[f] = static_cast<std::int32_t>(f);
+          std::fill_n(stackSize_.data(), faces.size(), std::uint8_t{1});
+        }
+        stackOf_[g] = static_cast<std::int32_t>(slot.face);
+        std::uint8_t& size = stackSize_[slot.face];
+        size = static_cast<std::uint8_t>(std::min(size + 1, 3));
+        bucket.maskingFaces &= ~(1u << k);
+        break;
+      }
+    }
+  }
   return true;
 }
 

@@ -153,6 +153,18 @@ class LineSceneObject {
   // faces).
   std::span<const std::int32_t> PolygonStarts() const { return polygonStarts_.Span(); }
 
+  // Stacked faces (built with the buckets). Masking faces with the same camera-space corners in the same order, the
+  // same flags and material ID, in buckets with the same boxes, answer every visibility test alike but for being an
+  // edge's own face: the first of them in face order stands for the stack, and the others are taken out of their
+  // buckets' masking faces, so that a sample under a stack of copies looks at one face. Only buckets that share
+  // their boxes with another are looked at (a stack inside one bucket is at most kBucketFaces deep). StackOf(f) is the
+  // face that stands for f's stack (f itself when f is alone or a masking face of no stack, and for every face of an
+  // object without stacks); StackSize(f), for a face that stands for a stack, how many faces it holds (3 for 3 or
+  // more).
+  bool HasStacks() const { return !stackOf_.empty(); }
+  int StackOf(int face) const { return stackOf_.empty() ? face : stackOf_[static_cast<std::size_t>(face)]; }
+  int StackSize(int face) const { return stackOf_.empty() ? 1 : stackSize_[static_cast<std::size_t>(face)]; }
+
   // Set by an extraction pass for the excluded instance and for objects off its window: the object then neither
   // gives edges nor hides lines during the pass.
   bool skip = false;
@@ -164,6 +176,8 @@ class LineSceneObject {
   bool ComputeFaceFlags(Point3* normals, const CheckAbortCallback* abort);
   // False when abort stopped it.
   bool EmitBuckets(const CheckAbortCallback* abort);
+  // Finds the stacked faces after the buckets are emitted (see StackOf). False when abort stopped it.
+  bool FoldStackedFaces(const CheckAbortCallback* abort);
 
   FBox2 screenBox_;
   Box3 camBox_;
@@ -174,6 +188,8 @@ class LineSceneObject {
   CacheArray<Box3> faceBoxes_;
   CacheArray<Point2> clippedPolygons_;
   CacheArray<std::int32_t> polygonStarts_;
+  CacheArray<std::int32_t> stackOf_;  // empty when the object has no stacks
+  CacheArray<std::uint8_t> stackSize_;
   bool negParity_ = false;
   bool flagsTried_ = false;
   bool projectTried_ = false;

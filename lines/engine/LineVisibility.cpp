@@ -55,6 +55,16 @@ bool HiddenMaskHit(const LineSceneObject* obj, int mtlId, const EdgeOwners& e) {
          obj->IsHiddenMaskTarget(mtlId, e.o2->Index(), FaceMtlId(e.o2, e.f2));
 }
 
+// Whether the face that stands for a stack of obj's faces (see LineSceneObject::StackOf) is exempt as the edge's own
+// face: every face of the stack is one of the edge's own, as each face of the stack would be looked at alone.
+bool OwnStack(const EdgeOwners& e, const LineSceneObject* obj, int face) {
+  if (!obj->HasStacks()) return e.IsOwnFace(obj, face);
+  int own = 0;
+  if (e.o1 == obj && e.f1 >= 0 && obj->StackOf(e.f1) == face) ++own;
+  if (e.o2 == obj && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) && obj->StackOf(e.f2) == face) ++own;
+  return own > 0 && own == obj->StackSize(face);
+}
+
 // One face of a bucket that the tests look at: its index, flags, unit normal and plane value.
 struct BucketFace {
   int face;
@@ -183,7 +193,7 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
-    if (owners.IsOwnFace(obj, f.face)) return false;
+    if (OwnStack(owners, obj, f.face)) return false;
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     return true;
   });
@@ -203,7 +213,7 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
     const float h = DotProd(f.normal, f.first - ray.origin) / w;
     if (h < lower || h > nearest) return false;
     if (OutsideClipPlanes(scene, ray.At(h))) return false;
-    if (owners.IsOwnFace(obj, f.face)) return false;
+    if (OwnStack(owners, obj, f.face)) return false;
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     nearest = h;
     hit = true;
@@ -223,7 +233,7 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::ui
       if (w == 0.0f) return false;
       if (OutsideClipPlanes(scene, ray.At(DotProd(f.normal, f.first - ray.origin) / w))) return false;
     }
-    return !owners.IsOwnFace(obj, f.face);
+    return !OwnStack(owners, obj, f.face);
   });
 }
 

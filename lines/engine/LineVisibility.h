@@ -15,6 +15,9 @@
 // A hidden sample is dropped (drawn on neither side) when a face whose hidden-mask list names the edge lies in
 // front of it; a sample outside a clip plane, or at the eye, is dropped too.
 //
+// Stacked copies of a face (LineSceneObject::StackOf) are looked at once, through the face that stands for them,
+// which is exempt as an own face only when every copy is: the answers are those of looking at each copy.
+//
 // The candidate buckets of a sample are those a scan for the segment's box finds (LineBucketIndex.h says which)
 // that hold the sample's point; the scene's bucket index gives them per point, with the faces that may lie under it.
 //

@@ -3,7 +3,8 @@
 # message that says why, or (settings files) leaves the defaults, and no command hangs or grows: every run is held
 # to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
 # one started with SIGINT ignored renders to its end; the same while ui reads its scene or runs its script; a save
-# interrupted while it writes leaves the old file and no temporary file.
+# interrupted while it writes leaves the old file and no temporary file. A mesh of stacked copies of one face renders
+# in bounded CPU time.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -69,6 +70,29 @@ run_bounded(1 render ${WORK_DIR}/lines.json --out ${WORK_DIR}/hostile --plugins 
 file(READ ${WORK_DIR}/hostile/frame_0000.png hostile HEX)
 if(NOT clean STREQUAL hostile)
   message(FATAL_ERROR "settings files that cannot be read changed the picture")
+endif()
+
+# A mesh of 4,000 stacked copies of one triangle (an OBJ file of 32 KB), drawn by a line set: a line stage that
+# looked at every copy under every sample of every copy's edges took minutes of CPU time here; held to a minute.
+execute_process(COMMAND awk [=[BEGIN {
+  print "v -40 0 -20"; print "v 40 0 -20"; print "v 0 0 40"
+  for (i = 0; i < 4000; ++i) print "f 1 2 3"
+}]=] OUTPUT_FILE ${WORK_DIR}/stack.obj RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "awk could not write the mesh")
+endif()
+file(WRITE ${WORK_DIR}/stack.json [=[
+{"render": {"width": 160, "height": 120, "frames": [0, 0]},
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [30, -200, 40], "target": [0, 0, 0]},
+           {"name": "Stack", "object": {"class": "ObjMesh", "params": {"file": "stack.obj"}}}],
+ "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+   "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Stack"]}}]]}]}]}
+]=])
+execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
+                        ${HOST} render ${WORK_DIR}/stack.json --out ${WORK_DIR}/stack --plugins ${PLUGIN_DIR}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/stack/frame_0000.png)
+  message(FATAL_ERROR "the render of 4,000 stacked triangles (at most a minute of CPU time): exit code ${code}\n${err}")
 endif()
 
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.
