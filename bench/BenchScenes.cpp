@@ -9,6 +9,8 @@
 #include <numeric>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "host/app/MeshGenerators.h"
 #include "host/app/Renderer.h"
 #include "host/sdk/Bitmap.h"
@@ -222,4 +224,11 @@ void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string&
   const std::filesystem::path dir = std::filesystem::path("bench-out");
   std::filesystem::create_directories(dir);
   if (!bitmap.WritePngFile((dir / (name + ".png")).string(), 8, &error)) Fail(error);
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1.0e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }

@@ -45,3 +45,6 @@ bool LoadBunnyScene(BenchHost& host, int width, int height);
 // Builds frame 0 of host's scene and renders it once with every core into bench-out/<name>.png (beside the
 // benchmark program), so that nobody times an empty picture; aborts the program when the frame cannot be built.
 void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string& name);
+
+// The CPU time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds();

@@ -214,13 +214,6 @@ void BM_IntersectionsOneThread(benchmark::State& state) {
   TheLineScene().SetThreads(0);
 }
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         1.0e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 // A benchmark scene at one image size.
 struct SceneSpec {
   std::string name;  // as the benchmarks are named

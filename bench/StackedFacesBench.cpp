@@ -25,14 +25,6 @@ BenchHost* gHost = nullptr;
   std::abort();
 }
 
-// The CPU time of every thread of the process so far.
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // Writes bench-out/stack<copies>.obj and loads a scene that shows it to a camera, with one line set listing it.
 void LoadStack(BenchHost& host, int copies) {
   const std::filesystem::path dir = std::filesystem::absolute("bench-out");
