@@ -80,7 +80,7 @@ constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
 // Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
-constexpr std::uint32_t kClusterFaces = 16;
+constexpr std::uint32_t kClusterFaces = 24;
 constexpr std::uint32_t kChunkClusters = 8;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
@@ -308,7 +308,7 @@ struct FaceClusters {
   }
 };
 
-static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 16, "a cluster is tested in runs of four, by 16-bit masks");
+static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "a cluster is tested in runs of four, by 32-bit masks");
 
 // Bit i set when box i of the four at `at` of the six field arrays (each `stride` floats apart) meets box.
 inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const Box3& box) {
