@@ -80,7 +80,7 @@ constexpr int kIsect = 3;
 // The abort callback is asked, and progress reported, at every this many bucket pairs of the walk.
 constexpr std::uint64_t kAbortPairs = 16384;
 // Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
-constexpr std::uint32_t kClusterFaces = 16;
+constexpr std::uint32_t kClusterFaces = 24;
 constexpr std::uint32_t kChunkClusters = 8;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
@@ -308,7 +308,7 @@ struct FaceClusters {
   }
 };
 
-static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 16, "a cluster is tested in runs of four, by 16-bit masks");
+static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "a cluster is tested in runs of four, by 32-bit masks");
 
 // Bit i set when box i of the four at `at` of the six field arrays (each `stride` floats apart) meets box.
 inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const Box3& box) {
@@ -775,7 +775,8 @@ class PairWalk {
  private:
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
-  // Faces f of A and g of B, which do not only touch (ClusterPair has tested it on the clusters' copies).
+  // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
+  // on the clusters' copies).
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
   // False when sampling stopped on the host's abort.
   bool Runs(const FoundLine& found, ChunkWork& work) const;
@@ -874,14 +875,30 @@ class TouchRow {
   const FaceClusters::PairFace& f_;
 };
 
+bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng);
+
+// The corners and normal of a face as PairWalk::FacePair reads them (PairObject::Corners and Normal), from its copy.
+inline void CornersOfCopy(const FaceClusters::PairFace& face, Point3 corners[3], Point3& normal) {
+  for (int k = 0; k < 3; ++k) corners[k] = Point3(face.x[k], face.y[k], face.z[k]);
+  normal = Point3(face.x[3], face.y[3], face.z[3]);
+}
+
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
-  // A face whose box misses the other cluster's box misses every face box in it.
-  std::uint32_t inA = A.FacesMeeting(ca, B.boxes[cb]);
-  if (inA == 0) return;
-  const std::uint32_t inB = B.FacesMeeting(cb, A.boxes[ca]);
-  if (inB == 0) return;
+  const bool oneCluster = same_ && ca == cb;
+  // A face whose box misses the other cluster's box misses every face box in it. A cluster's box holds the box of
+  // each of its faces (none has a coordinate that is not a number), so in one cluster every face is near.
+  std::uint32_t inA, inB;
+  if (oneCluster) {
+    const std::uint32_t faces = std::min(kClusterFaces, A.count - ca * kClusterFaces);
+    inA = inB = faces == 32 ? ~0u : (1u << faces) - 1u;
+  } else {
+    inA = A.FacesMeeting(ca, B.boxes[cb]);
+    if (inA == 0) return;
+    inB = B.FacesMeeting(cb, A.boxes[ca]);
+    if (inB == 0) return;
+  }
   // The boxes of B's faces that meet A's cluster, side by side, so that each face of A tests only them: bit j of
   // a face's mask is B's face at slot slotOf[j].
   alignas(16) float near[6][kClusterFaces];
@@ -895,7 +912,6 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   const std::uint32_t nearEnd = (nearCount + 3) / 4 * 4;
   for (std::uint32_t j = nearCount; j < nearEnd; ++j)
     for (float* field : near) field[j] = NAN;  // meets nothing
-  const bool oneCluster = same_ && ca == cb;
   for (std::uint32_t row = 0; inA != 0; inA &= inA - 1, ++row) {
     const auto slot = static_cast<std::uint32_t>(std::countr_zero(inA));
     const std::uint32_t ia = ca * kClusterFaces + slot;
@@ -914,7 +930,14 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
       if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
       const int f = A.faces[ia];
       const int g = B.faces[ib];
-      if (!same_ || f < g)
+      // Next whether the pair can give a line at all, on the copies (in FacePair's order of the faces): most pairs
+      // that get this far are faces around one vertex whose far sides dip through each other's plane.
+      const bool aFirst = !same_ || f < g;
+      Point3 t1[3], t2[3], n1, n2;
+      CornersOfCopy(aFirst ? A.pairFaces[ia] : B.pairFaces[ib], t1, n1);
+      CornersOfCopy(aFirst ? B.pairFaces[ib] : A.pairFaces[ia], t2, n2);
+      if (!MayGiveLine(t1, n1, t2, n2)) continue;
+      if (aFirst)
         WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
       else
         WalkFacePair(g, B.bucketOf[ib], f, A.bucketOf[ia], work);
@@ -990,14 +1013,22 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
 
 }  // namespace
 
-int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
-  if (!MayGiveLine(t1, nf, t2, ng)) return 0;
+namespace {
+
+// FacePairPoints once MayGiveLine has passed the pair.
+int CrossingPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
   int count = 0;
   for (int k = 0; k < 3; ++k)
     if (SegmentCrossesTriangle(t1, nf, t2[k], t2[(k + 1) % 3], points[count])) ++count;
   for (int k = 0; k < 3; ++k)
     if (SegmentCrossesTriangle(t2, ng, t1[k], t1[(k + 1) % 3], points[count])) ++count;
   return count;
+}
+
+}  // namespace
+
+int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
+  return MayGiveLine(t1, nf, t2, ng) ? CrossingPoints(t1, nf, t2, ng, points) : 0;
 }
 
 namespace {
@@ -1010,7 +1041,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   // Each test below only rejects the pair, so their order is free: the ones that reject most pairs for the least
   // work first.
   Point3 points[6];
-  const int count = FacePairPoints(t1, nf, t2, ng, points);
+  const int count = CrossingPoints(t1, nf, t2, ng, points);
   if (count < 2) return;
   // The two ends: with more points, the first of the lowest and of the highest along the line (where all are
   // equal, that point twice).

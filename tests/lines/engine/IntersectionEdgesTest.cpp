@@ -412,6 +412,63 @@ TEST_F(IntersectionEdgesTest, AMeshCrossingItselfGivesLinesExceptBetweenNeighbou
   EXPECT_EQ(segs[0].s.otherInstance, 0);
 }
 
+// One small mesh of two strips that cross at right angles, each strip four squares long and split along their
+// diagonals, so that the crossing line passes through every one of its 16 faces: all of them lie close together,
+// where the walk pairs each face with the later faces of its own group, and a face left out of the pairing leaves
+// at least a third of a square's width of the line out. The line is found whole, in both depth directions.
+TEST_F(IntersectionEdgesTest, StripsCrossingInsideOneSmallMeshGiveTheLineThroughEveryFace) {
+  for (const bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped ? "strips swapped in the mesh" : "floor strip first");
+    ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+    // The floor strip lies in z = -40, x in [-1, 1]; the wall strip in x = 0.3, z in [-41, -39]; both along y in
+    // [-2, 2]. They cross along x = 0.3, z = -40.
+    Mesh m;
+    m.setNumVerts(20);
+    m.setNumFaces(16);
+    int face = 0;
+    auto strip = [&](int first, auto corner) {
+      for (int i = 0; i <= 4; ++i) {
+        m.setVert(first + 2 * i, corner(-1.0f, static_cast<float>(i) - 2.0f));
+        m.setVert(first + 2 * i + 1, corner(1.0f, static_cast<float>(i) - 2.0f));
+      }
+      for (int i = 0; i < 4; ++i) {
+        const int v = first + 2 * i;
+        Face a, b;
+        a.setVerts(v, v + 1, v + 3);
+        b.setVerts(v, v + 3, v + 2);
+        m.setFace(face++, a);
+        m.setFace(face++, b);
+      }
+    };
+    auto floor = [](float u, float y) { return Point3(u, y, -40.0f); };
+    auto wall = [](float u, float y) { return Point3(0.3f, y, -40.0f + u); };
+    if (flipped) {
+      strip(0, wall);
+      strip(10, floor);
+    } else {
+      strip(0, floor);
+      strip(10, wall);
+    }
+    frame.Add(m, Matrix3(), new TwoSidedMtl);
+    const std::vector<Seg> segs = ExtractIsect(NewLine({IsectSet({0}, true)}));
+    float length = 0.0f;
+    for (const Seg& seg : segs) {
+      const Point3 a = CamStart(seg.s), b = CamEnd(seg.s);
+      for (const Point3& p : {a, b}) {
+        EXPECT_NEAR(p.x, 0.3f, 1e-3f);
+        EXPECT_NEAR(p.z, -40.0f, 1e-3f);
+      }
+      length += Length(b - a);
+    }
+    // Seen and hidden runs together cover the strips' length once.
+    EXPECT_NEAR(length, 4.0f, 0.02f);
+    renderer.Clear();
+    frame.instances.clear();
+    frame.meshes.clear();
+    while (frame.root->NumberOfChildren() > 0) frame.root->GetChildNode(0)->DeleteMe();
+  }
+}
+
 TEST_F(IntersectionEdgesTest, ALineRunsWithTheSeenSideOfTheFaceSeenMoreEdgeOnToItsLeft) {
   // A wall in the plane x = 0 stands through a ground plane at z = 0. The camera looks at it from in front and
   // above, a little to one side, so that the wall is seen nearly edge-on: the wall owns the line at its foot, and
