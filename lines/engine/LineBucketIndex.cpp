@@ -321,6 +321,7 @@ void LineBucketIndex::Grid::Cover(float width, float height, float cellPixels, i
 void LineBucketIndex::Clear() {
   built_ = false;
   anyHiddenMask_ = false;
+  soleOwner_ = nullptr;
   std::vector<const FaceBucket*>().swap(buckets_);
   groupFaces_.Reset();
   groupBoxes_.Reset();
@@ -617,6 +618,12 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
         buckets_.push_back(&b);
         anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
       }
+    }
+    soleOwner_ = buckets_.empty() ? nullptr : buckets_.front()->owner;
+    for (const FaceBucket* b : buckets_) {
+      if (b->owner == soleOwner_) continue;
+      soleOwner_ = nullptr;
+      break;
     }
     const std::size_t ranges = (buckets_.size() + kBucketsPerRange - 1) / kBucketsPerRange;
     auto forRanges = [&](const std::function<void(std::size_t, std::size_t)>& body) {

@@ -75,6 +75,8 @@ class LineBucketIndex {
   std::span<const FaceBucket* const> Buckets() const { return buckets_; }
   // Whether a face of an indexed bucket has hidden-mask targets.
   bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
+  // The object that owns every indexed bucket, when one does (a scene of one object); else null.
+  const LineSceneObject* SoleOwner() const { return soleOwner_; }
 
   // Calls visit(bucket, faces) for the pairs of point m (see above), until visit answers true; answers whether it
   // did. faces has bit k for face firstFace + k. A visit that takes a third mask, inside, gets there the faces of
@@ -157,6 +159,7 @@ class LineBucketIndex {
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
+  const LineSceneObject* soleOwner_ = nullptr;
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
   Grid fine_;
   Grid coarse_;

@@ -337,7 +337,10 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
         });
         if (found) {
           outline->Clear(i);
+          // Only another object's bucket can be nearer: none to look for when the index holds the edge's alone.
+          const bool othersIndexed = !candidates.index || !owners.o1 || candidates.index->SoleOwner() != owners.o1;
           const bool nearer =
+              othersIndexed &&
               ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
                 float h = nearest;
                 return b.owner != owners.o1 && BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners);

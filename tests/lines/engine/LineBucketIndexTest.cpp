@@ -332,11 +332,21 @@ TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
       if (o.empty() || o.back() != b->owner->Index()) o.push_back(b->owner->Index());
     return o;
   };
+  // The one object every indexed bucket belongs to (-1: none), which spares the samples the look for other objects'
+  // faces.
+  auto sole = [&scene] {
+    const LineSceneObject* o = scene.BucketIndex()->SoleOwner();
+    return o ? o->Index() : -1;
+  };
+  EXPECT_EQ(sole(), -1);
+  scene.EndPass();
   scene.GetObject(0)->skip = true;
   EXPECT_EQ(owners(), std::vector<int>{1});
+  EXPECT_EQ(sole(), 1);
   scene.EndPass();
   scene.GetObject(1)->skip = true;
   EXPECT_EQ(owners(), std::vector<int>{0});
+  EXPECT_EQ(sole(), 0);
 }
 
 // The passes of one extraction share the index: a pass that skips the objects the pass before it skipped uses the
