@@ -34,6 +34,9 @@ constexpr int kDenseCells = 256;
 // Buckets whose boxes reach on average no farther than this many times the extent of their faces are compact: their
 // faces are filed in their order.
 constexpr double kCompactSpan = 24.0;
+// A cell with this many entries (groups of faces over it), or as many groups filed everywhere, has the scene's objects
+// look for copies of faces spread over their buckets (LineSceneObject::FoldAcrossBuckets).
+constexpr std::uint32_t kDeepEntries = 16;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
@@ -602,6 +605,24 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
 
 bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
                             const CheckAbortCallback* abort) {
+  bool deep = false;
+  if (!BuildOnce(objects, width, height, workers, abort, deep)) return false;
+  if (!deep) return true;
+  // Many groups of faces lie over one spot: perhaps copies of a face spread over many buckets, which the objects
+  // fold into buckets of their own. The index is built again over those.
+  bool folded = false;
+  for (LineSceneObject& obj : objects) {
+    if (!obj.IsBound() || obj.skip) continue;
+    if (!obj.FoldAcrossBuckets(abort, folded)) {
+      Clear();
+      return false;
+    }
+  }
+  return !folded || BuildOnce(objects, width, height, workers, abort, deep);
+}
+
+bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
+                                const CheckAbortCallback* abort, bool& deep) {
   Clear();
   auto abandon = [this] {
     Clear();
@@ -611,11 +632,13 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     for (LineSceneObject& obj : objects) {
       if (AbortRaised(abort)) return abandon();
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets(abort)) continue;
-      for (const FaceBucket& b : obj.Buckets()) {
-        // A grouped face keeps its bucket's number times 32.
-        if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
-        buckets_.push_back(&b);
-        anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
+      for (const std::span<const FaceBucket> list : {std::span<const FaceBucket>(obj.Buckets()), obj.StackBuckets()}) {
+        for (const FaceBucket& b : list) {
+          // A grouped face keeps its bucket's number times 32.
+          if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
+          buckets_.push_back(&b);
+          anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
+        }
       }
     }
     const std::size_t ranges = (buckets_.size() + kBucketsPerRange - 1) / kBucketsPerRange;
@@ -686,11 +709,12 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     else
       fileRanges(0, groupRanges);
     if (AbortRaised(abort)) return abandon();
-    auto place = [&filed](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
+    auto place = [&filed, &deep](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
       const std::size_t cells = static_cast<std::size_t>(grid.cellsX) * static_cast<std::size_t>(grid.cellsY);
       start.assign(cells + 1, 0);
       for (const Filed& range : filed)
-        for (const auto& [c, e] : range.*member) ++start[c + 1];
+        for (const auto& [c, e] : range.*member)
+          if (++start[c + 1] == kDeepEntries) deep = true;
       for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
       entries.resize(start[cells]);
       std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
@@ -701,6 +725,7 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
     for (const Filed& range : filed)
       everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
+    if (everywhere_.size() >= kDeepEntries) deep = true;
   } catch (const std::bad_alloc&) {
     Clear();
     return false;

@@ -150,6 +150,9 @@ class LineBucketIndex {
     }
   };
 
+  // Build, once: deep is set when some spot of the screen has many groups of faces over it.
+  bool BuildOnce(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
+                 const CheckAbortCallback* abort, bool& deep);
   // Given abort, the faces left once the host's abort is raised are not filed: the caller then abandons the index.
   void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, CacheArray<Filing>& filing,
                   const CheckAbortCallback* abort = nullptr);
