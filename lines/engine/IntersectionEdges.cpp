@@ -817,8 +817,15 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       // An object with itself: each pair of clusters once.
       clustersB_.Meeting(clustersA_.boxes[ca], same_ ? ca : 0, work.partners);
-      for (std::uint32_t cb : work.partners)
+      // Copies of one face (a stack) meet every other copy and give no line with any.
+      const bool copies = same_ && clustersA_.oneFace[ca];
+      for (std::uint32_t cb : work.partners) {
+        if (copies && clustersB_.oneFace[cb] &&
+            FaceClusters::SameCorners(clustersA_.pairFaces[ca * kClusterFaces],
+                                      clustersB_.pairFaces[cb * kClusterFaces]))
+          continue;
         if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
+      }
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -892,10 +899,7 @@ class TouchRow {
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
-  // Copies of one face (a stack) meet every other copy and give no line with any.
-  if (same_ && A.oneFace[ca] && B.oneFace[cb] &&
-      FaceClusters::SameCorners(A.pairFaces[ca * kClusterFaces], B.pairFaces[cb * kClusterFaces]))
-    return;
+
   // A face whose box misses the other cluster's box misses every face box in it.
   std::uint32_t inA = A.FacesMeeting(ca, B.boxes[cb]);
   if (inA == 0) return;

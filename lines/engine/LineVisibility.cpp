@@ -97,6 +97,21 @@ bool StackCounts(const LineSceneObject* obj, const FaceStack& stack, int face, c
   return false;
 }
 
+// Whether face of bucket, which a test would count, is passed by for the edge, in an object with stacks: one of its
+// own faces, or a stack none of whose copies counts (StackCounts, depth as there).
+bool StackPassedBy(const LineSceneObject* obj, const FaceBucket& bucket, int face, const EdgeOwners& e,
+                   const FBox2& query, const Point2& m, const float* depth) {
+  if (const FaceStack* stack = obj->StackBucketOf(bucket))
+    return !StackCounts(obj, *stack, face, e, true, query, m, depth);
+  return OwnStack(e, obj, face);
+}
+
+// The same in any object.
+inline bool PassedBy(const LineSceneObject* obj, const FaceBucket& bucket, int face, const EdgeOwners& e,
+                     const FBox2& query, const Point2& m, const float* depth) {
+  return obj->HasStacks() ? StackPassedBy(obj, bucket, face, e, query, m, depth) : e.IsOwnFace(obj, face);
+}
+
 // One face of a bucket that the tests look at: its index, flags, unit normal and plane value.
 struct BucketFace {
   int face;
@@ -222,13 +237,11 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  const FaceStack* stack = obj->StackBucketOf(bucket);
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
-    if (stack ? !StackCounts(obj, *stack, f.face, owners, true, query, m, depth) : OwnStack(owners, obj, f.face))
-      return false;
+    if (PassedBy(obj, bucket, f.face, owners, query, m, depth)) return false;
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     return true;
   });
@@ -242,7 +255,6 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest))
     return false;
   const LineSceneObject* obj = bucket.owner;
-  const FaceStack* stack = obj->StackBucketOf(bucket);
   bool hit = false;
   ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     const float w = DotProd(ray.direction, f.normal);
@@ -250,12 +262,12 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
     const float h = DotProd(f.normal, f.first - ray.origin) / w;
     if (h < lower || h > nearest) return false;
     if (OutsideClipPlanes(scene, ray.At(h))) return false;
-    if (stack) {
-      // The depth range each copy's bucket would have been looked at for: the one the bucket is passed for above.
+    if (!obj->HasStacks()) {
+      if (owners.IsOwnFace(obj, f.face)) return false;
+    } else {
+      // The depth range each copy's bucket would be looked at for: the one this bucket is passed for above.
       const float depth[2] = {ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest};
-      if (!StackCounts(obj, *stack, f.face, owners, true, query, m, depth)) return false;
-    } else if (OwnStack(owners, obj, f.face)) {
-      return false;
+      if (StackPassedBy(obj, bucket, f.face, owners, query, m, depth)) return false;
     }
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     nearest = h;
@@ -270,14 +282,13 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::ui
                        const SightRay& ray, const Point2& m, const EdgeOwners& owners, const FBox2& query) {
   const bool clips = HasClipPlanes(scene);
   const LineSceneObject* obj = bucket.owner;
-  const FaceStack* stack = obj->StackBucketOf(bucket);
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     if (clips) {
       const float w = DotProd(ray.direction, f.normal);
       if (w == 0.0f) return false;
       if (OutsideClipPlanes(scene, ray.At(DotProd(f.normal, f.first - ray.origin) / w))) return false;
     }
-    return stack ? StackCounts(obj, *stack, f.face, owners, true, query, m, nullptr) : !OwnStack(owners, obj, f.face);
+    return !PassedBy(obj, bucket, f.face, owners, query, m, nullptr);
   });
 }
 
@@ -288,14 +299,15 @@ bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::ui
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
-  const FaceStack* stack = obj->StackBucketOf(bucket);
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
-    return HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners) &&
-           (!stack || StackCounts(obj, *stack, f.face, owners, false, query, m, nullptr));
+    if (!HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners)) return false;
+    // Own faces hide their edges here too.
+    const FaceStack* stack = obj->StackBucketOf(bucket);
+    return !stack || StackCounts(obj, *stack, f.face, owners, false, query, m, nullptr);
   });
 }
 
