@@ -95,12 +95,12 @@ if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/stack/frame_0000.png)
   message(FATAL_ERROR "the render of 4,000 stacked triangles (at most a minute of CPU time): exit code ${code}\n${err}")
 endif()
 
-# The same copies, each followed by a tiny triangle of its own elsewhere on a ring round them (an OBJ file of 370 KB),
+# 8,000 copies, each followed by a tiny triangle of its own elsewhere on a ring round them (an OBJ file of 700 KB),
 # so that no two runs of faces the line stage groups have the same bounds: looked at copy by copy, minutes again.
 execute_process(COMMAND awk [=[BEGIN {
   print "v -40 0 -20"; print "v 40 0 -20"; print "v 0 0 40"
-  for (i = 0; i < 4000; ++i) {
-    a = 6.2831853 * i / 4000; x = 70 * cos(a); z = 70 * sin(a)
+  for (i = 0; i < 8000; ++i) {
+    a = 6.2831853 * i / 8000; x = 70 * cos(a); z = 70 * sin(a)
     printf "v %.4f 0 %.4f\nv %.4f 0 %.4f\nv %.4f 0 %.4f\n", x, z, x + 0.5, z, x, z + 0.5
     print "f 1 2 3"; printf "f %d %d %d\n", 4 + 3 * i, 5 + 3 * i, 6 + 3 * i
   }
@@ -112,7 +112,7 @@ execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND}
                         ${HOST} render ${WORK_DIR}/stack.json --out ${WORK_DIR}/interleaved --plugins ${PLUGIN_DIR}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/interleaved/frame_0000.png)
-  message(FATAL_ERROR "the render of 4,000 stacked triangles between others (at most a minute of CPU time): exit code ${code}\n${err}")
+  message(FATAL_ERROR "the render of 8,000 stacked triangles between others (at most a minute of CPU time): exit code ${code}\n${err}")
 endif()
 
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.
