@@ -1,10 +1,13 @@
 // The line extraction (object edges, intersections and every sample's visibility) of a mesh of stacked copies of
 // one triangle, as an OBJ file of "f 1 2 3" lines gives it, at 640 x 480: the cost should grow about linearly with
 // the copies, as the lines drawn do, not with their square. Argument: copies. The counter process_cpu_s is the CPU
-// time of all the line scene's threads per extraction; peak_rss_mb is the process's peak so far.
+// time of all the line scene's threads per extraction; peak_rss_mb is the process's peak so far. The interleaved
+// mesh follows each copy with a tiny triangle of its own elsewhere on a ring round the stack, so that no two
+// buckets of faces have the same bounds.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,15 +28,22 @@ BenchHost* gHost = nullptr;
   std::abort();
 }
 
-// Writes bench-out/stack<copies>.obj and loads a scene that shows it to a camera, with one line set listing it.
-void LoadStack(BenchHost& host, int copies) {
+// Writes bench-out/stack<copies>.obj (or interleaved<copies>.obj) and loads a scene that shows it to a camera, with
+// one line set listing it.
+void LoadStack(BenchHost& host, int copies, bool interleaved) {
   const std::filesystem::path dir = std::filesystem::absolute("bench-out");
   std::filesystem::create_directories(dir);
-  const std::filesystem::path obj = dir / ("stack" + std::to_string(copies) + ".obj");
+  const std::filesystem::path obj = dir / ((interleaved ? "interleaved" : "stack") + std::to_string(copies) + ".obj");
   {
     std::ofstream out(obj);
     out << "v -40 0 -20\nv 40 0 -20\nv 0 0 40\n";
-    for (int i = 0; i < copies; ++i) out << "f 1 2 3\n";
+    for (int i = 0; i < copies; ++i) {
+      out << "f 1 2 3\n";
+      if (!interleaved) continue;
+      const double a = 6.283185307179586 * i / copies, x = 70.0 * std::cos(a), z = 70.0 * std::sin(a);
+      out << "v " << x << " 0 " << z << "\nv " << x + 0.5 << " 0 " << z << "\nv " << x << " 0 " << z + 0.5 << "\n";
+      out << "f " << 4 + 3 * i << " " << 5 + 3 * i << " " << 6 + 3 * i << "\n";
+    }
     if (!out) Fail("cannot write " + obj.string());
   }
   const std::string text = R"({"render": {"width": 640, "height": 480, "camera": "Cam"},
@@ -48,9 +58,9 @@ void LoadStack(BenchHost& host, int copies) {
     Fail(error);
 }
 
-void BM_StackedFacesExtract(benchmark::State& state) {
+void Extract(benchmark::State& state, bool interleaved) {
   const int copies = static_cast<int>(state.range(0));
-  LoadStack(*gHost, copies);
+  LoadStack(*gHost, copies, interleaved);
   RenderFrame frame;
   FrameSetup setup;
   setup.width = 640;
@@ -81,9 +91,24 @@ void BM_StackedFacesExtract(benchmark::State& state) {
   renderer.Clear();
   scene.Clear();
 }
+
+void BM_StackedFacesExtract(benchmark::State& state) {
+  Extract(state, false);
+}
+void BM_InterleavedFacesExtract(benchmark::State& state) {
+  Extract(state, true);
+}
 BENCHMARK(BM_StackedFacesExtract)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_InterleavedFacesExtract)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond)

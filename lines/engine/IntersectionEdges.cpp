@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -283,6 +284,13 @@ struct FaceClusters {
   // boxFields), each level padded to a multiple of four with boxes that meet nothing. Consecutive clusters lie
   // near each other, so the unions stay small.
   std::vector<std::vector<float>> levels;
+  // Per cluster: 1 when its faces are copies of one face (SameCorners) whose normal is a unit vector or 0. Two such
+  // faces of one object give no line: FacePair finds their normals (the same) parallel.
+  std::vector<std::uint8_t> oneFace;
+  static bool SameCorners(const PairFace& a, const PairFace& b) {
+    return std::memcmp(a.x, b.x, 3 * sizeof(float)) == 0 && std::memcmp(a.y, b.y, 3 * sizeof(float)) == 0 &&
+           std::memcmp(a.z, b.z, 3 * sizeof(float)) == 0;
+  }
 
   std::uint32_t Count() const { return static_cast<std::uint32_t>(boxes.size()); }
   std::size_t Padded() const { return boxes.size() * kClusterFaces; }
@@ -633,6 +641,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
   bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   boxes.resize(clusters);
+  oneFace.assign(clusters, 0);
   const std::size_t padded = Padded();
   boxFields = std::make_unique_for_overwrite<float[]>(kBoxFields * padded);
   pairFaces = std::make_unique_for_overwrite<PairFace[]>(total);
@@ -698,6 +707,12 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
             Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y), std::max(box.pmax.z, b.pmax.z));
       }
       boxes[c] = box;
+      // A unit normal, or none (0): its length squared against itself is never beyond the parallel limit.
+      const PairFace& lead = pairFaces[first];
+      const float length = lead.x[3] * lead.x[3] + lead.y[3] * lead.y[3] + lead.z[3] * lead.z[3];
+      bool one = length == 0.0f || (length >= 0.5f && length <= 2.0f);
+      for (std::size_t i = first + 1; i < last && one; ++i) one = SameCorners(pairFaces[first], pairFaces[i]);
+      oneFace[c] = one ? 1 : 0;
     }
   });
   // The tree, bottom up; a run of four boxes of a level is its parent's box in the level above.
@@ -803,8 +818,15 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
       // An object with itself: each pair of clusters once.
       clustersB_.Meeting(clustersA_.boxes[ca], same_ ? ca : 0, work.partners);
-      for (std::uint32_t cb : work.partners)
+      // Copies of one face (a stack) meet every other copy and give no line with any.
+      const bool copies = same_ && clustersA_.oneFace[ca];
+      for (std::uint32_t cb : work.partners) {
+        if (copies && clustersB_.oneFace[cb] &&
+            FaceClusters::SameCorners(clustersA_.pairFaces[ca * kClusterFaces],
+                                      clustersB_.pairFaces[cb * kClusterFaces]))
+          continue;
         if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
+      }
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
 
 #include "core/util/WorkerPool.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/RenderInstance.h"
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineSceneObject.h"
 #include "lines/engine/MortonOrder.h"
@@ -34,6 +37,12 @@ constexpr int kDenseCells = 256;
 // Buckets whose boxes reach on average no farther than this many times the extent of their faces are compact: their
 // faces are filed in their order.
 constexpr double kCompactSpan = 24.0;
+// A cell with at least this many entries (groups of faces over it) and kDeepFaces faces in them, or as many groups
+// and faces filed everywhere, is looked at for two faces of one object with the same corners; with them, the scene's
+// objects look for copies of faces spread over their buckets (LineSceneObject::FoldAcrossBuckets). (A silhouette
+// of a fine mesh piles hundreds of faces seen edge-on into a cell too.)
+constexpr std::uint32_t kDeepEntries = 16;
+constexpr int kDeepFaces = 256;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
@@ -601,8 +610,70 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
   }
 }
 
+bool LineBucketIndex::CopiesAmong(const Entry* first, const Entry* last,
+                                  std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const {
+  keys.clear();
+  auto corners = [this](std::uint32_t bucketFace, Point3 out[3]) {
+    const FaceBucket& b = *buckets_[bucketFace >> 5];
+    const RenderInstance* inst = b.owner->Instance();
+    const Face& face = inst->mesh->faces()[static_cast<std::size_t>(b.firstFace) + (bucketFace & 31u)];
+    for (int k = 0; k < 3; ++k) out[k] = inst->CamVerts()[face.v[k]];
+    return b.owner;
+  };
+  // Keyed by the screen corners of a triangle, which the group keeps (copies have the same), else by the corners
+  // in camera space; a key shared is then looked at in camera space.
+  for (; first != last; ++first) {
+    const GroupFace* faces = groupFaces_.data() + groupStart_[first->group];
+    for (std::uint32_t m = first->faces; m != 0; m &= m - 1) {
+      const GroupFace& g = faces[std::countr_zero(m)];
+      std::uint64_t h = 0;
+      auto mix = [&h](float v) { h = (h ^ std::bit_cast<std::uint32_t>(v)) * 0x9E3779B97F4A7C15ull; };
+      if (g.IsTriangle()) {
+        for (const Point2& q : g.corners) {
+          mix(q.x);
+          mix(q.y);
+        }
+      } else {
+        Point3 p[3];
+        corners(g.BucketFace(), p);
+        for (const Point3& q : p) {
+          mix(q.x);
+          mix(q.y);
+          mix(q.z);
+        }
+      }
+      keys.emplace_back(h ^ (h >> 29), g.BucketFace());
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].first != keys[i - 1].first) continue;
+    Point3 a[3], b[3];
+    if (corners(keys[i].second, a) == corners(keys[i - 1].second, b) && std::memcmp(a, b, sizeof(a)) == 0) return true;
+  }
+  return false;
+}
+
 bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
                             const CheckAbortCallback* abort) {
+  bool deep = false;
+  if (!BuildOnce(objects, width, height, workers, abort, deep)) return false;
+  if (!deep) return true;
+  // Many groups of faces lie over one spot: perhaps copies of a face spread over many buckets, which the objects
+  // fold into buckets of their own. The index is built again over those.
+  bool folded = false;
+  for (LineSceneObject& obj : objects) {
+    if (!obj.IsBound() || obj.skip) continue;
+    if (!obj.FoldAcrossBuckets(abort, folded)) {
+      Clear();
+      return false;
+    }
+  }
+  return !folded || BuildOnce(objects, width, height, workers, abort, deep);
+}
+
+bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
+                                const CheckAbortCallback* abort, bool& deep) {
   Clear();
   auto abandon = [this] {
     Clear();
@@ -612,11 +683,13 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     for (LineSceneObject& obj : objects) {
       if (AbortRaised(abort)) return abandon();
       if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets(abort)) continue;
-      for (const FaceBucket& b : obj.Buckets()) {
-        // A grouped face keeps its bucket's number times 32.
-        if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
-        buckets_.push_back(&b);
-        anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
+      for (const std::span<const FaceBucket> list : {std::span<const FaceBucket>(obj.Buckets()), obj.StackBuckets()}) {
+        for (const FaceBucket& b : list) {
+          // A grouped face keeps its bucket's number times 32.
+          if (buckets_.size() >= (1u << 26)) throw std::bad_alloc();
+          buckets_.push_back(&b);
+          anyHiddenMask_ = anyHiddenMask_ || (b.orFlags & FF_HIDDEN_MASK_TARGETS);
+        }
       }
     }
     soleOwner_ = buckets_.empty() ? nullptr : buckets_.front()->owner;
@@ -693,21 +766,39 @@ bool LineBucketIndex::Build(std::span<LineSceneObject> objects, int width, int h
     else
       fileRanges(0, groupRanges);
     if (AbortRaised(abort)) return abandon();
-    auto place = [&filed](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
+    // Whether the entries [first, last) hold kDeepFaces faces.
+    auto deepAt = [](const Entry* first, const Entry* last) {
+      int n = 0;
+      for (; first != last && n < kDeepFaces; ++first) n += std::popcount(first->faces);
+      return n >= kDeepFaces;
+    };
+    std::vector<std::uint32_t> crowded;  // cells with kDeepEntries entries
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    auto place = [&](const Grid& grid, auto member, std::vector<std::uint32_t>& start, auto& entries) {
       const std::size_t cells = static_cast<std::size_t>(grid.cellsX) * static_cast<std::size_t>(grid.cellsY);
       start.assign(cells + 1, 0);
+      crowded.clear();
       for (const Filed& range : filed)
-        for (const auto& [c, e] : range.*member) ++start[c + 1];
+        for (const auto& [c, e] : range.*member)
+          if (++start[c + 1] == kDeepEntries) crowded.push_back(c);
       for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
       entries.resize(start[cells]);
       std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
       for (const Filed& range : filed)
         for (const auto& [c, e] : range.*member) entries[cursor[c]++] = e;
+      for (std::size_t i = 0; i < crowded.size() && !deep; ++i) {
+        const Entry* first = entries.data() + start[crowded[i]];
+        const Entry* last = entries.data() + start[crowded[i] + 1];
+        deep = deepAt(first, last) && CopiesAmong(first, last, keys);
+      }
     };
     place(fine_, &Filed::fine, fineStart_, fineEntries_);
     place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
     for (const Filed& range : filed)
       everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
+    const Entry* every = everywhere_.data();
+    if (!deep && everywhere_.size() >= kDeepEntries)
+      deep = deepAt(every, every + everywhere_.size()) && CopiesAmong(every, every + everywhere_.size(), keys);
   } catch (const std::bad_alloc&) {
     Clear();
     return false;

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/sdk/Box2.h"
@@ -152,9 +153,16 @@ class LineBucketIndex {
     }
   };
 
+  // Build, once: deep is set when some spot of the screen has many faces over it, two of one object with the same
+  // corners among them.
+  bool BuildOnce(std::span<LineSceneObject> objects, int width, int height, WorkerPool* workers,
+                 const CheckAbortCallback* abort, bool& deep);
   // Given abort, the faces left once the host's abort is raised are not filed: the caller then abandons the index.
   void GroupFaces(int width, int height, bool spatial, WorkerPool* workers, CacheArray<Filing>& filing,
                   const CheckAbortCallback* abort = nullptr);
+  // Whether entries [first, last) name two faces of one object with the same corners (keys: room to work in).
+  bool CopiesAmong(const Entry* first, const Entry* last,
+                   std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const;
   void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
 
   bool built_ = false;

@@ -231,5 +231,7 @@ void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const Fac
     if (!obj.BuildFaceBuckets()) continue;
     for (const FaceBucket& b : obj.Buckets())
       if (ScreenBoxesOverlap(query, b.screenBox)) out.push_back(&b);
+    for (const FaceBucket& b : obj.StackBuckets())
+      if (ScreenBoxesOverlap(query, b.screenBox)) out.push_back(&b);
   }
 }

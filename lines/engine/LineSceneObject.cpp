@@ -133,6 +133,7 @@ void LineSceneObject::Release() {
   polygonStarts_.Reset();
   stackOf_.Reset();
   stackSize_.Reset();
+  ResetAcrossStacks();
   noneMask_ = {};
   hiddenMask_ = {};
   negParity_ = false;
@@ -429,6 +430,7 @@ bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
   polygonStarts_.Reset();
   stackOf_.Reset();
   stackSize_.Reset();
+  ResetAcrossStacks();
   if (AbortRaised(abort)) bucketsTried_ = false;
   return false;
 }
@@ -601,9 +603,17 @@ std::size_t SlotsFor(std::size_t n) {
 
 }  // namespace
 
+void LineSceneObject::ResetAcrossStacks() {
+  stackBuckets_ = {};
+  stacks_ = {};
+  stackCopies_ = {};
+  acrossTried_ = false;
+}
+
 bool LineSceneObject::FoldStackedFaces(const CheckAbortCallback* abort) {
   stackOf_.Reset();
   stackSize_.Reset();
+  ResetAcrossStacks();
   if (!scene_->FoldsStacks()) return true;
 
   // Buckets with the same boxes share a class: the first of them. A bucket alone in its class is passed by: its
@@ -688,6 +698,159 @@ bool LineSceneObject::FoldStackedFaces(const CheckAbortCallback* abort) {
         break;
       }
     }
+  }
+  return true;
+}
+
+bool LineSceneObject::FoldAcrossBuckets(const CheckAbortCallback* abort, bool& folded) {
+  if (acrossTried_ || buckets_.empty() || !scene_->FoldsStacks()) return true;
+  const Mesh& mesh = *instance_->mesh;
+  const std::span<const Face> faces = mesh.faces();
+  const Point3* cv = instance_->CamVerts().data();
+  const std::uint8_t* flags = faceFlags_.data();
+  const std::size_t count = buckets_.size();
+  // Every masking face as the buckets were emitted (the stacks within buckets of the same boxes are found again).
+  auto maskingOf = [flags](const FaceBucket& b) {
+    std::uint32_t m = 0;
+    for (int k = 0; k < b.faceCount; ++k) {
+      const std::uint8_t fl = flags[b.firstFace + k];
+      if (!IsCulledFace(fl) && !(fl & FF_NO_MASKING)) m |= 1u << k;
+    }
+    return m;
+  };
+  try {
+    std::vector<std::uint32_t> masks(count);
+    std::size_t masking = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      masks[i] = maskingOf(buckets_[i]);
+      masking += static_cast<std::size_t>(std::popcount(masks[i]));
+    }
+    // Each masking face joins the first before it with the same corners, flags and material ID.
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> slots(SlotsFor(masking), kEmpty);
+    const std::size_t mask = slots.size() - 1;
+    std::vector<std::int32_t> first(faces.size());
+    std::vector<std::uint32_t> copies(faces.size(), 0);
+    std::size_t stacked = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % kBucketChunk == 0 && AbortRaised(abort)) return false;
+      const FaceBucket& bucket = buckets_[i];
+      for (std::uint32_t m = masks[i]; m != 0; m &= m - 1) {
+        const std::uint32_t g = static_cast<std::uint32_t>(bucket.firstFace + std::countr_zero(m));
+        const Face& face = faces[g];
+        const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
+        const std::uint32_t mtl = mesh.getFaceMtlIndex(static_cast<int>(g));
+        const std::uint64_t h = Mix(Mix(Mix(Mix(Mix(0, v[0]), v[1]), v[2]), flags[g]), mtl);
+        for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+          const std::uint32_t f = slots[s];
+          if (f == kEmpty) {
+            slots[s] = g;
+            first[g] = static_cast<std::int32_t>(g);
+            copies[g] = 1;
+            break;
+          }
+          const Face& other = faces[f];
+          if (flags[f] != flags[g] || !SameBits(cv[other.v[0]], v[0]) || !SameBits(cv[other.v[1]], v[1]) ||
+              !SameBits(cv[other.v[2]], v[2]) || mesh.getFaceMtlIndex(static_cast<int>(f)) != mtl)
+            continue;
+          first[g] = static_cast<std::int32_t>(f);
+          if (++copies[f] == 2)
+            stacked += 2;
+          else
+            ++stacked;
+          break;
+        }
+      }
+    }
+    acrossTried_ = true;
+    if (stacked == 0) return true;
+
+    // Every stack in the order of its first copy, its copies after each other in face order, with the bounds of
+    // their buckets: the union for the stack's bucket, the intersection for the stack.
+    std::vector<FaceBucket> stackBuckets;
+    std::vector<FaceStack> stacks;
+    std::vector<FaceCopy> stackCopies(stacked);
+    std::vector<std::uint32_t> stackIndex(faces.size());
+    CacheArray<std::int32_t> stackOf;
+    CacheArray<std::uint8_t> stackSize;
+    Allocate(stackOf, faces.size());
+    Allocate(stackSize, faces.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) stackOf[f] = static_cast<std::int32_t>(f);
+    std::fill_n(stackSize.data(), faces.size(), std::uint8_t{1});
+    std::uint32_t placed = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const FaceBucket& bucket = buckets_[i];
+      for (std::uint32_t m = masks[i]; m != 0; m &= m - 1) {
+        const int k = std::countr_zero(m);
+        const std::size_t g = static_cast<std::size_t>(bucket.firstFace + k);
+        const std::size_t r = static_cast<std::size_t>(first[g]);
+        if (copies[r] < 2) continue;
+        if (r == g) {
+          stackIndex[g] = static_cast<std::uint32_t>(stacks.size());
+          FaceStack s;
+          s.firstCopy = placed;
+          s.inner = true;
+          s.innerScreen = bucket.screenBox;
+          s.innerZMin = bucket.camBox.pmin.z;
+          s.innerZMax = bucket.camBox.pmax.z;
+          stacks.push_back(s);
+          placed += copies[g];
+          FaceBucket sb;
+          sb.owner = this;
+          sb.firstFace = static_cast<std::int32_t>(g);
+          sb.firstPoint = polygonStarts_[g];
+          sb.faceCount = 1;
+          sb.andFlags = sb.orFlags = flags[g];
+          sb.maskingFaces = 1;
+          sb.screenBox = bucket.screenBox;
+          sb.camBox = bucket.camBox;
+          stackBuckets.push_back(sb);
+          stackSize[g] = static_cast<std::uint8_t>(std::min<std::uint32_t>(copies[g], 3));
+        }
+        const std::uint32_t at = stackIndex[r];
+        FaceStack& s = stacks[at];
+        FaceBucket& sb = stackBuckets[at];
+        stackCopies[s.firstCopy + s.copyCount++] = FaceCopy{static_cast<std::int32_t>(g), static_cast<std::int32_t>(i)};
+        stackOf[g] = static_cast<std::int32_t>(r);
+        // The union passes by bounds that are not numbers (a bucket with one holds no point and meets no range);
+        // the intersection is not used then.
+        const FBox2& b = bucket.screenBox;
+        const Box3& c = bucket.camBox;
+        sb.screenBox.pmin = Point2(std::fmin(sb.screenBox.pmin.x, b.pmin.x), std::fmin(sb.screenBox.pmin.y, b.pmin.y));
+        sb.screenBox.pmax = Point2(std::fmax(sb.screenBox.pmax.x, b.pmax.x), std::fmax(sb.screenBox.pmax.y, b.pmax.y));
+        sb.camBox.pmin.z = std::fmin(sb.camBox.pmin.z, c.pmin.z);
+        sb.camBox.pmax.z = std::fmax(sb.camBox.pmax.z, c.pmax.z);
+        if (std::isnan(b.pmin.x) || std::isnan(b.pmin.y) || std::isnan(b.pmax.x) || std::isnan(b.pmax.y) ||
+            std::isnan(c.pmin.z) || std::isnan(c.pmax.z))
+          s.inner = false;
+        if (s.inner) {
+          s.innerScreen.pmin =
+              Point2(std::max(s.innerScreen.pmin.x, b.pmin.x), std::max(s.innerScreen.pmin.y, b.pmin.y));
+          s.innerScreen.pmax =
+              Point2(std::min(s.innerScreen.pmax.x, b.pmax.x), std::min(s.innerScreen.pmax.y, b.pmax.y));
+          s.innerZMin = std::max(s.innerZMin, c.pmin.z);
+          s.innerZMax = std::min(s.innerZMax, c.pmax.z);
+        }
+      }
+    }
+    // Nothing below allocates: the buckets give up their stacked faces.
+    for (std::size_t i = 0; i < count; ++i) {
+      FaceBucket& bucket = buckets_[i];
+      bucket.maskingFaces = masks[i];
+      for (std::uint32_t m = masks[i]; m != 0; m &= m - 1) {
+        const int k = std::countr_zero(m);
+        if (copies[static_cast<std::size_t>(first[static_cast<std::size_t>(bucket.firstFace + k)])] >= 2)
+          bucket.maskingFaces &= ~(1u << k);
+      }
+    }
+    stackOf_ = std::move(stackOf);
+    stackSize_ = std::move(stackSize);
+    stackBuckets_ = std::move(stackBuckets);
+    stacks_ = std::move(stacks);
+    stackCopies_ = std::move(stackCopies);
+    folded = true;
+  } catch (const std::bad_alloc&) {
+    acrossTried_ = true;
   }
   return true;
 }

@@ -75,6 +75,24 @@ struct FaceBucket {
   std::uint32_t maskingFaces = 0;  // live faces that may hide lines (without FF_NO_MASKING)
 };
 
+// A copy of a face in a stack found across buckets (LineSceneObject::StackBuckets): the face and its bucket.
+struct FaceCopy {
+  std::int32_t face;
+  std::int32_t bucket;
+};
+
+// A stack of copies of a face found across buckets: its copies, in face order, and the bounds that every copy's
+// bucket holds (so that a point or range these pass passes every copy's bucket); inner is false when a bound of a
+// copy's bucket is not a number.
+struct FaceStack {
+  std::uint32_t firstCopy = 0;
+  std::uint32_t copyCount = 0;
+  FBox2 innerScreen;
+  float innerZMin = 0.0f;  // the greatest camBox.pmin.z of the copies' buckets
+  float innerZMax = 0.0f;  // the least camBox.pmax.z
+  bool inner = false;
+};
+
 // One entry per scene object: which of its material IDs are targets, or all of them.
 struct MaskTargetEntry {
   BitArray mtlIds;  // over the target object's material IDs; empty: none
@@ -165,6 +183,30 @@ class LineSceneObject {
   int StackOf(int face) const { return stackOf_.empty() ? face : stackOf_[static_cast<std::size_t>(face)]; }
   int StackSize(int face) const { return stackOf_.empty() ? 1 : stackSize_[static_cast<std::size_t>(face)]; }
 
+  // Stacks folded across buckets (FoldAcrossBuckets): faces with the same corners, flags and material ID, in any
+  // buckets. Each stack is taken out of its buckets' masking faces and has a bucket of its own, whose one masking face
+  // is its first copy and whose boxes bound those of every copy's bucket, so that a point that some copy's bucket
+  // would be looked at for looks at the stack's bucket. The visibility tests then ask the stack (StackBucketOf) which
+  // copies' buckets hold the point, so that the answer is that of looking at each copy in its own bucket. StackOf and
+  // StackSize then name these stacks. Empty until folded.
+  std::span<const FaceBucket> StackBuckets() const { return stackBuckets_; }
+  // The stack whose bucket b is, or null for any other bucket.
+  const FaceStack* StackBucketOf(const FaceBucket& b) const {
+    if (stackBuckets_.empty()) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(&b),
+               first = reinterpret_cast<std::uintptr_t>(stackBuckets_.data());
+    if (at < first || at >= first + stackBuckets_.size() * sizeof(FaceBucket)) return nullptr;
+    return &stacks_[(at - first) / sizeof(FaceBucket)];
+  }
+  std::span<const FaceCopy> CopiesOf(const FaceStack& s) const {
+    return std::span<const FaceCopy>(stackCopies_).subspan(s.firstCopy, s.copyCount);
+  }
+  // Finds the stacks of the object's masking faces across its buckets, once per building of the buckets, in place of
+  // those folded within buckets of the same boxes (see StackOf); it costs a look at every masking face, so the scene
+  // asks for it only where many faces lie over one spot. folded is set when stacks were found. False when abort
+  // stopped it (the buckets are then as they were).
+  bool FoldAcrossBuckets(const CheckAbortCallback* abort, bool& folded);
+
   // Set by an extraction pass for the excluded instance and for objects off its window: the object then neither
   // gives edges nor hides lines during the pass.
   bool skip = false;
@@ -178,6 +220,7 @@ class LineSceneObject {
   bool EmitBuckets(const CheckAbortCallback* abort);
   // Finds the stacked faces after the buckets are emitted (see StackOf). False when abort stopped it.
   bool FoldStackedFaces(const CheckAbortCallback* abort);
+  void ResetAcrossStacks();
 
   FBox2 screenBox_;
   Box3 camBox_;
@@ -190,6 +233,10 @@ class LineSceneObject {
   CacheArray<std::int32_t> polygonStarts_;
   CacheArray<std::int32_t> stackOf_;  // empty when the object has no stacks
   CacheArray<std::uint8_t> stackSize_;
+  std::vector<FaceBucket> stackBuckets_;
+  std::vector<FaceStack> stacks_;
+  std::vector<FaceCopy> stackCopies_;
+  bool acrossTried_ = false;
   bool negParity_ = false;
   bool flagsTried_ = false;
   bool projectTried_ = false;

@@ -65,6 +65,53 @@ bool OwnStack(const EdgeOwners& e, const LineSceneObject* obj, int face) {
   return own > 0 && own == obj->StackSize(face);
 }
 
+// Whether the bucket's camera z range misses [min(za, zb), max(za, zb)].
+bool MissesDepthRange(const Box3& camBox, float za, float zb) {
+  return camBox.pmin.z > std::max(za, zb) || camBox.pmax.z < std::min(za, zb);
+}
+
+// For the face of a stack's bucket (LineSceneObject::StackBuckets) when a test would count it: whether one of the
+// stack's copies counts, as each would in its own bucket: a copy that is not one of the edge's own faces (when
+// ownExempt), in a bucket that the scan for query finds and that holds m, and whose depth range meets
+// [depth[0], depth[1]] when depth is given. Every copy's bucket holds the stack's inner bounds, so a point and
+// ranges within them answer at once; only rounding at the copies' edges is left to looking at each copy.
+bool StackCounts(const LineSceneObject* obj, const FaceStack& stack, int face, const EdgeOwners& e, bool ownExempt,
+                 const FBox2& query, const Point2& m, const float* depth) {
+  int own = 0;
+  if (ownExempt) {
+    if (e.o1 == obj && e.f1 >= 0 && obj->StackOf(e.f1) == face) ++own;
+    if (e.o2 == obj && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) && obj->StackOf(e.f2) == face) ++own;
+  }
+  if (stack.inner && own < static_cast<int>(stack.copyCount) && stack.innerScreen.Contains(m) &&
+      ScreenBoxesOverlap(query, stack.innerScreen) &&
+      !(depth && (stack.innerZMin > std::max(depth[0], depth[1]) || stack.innerZMax < std::min(depth[0], depth[1]))))
+    return true;
+  const std::vector<FaceBucket>& buckets = obj->Buckets();
+  for (const FaceCopy& c : obj->CopiesOf(stack)) {
+    if (ownExempt && e.IsOwnFace(obj, c.face)) continue;
+    const FaceBucket& b = buckets[static_cast<std::size_t>(c.bucket)];
+    if (ScreenBoxesOverlap(query, b.screenBox) && b.screenBox.Contains(m) &&
+        !(depth && MissesDepthRange(b.camBox, depth[0], depth[1])))
+      return true;
+  }
+  return false;
+}
+
+// Whether face of bucket, which a test would count, is passed by for the edge, in an object with stacks: one of its
+// own faces, or a stack none of whose copies counts (StackCounts, depth as there).
+bool StackPassedBy(const LineSceneObject* obj, const FaceBucket& bucket, int face, const EdgeOwners& e,
+                   const FBox2& query, const Point2& m, const float* depth) {
+  if (const FaceStack* stack = obj->StackBucketOf(bucket))
+    return !StackCounts(obj, *stack, face, e, true, query, m, depth);
+  return OwnStack(e, obj, face);
+}
+
+// The same in any object.
+inline bool PassedBy(const LineSceneObject* obj, const FaceBucket& bucket, int face, const EdgeOwners& e,
+                     const FBox2& query, const Point2& m, const float* depth) {
+  return obj->HasStacks() ? StackPassedBy(obj, bucket, face, e, query, m, depth) : e.IsOwnFace(obj, face);
+}
+
 // One face of a bucket that the tests look at: its index, flags, unit normal and plane value.
 struct BucketFace {
   int face;
@@ -124,9 +171,8 @@ bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit)
   });
 }
 
-// Whether the bucket's camera z range misses [min(za, zb), max(za, zb)].
 bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
-  return bucket.camBox.pmin.z > std::max(za, zb) || bucket.camBox.pmax.z < std::min(za, zb);
+  return MissesDepthRange(bucket.camBox, za, zb);
 }
 
 // The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
@@ -184,8 +230,10 @@ namespace {
 // A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
 // clipped away.
 bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                          const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners) {
-  if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b)) return false;
+                          const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners,
+                          const FBox2& query) {
+  const float depth[2] = {ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b};
+  if (MissesDepthRange(bucket, depth[0], depth[1])) return false;
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
@@ -193,7 +241,7 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
-    if (OwnStack(owners, obj, f.face)) return false;
+    if (PassedBy(obj, bucket, f.face, owners, query, m, depth)) return false;
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     return true;
   });
@@ -202,7 +250,8 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
 // The nearest face whose ray parameter lies in [lower, nearest], not exempt and not clipped away; nearest is
 // lowered to it. Whether one was found.
 bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                       const SightRay& ray, float& nearest, float lower, const Point2& m, const EdgeOwners& owners) {
+                       const SightRay& ray, float& nearest, float lower, const Point2& m, const EdgeOwners& owners,
+                       const FBox2& query) {
   if (MissesDepthRange(bucket, ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest))
     return false;
   const LineSceneObject* obj = bucket.owner;
@@ -213,7 +262,13 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
     const float h = DotProd(f.normal, f.first - ray.origin) / w;
     if (h < lower || h > nearest) return false;
     if (OutsideClipPlanes(scene, ray.At(h))) return false;
-    if (OwnStack(owners, obj, f.face)) return false;
+    if (!obj->HasStacks()) {
+      if (owners.IsOwnFace(obj, f.face)) return false;
+    } else {
+      // The depth range each copy's bucket would be looked at for: the one this bucket is passed for above.
+      const float depth[2] = {ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest};
+      if (StackPassedBy(obj, bucket, f.face, owners, query, m, depth)) return false;
+    }
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
     nearest = h;
     hit = true;
@@ -224,7 +279,7 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
 
 // A face (other than the edge's own) covers m on screen, at any depth (inside the clip planes).
 bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                       const SightRay& ray, const Point2& m, const EdgeOwners& owners) {
+                       const SightRay& ray, const Point2& m, const EdgeOwners& owners, const FBox2& query) {
   const bool clips = HasClipPlanes(scene);
   const LineSceneObject* obj = bucket.owner;
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
@@ -233,13 +288,14 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::ui
       if (w == 0.0f) return false;
       if (OutsideClipPlanes(scene, ray.At(DotProd(f.normal, f.first - ray.origin) / w))) return false;
     }
-    return !OwnStack(owners, obj, f.face);
+    return !PassedBy(obj, bucket, f.face, owners, query, m, nullptr);
   });
 }
 
 // A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
 bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                       const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners) {
+                       const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners,
+                       const FBox2& query) {
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
   const LineSceneObject* obj = bucket.owner;
@@ -248,7 +304,10 @@ bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::ui
     Point3 x;
     if (!StrictCrossing(f, pa, pb, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
-    return HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners);
+    if (!HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners)) return false;
+    // Own faces hide their edges here too.
+    const FaceStack* stack = obj->StackBucketOf(bucket);
+    return !stack || StackCounts(obj, *stack, f.face, owners, false, query, m, nullptr);
   });
 }
 
@@ -314,7 +373,7 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
 
     const bool hidden =
         ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners);
+          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
         });
     if (hidden) occluded.Set(i);
 
@@ -323,7 +382,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       if (hidden) {
         const bool covered =
             ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-              return b.owner == ownObject && BucketCoversPoint(scene, b, faces, inside, ray, m2, owners);
+              return b.owner == ownObject &&
+                     BucketCoversPoint(scene, b, faces, inside, ray, m2, owners, candidates.query);
             });
         if (covered) outline->Clear(i);
       } else {
@@ -331,7 +391,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
         float nearest = FLT_MAX;
         bool found = false;
         ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-          if (b.owner == ownObject && BucketNearestFace(scene, b, faces, inside, ray, nearest, lower, m2, owners))
+          if (b.owner == ownObject &&
+              BucketNearestFace(scene, b, faces, inside, ray, nearest, lower, m2, owners, candidates.query))
             found = true;
           return false;
         });
@@ -343,7 +404,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
               othersIndexed &&
               ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
                 float h = nearest;
-                return b.owner != owners.o1 && BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners);
+                return b.owner != owners.o1 &&
+                       BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners, candidates.query);
               });
           if (nearer) outline->Set(i);
         }
@@ -354,7 +416,7 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       const bool dropped =
           ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
             return (b.orFlags & FF_HIDDEN_MASK_TARGETS) &&
-                   BucketHidesMasked(scene, b, faces, inside, ray, param, lower, m, owners);
+                   BucketHidesMasked(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
           });
       if (dropped) kept.Clear(i);
     }

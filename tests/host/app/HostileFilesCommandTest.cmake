@@ -4,7 +4,7 @@
 # to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
 # one started with SIGINT ignored renders to its end; the same while ui reads its scene or runs its script; a save
 # interrupted while it writes leaves the old file and no temporary file. A mesh of stacked copies of one face renders
-# in bounded CPU time.
+# in bounded CPU time, also with other faces between the copies.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -93,6 +93,26 @@ execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/stack/frame_0000.png)
   message(FATAL_ERROR "the render of 4,000 stacked triangles (at most a minute of CPU time): exit code ${code}\n${err}")
+endif()
+
+# 8,000 copies, each followed by a tiny triangle of its own elsewhere on a ring round them (an OBJ file of 700 KB),
+# so that no two runs of faces the line stage groups have the same bounds: looked at copy by copy, minutes again.
+execute_process(COMMAND awk [=[BEGIN {
+  print "v -40 0 -20"; print "v 40 0 -20"; print "v 0 0 40"
+  for (i = 0; i < 8000; ++i) {
+    a = 6.2831853 * i / 8000; x = 70 * cos(a); z = 70 * sin(a)
+    printf "v %.4f 0 %.4f\nv %.4f 0 %.4f\nv %.4f 0 %.4f\n", x, z, x + 0.5, z, x, z + 0.5
+    print "f 1 2 3"; printf "f %d %d %d\n", 4 + 3 * i, 5 + 3 * i, 6 + 3 * i
+  }
+}]=] OUTPUT_FILE ${WORK_DIR}/stack.obj RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "awk could not write the mesh")
+endif()
+execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
+                        ${HOST} render ${WORK_DIR}/stack.json --out ${WORK_DIR}/interleaved --plugins ${PLUGIN_DIR}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/interleaved/frame_0000.png)
+  message(FATAL_ERROR "the render of 8,000 stacked triangles between others (at most a minute of CPU time): exit code ${code}\n${err}")
 endif()
 
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.

@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,26 @@ Mesh StackedTriangle(int copies, float size) {
       {Point3(-size, -0.8f * size, 0.0f), Point3(size, -0.8f * size, 0.0f), Point3(0.0f, 0.9f * size, 0.0f)});
   AppendCopies(m, 0, 1, copies - 1);
   return m;
+}
+
+// copies of one triangle facing the camera, each followed by `between` tiny triangles of its own, every one elsewhere
+// on a ring of radius ring around the stack (so that no two buckets have the same boxes, and none holds another's).
+// Every `turned`-th copy (when turned > 0) is turned the other way.
+Mesh InterleavedTriangle(int copies, float size, int between, float ring, int turned = 0) {
+  const Point3 t[3] = {Point3(-size, -0.8f * size, 0.0f), Point3(size, -0.8f * size, 0.0f),
+                       Point3(0.0f, 0.9f * size, 0.0f)};
+  std::vector<Point3> corners;
+  const int others = copies * between;
+  for (int c = 0, o = 0; c < copies; ++c) {
+    const bool turn = turned > 0 && c % turned == turned - 1;
+    corners.insert(corners.end(), {t[0], turn ? t[2] : t[1], turn ? t[1] : t[2]});
+    for (int k = 0; k < between; ++k, ++o) {
+      const float a = 6.2831853f * static_cast<float>(o) / static_cast<float>(others);
+      const Point3 at(ring * std::cos(a), ring * std::sin(a), 0.1f * static_cast<float>(o % 7));
+      corners.insert(corners.end(), {at, at + Point3(0.05f, 0.0f, 0.0f), at + Point3(0.0f, 0.05f, 0.0f)});
+    }
+  }
+  return scenetest::Triangles(corners);
 }
 
 class StackedFacesTest : public edgetest::ObjectEdgesFixture {
@@ -124,13 +145,95 @@ TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
   }
 }
 
-// 3,000 copies of one triangle some 80 pixels wide, with a second triangle standing through the stack: 9,000 open
-// edges and 3,000 intersection lines, every sample of which lies under the whole stack. Looked at copy by copy, that is
-// some 10^10 face tests; folded, about one per sample. The child, on one thread, may spend 60 seconds of CPU time and
-// grow by 400 MiB.
-TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
+TEST_F(StackedFacesTest, CopiesBetweenOtherFacesGiveTheSegmentsOfEveryCopyLookedAtAlone) {
+  // 600 copies of a triangle, each followed by a tiny triangle elsewhere, so that the copies lie in buckets with
+  // boxes of their own; every fifth copy is turned the other way (a stack of its own). A triangle of the same object
+  // stands through the stack (intersection lines) and a box stands beside it (edges hidden by the stack and hiding it),
+  // a sphere lies behind it, and a second stack of 300 copies, each followed by three others, lies half over the
+  // sphere's outline, in front of it.
+  const Mesh stack = InterleavedTriangle(600, 5.0f, 1, 14.0f, 5);
+  const Mesh front = InterleavedTriangle(300, 3.0f, 3, 9.0f);
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  const Mesh crossing =
+      scenetest::Triangles({Point3(-2.0f, -1.0f, -3.0f), Point3(3.0f, -1.0f, -3.0f), Point3(0.5f, 2.0f, 3.0f)});
+  frame.Add(edgetest::Combined(stack, crossing), At(0.0f, 0.0f, -50.0f), new scenetest::TwoSidedMtl);
+  frame.Add(edgetest::BoxMesh(4.0f), At(2.0f, -1.0f, -51.0f));
+  frame.Add(edgetest::SphereMesh(8.0f, 16), At(-3.0f, 2.0f, -70.0f));
+  frame.Add(front, At(4.0f, 5.0f, -46.0f));
+  Kvo3Lineset* set = SetOf({0, 1, 2, 3});
+  OnlyKinds(set, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+
+  const std::vector<Seg> alone = ExtractWith(false, line, rgc);
+  const std::vector<Seg> folded = ExtractWith(true, line, rgc);
+  Picture("interleaved-stacks");
+  for (int i : {0, 3}) {
+    const LineSceneObject& obj = *TheLineScene().GetObject(i);
+    EXPECT_TRUE(obj.HasStacks()) << "object " << i;
+    EXPECT_EQ(obj.StackBuckets().size(), i == 0 ? 2u : 1u) << "object " << i;
+  }
+  const LineSceneObject& stackObject = *TheLineScene().GetObject(0);
+  EXPECT_EQ(stackObject.StackOf(2 * 598), 0);
+  EXPECT_EQ(stackObject.StackOf(2 * 599), 8) << "turned the other way";
+  EXPECT_EQ(stackObject.StackSize(8), 3);
+  EXPECT_TRUE(stackObject.StackBuckets()[0].screenBox.Contains(stackObject.Buckets().back().screenBox.pmax));
+  EXPECT_TRUE(TheLineScene().GetObject(1)->StackBuckets().empty());
+
+  EXPECT_GT(LengthOf(folded, 0), 0.0f);
+  EXPECT_GT(LengthOf(folded, 1), 0.0f);
+  EXPECT_GT(CountOf(folded, 0, 3) + CountOf(folded, 1, 3), 0);
+  ASSERT_EQ(alone.size(), folded.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    ASSERT_EQ(alone[i].side, folded[i].side) << "segment " << i;
+    ASSERT_EQ(alone[i].record, folded[i].record) << "segment " << i;
+    ASSERT_EQ(std::memcmp(&alone[i].s, &folded[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+  }
+}
+
+TEST_F(StackedFacesTest, TwoCrossingStacksGiveTheLineOfEveryPairOfCopies) {
+  // Copies of one face give no line with each other, and every copy of one stack crosses every copy of the other:
+  // the lines of one pair of faces (left), 40 x 30 times over (right, copies of the two in turn, then the rest of
+  // the first).
+  const Point3 a[3] = {Point3(-3.0f, -2.0f, 0.0f), Point3(3.0f, -2.0f, 0.0f), Point3(0.0f, 3.0f, 0.0f)};
+  const Point3 b[3] = {Point3(-2.0f, -1.0f, -2.0f), Point3(2.0f, -1.0f, -2.0f), Point3(0.0f, 1.5f, 2.0f)};
+  auto stacks = [&](int copiesOfA, int copiesOfB) {
+    std::vector<Point3> corners;
+    for (int c = 0; c < std::max(copiesOfA, copiesOfB); ++c) {
+      if (c < copiesOfA) corners.insert(corners.end(), a, a + 3);
+      if (c < copiesOfB) corners.insert(corners.end(), b, b + 3);
+    }
+    return scenetest::Triangles(corners);
+  };
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(stacks(1, 1), At(-6.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
+  frame.Add(stacks(40, 30), At(6.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
+  Kvo3Lineset* set = SetOf({0, 1});
+  OnlyKinds(set, {3}, {3});
+  const std::vector<Seg> segs = Extract(NewLine({set}));
+  int left = 0, right = 0;
+  float leftLength = 0.0f, rightLength = 0.0f;
+  for (const Seg& s : segs) {
+    ASSERT_EQ(s.kind, 3);
+    (s.Mid().x < 320.0f ? left : right) += 1;
+    (s.Mid().x < 320.0f ? leftLength : rightLength) += s.Len();
+  }
+  ASSERT_GT(left, 0);
+  EXPECT_EQ(right, 40 * 30 * left);
+  EXPECT_NEAR(rightLength, 40.0f * 30.0f * leftLength, 1e-3f * rightLength);
+}
+
+// 4,000 copies of one triangle some 80 pixels wide, in a row or each followed by a tiny triangle elsewhere, with a
+// second triangle standing through the stack: 12,000 open edges (and the tiny triangles') and 4,000 intersection
+// lines, every sample of which lies under the whole stack. Looked at copy by copy, that is some 10^10 face tests
+// (over a minute in a release build for the interleaved copies); folded, about one per sample. The child, on one
+// thread, may spend 60 seconds of CPU time and grow by 400 MiB.
+class StackedCopiesCost : public StackedFacesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StackedCopiesCost, ThousandsOfCopiesCostAboutWhatOneFaceCosts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto body = [this] {
+  const bool interleaved = GetParam();
+  auto body = [this, interleaved] {
     // One thread, so that the limit counts the work and not the waiting of idle workers.
     TheLineScene().SetThreads(1);
     const rlimit cpu{60, 60};
@@ -138,12 +241,14 @@ TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const long before = usage.ru_maxrss;
-    const int copies = 3000;
+    const int copies = 4000;
     const Mesh crossing =
         scenetest::Triangles({Point3(-0.8f, -0.4f, -1.2f), Point3(0.8f, -0.4f, -1.2f), Point3(0.0f, 0.6f, 1.2f)});
     EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
-    frame.Add(edgetest::Combined(StackedTriangle(copies, 2.0f), crossing), At(0.0f, 0.0f, -40.0f),
-              new scenetest::TwoSidedMtl);
+    // Interleaved: each copy followed by a tiny triangle of its own elsewhere, so that no two buckets have the
+    // same boxes.
+    const Mesh stack = interleaved ? InterleavedTriangle(copies, 2.0f, 1, 6.0f) : StackedTriangle(copies, 2.0f);
+    frame.Add(edgetest::Combined(stack, crossing), At(0.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
     Kvo3Lineset* set = SetOf({0});
     OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
     const std::vector<Seg> segs = Extract(NewLine({set}));
@@ -167,5 +272,8 @@ TEST_F(StackedFacesTest, ThousandsOfStackedCopiesCostAboutWhatOneFaceCosts) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(StackedFacesTest, StackedCopiesCost, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Interleaved" : "InARow"; });
 
 }  // namespace
