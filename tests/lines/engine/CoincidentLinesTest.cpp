@@ -1,9 +1,9 @@
 // Intersection lines that lie on one screen segment, as faces crossing on one axis give them by the thousand: the
 // intersection pass looks at their samples once for all of them. Each line must keep the segments it gets when looked
 // at alone, also where the lines of one segment differ in what may hide them (own faces, none-mask and hidden-mask
-// targets by material ID, stacked copies), with 1 and 8 threads; and a fan of faces whose lines number about the square
-// of its faces must cost about what its lines do, which a child process held to a CPU-time limit shows (looked at line
-// by line, every sample of every line met every face of the fan).
+// targets by material ID, copies of a face), with 1 and 8 threads; and a fan of faces whose lines number about the
+// square of its faces must cost about what its lines do, which a child process held to a CPU-time limit shows (looked
+// at line by line, every sample of every line met every face of the fan).
 
 #include <sys/resource.h>
 
@@ -18,6 +18,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/MultiMtl.h"
 #include "lines/engine/LineScene.h"
+#include "lines/engine/LineVisibility.h"
 #include "material/Kvo3MtlLine.h"
 #include "tests/ChildChecks.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
@@ -43,6 +44,13 @@ Mesh Fan(int triangles, float r, float h, float turn) {
   Mesh m = scenetest::Triangles(corners);
   for (int f = 0; f < triangles; f += 3) m.setFaceMtlIndex(f, 1);
   return m;
+}
+
+// The faces [first, last) of mesh appended once more, on the same vertices and with the same material IDs.
+void AppendCopiesOf(Mesh& mesh, int first, int last) {
+  const int before = mesh.getNumFaces();
+  mesh.setNumFaces(before + last - first);
+  for (int f = first; f < last; ++f) mesh.setFace(before + f - first, mesh.getFace(f));
 }
 
 // How many intersection segments share their ends with another one.
@@ -91,7 +99,7 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
     float turn;
     bool parallel;
     std::vector<std::pair<Occluder, float>> occluders;  // kind, and the lower y of a band 6 units high
-    int stackedCopies;                                  // copies of the fan's first face, on its vertices
+    int copies;                                         // copies of the fan's first face (lines on its lines)
   };
   const Case cases[] = {
       {"a fan alone", 24, 0.1f, false, {}, 0},
@@ -122,10 +130,10 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
     fanMtl->SetSubMtl(0, new scenetest::TwoSidedMtl);
     fanMtl->SetSubMtl(1, m2);
     Mesh fan = Fan(c.triangles, 12.0f, 16.0f, c.turn);
-    if (c.stackedCopies > 0) {
+    if (c.copies > 0) {
       Mesh first = fan;
       first.setNumFaces(1);
-      for (int k = 0; k < c.stackedCopies; ++k) fan = edgetest::Combined(fan, first);
+      for (int k = 0; k < c.copies; ++k) fan = edgetest::Combined(fan, first);
     }
     f.Add(fan, At(0.0f, 0.0f, -60.0f), fanMtl, true, "fan");
     for (const auto& [kind, y] : c.occluders) {
@@ -158,6 +166,75 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
     ExpectSameSegments(alone, ExtractWith(true, 1, line, rgc));
     renderer.Clear();
   }
+}
+
+TEST_F(CoincidentLinesTest, EveryEdgeOnASegmentGetsFromTheSharedOccludersWhatItGetsAlone) {
+  // A segment across the image at depth 80 and, in front of it, overlapping bands of faces: three plain quads of
+  // object 0 at three depths (its faces of material ID 1 take the listed material's slot), one of them copied
+  // on its vertices; three quads of object 1 whose none-mask list names that material; one quad of object 2 whose
+  // hidden-mask list names it. The segment is then looked at as an edge of every pair of object 0's faces, alone and
+  // through the occluders found once: an edge exempts its own faces (never a copy of one), and the none-mask and
+  // hidden-mask faces by the material ID of its faces.
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  auto* m2 = new scenetest::TwoSidedMtl;
+  auto* ownMtl = new MultiMtl(2);
+  ownMtl->SetSubMtl(0, new scenetest::TwoSidedMtl);
+  ownMtl->SetSubMtl(1, m2);
+  Mesh own = edgetest::Quad(-30.0f, -8.0f, 10.0f, 8.0f, 0.0f);
+  own = edgetest::Combined(own, edgetest::Quad(-20.0f, -8.0f, 20.0f, 8.0f, -4.0f));
+  own = edgetest::Combined(own, edgetest::Quad(-10.0f, -8.0f, 30.0f, 8.0f, -8.0f));
+  for (int f : {1, 2, 5}) own.setFaceMtlIndex(f, 1);
+  AppendCopiesOf(own, 2, 4);
+  frame.Add(own, At(0.0f, 0.0f, -40.0f), ownMtl);
+  auto maskMtl = [&](bool none) {
+    Kvo3MtlLine* line = NewMtlLine();
+    line->GetParamBlockByID(Kvo3MtlLine::kBasicBlock)
+        ->SetValue(none ? Kvo3MtlLine::kNoneMaskTargetEnable : Kvo3MtlLine::kHiddenMaskTargetEnable, 0, 1);
+    line->AddMaterials(TabOfItems<Mtl>({m2}), none ? 0 : 1);
+    return line;
+  };
+  Mesh none = edgetest::Quad(-25.0f, -8.0f, 5.0f, 8.0f, 0.0f);
+  none = edgetest::Combined(none, edgetest::Quad(-15.0f, -8.0f, 15.0f, 8.0f, -4.0f));
+  none = edgetest::Combined(none, edgetest::Quad(-5.0f, -8.0f, 25.0f, 8.0f, -8.0f));
+  frame.Add(none, At(0.0f, 0.0f, -45.0f), maskMtl(true));
+  frame.Add(edgetest::Quad(0.0f, -8.0f, 40.0f, 8.0f), At(0.0f, 0.0f, -30.0f), maskMtl(false));
+  RenderGlobalContext* rgc = frame.Finish();
+  LineScene& scene = TheLineScene();
+  ASSERT_TRUE(scene.Setup(rgc, 0, 0));
+  const LineScenePass pass(scene, 0.0f, nullptr);
+  for (LineSceneObject& obj : scene.Objects()) ASSERT_TRUE(obj.BuildFaceBuckets() && obj.ComputeFaceNormals());
+  const SightRaySetup rays = MakeSightRaySetup(scene);
+  const Point3 p(-40.0f, 1.0f, -80.0f), q(40.0f, -1.0f, -80.0f);
+  const Point2 s = scene.Project(p), e = scene.Project(q);
+  SegmentCandidates candidates;
+  CollectCandidateBuckets(scene, s, e, candidates, nullptr);
+  SampleOccluders occluders;
+  const int n = FindSampleOccluders(scene, rays, s, e, p, q, candidates, occluders);
+  ASSERT_GT(n, 300);
+  const LineSceneObject* o = scene.GetObject(0);
+  const int faces = o->Instance()->mesh->getNumFaces();
+  // How many edges get other answers than the first (which exempts one face of its own), and how many lose samples
+  // to the hidden-mask face.
+  int differing = 0, dropping = 0;
+  BitArray occluded, kept, sharedOccluded, sharedKept, firstOccluded, firstKept;
+  for (int f1 = 0; f1 < faces; ++f1) {
+    for (int f2 = -1; f2 < faces; ++f2) {
+      const EdgeOwners owners{f1, f2, o, f2 < 0 ? nullptr : o};
+      ASSERT_EQ(SampleVisibility(scene, rays, s, e, p, q, candidates, occluded, kept, owners, nullptr, nullptr), n);
+      EdgeSampleVisibility(occluders, owners, sharedOccluded, sharedKept);
+      EXPECT_EQ(occluded, sharedOccluded) << "faces " << f1 << ", " << f2;
+      EXPECT_EQ(kept, sharedKept) << "faces " << f1 << ", " << f2;
+      if (f1 == 0 && f2 < 0) {
+        firstOccluded = occluded;
+        firstKept = kept;
+      }
+      differing += !(occluded == firstOccluded) || !(kept == firstKept);
+      dropping += kept.NumberSet() < n;
+    }
+  }
+  EXPECT_GT(firstOccluded.NumberSet(), n / 2);
+  EXPECT_GT(dropping, 0);
+  EXPECT_GT(differing, faces);
 }
 
 // A fan of 200 triangles (each on vertices of its own) with intersection lines on: some 20,000 lines on a few hundred
