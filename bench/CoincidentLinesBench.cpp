@@ -3,8 +3,8 @@
 // square of the faces and lie on a few screen segments. The line extraction should cost about what the lines do, not
 // their number times the faces over each sample. Arguments: triangles, and 1 to look at the samples of lines on one
 // segment once (0: line by line). The counters: process_cpu_s, the CPU time of all the line scene's threads per
-// extraction; weld_cpu_s and draw_cpu_s, the same for one weld and one draw of the lines extracted; peak_rss_mb, the
-// process's peak so far.
+// extraction; weld_cpu_s and draw_cpu_s, the same for one weld and one draw of the lines extracted; extract_rss_mb,
+// weld_rss_mb and peak_rss_mb, the process's peak after the extractions, after the weld and at the end.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +24,12 @@
 namespace {
 
 BenchHost* gHost = nullptr;
+
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "bench_coincidentlines: %s\n", why.c_str());
@@ -82,22 +88,24 @@ void BM_CoincidentLinesExtract(benchmark::State& state) {
     if (renderer.Extract(effect, 0, &frame.Context(), nullptr, nullptr) != 1) state.SkipWithError("extraction failed");
   }
   const double extracted = ProcessCpuSeconds();
+  const double extractedRss = PeakRssMb();
   std::uint64_t segments = 0;
   for (int i = 0; i < renderer.NumRecords(); ++i)
     for (int k = 0; k < renderer.GetRecord(i)->drawBrushCount; ++k)
       segments += renderer.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)].NumSegments();
   if (renderer.Weld(0, nullptr) != 1) state.SkipWithError("weld failed");
   const double welded = ProcessCpuSeconds();
+  const double weldedRss = PeakRssMb();
   Bitmap bm(frame.Context().devWidth, frame.Context().devHeight);
   if (renderer.Draw(0, &bm, nullptr, nullptr) != 1) state.SkipWithError("draw failed");
   const double drawn = ProcessCpuSeconds();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["process_cpu_s"] = (extracted - cpuBefore) / static_cast<double>(state.iterations());
   state.counters["weld_cpu_s"] = welded - extracted;
   state.counters["draw_cpu_s"] = drawn - welded;
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["extract_rss_mb"] = extractedRss;
+  state.counters["weld_rss_mb"] = weldedRss;
+  state.counters["peak_rss_mb"] = PeakRssMb();
   renderer.Clear();
   scene.Clear();
   scene.SetGroupCoincidentLines(true);
