@@ -115,8 +115,8 @@ struct SampleOccluder {
 
 // The faces that may hide the samples of one screen segment from an edge on it, found once for every edge on it.
 // A sample keeps enough of them to answer for any edge: an edge exempts at most two faces as its own, and exempts
-// the faces of none-mask targets by their object and material ID, so three faces without none-mask targets, or three
-// with the same object and material ID, hide the sample from every edge they do not exempt as a whole.
+// the faces of none-mask targets by their object and material ID, so three faces without none-mask targets hide the
+// sample from every edge, and three with the same object and material ID from every edge their lists do not name.
 struct SampleOccluders {
   int samples = 0;
   std::vector<std::uint8_t> dropped;      // per sample: at the eye or outside a clip plane, so dropped from every edge
