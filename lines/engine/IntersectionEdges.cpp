@@ -209,6 +209,13 @@ struct FoundLine {
   bool ownerIsB;
 };
 
+// Orders crossings by their screen segment and camera ends, bit for bit: 0 for crossings whose samples are the same.
+int CompareSegments(const FoundLine& x, const FoundLine& y) {
+  const float a[10] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y, x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+  const float b[10] = {y.s0.x, y.s0.y, y.s1.x, y.s1.y, y.p0.x, y.p0.y, y.p0.z, y.p1.x, y.p1.y, y.p1.z};
+  return std::memcmp(a, b, sizeof(a));
+}
+
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
@@ -216,6 +223,8 @@ struct ChunkWork {
   SegmentCandidates candidates;
   BitArray occluded;
   BitArray kept;
+  std::vector<std::uint32_t> order;  // the crossings by their screen segment
+  SampleOccluders occluders;
   std::vector<PendingLine> lines;
   bool failed = false;
 };
@@ -783,8 +792,9 @@ class PairWalk {
 
   // Finds the crossings of clusters [first, end) of A with their partners in B, in no particular order.
   void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
-  // Turns the crossings found into the runs that their sides draw, in their order; they need the scene's screen
-  // index, which a walk builds only once it has found a crossing.
+  // Turns the crossings found into the runs that their sides draw (those of one crossing in their order, the
+  // crossings by screen segment unless the scene looks at lines alone); they need the scene's screen index, which a
+  // walk builds only once it has found a crossing.
   void FindRuns(ChunkWork& work) const;
 
  private:
@@ -795,6 +805,10 @@ class PairWalk {
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
   // False when sampling stopped on the host's abort.
   bool Runs(const FoundLine& found, ChunkWork& work) const;
+  // The crossings work.found[order[first, end)], which lie on one screen segment: its samples are looked at once.
+  bool SharedRuns(std::size_t first, std::size_t end, ChunkWork& work) const;
+  // Appends the runs of found's n samples, as work.occluded and work.kept tell them.
+  void AppendRuns(const FoundLine& found, int n, ChunkWork& work) const;
 
   LineScene& scene_;
   const LineExtractionPass& pass_;
@@ -1181,25 +1195,61 @@ void PairWalk::FindRuns(ChunkWork& work) const {
   work.failed = false;
   try {
     // Once sampling stops on the host's abort, the chunk's other lines are left: the walk drops the chunk.
-    for (const FoundLine& line : work.found)
-      if (!Runs(line, work)) break;
+    if (!scene_.GroupsCoincidentLines()) {
+      for (const FoundLine& line : work.found)
+        if (!Runs(line, work)) break;
+      return;
+    }
+    // Crossings on the same screen segment (faces crossing on one axis) share their samples' occluders. The runs
+    // come out by segment rather than in the order found, which the walk's sort puts right.
+    std::vector<std::uint32_t>& order = work.order;
+    order.resize(work.found.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const int c = CompareSegments(work.found[x], work.found[y]);
+      return c != 0 ? c < 0 : x < y;
+    });
+    for (std::size_t first = 0, end; first < order.size(); first = end) {
+      for (end = first + 1;
+           end < order.size() && CompareSegments(work.found[order[first]], work.found[order[end]]) == 0;)
+        ++end;
+      if (!(end - first == 1 ? Runs(work.found[order[first]], work) : SharedRuns(first, end, work))) break;
+    }
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
 }
 
 bool PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
+  // Visibility, and a segment for every run that its side draws.
+  CollectCandidateBuckets(scene_, found.s0, found.s1, work.candidates, nullptr);
+  const EdgeOwners owners{found.f, found.g, A_.obj, B_.obj};
+  const int n = SampleVisibility(scene_, rays_, found.s0, found.s1, found.p0, found.p1, work.candidates, work.occluded,
+                                 work.kept, owners, nullptr, nullptr);
+  if (n == 0) return false;
+  AppendRuns(found, n, work);
+  return true;
+}
+
+bool PairWalk::SharedRuns(std::size_t first, std::size_t end, ChunkWork& work) const {
+  const FoundLine& on = work.found[work.order[first]];
+  CollectCandidateBuckets(scene_, on.s0, on.s1, work.candidates, nullptr);
+  const int n = FindSampleOccluders(scene_, rays_, on.s0, on.s1, on.p0, on.p1, work.candidates, work.occluders);
+  if (n == 0) return false;
+  for (std::size_t k = first; k < end; ++k) {
+    const FoundLine& found = work.found[work.order[k]];
+    EdgeSampleVisibility(work.occluders, EdgeOwners{found.f, found.g, A_.obj, B_.obj}, work.occluded, work.kept);
+    AppendRuns(found, n, work);
+  }
+  return true;
+}
+
+void PairWalk::AppendRuns(const FoundLine& found, int n, ChunkWork& work) const {
   const PairObject& owner = found.ownerIsB ? B_ : A_;
   const PairObject& other = found.ownerIsB ? A_ : B_;
   const Point2 s0 = found.s0, s1 = found.s1;
   const Point3 p0 = found.p0, p1 = found.p1;
   const int f = found.f, g = found.g;
-  // Visibility, and a segment for every run that its side draws.
-  CollectCandidateBuckets(scene_, s0, s1, work.candidates, nullptr);
-  const EdgeOwners owners{f, g, A_.obj, B_.obj};
-  const int n = SampleVisibility(scene_, rays_, s0, s1, p0, p1, work.candidates, work.occluded, work.kept, owners,
-                                 nullptr, nullptr);
-  if (n == 0) return false;
   auto stateOf = [&](int i) {
     const bool occluded = work.occluded[i];
     const bool drawable = work.kept[i] && found.brush[occluded ? 1 : 0];
@@ -1241,7 +1291,6 @@ bool PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
     runDepth = endDepth;
     state = next;
   }
-  return true;
 }
 
 // The abort checks of one walk: at every kAbortPairs-th pair, the callback is asked and progress reported.
@@ -1263,6 +1312,33 @@ class WalkClock {
   int total_;
   std::uint64_t next_ = kAbortPairs;
 };
+
+// Puts the crossings of works[0, count) that lie on one screen segment in one chunk, so that their samples are
+// looked at once (PairWalk::FindRuns), each chunk taking about as many crossings as before.
+void GatherCoincident(std::vector<ChunkWork>& works, std::size_t count) {
+  try {
+    std::vector<FoundLine> all;
+    for (std::size_t c = 0; c < count; ++c) {
+      all.insert(all.end(), works[c].found.begin(), works[c].found.end());
+      works[c].found.clear();
+    }
+    std::vector<std::uint32_t> order(all.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      const int c = CompareSegments(all[x], all[y]);
+      return c != 0 ? c < 0 : x < y;
+    });
+    const std::size_t total = order.size();
+    std::size_t chunk = 0;
+    for (std::size_t first = 0, end; first < total; first = end) {
+      for (end = first + 1; end < total && CompareSegments(all[order[first]], all[order[end]]) == 0;) ++end;
+      if (chunk + 1 < count && first >= total * (chunk + 1) / count) ++chunk;
+      for (std::size_t k = first; k < end; ++k) works[chunk].found.push_back(all[order[k]]);
+    }
+  } catch (const std::bad_alloc&) {
+    FailLineStage();
+  }
+}
 
 // How a walk shares its work: the crossings are searched for on the workers when there are several; their runs
 // need the screen index, which is built (on the calling thread, once a pass) only when a crossing has been found,
@@ -1296,6 +1372,7 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     found = found || !works[c].found.empty();
   }
   if (found && index_ < 0) index_ = scene_.BuildBucketIndex(abort_) ? 1 : 0;
+  if (found && scene_.GroupsCoincidentLines() && count > 1) GatherCoincident(works, count);
   auto body = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c]);
   };

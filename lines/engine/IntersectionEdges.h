@@ -27,6 +27,10 @@
 // face g of b; the line scene's workers handle runs of clusters in any order and the calling thread sorts their
 // segments into that walk's order and appends them. The abort callback is asked, and progress reported, at every 16384th bucket pair
 // of that walk, skipped pairs counted: the segments are the same for any number of threads, also after an abort.
+//
+// Faces crossing on one axis make lines by the square of their number on a few screen segments: the crossings of a
+// walk whose screen segment and camera ends are the same, bit for bit, have their samples looked at once
+// (FindSampleOccluders), and each gets the runs it would get alone.
 
 #include <cstdint>
 

@@ -101,6 +101,12 @@ class LineScene {
   bool FoldsStacks() const { return foldStacks_; }
   void SetFoldStacks(bool fold) { foldStacks_ = fold; }
 
+  // Whether the intersection pass looks at the samples of lines on the same screen segment once for all of them
+  // (FindSampleOccluders), as it does unless told otherwise; the answers are the same either way, which the tests
+  // compare.
+  bool GroupsCoincidentLines() const { return groupCoincidentLines_; }
+  void SetGroupCoincidentLines(bool group) { groupCoincidentLines_ = group; }
+
   // ---- during an extraction pass ----
   CRITICAL_SECTION* Lock() { return &lock_; }
   const LineRenderOptions& Options() const { return options_; }
@@ -157,6 +163,7 @@ class LineScene {
   LineBucketIndex bucketIndex_;
   bool keepIndex_ = false;
   bool foldStacks_ = true;
+  bool groupCoincidentLines_ = true;
   // Per object, whether the index was built with it (bound and not skipped).
   std::vector<std::uint8_t> indexedObjects_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();

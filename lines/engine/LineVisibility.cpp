@@ -423,3 +423,166 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
   }
   return n;
 }
+
+namespace {
+
+// Where sample i of the n of segment s-e (camera ends p-q) is looked at, as SampleVisibility looks at it: its screen
+// point m, its sight ray and the ray parameter of the sample. False when the sample is dropped (at the eye, or
+// outside a clip plane).
+struct SampleSights {
+  LineScene& scene;
+  const SightRaySetup& rays;
+  Point2 s, e;
+  Point3 p, q;
+  int n;
+  bool parallel = scene.IsParallel();
+  float pixelArea = std::fabs(scene.XScale() * scene.YScale());
+  float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
+
+  bool At(int i, Point2& m, SightRay& ray, float& param) const {
+    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+    const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
+    m = s + (e - s) * t;
+    if (parallel) {
+      ray.origin = Point3(c.x, c.y, rays.originDepth);
+      ray.direction = Point3(0.0f, 0.0f, -1.0f);
+      param = rays.originDepth - c.z - parallelBias;
+    } else {
+      const float len = Length(c);
+      if (len == 0.0f) return false;
+      ray.origin = Point3();
+      ray.direction = c / len;
+      const float bias = c.z < 0.0f ? std::sqrt(std::fabs(c.z * c.z * 1.0e-4f / pixelArea)) : 0.0f;
+      param = len - bias;
+    }
+    return !OutsideClipPlanes(scene, c);
+  }
+};
+
+// Whether a face with flags `flags` and the key (obj, mtlId) is exempted by the same edges as occluder h: faces
+// without none-mask targets only as own faces, the others also by their object and material ID.
+bool ExemptedAlike(const SampleOccluder& h, const LineSceneObject* obj, int mtlId, std::uint8_t flags) {
+  if (!(h.flags & FF_NONE_MASK_TARGETS)) return !(flags & FF_NONE_MASK_TARGETS);
+  return (flags & FF_NONE_MASK_TARGETS) && h.obj == obj && h.mtlId == mtlId;
+}
+
+// Three faces that edges exempt alike hide the sample from every edge that does not exempt them all.
+constexpr int kAlikeEnough = 3;
+
+}  // namespace
+
+int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
+                        const Point3& q, const SegmentCandidates& candidates, SampleOccluders& occluders) {
+  const int n = SampleCount(Length(e - s));
+  SampleOccluders& o = occluders;
+  o.samples = n;
+  o.dropped.assign(static_cast<std::size_t>(n), 0);
+  o.first.clear();
+  o.faces.clear();
+  o.firstMasked.clear();
+  o.masked.clear();
+  o.mayMeetHiddenMask = false;
+  if (candidates.index) {
+    o.mayMeetHiddenMask = candidates.index->AnyHiddenMaskTargets();
+  } else {
+    for (const FaceBucket* b : candidates.scanned)
+      o.mayMeetHiddenMask = o.mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
+  }
+  const SampleSights sights{scene, rays, s, e, p, q, n};
+  const float lower = rays.lowerParameter;
+
+  for (int i = 0; i < n; ++i) {
+    if (i % kAbortSamples == 0 && AbortRaised(rays.abort)) return 0;
+    const std::size_t from = o.faces.size();
+    o.first.push_back(static_cast<std::int32_t>(from));
+    o.firstMasked.push_back(static_cast<std::int32_t>(o.masked.size()));
+    Point2 m;
+    SightRay ray;
+    float param;
+    if (!sights.At(i, m, ray, param)) {
+      o.dropped[static_cast<std::size_t>(i)] = 1;
+      continue;
+    }
+
+    // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
+    // targets hide the sample from every edge, and end the search.
+    ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+      if (MissesDepthRange(b, ray.origin.z + ray.direction.z * param, ray.origin.z + ray.direction.z * lower))
+        return false;
+      const Point3 pa = ray.At(param);
+      const Point3 pb = ray.At(lower);
+      const LineSceneObject* obj = b.owner;
+      return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
+        Point3 x;
+        if (!StrictCrossing(f, pa, pb, x)) return false;
+        if (OutsideClipPlanes(scene, x)) return false;
+        const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
+        int alike = 0;
+        for (std::size_t k = from; k < o.faces.size(); ++k) {
+          const SampleOccluder& h = o.faces[k];
+          if (h.obj == obj && h.face == f.face) return false;
+          alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
+        }
+        if (alike >= kAlikeEnough) return false;
+        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags});
+        return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
+      });
+    });
+
+    // The hidden-mask faces in front of the sample, one per object and material ID, for the edges it is hidden from.
+    if (!o.mayMeetHiddenMask || o.faces.size() == from) continue;
+    const std::size_t maskedFrom = o.masked.size();
+    ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+      if (!(b.orFlags & FF_HIDDEN_MASK_TARGETS)) return false;
+      const Point3 pa = ray.At(param);
+      const Point3 pb = ray.At(lower);
+      const LineSceneObject* obj = b.owner;
+      ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
+        if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
+        Point3 x;
+        if (!StrictCrossing(f, pa, pb, x)) return false;
+        if (OutsideClipPlanes(scene, x)) return false;
+        const int mtlId = FaceMtlId(obj, f.face);
+        for (std::size_t k = maskedFrom; k < o.masked.size(); ++k)
+          if (o.masked[k].obj == obj && o.masked[k].mtlId == mtlId) return false;
+        o.masked.push_back(SampleOccluder{obj, f.face, mtlId, f.flags});
+        return false;
+      });
+      return false;
+    });
+  }
+  o.first.push_back(static_cast<std::int32_t>(o.faces.size()));
+  o.firstMasked.push_back(static_cast<std::int32_t>(o.masked.size()));
+  return n;
+}
+
+void EdgeSampleVisibility(const SampleOccluders& occluders, const EdgeOwners& owners, BitArray& occluded,
+                          BitArray& kept) {
+  const SampleOccluders& o = occluders;
+  const int n = o.samples;
+  occluded.SetSize(n);
+  kept.SetSize(n);
+  kept.SetAll();
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (o.dropped[at]) {
+      kept.Clear(i);
+      continue;
+    }
+    bool hidden = false;
+    for (std::int32_t k = o.first[at]; k < o.first[at + 1] && !hidden; ++k) {
+      const SampleOccluder& h = o.faces[static_cast<std::size_t>(k)];
+      hidden = !OwnStack(owners, h.obj, h.face) &&
+               !((h.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(h.obj, h.mtlId, owners));
+    }
+    if (!hidden) continue;
+    occluded.Set(i);
+    for (std::int32_t k = o.firstMasked[at]; k < o.firstMasked[at + 1]; ++k) {
+      const SampleOccluder& h = o.masked[static_cast<std::size_t>(k)];
+      if (HiddenMaskHit(h.obj, h.mtlId, owners)) {
+        kept.Clear(i);
+        break;
+      }
+    }
+  }
+}

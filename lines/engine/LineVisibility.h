@@ -18,6 +18,10 @@
 // Stacked copies of a face (LineSceneObject::StackOf) are looked at once, through the face that stands for them,
 // which is exempt as an own face only when every copy is: the answers are those of looking at each copy.
 //
+// Edges that lie on one screen segment (the same ends, as the intersection lines of many faces crossing on one axis
+// have) share their samples: FindSampleOccluders finds once, per sample, the faces that may hide it from any of
+// them, and EdgeSampleVisibility gives each edge the answers SampleVisibility would give it.
+//
 // The candidate buckets of a sample are those a scan for the segment's box finds (LineBucketIndex.h says which)
 // that hold the sample's point; the scene's bucket index gives them per point, with the faces that may lie under it.
 //
@@ -100,3 +104,34 @@ SightRaySetup MakeSightRaySetup(LineScene& scene);
 int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
                      const Point3& q, const SegmentCandidates& candidates, BitArray& occluded, BitArray& kept,
                      const EdgeOwners& owners, const OutlineTest* outlineTest, BitArray* outline);
+
+// A face that strictly crosses a sample's sight ray (inside the clip planes), whatever edge is looked at.
+struct SampleOccluder {
+  const LineSceneObject* obj = nullptr;
+  int face = -1;
+  int mtlId = 0;  // looked up only for faces with none-mask or hidden-mask targets
+  std::uint8_t flags = 0;
+};
+
+// The faces that may hide the samples of one screen segment from an edge on it, found once for every edge on it.
+// A sample keeps enough of them to answer for any edge: an edge exempts at most two faces as its own, and exempts
+// the faces of none-mask targets by their object and material ID, so three faces without none-mask targets hide the
+// sample from every edge, and three with the same object and material ID from every edge their lists do not name.
+struct SampleOccluders {
+  int samples = 0;
+  std::vector<std::uint8_t> dropped;      // per sample: at the eye or outside a clip plane, so dropped from every edge
+  std::vector<std::int32_t> first;        // per sample, and one past the last: where its faces start in faces
+  std::vector<SampleOccluder> faces;      // the hiding faces of each sample
+  std::vector<std::int32_t> firstMasked;  // the same for the hidden-mask faces in front of each sample
+  std::vector<SampleOccluder> masked;     // one per object and material ID
+  bool mayMeetHiddenMask = false;
+};
+
+// The occluders of screen segment s-e (camera ends p-q) among candidates, for every edge on it. Returns the sample
+// count; 0 when rays.abort stopped it.
+int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
+                        const Point3& q, const SegmentCandidates& candidates, SampleOccluders& occluders);
+
+// The bits SampleVisibility gives the edge of owners (without an outline test) on the segment of occluders.
+void EdgeSampleVisibility(const SampleOccluders& occluders, const EdgeOwners& owners, BitArray& occluded,
+                          BitArray& kept);

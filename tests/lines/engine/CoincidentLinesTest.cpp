@@ -1,0 +1,272 @@
+// Intersection lines that lie on one screen segment, as faces crossing on one axis give them by the thousand: the
+// intersection pass looks at their samples once for all of them. Each line must keep the segments it gets when looked
+// at alone, also where the lines of one segment differ in what may hide them (own faces, none-mask and hidden-mask
+// targets by material ID, copies of a face), with 1 and 8 threads; and a fan of faces whose lines number about the
+// square of its faces must cost about what its lines do, which a child process held to a CPU-time limit shows (looked
+// at line by line, every sample of every line met every face of the fan).
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+#include "host/sdk/IParamBlock2.h"
+#include "host/sdk/MultiMtl.h"
+#include "lines/engine/LineScene.h"
+#include "lines/engine/LineVisibility.h"
+#include "material/Kvo3MtlLine.h"
+#include "tests/ChildChecks.h"
+#include "tests/lines/engine/ObjectEdgesFixture.h"
+#include "tests/material/Kvo3MtlFixture.h"
+
+namespace {
+
+using edgetest::Seg;
+using kvo3mtltest::NewMtlLine;
+using kvo3mtltest::TabOfItems;
+using scenetest::At;
+
+// `triangles` triangles, each on vertices of its own, turned about the axis from (0, -h, 0) to (0, h, 0) in steps of
+// pi / triangles from `turn`: triangle i has corners (-r c, -h, -r s), (r c, -h, r s) and (0, h, 0). Every two of
+// them cross along the axis. Every third takes material ID 1, the others 0.
+Mesh Fan(int triangles, float r, float h, float turn) {
+  std::vector<Point3> corners;
+  for (int i = 0; i < triangles; ++i) {
+    const float a = turn + std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(triangles);
+    const float c = r * std::cos(a), s = r * std::sin(a);
+    corners.insert(corners.end(), {Point3(-c, -h, -s), Point3(c, -h, s), Point3(0.0f, h, 0.0f)});
+  }
+  Mesh m = scenetest::Triangles(corners);
+  for (int f = 0; f < triangles; f += 3) m.setFaceMtlIndex(f, 1);
+  return m;
+}
+
+// The faces [first, last) of mesh appended once more, on the same vertices and with the same material IDs.
+void AppendCopiesOf(Mesh& mesh, int first, int last) {
+  const int before = mesh.getNumFaces();
+  mesh.setNumFaces(before + last - first);
+  for (int f = first; f < last; ++f) mesh.setFace(before + f - first, mesh.getFace(f));
+}
+
+// How many intersection segments share their ends with another one.
+int CoincidingIntersections(const std::vector<Seg>& segs) {
+  std::map<std::tuple<float, float, float, float>, int> count;
+  for (const Seg& s : segs)
+    if (s.kind == 3) ++count[{s.s.start.x, s.s.start.y, s.s.end.x, s.s.end.y}];
+  int n = 0;
+  for (const auto& [ends, k] : count) n += k > 1 ? k : 0;
+  return n;
+}
+
+class CoincidentLinesTest : public edgetest::ObjectEdgesFixture {
+ protected:
+  void TearDown() override {
+    TheLineScene().SetGroupCoincidentLines(true);
+    edgetest::ObjectEdgesFixture::TearDown();
+  }
+
+  std::vector<Seg> ExtractWith(bool group, int threads, Kvo3Line* line, RenderGlobalContext* rgc) {
+    TheLineScene().SetGroupCoincidentLines(group);
+    TheLineScene().SetThreads(threads);
+    EXPECT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    EXPECT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
+    return Segments();
+  }
+
+  static void ExpectSameSegments(const std::vector<Seg>& alone, const std::vector<Seg>& grouped) {
+    ASSERT_EQ(alone.size(), grouped.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      ASSERT_EQ(alone[i].side, grouped[i].side) << "segment " << i;
+      ASSERT_EQ(alone[i].record, grouped[i].record) << "segment " << i;
+      ASSERT_EQ(std::memcmp(&alone[i].s, &grouped[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+    }
+  }
+};
+
+TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) {
+  // Occluders 20 units in front of the fan's axis, each over a part of it: a plain face; a face whose none-mask list
+  // names the fan's material of ID 1 (the lines with a face of that ID stay visible under it, the others are
+  // hidden); a face whose hidden-mask list names it (those lines are dropped there, the others hidden).
+  enum Occluder { kPlain, kNoneMask, kHiddenMask };
+  struct Case {
+    const char* name;
+    int triangles;
+    float turn;
+    bool parallel;
+    std::vector<std::pair<Occluder, float>> occluders;  // kind, and the lower y of a band 6 units high
+    int copies;                                         // copies of the fan's first face (lines on its lines)
+  };
+  const Case cases[] = {
+      {"a fan alone", 24, 0.1f, false, {}, 0},
+      {"a fan behind faces that hide its lines alike or by material ID",
+       21,
+       0.3f,
+       false,
+       {{kPlain, -14.0f}, {kNoneMask, -6.0f}, {kHiddenMask, 2.0f}},
+       2},
+      {"a fan seen by a parallel camera", 18, 0.2f, true, {{kNoneMask, -8.0f}, {kPlain, 0.0f}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    if (c.parallel) {
+      ViewParams vp;
+      vp.projType = kProjParallel;
+      vp.zoom = 0.1f;
+      vp.distance = 100.0f;
+      vp.nearClip = 1.0f;
+      vp.farClip = 1000.0f;
+      ASSERT_TRUE(f.rgc.SetView(640, 480, vp));
+    } else {
+      ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    }
+    auto* m2 = new scenetest::TwoSidedMtl;
+    auto* fanMtl = new MultiMtl(2);
+    fanMtl->SetSubMtl(0, new scenetest::TwoSidedMtl);
+    fanMtl->SetSubMtl(1, m2);
+    Mesh fan = Fan(c.triangles, 12.0f, 16.0f, c.turn);
+    if (c.copies > 0) {
+      Mesh first = fan;
+      first.setNumFaces(1);
+      for (int k = 0; k < c.copies; ++k) fan = edgetest::Combined(fan, first);
+    }
+    f.Add(fan, At(0.0f, 0.0f, -60.0f), fanMtl, true, "fan");
+    for (const auto& [kind, y] : c.occluders) {
+      Mtl* mtl = nullptr;
+      if (kind != kPlain) {
+        Kvo3MtlLine* line = NewMtlLine();
+        IParamBlock2* b = line->GetParamBlockByID(Kvo3MtlLine::kBasicBlock);
+        b->SetValue(kind == kNoneMask ? Kvo3MtlLine::kNoneMaskTargetEnable : Kvo3MtlLine::kHiddenMaskTargetEnable, 0,
+                    1);
+        line->AddMaterials(TabOfItems<Mtl>({m2}), kind == kNoneMask ? 0 : 1);
+        mtl = line;
+      }
+      f.Add(edgetest::Quad(-20.0f, y, 20.0f, y + 6.0f), At(0.0f, 0.0f, -40.0f), mtl);
+    }
+    Kvo3Lineset* set = NamedLineset("fan");
+    set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
+    OnlyKinds(set, {3}, {3});
+    Kvo3Line* line = NewLine({set});
+    RenderGlobalContext* rgc = f.Finish();
+
+    const std::vector<Seg> alone = ExtractWith(false, 1, line, rgc);
+    const std::vector<Seg> grouped = ExtractWith(true, 8, line, rgc);
+    if (&c == &cases[1]) Picture(f, "coincident-lines");
+    EXPECT_GT(CoincidingIntersections(alone), 2 * c.triangles) << "the fan's lines must lie on few segments";
+    EXPECT_GT(LengthOf(alone, 0), 0.0f);
+    if (!c.occluders.empty()) {
+      EXPECT_GT(LengthOf(alone, 1), 0.0f);
+    }
+    ExpectSameSegments(alone, grouped);
+    ExpectSameSegments(alone, ExtractWith(true, 1, line, rgc));
+    renderer.Clear();
+  }
+}
+
+TEST_F(CoincidentLinesTest, EveryEdgeOnASegmentGetsFromTheSharedOccludersWhatItGetsAlone) {
+  // A segment across the image at depth 80 and, in front of it, overlapping bands of faces: three plain quads of
+  // object 0 at three depths (its faces of material ID 1 take the listed material's slot), one of them copied
+  // on its vertices; three quads of object 1 whose none-mask list names that material; one quad of object 2 whose
+  // hidden-mask list names it. The segment is then looked at as an edge of every pair of object 0's faces, alone and
+  // through the occluders found once: an edge exempts its own faces (never a copy of one), and the none-mask and
+  // hidden-mask faces by the material ID of its faces.
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  auto* m2 = new scenetest::TwoSidedMtl;
+  auto* ownMtl = new MultiMtl(2);
+  ownMtl->SetSubMtl(0, new scenetest::TwoSidedMtl);
+  ownMtl->SetSubMtl(1, m2);
+  Mesh own = edgetest::Quad(-30.0f, -8.0f, 10.0f, 8.0f, 0.0f);
+  own = edgetest::Combined(own, edgetest::Quad(-20.0f, -8.0f, 20.0f, 8.0f, -4.0f));
+  own = edgetest::Combined(own, edgetest::Quad(-10.0f, -8.0f, 30.0f, 8.0f, -8.0f));
+  for (int f : {1, 2, 5}) own.setFaceMtlIndex(f, 1);
+  AppendCopiesOf(own, 2, 4);
+  frame.Add(own, At(0.0f, 0.0f, -40.0f), ownMtl);
+  auto maskMtl = [&](bool none) {
+    Kvo3MtlLine* line = NewMtlLine();
+    line->GetParamBlockByID(Kvo3MtlLine::kBasicBlock)
+        ->SetValue(none ? Kvo3MtlLine::kNoneMaskTargetEnable : Kvo3MtlLine::kHiddenMaskTargetEnable, 0, 1);
+    line->AddMaterials(TabOfItems<Mtl>({m2}), none ? 0 : 1);
+    return line;
+  };
+  Mesh none = edgetest::Quad(-25.0f, -8.0f, 5.0f, 8.0f, 0.0f);
+  none = edgetest::Combined(none, edgetest::Quad(-15.0f, -8.0f, 15.0f, 8.0f, -4.0f));
+  none = edgetest::Combined(none, edgetest::Quad(-5.0f, -8.0f, 25.0f, 8.0f, -8.0f));
+  frame.Add(none, At(0.0f, 0.0f, -45.0f), maskMtl(true));
+  frame.Add(edgetest::Quad(0.0f, -8.0f, 40.0f, 8.0f), At(0.0f, 0.0f, -30.0f), maskMtl(false));
+  RenderGlobalContext* rgc = frame.Finish();
+  LineScene& scene = TheLineScene();
+  ASSERT_TRUE(scene.Setup(rgc, 0, 0));
+  const LineScenePass pass(scene, 0.0f, nullptr);
+  for (LineSceneObject& obj : scene.Objects()) ASSERT_TRUE(obj.BuildFaceBuckets() && obj.ComputeFaceNormals());
+  const SightRaySetup rays = MakeSightRaySetup(scene);
+  const Point3 p(-40.0f, 1.0f, -80.0f), q(40.0f, -1.0f, -80.0f);
+  const Point2 s = scene.Project(p), e = scene.Project(q);
+  SegmentCandidates candidates;
+  CollectCandidateBuckets(scene, s, e, candidates, nullptr);
+  SampleOccluders occluders;
+  const int n = FindSampleOccluders(scene, rays, s, e, p, q, candidates, occluders);
+  ASSERT_GT(n, 300);
+  const LineSceneObject* o = scene.GetObject(0);
+  const int faces = o->Instance()->mesh->getNumFaces();
+  // How many edges get other answers than the first (which exempts one face of its own), and how many lose samples
+  // to the hidden-mask face.
+  int differing = 0, dropping = 0;
+  BitArray occluded, kept, sharedOccluded, sharedKept, firstOccluded, firstKept;
+  for (int f1 = 0; f1 < faces; ++f1) {
+    for (int f2 = -1; f2 < faces; ++f2) {
+      const EdgeOwners owners{f1, f2, o, f2 < 0 ? nullptr : o};
+      ASSERT_EQ(SampleVisibility(scene, rays, s, e, p, q, candidates, occluded, kept, owners, nullptr, nullptr), n);
+      EdgeSampleVisibility(occluders, owners, sharedOccluded, sharedKept);
+      EXPECT_EQ(occluded, sharedOccluded) << "faces " << f1 << ", " << f2;
+      EXPECT_EQ(kept, sharedKept) << "faces " << f1 << ", " << f2;
+      if (f1 == 0 && f2 < 0) {
+        firstOccluded = occluded;
+        firstKept = kept;
+      }
+      differing += !(occluded == firstOccluded) || !(kept == firstKept);
+      dropping += kept.NumberSet() < n;
+    }
+  }
+  EXPECT_GT(firstOccluded.NumberSet(), n / 2);
+  EXPECT_GT(dropping, 0);
+  EXPECT_GT(differing, faces);
+}
+
+// A fan of 200 triangles (each on vertices of its own) with intersection lines on: some 20,000 lines on a few hundred
+// screen segments, each sampled over some 300 points that lie under the whole fan. Line by line that is over 10^9
+// face tests (minutes under the sanitizers); with the samples of one segment looked at once, a few per sample of a
+// line. The child, on one thread, may spend 30 seconds of CPU time and grow by 400 MiB.
+TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto body = [this] {
+    TheLineScene().SetThreads(1);
+    const rlimit cpu{30, 30};
+    setrlimit(RLIMIT_CPU, &cpu);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss;
+    const int triangles = 200;
+    EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
+    frame.Add(Fan(triangles, 40.0f, 35.0f, 0.1f), At(0.0f, 0.0f, -200.0f), new scenetest::TwoSidedMtl);
+    Kvo3Lineset* set = SetOf({0});
+    OnlyKinds(set, {3}, {3});
+    const std::vector<Seg> segs = Extract(NewLine({set}));
+    EXPECT_GE(CountOf(segs, 0, 3) + CountOf(segs, 1, 3), triangles * (triangles - 1) / 4);
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
+  };
+  EXPECT_EXIT(
+      {
+        ChildChecks checks;
+        body();
+        std::exit(checks.Report());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
