@@ -482,6 +482,9 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
   o.firstMasked.clear();
   o.masked.clear();
   o.mayMeetHiddenMask = false;
+  o.query = candidates.query;
+  o.points.assign(static_cast<std::size_t>(n), Point2());
+  o.depths.assign(2 * static_cast<std::size_t>(n), 0.0f);
   if (candidates.index) {
     o.mayMeetHiddenMask = candidates.index->AnyHiddenMaskTargets();
   } else {
@@ -503,19 +506,27 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
       o.dropped[static_cast<std::size_t>(i)] = 1;
       continue;
     }
+    float* depth = &o.depths[2 * static_cast<std::size_t>(i)];
+    depth[0] = ray.origin.z + ray.direction.z * param;
+    depth[1] = ray.origin.z + ray.direction.z * lower;
+    o.points[static_cast<std::size_t>(i)] = m;
+    // Any edge's owners: a stack asked without exempting own faces does not look at them.
+    const EdgeOwners anyEdge;
 
     // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
     // targets hide the sample from every edge, and end the search.
     ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-      if (MissesDepthRange(b, ray.origin.z + ray.direction.z * param, ray.origin.z + ray.direction.z * lower))
-        return false;
+      if (MissesDepthRange(b, depth[0], depth[1])) return false;
       const Point3 pa = ray.At(param);
       const Point3 pb = ray.At(lower);
       const LineSceneObject* obj = b.owner;
+      const FaceStack* stack = obj->StackBucketOf(b);
       return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
         Point3 x;
         if (!StrictCrossing(f, pa, pb, x)) return false;
         if (OutsideClipPlanes(scene, x)) return false;
+        // A stack none of whose copies would be looked at here hides the sample from no edge.
+        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
         const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
         int alike = 0;
         for (std::size_t k = from; k < o.faces.size(); ++k) {
@@ -524,7 +535,7 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
           alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
         }
         if (alike >= kAlikeEnough) return false;
-        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags});
+        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags, stack});
         return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
       });
     });
@@ -537,11 +548,14 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
       const Point3 pa = ray.At(param);
       const Point3 pb = ray.At(lower);
       const LineSceneObject* obj = b.owner;
+      const FaceStack* stack = obj->StackBucketOf(b);
       ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
         if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
         Point3 x;
         if (!StrictCrossing(f, pa, pb, x)) return false;
         if (OutsideClipPlanes(scene, x)) return false;
+        // Own faces hide their edges here too, so a stack hides if any copy would be looked at.
+        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, nullptr)) return false;
         const int mtlId = FaceMtlId(obj, f.face);
         for (std::size_t k = maskedFrom; k < o.masked.size(); ++k)
           if (o.masked[k].obj == obj && o.masked[k].mtlId == mtlId) return false;
@@ -572,8 +586,10 @@ void EdgeSampleVisibility(const SampleOccluders& occluders, const EdgeOwners& ow
     bool hidden = false;
     for (std::int32_t k = o.first[at]; k < o.first[at + 1] && !hidden; ++k) {
       const SampleOccluder& h = o.faces[static_cast<std::size_t>(k)];
-      hidden = !OwnStack(owners, h.obj, h.face) &&
-               !((h.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(h.obj, h.mtlId, owners));
+      const bool passedBy =
+          h.stack ? !StackCounts(h.obj, *h.stack, h.face, owners, true, o.query, o.points[at], &o.depths[2 * at])
+                  : OwnStack(owners, h.obj, h.face);
+      hidden = !passedBy && !((h.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(h.obj, h.mtlId, owners));
     }
     if (!hidden) continue;
     occluded.Set(i);

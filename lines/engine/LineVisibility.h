@@ -41,6 +41,7 @@ class LineBucketIndex;
 class LineScene;
 class LineSceneObject;
 struct FaceBucket;
+struct FaceStack;
 
 // The buckets the samples of one segment may look at.
 struct SegmentCandidates {
@@ -71,7 +72,7 @@ struct EdgeOwners {
 
 // The sight-ray set-up of one pass: where parallel rays start and the lowest ray parameter that counts.
 struct SightRaySetup {
-  float originDepth = 0.0f;    // parallel views: the camera z the rays start from
+  float originDepth = 0.0f;     // parallel views: the camera z the rays start from
   float lowerParameter = 0.0f;  // 0, or -1e30 for a view without depth limits
   // The pass's abort callback, when sampling is to stop early once the host's abort is raised (AbortRaised).
   const CheckAbortCallback* abort = nullptr;
@@ -111,6 +112,8 @@ struct SampleOccluder {
   int face = -1;
   int mtlId = 0;  // looked up only for faces with none-mask or hidden-mask targets
   std::uint8_t flags = 0;
+  // The stack whose bucket it was found in (LineSceneObject::StackBucketOf), whose copies each edge asks about.
+  const FaceStack* stack = nullptr;
 };
 
 // The faces that may hide the samples of one screen segment from an edge on it, found once for every edge on it.
@@ -125,6 +128,11 @@ struct SampleOccluders {
   std::vector<std::int32_t> firstMasked;  // the same for the hidden-mask faces in front of each sample
   std::vector<SampleOccluder> masked;     // one per object and material ID
   bool mayMeetHiddenMask = false;
+  // What a stack's copies are asked about for an edge: the segment's query box, and per sample its screen point
+  // and the camera depths its ray is tested between.
+  FBox2 query;
+  std::vector<Point2> points;
+  std::vector<float> depths;  // two per sample
 };
 
 // The occluders of screen segment s-e (camera ends p-q) among candidates, for every edge on it. Returns the sample

@@ -18,6 +18,7 @@
 #include "host/sdk/IParamBlock2.h"
 #include "host/sdk/MultiMtl.h"
 #include "lines/engine/LineScene.h"
+#include "lines/engine/LineSceneObject.h"
 #include "lines/engine/LineVisibility.h"
 #include "material/Kvo3MtlLine.h"
 #include "tests/ChildChecks.h"
@@ -100,6 +101,7 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
     bool parallel;
     std::vector<std::pair<Occluder, float>> occluders;  // kind, and the lower y of a band 6 units high
     int copies;                                         // copies of the fan's first face (lines on its lines)
+    int stacked = 0;  // copies of a triangle over the axis, each followed by a tiny triangle elsewhere
   };
   const Case cases[] = {
       {"a fan alone", 24, 0.1f, false, {}, 0},
@@ -110,6 +112,7 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
        {{kPlain, -14.0f}, {kNoneMask, -6.0f}, {kHiddenMask, 2.0f}},
        2},
       {"a fan seen by a parallel camera", 18, 0.2f, true, {{kNoneMask, -8.0f}, {kPlain, 0.0f}}, 1},
+      {"a fan behind copies of a triangle folded across their buckets", 20, 0.15f, false, {{kPlain, -14.0f}}, 0, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,6 +151,7 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
       }
       f.Add(edgetest::Quad(-20.0f, y, 20.0f, y + 6.0f), At(0.0f, 0.0f, -40.0f), mtl);
     }
+    if (c.stacked > 0) f.Add(edgetest::InterleavedTriangle(c.stacked, 5.0f, 1, 14.0f), At(0.0f, 6.0f, -40.0f));
     Kvo3Lineset* set = NamedLineset("fan");
     set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
     OnlyKinds(set, {3}, {3});
@@ -161,6 +165,10 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
     EXPECT_GT(LengthOf(alone, 0), 0.0f);
     if (!c.occluders.empty()) {
       EXPECT_GT(LengthOf(alone, 1), 0.0f);
+    }
+    if (c.stacked > 0) {
+      const LineSceneObject* stack = TheLineScene().GetObject(1 + static_cast<int>(c.occluders.size()));
+      EXPECT_FALSE(stack->StackBuckets().empty()) << "the copies must fold across their buckets";
     }
     ExpectSameSegments(alone, grouped);
     ExpectSameSegments(alone, ExtractWith(true, 1, line, rgc));

@@ -83,6 +83,26 @@ inline Mesh Fold(float degrees) {
   return m;
 }
 
+// copies of one triangle facing the camera, each followed by `between` tiny triangles of its own, every one elsewhere
+// on a ring of radius ring around the stack (so that no two buckets have the same boxes, and none holds another's).
+// Every `turned`-th copy (when turned > 0) is turned the other way.
+inline Mesh InterleavedTriangle(int copies, float size, int between, float ring, int turned = 0) {
+  const Point3 t[3] = {Point3(-size, -0.8f * size, 0.0f), Point3(size, -0.8f * size, 0.0f),
+                       Point3(0.0f, 0.9f * size, 0.0f)};
+  std::vector<Point3> corners;
+  const int others = copies * between;
+  for (int c = 0, o = 0; c < copies; ++c) {
+    const bool turn = turned > 0 && c % turned == turned - 1;
+    corners.insert(corners.end(), {t[0], turn ? t[2] : t[1], turn ? t[1] : t[2]});
+    for (int k = 0; k < between; ++k, ++o) {
+      const float a = 6.2831853f * static_cast<float>(o) / static_cast<float>(others);
+      const Point3 at(ring * std::cos(a), ring * std::sin(a), 0.1f * static_cast<float>(o % 7));
+      corners.insert(corners.end(), {at, at + Point3(0.05f, 0.0f, 0.0f), at + Point3(0.0f, 0.05f, 0.0f)});
+    }
+  }
+  return scenetest::Triangles(corners);
+}
+
 // One mesh holding the faces of both.
 inline Mesh Combined(const Mesh& a, const Mesh& b) {
   Mesh m;

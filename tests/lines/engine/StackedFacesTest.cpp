@@ -49,26 +49,6 @@ Mesh StackedTriangle(int copies, float size) {
   return m;
 }
 
-// copies of one triangle facing the camera, each followed by `between` tiny triangles of its own, every one elsewhere
-// on a ring of radius ring around the stack (so that no two buckets have the same boxes, and none holds another's).
-// Every `turned`-th copy (when turned > 0) is turned the other way.
-Mesh InterleavedTriangle(int copies, float size, int between, float ring, int turned = 0) {
-  const Point3 t[3] = {Point3(-size, -0.8f * size, 0.0f), Point3(size, -0.8f * size, 0.0f),
-                       Point3(0.0f, 0.9f * size, 0.0f)};
-  std::vector<Point3> corners;
-  const int others = copies * between;
-  for (int c = 0, o = 0; c < copies; ++c) {
-    const bool turn = turned > 0 && c % turned == turned - 1;
-    corners.insert(corners.end(), {t[0], turn ? t[2] : t[1], turn ? t[1] : t[2]});
-    for (int k = 0; k < between; ++k, ++o) {
-      const float a = 6.2831853f * static_cast<float>(o) / static_cast<float>(others);
-      const Point3 at(ring * std::cos(a), ring * std::sin(a), 0.1f * static_cast<float>(o % 7));
-      corners.insert(corners.end(), {at, at + Point3(0.05f, 0.0f, 0.0f), at + Point3(0.0f, 0.05f, 0.0f)});
-    }
-  }
-  return scenetest::Triangles(corners);
-}
-
 class StackedFacesTest : public edgetest::ObjectEdgesFixture {
  protected:
   void TearDown() override {
@@ -151,8 +131,8 @@ TEST_F(StackedFacesTest, CopiesBetweenOtherFacesGiveTheSegmentsOfEveryCopyLooked
   // stands through the stack (intersection lines) and a box stands beside it (edges hidden by the stack and hiding it),
   // a sphere lies behind it, and a second stack of 300 copies, each followed by three others, lies half over the
   // sphere's outline, in front of it.
-  const Mesh stack = InterleavedTriangle(600, 5.0f, 1, 14.0f, 5);
-  const Mesh front = InterleavedTriangle(300, 3.0f, 3, 9.0f);
+  const Mesh stack = edgetest::InterleavedTriangle(600, 5.0f, 1, 14.0f, 5);
+  const Mesh front = edgetest::InterleavedTriangle(300, 3.0f, 3, 9.0f);
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
   const Mesh crossing =
       scenetest::Triangles({Point3(-2.0f, -1.0f, -3.0f), Point3(3.0f, -1.0f, -3.0f), Point3(0.5f, 2.0f, 3.0f)});
@@ -247,7 +227,8 @@ TEST_P(StackedCopiesCost, ThousandsOfCopiesCostAboutWhatOneFaceCosts) {
     EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
     // Interleaved: each copy followed by a tiny triangle of its own elsewhere, so that no two buckets have the
     // same boxes.
-    const Mesh stack = interleaved ? InterleavedTriangle(copies, 2.0f, 1, 6.0f) : StackedTriangle(copies, 2.0f);
+    const Mesh stack =
+        interleaved ? edgetest::InterleavedTriangle(copies, 2.0f, 1, 6.0f) : StackedTriangle(copies, 2.0f);
     frame.Add(edgetest::Combined(stack, crossing), At(0.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
     Kvo3Lineset* set = SetOf({0});
     OnlyKinds(set, {1, 2, 3}, {1, 2, 3});
