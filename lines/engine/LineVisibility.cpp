@@ -311,6 +311,47 @@ bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::ui
   });
 }
 
+// Where sample i of the n of segment s-e (camera ends p-q) is looked at: its screen point m, its sight ray and the
+// ray parameter of the sample. False when the sample is dropped (at the eye, or
+// outside a clip plane).
+struct SampleSights {
+  LineScene& scene;
+  const SightRaySetup& rays;
+  Point2 s, e;
+  Point3 p, q;
+  int n;
+  bool parallel = scene.IsParallel();
+  float pixelArea = std::fabs(scene.XScale() * scene.YScale());
+  float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
+
+  bool At(int i, Point2& m, SightRay& ray, float& param) const {
+    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+    const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
+    m = s + (e - s) * t;
+    if (parallel) {
+      ray.origin = Point3(c.x, c.y, rays.originDepth);
+      ray.direction = Point3(0.0f, 0.0f, -1.0f);
+      param = rays.originDepth - c.z - parallelBias;
+    } else {
+      const float len = Length(c);
+      if (len == 0.0f) return false;
+      ray.origin = Point3();
+      ray.direction = c / len;
+      const float bias = c.z < 0.0f ? std::sqrt(std::fabs(c.z * c.z * 1.0e-4f / pixelArea)) : 0.0f;
+      param = len - bias;
+    }
+    return !OutsideClipPlanes(scene, c);
+  }
+};
+
+// Whether a hidden-mask face may lie among the candidates.
+bool MayMeetHiddenMask(const SegmentCandidates& candidates) {
+  if (candidates.index) return candidates.index->AnyHiddenMaskTargets();
+  for (const FaceBucket* b : candidates.scanned)
+    if (b->orFlags & FF_HIDDEN_MASK_TARGETS) return true;
+  return false;
+}
+
 }  // namespace
 
 int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
@@ -330,43 +371,17 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
     sideFlags[0] = outlineTest->sideFlags[0];
     sideFlags[1] = outlineTest->sideFlags[1];
   }
-  bool mayMeetHiddenMask = false;
-  if (candidates.index) {
-    mayMeetHiddenMask = candidates.index->AnyHiddenMaskTargets();
-  } else {
-    for (const FaceBucket* b : candidates.scanned)
-      mayMeetHiddenMask = mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
-  }
-
-  const bool parallel = scene.IsParallel();
-  const float pixelArea = std::fabs(scene.XScale() * scene.YScale());
-  const float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
+  const bool mayMeetHiddenMask = MayMeetHiddenMask(candidates);
+  const SampleSights sights{scene, rays, s, e, p, q, n};
   const float lower = rays.lowerParameter;
 
   for (int i = 0; i < n; ++i) {
     // A sample under a stack of faces costs as much as the stack is deep.
     if (i % kAbortSamples == 0 && AbortRaised(rays.abort)) return 0;
-    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-    const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
-    const Point2 m = s + (e - s) * t;
-
+    Point2 m;
     SightRay ray;
     float param;
-    if (parallel) {
-      ray.origin = Point3(c.x, c.y, rays.originDepth);
-      ray.direction = Point3(0.0f, 0.0f, -1.0f);
-      param = rays.originDepth - c.z - parallelBias;
-    } else {
-      const float len = Length(c);
-      if (len == 0.0f) {
-        kept.Clear(i);
-        continue;
-      }
-      ray.direction = c / len;
-      const float bias = c.z < 0.0f ? std::sqrt(std::fabs(c.z * c.z * 1.0e-4f / pixelArea)) : 0.0f;
-      param = len - bias;
-    }
-    if (OutsideClipPlanes(scene, c)) {
+    if (!sights.At(i, m, ray, param)) {
       kept.Clear(i);
       continue;
     }
@@ -426,39 +441,6 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
 
 namespace {
 
-// Where sample i of the n of segment s-e (camera ends p-q) is looked at, as SampleVisibility looks at it: its screen
-// point m, its sight ray and the ray parameter of the sample. False when the sample is dropped (at the eye, or
-// outside a clip plane).
-struct SampleSights {
-  LineScene& scene;
-  const SightRaySetup& rays;
-  Point2 s, e;
-  Point3 p, q;
-  int n;
-  bool parallel = scene.IsParallel();
-  float pixelArea = std::fabs(scene.XScale() * scene.YScale());
-  float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
-
-  bool At(int i, Point2& m, SightRay& ray, float& param) const {
-    const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-    const Point3 c = p + (q - p) * scene.DepthFraction(p.z, q.z, t);
-    m = s + (e - s) * t;
-    if (parallel) {
-      ray.origin = Point3(c.x, c.y, rays.originDepth);
-      ray.direction = Point3(0.0f, 0.0f, -1.0f);
-      param = rays.originDepth - c.z - parallelBias;
-    } else {
-      const float len = Length(c);
-      if (len == 0.0f) return false;
-      ray.origin = Point3();
-      ray.direction = c / len;
-      const float bias = c.z < 0.0f ? std::sqrt(std::fabs(c.z * c.z * 1.0e-4f / pixelArea)) : 0.0f;
-      param = len - bias;
-    }
-    return !OutsideClipPlanes(scene, c);
-  }
-};
-
 // Whether a face with flags `flags` and the key (obj, mtlId) is exempted by the same edges as occluder h: faces
 // without none-mask targets only as own faces, the others also by their object and material ID.
 bool ExemptedAlike(const SampleOccluder& h, const LineSceneObject* obj, int mtlId, std::uint8_t flags) {
@@ -481,16 +463,10 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
   o.faces.clear();
   o.firstMasked.clear();
   o.masked.clear();
-  o.mayMeetHiddenMask = false;
+  o.mayMeetHiddenMask = MayMeetHiddenMask(candidates);
   o.query = candidates.query;
   o.points.assign(static_cast<std::size_t>(n), Point2());
   o.depths.assign(2 * static_cast<std::size_t>(n), 0.0f);
-  if (candidates.index) {
-    o.mayMeetHiddenMask = candidates.index->AnyHiddenMaskTargets();
-  } else {
-    for (const FaceBucket* b : candidates.scanned)
-      o.mayMeetHiddenMask = o.mayMeetHiddenMask || (b->orFlags & FF_HIDDEN_MASK_TARGETS);
-  }
   const SampleSights sights{scene, rays, s, e, p, q, n};
   const float lower = rays.lowerParameter;
 
