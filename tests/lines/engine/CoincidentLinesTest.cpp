@@ -78,15 +78,6 @@ class CoincidentLinesTest : public edgetest::ObjectEdgesFixture {
     EXPECT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
     return Segments();
   }
-
-  static void ExpectSameSegments(const std::vector<Seg>& alone, const std::vector<Seg>& grouped) {
-    ASSERT_EQ(alone.size(), grouped.size());
-    for (std::size_t i = 0; i < alone.size(); ++i) {
-      ASSERT_EQ(alone[i].side, grouped[i].side) << "segment " << i;
-      ASSERT_EQ(alone[i].record, grouped[i].record) << "segment " << i;
-      ASSERT_EQ(std::memcmp(&alone[i].s, &grouped[i].s, sizeof(LineSegment)), 0) << "segment " << i;
-    }
-  }
 };
 
 TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) {
@@ -170,8 +161,8 @@ TEST_F(CoincidentLinesTest, LinesOnOneSegmentGetTheSegmentsOfEachLookedAtAlone) 
       const LineSceneObject* stack = TheLineScene().GetObject(1 + static_cast<int>(c.occluders.size()));
       EXPECT_FALSE(stack->StackBuckets().empty()) << "the copies must fold across their buckets";
     }
-    ExpectSameSegments(alone, grouped);
-    ExpectSameSegments(alone, ExtractWith(true, 1, line, rgc));
+    edgetest::ExpectSameSegments(alone, grouped);
+    edgetest::ExpectSameSegments(alone, ExtractWith(true, 1, line, rgc));
     renderer.Clear();
   }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,16 @@ struct Seg {
   Point2 Mid() const { return (s.start + s.end) * 0.5f; }
   float Len() const { return Length(s.end - s.start); }
 };
+
+// Expects two extractions of one scene to give the same segments, in the same order, bit for bit.
+inline void ExpectSameSegments(const std::vector<Seg>& expected, const std::vector<Seg>& actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(expected[i].side, actual[i].side) << "segment " << i;
+    ASSERT_EQ(expected[i].record, actual[i].record) << "segment " << i;
+    ASSERT_EQ(std::memcmp(&expected[i].s, &actual[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+  }
+}
 
 inline Mesh BoxMesh(float size) {
   Mesh m;

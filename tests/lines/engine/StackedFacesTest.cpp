@@ -117,12 +117,7 @@ TEST_F(StackedFacesTest, StacksGiveTheSegmentsOfEveryCopyLookedAtAlone) {
   EXPECT_GT(LengthOf(folded, 0), 0.0f);
   EXPECT_GT(LengthOf(folded, 1), 0.0f);
   EXPECT_GT(CountOf(folded, 0, 3) + CountOf(folded, 1, 3), 0);
-  ASSERT_EQ(alone.size(), folded.size());
-  for (std::size_t i = 0; i < alone.size(); ++i) {
-    ASSERT_EQ(alone[i].side, folded[i].side) << "segment " << i;
-    ASSERT_EQ(alone[i].record, folded[i].record) << "segment " << i;
-    ASSERT_EQ(std::memcmp(&alone[i].s, &folded[i].s, sizeof(LineSegment)), 0) << "segment " << i;
-  }
+  edgetest::ExpectSameSegments(alone, folded);
 }
 
 TEST_F(StackedFacesTest, CopiesBetweenOtherFacesGiveTheSegmentsOfEveryCopyLookedAtAlone) {
@@ -163,12 +158,7 @@ TEST_F(StackedFacesTest, CopiesBetweenOtherFacesGiveTheSegmentsOfEveryCopyLooked
   EXPECT_GT(LengthOf(folded, 0), 0.0f);
   EXPECT_GT(LengthOf(folded, 1), 0.0f);
   EXPECT_GT(CountOf(folded, 0, 3) + CountOf(folded, 1, 3), 0);
-  ASSERT_EQ(alone.size(), folded.size());
-  for (std::size_t i = 0; i < alone.size(); ++i) {
-    ASSERT_EQ(alone[i].side, folded[i].side) << "segment " << i;
-    ASSERT_EQ(alone[i].record, folded[i].record) << "segment " << i;
-    ASSERT_EQ(std::memcmp(&alone[i].s, &folded[i].s, sizeof(LineSegment)), 0) << "segment " << i;
-  }
+  edgetest::ExpectSameSegments(alone, folded);
 }
 
 TEST_F(StackedFacesTest, TwoCrossingStacksGiveTheLineOfEveryPairOfCopies) {
