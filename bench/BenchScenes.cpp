@@ -226,6 +226,12 @@ void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string&
   if (!bitmap.WritePngFile((dir / (name + ".png")).string(), 8, &error)) Fail(error);
 }
 
+double PeakRssMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

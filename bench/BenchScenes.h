@@ -48,3 +48,6 @@ void BuildAndRenderFrame(BenchHost& host, RenderFrame& frame, const std::string&
 
 // The CPU time of every thread of the process so far, in seconds.
 double ProcessCpuSeconds();
+
+// The process's peak resident set so far, in MiB.
+double PeakRssMegabytes();

@@ -25,12 +25,6 @@ namespace {
 
 BenchHost* gHost = nullptr;
 
-double PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "bench_coincidentlines: %s\n", why.c_str());
   std::abort();
@@ -88,14 +82,14 @@ void BM_CoincidentLinesExtract(benchmark::State& state) {
     if (renderer.Extract(effect, 0, &frame.Context(), nullptr, nullptr) != 1) state.SkipWithError("extraction failed");
   }
   const double extracted = ProcessCpuSeconds();
-  const double extractedRss = PeakRssMb();
+  const double extractedRss = PeakRssMegabytes();
   std::uint64_t segments = 0;
   for (int i = 0; i < renderer.NumRecords(); ++i)
     for (int k = 0; k < renderer.GetRecord(i)->drawBrushCount; ++k)
       segments += renderer.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)].NumSegments();
   if (renderer.Weld(0, nullptr) != 1) state.SkipWithError("weld failed");
   const double welded = ProcessCpuSeconds();
-  const double weldedRss = PeakRssMb();
+  const double weldedRss = PeakRssMegabytes();
   Bitmap bm(frame.Context().devWidth, frame.Context().devHeight);
   if (renderer.Draw(0, &bm, nullptr, nullptr) != 1) state.SkipWithError("draw failed");
   const double drawn = ProcessCpuSeconds();
@@ -105,7 +99,7 @@ void BM_CoincidentLinesExtract(benchmark::State& state) {
   state.counters["draw_cpu_s"] = drawn - welded;
   state.counters["extract_rss_mb"] = extractedRss;
   state.counters["weld_rss_mb"] = weldedRss;
-  state.counters["peak_rss_mb"] = PeakRssMb();
+  state.counters["peak_rss_mb"] = PeakRssMegabytes();
   renderer.Clear();
   scene.Clear();
   scene.SetGroupCoincidentLines(true);

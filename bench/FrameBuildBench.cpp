@@ -210,12 +210,6 @@ void BM_StageRayScene(benchmark::State& state) {
 
 // ---- one whole frame through the render road, for its time and peak memory ----
 
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 double Milliseconds(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
@@ -253,7 +247,7 @@ void BM_Road(benchmark::State& state, const std::string& scene) {
   if (frames == 0) std::abort();
   state.counters["first-ms"] = first[scene].first;
   state.counters["first-cpu-ms"] = first[scene].second;
-  state.counters["peak-MB"] = PeakMegabytes();
+  state.counters["peak-MB"] = PeakRssMegabytes();
 }
 
 template <class Fn>

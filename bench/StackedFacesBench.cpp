@@ -83,11 +83,9 @@ void Extract(benchmark::State& state, bool interleaved) {
   for (int i = 0; i < renderer.NumRecords(); ++i)
     for (int k = 0; k < renderer.GetRecord(i)->drawBrushCount; ++k)
       segments += renderer.GetRecord(i)->drawBrushes[static_cast<std::size_t>(k)].NumSegments();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["process_cpu_s"] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMegabytes();
   renderer.Clear();
   scene.Clear();
 }

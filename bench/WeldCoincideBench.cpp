@@ -24,10 +24,8 @@ void BM_WeldCoinciding(benchmark::State& state) {
     db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
     if (!db.Weld(0, nullptr, 1.0f, nullptr)) state.SkipWithError("weld failed");
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   state.counters["strokes"] = static_cast<double>(db.strokeCount);
-  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["peak_rss_mb"] = PeakRssMegabytes();
   state.SetItemsProcessed(state.iterations() * db.NumSegments());
   db.Clear();
   detail->DeleteThis();

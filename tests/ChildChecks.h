@@ -9,7 +9,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 class ChildChecks {
  public:
@@ -24,8 +27,8 @@ class ChildChecks {
       const testing::TestPartResult& r = results_.GetTestPartResult(i);
       if (!r.failed()) continue;
       ++failed;
-      std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "(unknown file)",
-                   r.line_number(), r.message());
+      std::fprintf(stderr, "%s:%d: Failure\n%s\n", r.file_name() ? r.file_name() : "(unknown file)", r.line_number(),
+                   r.message());
     }
     if (failed) std::fprintf(stderr, "%d check(s) failed in the child process\n", failed);
     std::fflush(stderr);
@@ -36,3 +39,22 @@ class ChildChecks {
   testing::TestPartResultArray results_;
   testing::ScopedFakeTestPartResultReporter reporter_;
 };
+
+// Runs body in a child process (EXPECT_EXIT) that may spend cpuSeconds of CPU time (RLIMIT_CPU: past it the child is
+// killed, and the test fails) and whose peak resident set may grow by less than growthKiB while body runs.
+template <class Body>
+void ExpectWithinLimitsInChild(rlim_t cpuSeconds, long growthKiB, Body&& body) {
+  auto child = [&] {
+    ChildChecks checks;
+    const rlimit cpu{cpuSeconds, cpuSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss;
+    body();
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - before, growthKiB) << "KiB";
+    std::exit(checks.Report());
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}

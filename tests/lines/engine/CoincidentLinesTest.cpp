@@ -5,8 +5,6 @@
 // square of its faces must cost about what its lines do, which a child process held to a CPU-time limit shows (looked
 // at line by line, every sample of every line met every face of the fan).
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -244,11 +242,6 @@ TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCo
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto body = [this] {
     TheLineScene().SetThreads(1);
-    const rlimit cpu{30, 30};
-    setrlimit(RLIMIT_CPU, &cpu);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const long before = usage.ru_maxrss;
     const int triangles = 200;
     EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
     frame.Add(Fan(triangles, 40.0f, 35.0f, 0.1f), At(0.0f, 0.0f, -200.0f), new scenetest::TwoSidedMtl);
@@ -256,16 +249,8 @@ TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCo
     OnlyKinds(set, {3}, {3});
     const std::vector<Seg> segs = Extract(NewLine({set}));
     EXPECT_GE(CountOf(segs, 0, 3) + CountOf(segs, 1, 3), triangles * (triangles - 1) / 4);
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
   };
-  EXPECT_EXIT(
-      {
-        ChildChecks checks;
-        body();
-        std::exit(checks.Report());
-      },
-      testing::ExitedWithCode(0), "");
+  ExpectWithinLimitsInChild(30, 400L * 1024L, body);
 }
 
 }  // namespace

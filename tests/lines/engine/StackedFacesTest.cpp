@@ -4,8 +4,6 @@
 // stack of thousands of copies must cost about what one face costs, which a child process held to a CPU-time limit
 // shows (the copies looked at one by one took minutes there).
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -206,11 +204,6 @@ TEST_P(StackedCopiesCost, ThousandsOfCopiesCostAboutWhatOneFaceCosts) {
   auto body = [this, interleaved] {
     // One thread, so that the limit counts the work and not the waiting of idle workers.
     TheLineScene().SetThreads(1);
-    const rlimit cpu{60, 60};
-    setrlimit(RLIMIT_CPU, &cpu);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const long before = usage.ru_maxrss;
     const int copies = 4000;
     const Mesh crossing =
         scenetest::Triangles({Point3(-0.8f, -0.4f, -1.2f), Point3(0.8f, -0.4f, -1.2f), Point3(0.0f, 0.6f, 1.2f)});
@@ -232,16 +225,8 @@ TEST_P(StackedCopiesCost, ThousandsOfCopiesCostAboutWhatOneFaceCosts) {
     }
     EXPECT_GE(stackEdges, 3 * copies);
     EXPECT_GE(intersections, copies);
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss - before, 400L * 1024L) << "KiB";
   };
-  EXPECT_EXIT(
-      {
-        ChildChecks checks;
-        body();
-        std::exit(checks.Report());
-      },
-      testing::ExitedWithCode(0), "");
+  ExpectWithinLimitsInChild(60, 400L * 1024L, body);
 }
 
 INSTANTIATE_TEST_SUITE_P(StackedFacesTest, StackedCopiesCost, testing::Values(false, true),
