@@ -2,7 +2,8 @@
 // passing through each other. Each iteration sets up the line scene and extracts the scene's line effect as a
 // frame does; only the intersection pass is timed (the object-edge pass before it builds the scene's per-object
 // caches, as it does in a frame). Arguments: triangles, and the threads of the line scene (0: one per core, at
-// most 8).
+// most 8). What a pass keeps for the next one is dropped before each iteration: every pass searches, as in a frame
+// whose view or meshes changed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,6 +65,7 @@ void BM_IntersectionPass(benchmark::State& state) {
   LineStages::Install(&stages);
   LineRenderer renderer;
   for (auto _ : state) {
+    DropKeptIntersectionSearch();
     scene.Setup(&frame.Context(), 0, 0);
     if (renderer.Extract(effect, 0, &frame.Context(), nullptr, nullptr) != 1) std::abort();
     state.SetIterationTime(stages.seconds);
@@ -72,6 +74,7 @@ void BM_IntersectionPass(benchmark::State& state) {
   LineStages::Install(nullptr);
   renderer.Clear();
   scene.Clear();
+  DropKeptIntersectionSearch();
 }
 BENCHMARK(BM_IntersectionPass)
     ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})

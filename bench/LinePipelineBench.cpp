@@ -9,7 +9,10 @@
 // of the lines drawn, so that a change of speed that changes a result shows, and so that a shuffled mesh can be
 // compared with its ordered self. Every stage also reports the CPU time of the whole process per iteration
 // ("cpu_ms", every thread), which tells the work apart from the wait on a loaded machine, and the intersection
-// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread).
+// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread). Every stage
+// drops what the intersection pass keeps for the next pass before each extraction, as a frame of a new view does,
+// except the "-warm" intersection stages, which time a pass after one of the same view (its search taken from the
+// pass before).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -111,6 +114,7 @@ void BM_Extract(benchmark::State& state) {
   LineRenderer renderer;
   for (auto _ : state) {
     state.PauseTiming();
+    DropKeptIntersectionSearch();
     TheLineScene().Setup(&gFrame->Context(), 0, 0);
     state.ResumeTiming();
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
@@ -145,6 +149,9 @@ void BM_Pipeline(benchmark::State& state) {
   LineRenderer renderer;
   Bitmap bm(gFrame->Context().devWidth, gFrame->Context().devHeight);
   for (auto _ : state) {
+    state.PauseTiming();
+    DropKeptIntersectionSearch();
+    state.ResumeTiming();
     Extract(renderer);
     renderer.Weld(0, nullptr);
     if (renderer.Draw(0, &bm, nullptr, nullptr) != 1) std::abort();
@@ -177,12 +184,19 @@ class TimedStages : public LineStages {
   double threadCpuSeconds = 0.0;  // on the calling thread: the whole pass when it runs on one thread
 };
 
-// Extraction as a frame runs it, with only its intersection pass timed.
-void BM_Intersections(benchmark::State& state) {
+// Extraction as a frame runs it, with only its intersection pass timed; warm: after a pass of the same view.
+void TimeIntersections(benchmark::State& state, bool warm) {
   TimedStages stages;
   LineStages::Install(&stages);
   LineRenderer renderer;
+  DropKeptIntersectionSearch();
+  if (warm) {
+    TheLineScene().Setup(&gFrame->Context(), 0, 0);
+    if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
+    stages.threadCpuSeconds = 0.0;
+  }
   for (auto _ : state) {
+    if (!warm) DropKeptIntersectionSearch();
     TheLineScene().Setup(&gFrame->Context(), 0, 0);
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
     state.SetIterationTime(stages.seconds);
@@ -191,6 +205,15 @@ void BM_Intersections(benchmark::State& state) {
       benchmark::Counter(1000.0 * stages.threadCpuSeconds, benchmark::Counter::kAvgIterations);
   LineStages::Install(nullptr);
   TheLineScene().Clear();
+  DropKeptIntersectionSearch();
+}
+
+void BM_Intersections(benchmark::State& state) {
+  TimeIntersections(state, false);
+}
+
+void BM_IntersectionsWarm(benchmark::State& state) {
+  TimeIntersections(state, true);
 }
 
 // Extraction as a frame runs it, with only its object-edge pass timed: the per-object work (projection, face flags
@@ -200,6 +223,7 @@ void BM_ObjectEdges(benchmark::State& state) {
   LineStages::Install(&stages);
   LineRenderer renderer;
   for (auto _ : state) {
+    DropKeptIntersectionSearch();
     TheLineScene().Setup(&gFrame->Context(), 0, 0);
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
     state.SetIterationTime(stages.objectSeconds);
@@ -211,6 +235,12 @@ void BM_ObjectEdges(benchmark::State& state) {
 void BM_IntersectionsOneThread(benchmark::State& state) {
   TheLineScene().SetThreads(1);
   BM_Intersections(state);
+  TheLineScene().SetThreads(0);
+}
+
+void BM_IntersectionsWarmOneThread(benchmark::State& state) {
+  TheLineScene().SetThreads(1);
+  BM_IntersectionsWarm(state);
   TheLineScene().SetThreads(0);
 }
 
@@ -258,7 +288,9 @@ void RegisterStages(const SceneSpec& scene) {
       {"setup", BM_Setup}, {"extract", BM_Extract}, {"weld", BM_Weld},
       {"draw", BM_Draw},   {"pipeline", BM_Pipeline}, {"pipeline-1-thread", BM_PipelineOneThread},
       {"object-edges", BM_ObjectEdges},     {"intersections", BM_Intersections},
-      {"intersections-1-thread", BM_IntersectionsOneThread}};
+      {"intersections-1-thread", BM_IntersectionsOneThread},
+      {"intersections-warm", BM_IntersectionsWarm},
+      {"intersections-warm-1-thread", BM_IntersectionsWarmOneThread}};
   for (const auto& [name, fn] : stages) {
     auto* b = benchmark::RegisterBenchmark((scene.name + "/" + name).c_str(),
                                            [scene, fn](benchmark::State& state) {
@@ -272,7 +304,8 @@ void RegisterStages(const SceneSpec& scene) {
                                                  1000.0 * (ProcessCpuSeconds() - cpu), benchmark::Counter::kAvgIterations);
                                            });
     b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-    if (fn == BM_ObjectEdges || fn == BM_Intersections || fn == BM_IntersectionsOneThread)
+    if (fn == BM_ObjectEdges || fn == BM_Intersections || fn == BM_IntersectionsOneThread ||
+        fn == BM_IntersectionsWarm || fn == BM_IntersectionsWarmOneThread)
       b->UseManualTime();
     else
       b->UseRealTime();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <vector>
@@ -45,9 +46,10 @@ inline bool CrossesPlane(float da, float db) {
 }
 
 // SegmentCrossesTriangle for a segment that ends at no corner of the triangle and crosses its plane strictly, its
-// ends da and db along n from the plane.
-inline bool CrossesInside(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b, float da, float db,
-                          Point3& point) {
+// ends da and db along n from the plane. Always inlined (as SegmentCrossesTriangle is into CrossingPoints): the
+// face-pair tests cost a tenth more with the calls.
+[[gnu::always_inline]] inline bool CrossesInside(const Point3 p[3], const Point3& n, const Point3& a, const Point3& b,
+                                                 float da, float db, Point3& point) {
   const Point3 x = a + (b - a) * (da / (da - db));
   const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
   // Written so that a NaN fails too. The third grown corner is made only when the first side is passed.
@@ -216,9 +218,24 @@ int CompareSegments(const FoundLine& x, const FoundLine& y) {
   return std::memcmp(a, b, sizeof(a));
 }
 
+// A face pair that ClusterPair hands on to PairWalk::WalkFacePair: f of A in bucket a, g of B in bucket b.
+struct WalkCall {
+  std::int32_t f;
+  std::uint32_t a;
+  std::int32_t g;
+  std::uint32_t b;
+};
+
+// Out of line, so that the face-pair loop that records stays as small as it was.
+[[gnu::noinline]] void Record(std::vector<WalkCall>& calls, const WalkCall& call) {
+  calls.push_back(call);
+}
+
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
+  // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass).
+  std::vector<WalkCall>* calls = nullptr;
   std::vector<std::uint32_t> partners;
   SegmentCandidates candidates;
   BitArray occluded;
@@ -314,6 +331,8 @@ struct FaceClusters {
   Box3 FaceBox(std::uint32_t i) const {
     return Box3(Point3(Of(kMinX)[i], Of(kMinY)[i], Of(kMinZ)[i]), Point3(Of(kMaxX)[i], Of(kMaxY)[i], Of(kMaxZ)[i]));
   }
+  // Whether every field that the search of face pairs reads (PairWalk::ProcessClusters) is, bit for bit, other's.
+  bool SameAs(const FaceClusters& other) const;
   // Whether faces i and j (of other) share an edge: two vertex indices.
   bool ShareEdge(std::uint32_t i, const FaceClusters& other, std::uint32_t j) const {
     const PairFace &a = pairFaces[i], &b = other.pairFaces[j];
@@ -371,6 +390,21 @@ std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const
   for (std::uint32_t i = 0; i < kClusterFaces; i += 4) mask |= FourMeeting(boxFields.get(), Padded(), at + i, box) << i;
 #endif
   return mask;
+}
+
+bool FaceClusters::SameAs(const FaceClusters& other) const {
+  auto same = [](const auto* x, const auto* y, std::size_t n) {
+    return n == 0 || std::memcmp(x, y, n * sizeof(*x)) == 0;
+  };
+  if (count != other.count || boxes.size() != other.boxes.size() || levels.size() != other.levels.size()) return false;
+  for (std::size_t l = 0; l < levels.size(); ++l)
+    if (levels[l].size() != other.levels[l].size() || !same(levels[l].data(), other.levels[l].data(), levels[l].size()))
+      return false;
+  return same(boxes.data(), other.boxes.data(), boxes.size()) &&
+         same(oneFace.data(), other.oneFace.data(), oneFace.size()) && same(faces.get(), other.faces.get(), count) &&
+         same(bucketOf.get(), other.bucketOf.get(), count) && same(thirdVertex.get(), other.thirdVertex.get(), count) &&
+         same(pairFaces.get(), other.pairFaces.get(), count) &&
+         same(boxFields.get(), other.boxFields.get(), kBoxFields * Padded());
 }
 
 void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std::uint32_t>& out) const {
@@ -792,6 +826,9 @@ class PairWalk {
 
   // Finds the crossings of clusters [first, end) of A with their partners in B, in no particular order.
   void ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const;
+  // The same from the face pairs that ProcessClusters handed on for those clusters in an earlier pass whose
+  // clusters were, bit for bit, these: ProcessClusters would hand on the same pairs in the same order.
+  void Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const;
   // Turns the crossings found into the runs that their sides draw (those of one crossing in their order, the
   // crossings by screen segment unless the scene looks at lines alone); they need the scene's screen index, which a
   // walk builds only once it has found a crossing.
@@ -841,6 +878,21 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
           continue;
         if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
       }
+    }
+  } catch (const std::bad_alloc&) {
+    work.failed = true;
+  }
+}
+
+// Out of line, as ProcessClusters is, so that the face-pair tests are not inlined into it once more.
+[[gnu::noinline]] void PairWalk::Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const {
+  work.found.clear();
+  work.failed = false;
+  try {
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      if (k % 1024 == 0 && AbortRaised(pass_.abort)) return;
+      const WalkCall& call = calls[k];
+      WalkFacePair(call.f, call.a, call.g, call.b, work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
@@ -973,6 +1025,9 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
       CornersOfCopy(aFirst ? A.pairFaces[ia] : B.pairFaces[ib], t1, n1);
       CornersOfCopy(aFirst ? B.pairFaces[ib] : A.pairFaces[ia], t2, n2);
       if (!MayGiveLine(t1, n1, t2, n2)) continue;
+      if (work.calls)
+        Record(*work.calls, aFirst ? WalkCall{f, A.bucketOf[ia], g, B.bucketOf[ib]}
+                                   : WalkCall{g, B.bucketOf[ib], f, A.bucketOf[ia]});
       if (aFirst)
         WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
       else
@@ -1052,7 +1107,8 @@ bool MayGiveLine(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const
 namespace {
 
 // FacePairPoints once MayGiveLine has passed the pair.
-int CrossingPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
+[[gnu::flatten]] int CrossingPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng,
+                                    Point3 points[6]) {
   int count = 0;
   for (int k = 0; k < 3; ++k)
     if (SegmentCrossesTriangle(t1, nf, t2[k], t2[(k + 1) % 3], points[count])) ++count;
@@ -1384,11 +1440,49 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     if (works[c].failed) FailLineStage();
 }
 
+// The face pairs that the search of an object pair handed on, chunk by chunk (see ClusterWalkOfPair).
+struct KeptPair {
+  int i = -1, j = -1;  // the objects
+  std::vector<std::vector<WalkCall>> chunks;
+};
+
+// What a pass keeps for the next one: its clusters by object, and the face pairs that the search of each object
+// pair that it finished handed on. A later pass whose clusters of both objects of a pair are, bit for bit, these
+// (the same faces taking part, at the same camera-space corners, normals, boxes and buckets: a view and meshes that
+// did not change) hands on the same face pairs in the same order, so it takes them from here instead of searching,
+// and only runs the tests that follow the search. Anything else is found as before.
+struct KeptPass {
+  const LineScene* scene = nullptr;
+  std::vector<std::unique_ptr<FaceClusters>> clusters;
+  std::vector<KeptPair> pairs;  // by i, then j
+
+  KeptPair* Find(int i, int j) {
+    const auto at =
+        std::lower_bound(pairs.begin(), pairs.end(), std::make_pair(i, j),
+                         [](const KeptPair& p, std::pair<int, int> key) { return std::make_pair(p.i, p.j) < key; });
+    return at != pairs.end() && at->i == i && at->j == j ? &*at : nullptr;
+  }
+};
+
+// The last pass's, of one line scene.
+std::mutex gKeptLock;
+KeptPass gKept;
+
+// The kept pass of scene, taken out, or an empty one.
+KeptPass TakeKeptPass(const LineScene& scene) {
+  KeptPass taken;
+  const std::lock_guard<std::mutex> lock(gKeptLock);
+  if (gKept.scene == &scene) std::swap(taken, gKept);
+  return taken;
+}
+
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
-// aborted.
+// aborted. The face pairs that the search hands on are taken from `replay` when given (a pass whose clusters of A
+// and B were these, bit for bit; they move on to `record`), else searched for; when `record` is given they are put
+// there, unless the walk is aborted.
 bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
                        const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
-                       WalkSharing& sharing, std::vector<ChunkWork>& works) {
+                       WalkSharing& sharing, std::vector<ChunkWork>& works, KeptPair* replay, KeptPair* record) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
   const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB);
@@ -1406,14 +1500,36 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   const std::uint32_t clusters = clustersOfA.Count();
   const std::uint32_t chunks = (clusters + kChunkClusters - 1) / kChunkClusters;
   if (works.size() < chunks) works.resize(chunks);
+  if (replay && replay->chunks.size() != chunks) replay = nullptr;
+  if (record && !replay) {
+    try {
+      record->chunks.assign(chunks, {});
+    } catch (const std::bad_alloc&) {
+      record = nullptr;
+    }
+  }
+  for (std::uint32_t c = 0; c < chunks; ++c) works[c].calls = record && !replay ? &record->chunks[c] : nullptr;
   auto body = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
+      if (replay) {
+        walk.Replay(replay->chunks[c], works[c]);
+        continue;
+      }
       const std::uint32_t first = static_cast<std::uint32_t>(c) * kChunkClusters;
       walk.ProcessClusters(first, std::min(first + kChunkClusters, clusters), works[c]);
     }
   };
   sharing.Search(chunks, body);
-  if (AbortRaised(pass.abort)) return false;
+  for (std::uint32_t c = 0; c < chunks; ++c) {
+    works[c].calls = nullptr;
+    // A chunk whose search ran out of memory fails the stage below; nothing of the walk is kept then.
+    if (record && works[c].failed) record->chunks.clear();
+  }
+  if (AbortRaised(pass.abort)) {
+    if (record) record->chunks.clear();
+    return false;
+  }
+  if (record && replay) std::swap(record->chunks, replay->chunks);
   sharing.FindRuns(walk, works, chunks);
   if (AbortRaised(pass.abort)) return false;
   try {
@@ -1444,6 +1560,12 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
 
+void DropKeptIntersectionSearch() {
+  KeptPass dropped;
+  const std::lock_guard<std::mutex> lock(gKeptLock);
+  std::swap(dropped, gKept);
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) {
   CritSectLock guard(scene.Lock());
   if (!pass.uvwInstances) return false;
@@ -1472,7 +1594,13 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   SightRaySetup rays = MakeSightRaySetup(scene);
   rays.abort = pass.abort;
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
-  std::vector<std::unique_ptr<FaceClusters>> clusters(static_cast<std::size_t>(objects));
+  // This pass's clusters and face pairs, kept for the next pass when it ends; the last pass's, when they are the same.
+  KeptPass kept = TakeKeptPass(scene);
+  KeptPass next;
+  next.scene = &scene;
+  next.clusters.resize(static_cast<std::size_t>(objects));
+  std::vector<std::unique_ptr<FaceClusters>>& clusters = next.clusters;
+  std::vector<std::uint8_t> asKept(static_cast<std::size_t>(objects), 0);
   std::vector<ChunkWork> works;
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
@@ -1489,12 +1617,27 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
         if (c) continue;
         c = std::make_unique<FaceClusters>();
         c->Build(bound[static_cast<std::size_t>(k)], &scene.Workers());
+        const auto at = static_cast<std::size_t>(k);
+        if (at < kept.clusters.size() && kept.clusters[at]) {
+          asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;
+          kept.clusters[at].reset();  // compared: what is left of the last pass is its face pairs
+        }
       }
+      next.pairs.emplace_back();
     } catch (const std::bad_alloc&) {
       FailLineStage();
     }
+    KeptPair& record = next.pairs.back();
+    record.i = i;
+    record.j = j;
+    KeptPair* replay =
+        asKept[static_cast<std::size_t>(i)] && asKept[static_cast<std::size_t>(j)] ? kept.Find(i, j) : nullptr;
     ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                      *clusters[static_cast<std::size_t>(j)], sharing, works);
+                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record);
+    if (record.chunks.empty()) next.pairs.pop_back();
   }
+  kept = KeptPass();
+  const std::lock_guard<std::mutex> lock(gKeptLock);
+  gKept = std::move(next);
   return true;
 }

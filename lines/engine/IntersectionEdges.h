@@ -57,5 +57,12 @@ int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], con
 // has no UVW instances; true otherwise, also after an abort and when the options skip intersections. Appended
 // segments stay when the pass is aborted. The scene's window, options and skip flags are restored before it
 // returns.
+//
+// A pass keeps the face pairs that its search of each object pair found for the next pass on the same scene, with
+// what the search read of each object; the next pass takes them instead of searching again where what it would read
+// is the same bit for bit (an unchanged view of unchanged meshes), and gives the same segments either way.
 bool ExtractIntersectionEdges(const LineExtractionPass& pass);
 bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene);
+
+// Frees what the last pass kept: the next pass searches every object pair.
+void DropKeptIntersectionSearch();

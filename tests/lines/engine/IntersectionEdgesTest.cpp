@@ -152,6 +152,15 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
     Extract(line, options);
     return IsectSegments();
   }
+  // Every extraction of these tests searches for its face pairs, nothing taken from the pass before, except where a
+  // test extracts through ObjectEdgesFixture::Extract to have the search of the last pass taken where it may be.
+  std::vector<Seg> Extract(Kvo3Line* line, const LineRenderOptions* options = nullptr) {
+    return Extract(frame, line, options);
+  }
+  std::vector<Seg> Extract(scenetest::Frame& f, Kvo3Line* line, const LineRenderOptions* options = nullptr) {
+    DropKeptIntersectionSearch();
+    return ObjectEdgesFixture::Extract(f, line, options);
+  }
 
   static Point3 CamStart(const LineSegment& s) { return TheLineScene().Unproject(s.start, s.startDepth); }
   static Point3 CamEnd(const LineSegment& s) { return TheLineScene().Unproject(s.end, s.endDepth); }
@@ -744,10 +753,10 @@ Mesh Shuffled(const Mesh& mesh, unsigned seed) {
 }
 
 // Two linked rings, each crossing itself where it is pinched: lines between the rings and within each. With
-// shuffled, the rings' faces and vertices come in a random order.
-void AddLinkedRings(scenetest::Frame& f, bool shuffled = false) {
+// shuffled, the rings' faces and vertices come in a random order; segments and sides of each ring as given.
+void AddLinkedRings(scenetest::Frame& f, bool shuffled = false, int segments = 120, int sides = 60) {
   Mesh ring;
-  BuildTorusMesh(ring, 10.0f, 3.0f, 120, 60);
+  BuildTorusMesh(ring, 10.0f, 3.0f, segments, sides);
   // Pinch one side of the ring through itself.
   for (int i = 0; i < ring.getNumVerts(); ++i) {
     Point3 p = ring.getVert(i);
@@ -789,6 +798,7 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
   renderer.Clear();
 
   // Stopped at the third progress report, the pass has appended exactly what the walk found before it.
+  DropKeptIntersectionSearch();
   RenderGlobalContext* rgc = frame.Finish();
   ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
   AbortAfterProgress abort(3);
@@ -809,6 +819,58 @@ TEST_F(IntersectionEdgesTest, SegmentsAreTheSameForOneAndEightThreadsAndAnAbortK
     ASSERT_LE(part.size(), whole.size());
     for (std::size_t i = 0; i < part.size(); ++i)
       ASSERT_EQ(std::memcmp(&part[i], &whole[i], sizeof(LineSegment)), 0) << "side " << side << " segment " << i;
+  }
+}
+
+// Whether two extractions gave the same segments, bit for bit, in the same order.
+bool SameSegments(const std::vector<Seg>& x, const std::vector<Seg>& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (x[i].side != y[i].side || std::memcmp(&x[i].s, &y[i].s, sizeof(LineSegment)) != 0) return false;
+  return true;
+}
+
+// A pass after one of the same view takes that pass's face pairs instead of searching; after a change of the view,
+// of an object's place or of a mesh's points it must search again. Each pass, taken after a pass of the linked
+// rings as first set up, gives the segments that a pass which searches gives, and each change changes them.
+TEST_F(IntersectionEdgesTest, APassAfterOneOfTheSameViewGivesTheSegmentsOfASearchingPass) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  AddLinkedRings(frame, false, 60, 30);
+  Kvo3Line* line = NewLine({IsectSet({0, 1}, true)});
+  RenderInstance& ringB = *frame.instances[1];
+  Mesh& meshA = *frame.meshes[0];
+  const Matrix3 camera = frame.camToWorld, placeB = ringB.objToWorld;
+  std::vector<Point3> pointsA;
+  for (int i = 0; i < meshA.getNumVerts(); ++i) pointsA.push_back(meshA.getVert(i));
+  auto setUp = [&](int change) {
+    frame.camToWorld = camera;
+    ringB.objToWorld = placeB;
+    for (int i = 0; i < meshA.getNumVerts(); ++i) {
+      Point3 p = pointsA[static_cast<std::size_t>(i)];
+      // The points of ring A's pinch, where it passes through itself, moved by a little.
+      if (change == 3 && p.x > 8.0f) p.y += 0.15f;
+      meshA.setVert(i, p);
+    }
+    if (change == 1) frame.camToWorld.SetTrans(Point3(0.5f, -0.25f, 1.0f));
+    if (change == 2) ringB.objToWorld.SetTrans(placeB.GetTrans() + Point3(0.3f, 0.2f, 0.0f));
+    ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  };
+  setUp(0);
+  const std::vector<Seg> searched = Extract(line);
+  ASSERT_GT(IsectSegments().size(), 100u);
+  for (const int threads : {1, 8}) {
+    TheLineScene().SetThreads(threads);
+    EXPECT_TRUE(SameSegments(ObjectEdgesFixture::Extract(line), searched)) << threads << " threads, same view";
+  }
+  for (const int change : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "change " << change);
+    setUp(0);
+    Extract(line);
+    setUp(change);
+    const std::vector<Seg> after = ObjectEdgesFixture::Extract(line);
+    const std::vector<Seg> own = Extract(line);
+    EXPECT_TRUE(SameSegments(after, own));
+    EXPECT_FALSE(SameSegments(own, searched));
   }
 }
 

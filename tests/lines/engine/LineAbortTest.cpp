@@ -1,7 +1,8 @@
 // The host's abort reaches the line stages inside their long loops, not only where they report progress: on input
 // that would keep a stage busy for hours (a deep stack of copies of one face), an abort raised from another thread
 // while the stage runs ends it, the stage answers as after any abort, and nothing it had not finished is kept. A
-// stage that runs without an abort callback is never stopped by the host's abort.
+// stage that runs without an abort callback is never stopped by the host's abort. A search of face pairs cut short
+// is not kept for the next pass.
 //
 // The tests assert no times: a stage the abort does not reach simply does not return, and the test's time limit
 // fails it.
@@ -14,6 +15,7 @@
 #include "host/app/ClassDirectory.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mesh.h"
+#include "lines/engine/IntersectionEdges.h"
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/ObjectEdges.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
@@ -137,6 +139,52 @@ TEST_F(LineAbortTest, AnAbortFromAnotherThreadEndsTheIntersectionPassInsideStack
     EXPECT_TRUE(Segments().empty());
     TheCore().ClearRenderAbort();
   }
+}
+
+// Lets a pass run on whatever the host's abort flag says, so that only the stages' own looks at the flag stop it;
+// raises the host's abort when the pass's title reaches the given text.
+class RaiseAtTitle : public CheckAbortCallback {
+ public:
+  explicit RaiseAtTitle(const char* title) : title_(title) {}
+  BOOL Check() override { return FALSE; }
+  BOOL Progress(int, int) override { return FALSE; }
+  void SetTitle(const char* title) override {
+    if (std::strstr(title, title_)) TheCore().AbortRender();
+  }
+
+ private:
+  const char* title_;
+};
+
+// An intersection pass keeps its search of face pairs for a next pass of the same view only where the search ran to
+// its end. Two triangles crossing each other inside a sphere: the pass looks at the sphere with itself, then with
+// the triangles (both bound then), then at the triangles with themselves, whose search the host's abort stops
+// before it begins. A pass of the same view after that one finds the triangles' line.
+TEST_F(LineAbortTest, ASearchOfFacePairsCutShortIsNotTakenUpByTheNextPass) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(edgetest::SphereMesh(30.0f, 24), At(0.0f, 0.0f, -100.0f), new scenetest::TwoSidedMtl);
+  frame.Add(CrossingStacks(1), At(0.0f, 0.0f, -100.0f), new scenetest::TwoSidedMtl);
+  Kvo3Lineset* set = SetOf({0, 1});
+  OnlyKinds(set, {3}, {3});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+  auto extract = [&](CheckAbortCallback* abort) {
+    renderer.Clear();
+    EXPECT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    EXPECT_EQ(renderer.Extract(line, 0, rgc, abort, nullptr), 1);
+    return Segments();
+  };
+  DropKeptIntersectionSearch();
+  const std::vector<Seg> whole = extract(nullptr);
+  ASSERT_FALSE(whole.empty());
+  DropKeptIntersectionSearch();
+  RaiseAtTitle raise("Detection of Intersecting Edges (3/3)");
+  EXPECT_TRUE(extract(&raise).empty());
+  TheCore().ClearRenderAbort();
+  const std::vector<Seg> again = extract(nullptr);
+  ASSERT_EQ(again.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i)
+    EXPECT_EQ(std::memcmp(&again[i].s, &whole[i].s, sizeof(LineSegment)), 0) << "segment " << i;
 }
 
 // The whole-mesh steps that come before any edge is looked at stop on the host's abort too, given a callback.
