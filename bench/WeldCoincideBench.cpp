@@ -1,6 +1,7 @@
 // Welding draw brushes whose stroke ends coincide by the thousand (tests/lines/engine/CoincidentSegments.h): the
 // cost should grow about linearly with the ends, not with their pairs. Arguments: shape (0 stacked triangles,
-// 1 segments on one axis, 2 spokes of one hub), segments. The counter peak_rss_mb is the process's peak so far.
+// 1 segments on one axis, 2 spokes of one hub, 3 segments on one axis whose ends differ by rounding), segments. The
+// counter peak_rss_mb is the process's peak so far (run one case per process to read a case's own peak).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -20,6 +21,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   if (shape == 0) coincident::Stacked(db, count / 3);
   if (shape == 1) coincident::Axis(db, count);
   if (shape == 2) coincident::Star(db, count);
+  if (shape == 3) coincident::NearAxis(db, count, 6, 40);
   for (auto _ : state) {
     db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
     if (!db.Weld(0, nullptr, 1.0f, nullptr)) state.SkipWithError("weld failed");
@@ -31,7 +33,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   detail->DeleteThis();
 }
 BENCHMARK(BM_WeldCoinciding)
-    ->ArgsProduct({{0, 1, 2}, {3000, 12000, 30000}})
+    ->ArgsProduct({{0, 1, 2, 3}, {3000, 12000, 30000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -26,7 +26,10 @@
 // leave them (the tests compare the two on random and degenerate inputs), with work about linear in the ends.
 //
 // Determinism: the streams of each group are found by the workers, each group into its own slot, and the offers
-// are then made by one thread group by group, so the matches are the same for any thread count.
+// are then made by one thread group by group, so the matches are the same for any thread count. A pass goes
+// through the groups in batches of a few tasks per thread, each batch found and then offered, so that it holds the
+// streams (or offers) of one batch at a time: where every end meets thousands of others, those grow with the
+// pieces times the classes (or pieces) each meets.
 
 #include <cfloat>
 #include <cstdint>
@@ -83,6 +86,8 @@ class StrokeWelder {
   void SetPairSearch(PairSearch search) { search_ = search; }
   // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
   std::int64_t OffersMade() const { return offersMade_; }
+  // The most streams (or, in passes that offer each pair, offers) that a pass has held at once so far.
+  std::size_t MostHeld() const { return mostHeld_; }
 
   int PieceCount() const { return static_cast<int>(first_.size()); }
   // End x's best score (FLT_MAX when none).
@@ -254,14 +259,15 @@ class StrokeWelder {
   // Per (list, score, end) with open set: positions of members matched at that score that their partner has left
   // since, which the skip lists may have passed over.
   std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
-  // Per task of the running pass.
+  // Per slot of the running batch (one task each).
   std::vector<std::vector<Stream>> streams_;
-  std::vector<std::vector<std::size_t>> groupStreams_;  // per task: where each of its groups' streams start
+  std::vector<std::vector<std::size_t>> groupStreams_;  // per slot: where each of its task's groups' streams start
   std::vector<std::vector<Candidate>> candidates_;
   std::vector<std::vector<Offer>> offers_;
 
   PairSearch search_ = PairSearch::kAuto;
   std::int64_t offersMade_ = 0;
+  std::size_t mostHeld_ = 0;
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes
   std::int64_t progressMarks_ = 0;
   int progressTotal_ = 0;

@@ -10,7 +10,37 @@
 namespace {
 
 // Groups scored per task: enough to spread a pass over the threads without making a task mostly overhead.
-constexpr std::size_t kGroupsPerTask = 32;
+constexpr std::size_t kGroupsPerTask = 8;
+// Tasks found per batch for each thread: a pass holds the offers (or streams) of one batch at a time, so that ends
+// that meet thousands of others need memory for the pieces of a batch rather than for all of them.
+constexpr std::size_t kTasksPerThread = 2;
+
+// The tasks of one batch, each found into a slot of its own.
+std::size_t BatchSlots(WorkerPool* workers) {
+  return kTasksPerThread * static_cast<std::size_t>(workers ? std::max(1, workers->Threads()) : 1);
+}
+
+// The tasks of a pass batch by batch: find(task, slot) for the tasks of a batch on the workers (or this thread),
+// then offer(task, slot) for them in task order on this thread, before the next batch reuses the slots.
+// held: the slots, whose sizes are added up into mostHeld.
+template <class Item, class Find, class Offer>
+void InBatches(WorkerPool* workers, std::size_t tasks, const std::vector<std::vector<Item>>& held,
+               std::size_t& mostHeld, Find&& find, Offer&& offer) {
+  const std::size_t slots = BatchSlots(workers);
+  for (std::size_t first = 0; first < tasks; first += slots) {
+    const std::size_t count = std::min(slots, tasks - first);
+    auto found = [&](int k) { find(first + static_cast<std::size_t>(k), static_cast<std::size_t>(k)); };
+    if (workers) {
+      workers->ForEach(static_cast<int>(count), found);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) found(static_cast<int>(k));
+    }
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < count; ++k) total += held[k].size();
+    mostHeld = std::max(mostHeld, total);
+    for (std::size_t k = 0; k < count; ++k) offer(first + k, k);
+  }
+}
 
 // How far the plain loop over the group pairs i <= j of G groups has come once it has finished row i.
 std::int64_t VisitedThroughRow(std::int64_t i, std::int64_t groups) {
@@ -100,22 +130,16 @@ void StrokeWelder::EveryPairPass(float b, float a, float c) {
   BuildEndGrid(false);
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
-  if (offers_.size() < tasks) offers_.resize(tasks);
-  if (candidates_.size() < tasks) candidates_.resize(tasks);
-  auto score = [&](int task) {
-    const std::size_t t = static_cast<std::size_t>(task);
-    offers_[t].clear();
-    const std::size_t end = std::min(groups, (t + 1) * kGroupsPerTask);
-    for (std::size_t i = t * kGroupsPerTask; i < end; ++i) ScoreGroup(i, b, a, c, candidates_[t], offers_[t]);
+  const std::size_t slots = BatchSlots(workers_);
+  if (offers_.size() < slots) offers_.resize(slots);
+  if (candidates_.size() < slots) candidates_.resize(slots);
+  auto score = [&](std::size_t task, std::size_t slot) {
+    offers_[slot].clear();
+    const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
+    for (std::size_t i = task * kGroupsPerTask; i < end; ++i) ScoreGroup(i, b, a, c, candidates_[slot], offers_[slot]);
   };
-  if (workers_) {
-    workers_->ForEach(static_cast<int>(tasks), score);
-  } else {
-    for (std::size_t t = 0; t < tasks; ++t) score(static_cast<int>(t));
-  }
-
-  for (std::size_t task = 0; task < tasks; ++task) {
-    for (const Offer& o : offers_[task]) {
+  auto offer = [&](std::size_t task, std::size_t slot) {
+    for (const Offer& o : offers_[slot]) {
       const int xg = 2 * o.g + o.ge, xm = 2 * o.m + o.me;
       TakeOffer(xg, xm, o.q);
       TakeOffer(xm, xg, o.q);
@@ -123,7 +147,8 @@ void StrokeWelder::EveryPairPass(float b, float a, float c) {
     }
     const std::size_t lastRow = std::min(groups, (task + 1) * kGroupsPerTask) - 1;
     CountVisited(VisitedThroughRow(static_cast<std::int64_t>(lastRow), groupCount_));
-  }
+  };
+  InBatches(workers_, tasks, offers_, mostHeld_, score, offer);
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
@@ -380,40 +405,33 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   StopIfAborted();
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
-  if (streams_.size() < tasks) streams_.resize(tasks);
-  if (groupStreams_.size() < tasks) groupStreams_.resize(tasks);
-  if (candidates_.size() < tasks) candidates_.resize(tasks);
-  auto find = [&](int task) {
-    const std::size_t t = static_cast<std::size_t>(task);
-    streams_[t].clear();
-    groupStreams_[t].clear();
+  const std::size_t slots = BatchSlots(workers_);
+  if (streams_.size() < slots) streams_.resize(slots);
+  if (groupStreams_.size() < slots) groupStreams_.resize(slots);
+  auto find = [&](std::size_t task, std::size_t slot) {
+    streams_[slot].clear();
+    groupStreams_[slot].clear();
     std::vector<std::int32_t> classes;
-    const std::size_t end = std::min(groups, (t + 1) * kGroupsPerTask);
-    for (std::size_t i = t * kGroupsPerTask; i < end; ++i) {
-      groupStreams_[t].push_back(streams_[t].size());
-      StreamsOfGroup(i, b, a, c, classes, streams_[t]);
+    const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
+    for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
+      groupStreams_[slot].push_back(streams_[slot].size());
+      StreamsOfGroup(i, b, a, c, classes, streams_[slot]);
     }
-    groupStreams_[t].push_back(streams_[t].size());
+    groupStreams_[slot].push_back(streams_[slot].size());
   };
-  if (workers_) {
-    workers_->ForEach(static_cast<int>(tasks), find);
-  } else {
-    for (std::size_t t = 0; t < tasks; ++t) find(static_cast<int>(t));
-  }
-  StopIfAborted();
-
-  skipLists_.clear();
-  skipIndex_.clear();
-  reopened_.clear();
-
-  for (std::size_t task = 0; task < tasks; ++task) {
+  auto offer = [&](std::size_t task, std::size_t slot) {
+    if (slot == 0) StopIfAborted();
     const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
     for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
       const std::size_t k = i - task * kGroupsPerTask;
-      OfferGroup(i, streams_[task], groupStreams_[task][k], groupStreams_[task][k + 1]);
+      OfferGroup(i, streams_[slot], groupStreams_[slot][k], groupStreams_[slot][k + 1]);
     }
     CountVisited(VisitedThroughRow(static_cast<std::int64_t>(end - 1), groupCount_));
-  }
+  };
+  skipLists_.clear();
+  skipIndex_.clear();
+  reopened_.clear();
+  InBatches(workers_, tasks, streams_, mostHeld_, find, offer);
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;

@@ -1,7 +1,8 @@
 #pragma once
 // Draw-brush contents whose stroke ends coincide by the thousand, as meshes with stacked duplicate faces or many
 // faces crossing on one axis leave them: `Stacked` repeats one triangle's outline `copies` times, `Axis` lays
-// `count` intersection segments of distinct object pairs on one line, `Star` ends `count` spokes at one hub.
+// `count` intersection segments of distinct object pairs on one line, `Star` ends `count` spokes at one hub,
+// `NearAxis` lays segments along one axis whose ends differ by rounding.
 
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,31 @@ inline void Star(Kvo3DrawBrush& db, int count) {
     const float a = 0.7853982f * static_cast<float>(k % 8);
     const Point2 rim(hub.x + 30.0f * std::cos(a), hub.y + 30.0f * std::sin(a));
     db.AppendSegment(k % 2 ? Segment(hub, rim, 0, 0, -100.0f) : Segment(rim, hub, 0, 0, -100.0f));
+  }
+}
+
+// v moved by steps floats up.
+inline float Nudged(float v, int steps) {
+  for (int s = 0; s < steps; ++s) v = std::nextafter(v, INFINITY);
+  return v;
+}
+
+// `count` segments along one axis, as a fan of faces crossing on it leaves its intersection lines: the axis is cut
+// at `cuts` points, and each segment spans two neighbouring ones, either way round, of distinct object pairs; its
+// ends and depths are moved by a few floats in one of `variants` ways, so that about every end is near every end at
+// its point and few pieces are alike bit for bit.
+inline void NearAxis(Kvo3DrawBrush& db, int count, int cuts = 6, int variants = 25) {
+  const float x0 = 20.0f, x1 = 140.0f;
+  for (int k = 0; k < count; ++k) {
+    const int span = k % (cuts - 1), variant = (k / (cuts - 1)) % variants;
+    const float step = (x1 - x0) / static_cast<float>(cuts - 1);
+    const Point2 a(Nudged(x0 + step * static_cast<float>(span), variant % 5), Nudged(60.0f, variant % 3));
+    const Point2 b(Nudged(x0 + step * static_cast<float>(span + 1), variant / 5), Nudged(60.0f, variant % 2));
+    const bool reversed = (k / ((cuts - 1) * variants)) % 2 != 0;
+    LineSegment s = Segment(reversed ? b : a, reversed ? a : b, k % 40, (k / 40) % 40, -100.0f);
+    s.startDepth = Nudged(-100.0f, variant % 4);
+    s.endDepth = Nudged(-100.0f, variant % 3);
+    db.AppendSegment(s);
   }
 }
 

@@ -156,6 +156,8 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
          coincident::Star(d, 200);
          coincident::Stacked(d, 60);
        }},
+      // Ends that differ by rounding: many small classes, each end near every end at its point.
+      {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 400, 4, 6); }},
   };
   for (const Case& c : cases) {
     Refill();
@@ -205,6 +207,40 @@ TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
   const Outcome many = Weld(db, settings, false, &eight);
   EXPECT_EQ(one.matches, many.matches);
   EXPECT_EQ(one.links, many.links);
+}
+
+// With eight threads a pass finds and offers in batches of other sizes than with one: both ways must leave the ends
+// as the plain passes on one thread do, on ends that differ by rounding (more pieces than one batch holds).
+TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads) {
+  coincident::NearAxis(db, 2600, 9, 10);
+  WorkerPool eight(8);
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 1}, settings);
+  const Outcome plain = Weld(db, settings, true);
+  for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
+    SCOPED_TRACE(workers ? "eight threads" : "one thread");
+    const Outcome streamed = Weld(db, settings, false, workers);
+    ASSERT_EQ(plain.scores.size(), streamed.scores.size());
+    EXPECT_EQ(0, std::memcmp(plain.scores.data(), streamed.scores.data(), plain.scores.size() * sizeof(float)));
+    EXPECT_EQ(plain.matches, streamed.matches);
+    EXPECT_EQ(plain.links, streamed.links);
+  }
+  EXPECT_EQ(plain.matches, Weld(db, settings, true, &eight).matches);
+}
+
+// Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the streams of one batch
+// of pieces at a time (on one thread, 256 pieces meeting about 400 classes each), never those of all pieces (about
+// 1.2 million here), whose memory would grow with the pieces times the classes they meet.
+TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
+  coincident::NearAxis(db, 3000, 3, 100);
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 1}, settings);
+  StrokeWelder welder(settings, 1.0f, nullptr, nullptr);
+  welder.SetPairSearch(StrokeWelder::PairSearch::kStreams);
+  welder.BuildPieces(db.segments);
+  welder.JoinEnds();
+  EXPECT_GT(welder.MostHeld(), 10000u);
+  EXPECT_LT(welder.MostHeld(), 150000u);
 }
 
 }  // namespace
