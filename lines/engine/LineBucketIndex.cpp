@@ -712,6 +712,10 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     std::vector<std::size_t> counted(ranges, 0);
     forRanges([&](std::size_t first, std::size_t last) {
       for (std::size_t r = first; r < last; ++r) {
+        // Summed in locals and written once: the ranges' sums lie side by side, and a thread writing its range's
+        // sums face by face would take their cache line away from the threads summing the neighbouring ranges.
+        double rangeExtent = 0.0, rangeSpan = 0.0;
+        std::size_t rangeCounted = 0;
         const std::size_t end = std::min(buckets_.size(), (r + 1) * kBucketsPerRange);
         for (std::size_t i = r * kBucketsPerRange; i < end; ++i) {
           const FaceBucket& b = *buckets_[i];
@@ -719,17 +723,20 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
           const std::int32_t* starts = b.owner->PolygonStarts().data();
           const double reach = std::max(double(b.screenBox.pmax.x) - b.screenBox.pmin.x,
                                         double(b.screenBox.pmax.y) - b.screenBox.pmin.y);
-          if (b.maskingFaces != 0 && std::isfinite(reach)) span[r] += reach * std::popcount(b.maskingFaces);
+          if (b.maskingFaces != 0 && std::isfinite(reach)) rangeSpan += reach * std::popcount(b.maskingFaces);
           for (std::uint32_t faces = b.maskingFaces; faces != 0; faces &= faces - 1) {
             const std::size_t f = static_cast<std::size_t>(b.firstFace + std::countr_zero(faces));
             const Point2* p = polygons + starts[f];
             const double e = std::max(std::max({p[0].x, p[1].x, p[2].x}) - double(std::min({p[0].x, p[1].x, p[2].x})),
                                       std::max({p[0].y, p[1].y, p[2].y}) - double(std::min({p[0].y, p[1].y, p[2].y})));
             if (!std::isfinite(e)) continue;
-            extent[r] += e;
-            ++counted[r];
+            rangeExtent += e;
+            ++rangeCounted;
           }
         }
+        extent[r] = rangeExtent;
+        span[r] = rangeSpan;
+        counted[r] = rangeCounted;
       }
     });
     if (AbortRaised(abort)) return abandon();

@@ -78,6 +78,8 @@ class LineBucketIndex {
   bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
   // The object that owns every indexed bucket, when one does (a scene of one object); else null.
   const LineSceneObject* SoleOwner() const { return soleOwner_; }
+  // The width in pixels of a cell of the fine grid: about the mean extent of the indexed faces on screen.
+  float CellWidth() const { return fine_.cellWidth; }
 
   // Calls visit(bucket, faces) for the pairs of point m (see above), until visit answers true; answers whether it
   // did. faces has bit k for face firstFace + k. A visit that takes a third mask, inside, gets there the faces of

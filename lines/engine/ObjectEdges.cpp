@@ -683,6 +683,8 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
   std::vector<double> lengths(ranges, 0.0), jumps(ranges, 0.0);
   run(ranges, 1, [&](std::size_t firstRange, std::size_t lastRange) {
     for (std::size_t r = firstRange; r < lastRange; ++r) {
+      // Summed in locals and written once (the ranges' sums share cache lines between the threads).
+      double rangeLength = 0.0, rangeJump = 0.0;
       // Every kStride-th entry and the one before it.
       for (std::size_t e = r * kRange + 1; e < std::min(count, (r + 1) * kRange); e += kStride) {
         const Point2& a = proj[static_cast<std::size_t>(table[e].v0)];
@@ -692,10 +694,12 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
         const double length = std::fabs(double(b.x) - a.x) + std::fabs(double(b.y) - a.y);
         const double jump = 0.5 * (std::fabs(double(a.x) + b.x - c.x - d.x) + std::fabs(double(a.y) + b.y - c.y - d.y));
         if (std::isfinite(length) && std::isfinite(jump)) {
-          lengths[r] += length;
-          jumps[r] += jump;
+          rangeLength += length;
+          rangeJump += jump;
         }
       }
+      lengths[r] = rangeLength;
+      jumps[r] = rangeJump;
     }
   });
   double length = 0.0, jump = 0.0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -347,6 +348,50 @@ TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   scene.GetObject(1)->skip = true;
   EXPECT_EQ(owners(), std::vector<int>{0});
   EXPECT_EQ(sole(), 0);
+}
+
+// The fine grid's cells are about as wide as the indexed faces are on average, counted over every bucket whatever
+// the number of threads that sum them range by range (ranges of 512 buckets: here two).
+TEST(LineBucketIndex, ItsCellsAreAsWideAsTheMeanFaceForAnyNumberOfThreads) {
+  Frame frame;
+  ASSERT_TRUE(frame.Perspective(640, 480, 60.0f));
+  for (float x : {-15.0f, 15.0f}) {
+    for (float y : {-15.0f, 15.0f}) {
+      Mesh sphere;
+      BuildSphereMesh(sphere, 12.0f, 128);
+      frame.Add(sphere, scenetest::At(x, y, -90.0f));
+    }
+  }
+  auto* const context = frame.Finish();
+  std::vector<float> widths;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    LineScene scene;
+    scene.SetThreads(threads);
+    ASSERT_TRUE(scene.Setup(context, 0, 0));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    ASSERT_GT(index->Buckets().size(), 512u);  // more than one range
+    // The mean of the larger side of the faces' boxes on screen.
+    double sum = 0.0;
+    long faces = 0;
+    for (const FaceBucket* b : index->Buckets()) {
+      for (std::uint32_t m = b->maskingFaces; m != 0; m &= m - 1) {
+        const std::size_t f = static_cast<std::size_t>(b->firstFace + std::countr_zero(m));
+        const Point2* p = b->owner->ClippedPolygons().data() + b->owner->PolygonStarts()[f];
+        sum += std::max(std::max({p[0].x, p[1].x, p[2].x}) - std::min({p[0].x, p[1].x, p[2].x}),
+                        std::max({p[0].y, p[1].y, p[2].y}) - std::min({p[0].y, p[1].y, p[2].y}));
+        ++faces;
+      }
+    }
+    ASSERT_GT(faces, 0);
+    const double mean = sum / static_cast<double>(faces);
+    ASSERT_GT(mean, 2.0);  // not at the grid's smallest cell, so that a lost sum shows
+    // The image's width in whole cells of about that size.
+    EXPECT_NEAR(index->CellWidth(), mean, 0.05 * mean);
+    widths.push_back(index->CellWidth());
+  }
+  EXPECT_EQ(widths[0], widths[1]);
 }
 
 // The passes of one extraction share the index: a pass that skips the objects the pass before it skipped uses the
