@@ -237,7 +237,8 @@ TEST_F(CoincidentLinesTest, EveryEdgeOnASegmentGetsFromTheSharedOccludersWhatItG
 // A fan of 200 triangles (each on vertices of its own) with intersection lines on: some 20,000 lines on a few hundred
 // screen segments, each sampled over some 300 points that lie under the whole fan. Line by line that is over 10^9
 // face tests (minutes under the sanitizers); with the samples of one segment looked at once, a few per sample of a
-// line. The child, on one thread, may spend 30 seconds of CPU time and grow by 400 MiB.
+// line. The child, on one thread, may spend 60 seconds of CPU time (it takes about 6 under the sanitizers on a quiet
+// machine, several times that on a loaded one) and grow by 400 MiB.
 TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCost) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto body = [this] {
@@ -250,7 +251,7 @@ TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCo
     const std::vector<Seg> segs = Extract(NewLine({set}));
     EXPECT_GE(CountOf(segs, 0, 3) + CountOf(segs, 1, 3), triangles * (triangles - 1) / 4);
   };
-  ExpectWithinLimitsInChild(30, 400L * 1024L, body);
+  ExpectWithinLimitsInChild(60, 400L * 1024L, body);
 }
 
 }  // namespace
