@@ -22,8 +22,18 @@
 // of members per object). Most of those offers change nothing an end is judged by (its score, and whom it is matched
 // with): an end takes an offer only when it scores better, or as well while the end is not matched. A stream
 // therefore jumps over the members whose offer is known to change nothing, and is looked at again when its own
-// end changes, or when a member it may have passed becomes free again. The ends then come out as a plain loop over every pair would
-// leave them (the tests compare the two on random and degenerate inputs), with work about linear in the ends.
+// end changes, or when a member it may have passed becomes free again. The ends then come out as a plain loop over
+// every pair would leave them (the tests compare the two on random and degenerate inputs), with work about linear in
+// the ends.
+//
+// Scores above 1 never make a match, and only an end's lowest one is read after a pass (by the re-boxing, and as
+// its score). An offer above 1 can change who an end with a score above 1 names, but never a decision on an offer
+// of at most 1: that end takes any such offer, and the ends an end of score at most 1 is matched with were named by
+// offers of at most 1 too. So a pass makes, in pair order, only the offers of at most 1; streams above 1 just note
+// their score per end of g and per position of the member lists they start at, and each end gets the lowest at the
+// end of the pass, all but the far end of g's chain. Ends come out as the plain loop leaves them, and where rounding
+// splits one crowd of ends into many small classes (as on faces fanned around one axis) almost every stream is
+// above 1, so the pass no longer makes an offer per member.
 //
 // Determinism: the streams of each group are found by the workers, each group into its own slot, and the offers
 // are then made by one thread group by group, so the matches are the same for any thread count. A pass goes
@@ -133,6 +143,15 @@ class StrokeWelder {
     std::uint8_t ge;
     std::uint8_t me;
   };
+  // A stream whose score is above 1, kept apart: end ge of g and end me of the members of list[k] from position
+  // from[k] on (list[1] is -1 when there is one list).
+  struct Above {
+    std::int32_t g;
+    float q;
+    std::uint8_t ge, me;
+    std::int32_t list[2];
+    std::uint32_t from[2];
+  };
   // One offer of a pair pass: end ge of piece g and end me of piece m, with score q.
   struct Offer {
     std::int32_t g;
@@ -157,7 +176,10 @@ class StrokeWelder {
   std::int32_t ListOf(std::int32_t cls, std::int32_t v) const;
   // The streams of the pieces of group i, appended to out in piece order; classes is scratch.
   void StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
-                      std::vector<Stream>& out) const;
+                      std::vector<Stream>& out, std::vector<Above>& aboveOne) const;
+  // Notes the scores a stream above 1 brings to its ends, and gives them to the ends at the end of the pass.
+  void LowerAbove(const Above& st);
+  void LowerScoresAbove();
   // Makes the offers of group i's streams (streams[from, to)) in pair order.
   void OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to);
   // The end x is matched with, ignoring scores; -1 when none.
@@ -261,6 +283,16 @@ class StrokeWelder {
   std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
   // Per slot of the running batch (one task each).
   std::vector<std::vector<Stream>> streams_;
+  std::vector<std::vector<Above>> above_;
+  // The scores above 1 of the running pass: the lowest each end of g was offered, and per member list position
+  // and end of the members (2 * position + me) the two lowest of the streams that start there, by piece g.
+  struct Lowest {
+    float q0 = FLT_MAX, q1 = FLT_MAX;
+    std::int32_t g0 = -1, g1 = -1;
+    void Add(float q, std::int32_t g);
+  };
+  std::vector<float> aboveOwn_;
+  std::vector<Lowest> aboveFrom_;
   std::vector<std::vector<std::size_t>> groupStreams_;  // per slot: where each of its task's groups' streams start
   std::vector<std::vector<Candidate>> candidates_;
   std::vector<std::vector<Offer>> offers_;

@@ -22,10 +22,9 @@ std::size_t BatchSlots(WorkerPool* workers) {
 
 // The tasks of a pass batch by batch: find(task, slot) for the tasks of a batch on the workers (or this thread),
 // then offer(task, slot) for them in task order on this thread, before the next batch reuses the slots.
-// held: the slots, whose sizes are added up into mostHeld.
-template <class Item, class Find, class Offer>
-void InBatches(WorkerPool* workers, std::size_t tasks, const std::vector<std::vector<Item>>& held,
-               std::size_t& mostHeld, Find&& find, Offer&& offer) {
+// held(slot): what a slot holds, added up over the batch into mostHeld.
+template <class Held, class Find, class Offer>
+void InBatches(WorkerPool* workers, std::size_t tasks, Held&& held, std::size_t& mostHeld, Find&& find, Offer&& offer) {
   const std::size_t slots = BatchSlots(workers);
   for (std::size_t first = 0; first < tasks; first += slots) {
     const std::size_t count = std::min(slots, tasks - first);
@@ -36,7 +35,7 @@ void InBatches(WorkerPool* workers, std::size_t tasks, const std::vector<std::ve
       for (std::size_t k = 0; k < count; ++k) found(static_cast<int>(k));
     }
     std::size_t total = 0;
-    for (std::size_t k = 0; k < count; ++k) total += held[k].size();
+    for (std::size_t k = 0; k < count; ++k) total += held(k);
     mostHeld = std::max(mostHeld, total);
     for (std::size_t k = 0; k < count; ++k) offer(first + k, k);
   }
@@ -148,7 +147,8 @@ void StrokeWelder::EveryPairPass(float b, float a, float c) {
     const std::size_t lastRow = std::min(groups, (task + 1) * kGroupsPerTask) - 1;
     CountVisited(VisitedThroughRow(static_cast<std::int64_t>(lastRow), groupCount_));
   };
-  InBatches(workers_, tasks, offers_, mostHeld_, score, offer);
+  InBatches(
+      workers_, tasks, [&](std::size_t slot) { return offers_[slot].size(); }, mostHeld_, score, offer);
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
@@ -341,7 +341,7 @@ std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
 }
 
 void StrokeWelder::StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
-                                  std::vector<Stream>& out) const {
+                                  std::vector<Stream>& out, std::vector<Above>& aboveOne) const {
   const std::size_t n = length_.size();
   const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
@@ -374,17 +374,27 @@ void StrokeWelder::StreamsOfGroup(std::size_t i, float b, float a, float c, std:
       }
       // Every member scores as the first one above g does: its members differ only in their objects and links.
       std::uint32_t m = UINT32_MAX;
-      for (const std::int32_t list : lists) {
-        if (list < 0) continue;
-        const std::uint32_t* first = listMembers_.data() + listStart_[static_cast<std::size_t>(list)];
-        const std::uint32_t* last = listMembers_.data() + listStart_[static_cast<std::size_t>(list) + 1];
+      std::uint32_t from[2] = {0, 0};
+      bool offered = false;  // some member other than the far end of g's chain
+      for (int k = 0; k < 2; ++k) {
+        if (lists[k] < 0) continue;
+        const std::uint32_t* first = listMembers_.data() + listStart_[static_cast<std::size_t>(lists[k])];
+        const std::uint32_t* last = listMembers_.data() + listStart_[static_cast<std::size_t>(lists[k]) + 1];
         const std::uint32_t* above = std::upper_bound(first, last, static_cast<std::uint32_t>(g));
-        if (above != last) m = std::min(m, *above);
+        from[k] = static_cast<std::uint32_t>(above - first);
+        if (above == last) continue;
+        m = std::min(m, *above);
+        offered = offered || static_cast<int>(*above) != link_[g] || last - above > 1;
       }
       if (m == UINT32_MAX) continue;
       Offer best;
-      if (ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best))
+      if (!ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) continue;
+      if (best.q <= 1.0f) {
         out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], best.q, best.ge, best.me});
+      } else if (offered) {
+        aboveOne.push_back(
+            Above{static_cast<std::int32_t>(g), best.q, best.ge, best.me, {lists[0], lists[1]}, {from[0], from[1]}});
+      }
     }
   }
 }
@@ -407,20 +417,23 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   const std::size_t slots = BatchSlots(workers_);
   if (streams_.size() < slots) streams_.resize(slots);
+  if (above_.size() < slots) above_.resize(slots);
   if (groupStreams_.size() < slots) groupStreams_.resize(slots);
   auto find = [&](std::size_t task, std::size_t slot) {
     streams_[slot].clear();
+    above_[slot].clear();
     groupStreams_[slot].clear();
     std::vector<std::int32_t> classes;
     const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
     for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
       groupStreams_[slot].push_back(streams_[slot].size());
-      StreamsOfGroup(i, b, a, c, classes, streams_[slot]);
+      StreamsOfGroup(i, b, a, c, classes, streams_[slot], above_[slot]);
     }
     groupStreams_[slot].push_back(streams_[slot].size());
   };
   auto offer = [&](std::size_t task, std::size_t slot) {
     if (slot == 0) StopIfAborted();
+    for (const Above& st : above_[slot]) LowerAbove(st);
     const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
     for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
       const std::size_t k = i - task * kGroupsPerTask;
@@ -431,10 +444,59 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   skipLists_.clear();
   skipIndex_.clear();
   reopened_.clear();
-  InBatches(workers_, tasks, streams_, mostHeld_, find, offer);
+  aboveOwn_.assign(score_.size(), FLT_MAX);
+  aboveFrom_.assign(2 * listMembers_.size(), Lowest());
+  InBatches(
+      workers_, tasks, [&](std::size_t slot) { return streams_[slot].size() + above_[slot].size(); }, mostHeld_, find,
+      offer);
+  LowerScoresAbove();
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
+}
+
+void StrokeWelder::Lowest::Add(float q, std::int32_t g) {
+  if (q < q0) {
+    q1 = q0;
+    g1 = g0;
+    q0 = q;
+    g0 = g;
+  } else if (q < q1) {
+    q1 = q;
+    g1 = g;
+  }
+}
+
+void StrokeWelder::LowerAbove(const Above& st) {
+  float& own = aboveOwn_[2 * static_cast<std::size_t>(st.g) + st.ge];
+  own = std::min(own, st.q);
+  for (int k = 0; k < 2; ++k) {
+    if (st.list[k] < 0) continue;
+    const std::size_t position = listStart_[static_cast<std::size_t>(st.list[k])] + st.from[k];
+    if (position < listStart_[static_cast<std::size_t>(st.list[k]) + 1])
+      aboveFrom_[2 * position + st.me].Add(st.q, st.g);
+  }
+}
+
+void StrokeWelder::LowerScoresAbove() {
+  for (std::size_t x = 0; x < score_.size(); ++x) score_[x] = std::min(score_[x], aboveOwn_[x]);
+  // A stream reaches every member of its list from its first one above g on, except the far end of g's chain;
+  // chains link their two end pieces to each other, so at member p that is the stream of piece link_[p] alone,
+  // and the second lowest score stands in when it is the lowest.
+  for (std::size_t list = 0; list + 1 < listStart_.size(); ++list) {
+    for (std::uint8_t me = 0; me < 2; ++me) {
+      Lowest reach;
+      for (std::size_t k = listStart_[list]; k < listStart_[list + 1]; ++k) {
+        const Lowest& here = aboveFrom_[2 * k + me];
+        reach.Add(here.q0, here.g0);
+        reach.Add(here.q1, here.g1);
+        const std::size_t piece = listMembers_[k];
+        const float q = reach.g0 >= 0 && reach.g0 == link_[piece] ? reach.q1 : reach.q0;
+        float& score = score_[2 * piece + me];
+        score = std::min(score, q);
+      }
+    }
+  }
 }
 
 void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to) {

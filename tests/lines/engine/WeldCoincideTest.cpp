@@ -89,8 +89,10 @@ class WeldCoincideTest : public ::testing::Test {
   Kvo3DrawBrush db;
 };
 
-// Limit angles of 180 degrees make the score of two ends that turn back on each other exactly 1.
-const Settings kSettings[] = {{90, 2, 0}, {90, 12, 1}, {30, 0, 0}, {180, 6, 0}, {180, 6, 1}, {180, 0, 0}, {120, 12, 1}};
+// Limit angles of 180 degrees make the score of two ends that turn back on each other exactly 1; a narrow limit
+// with a long combine length gives many scores above 1 that stay the ends' best.
+const Settings kSettings[] = {{90, 2, 0},  {90, 12, 1}, {30, 0, 0},   {180, 6, 0},
+                              {180, 6, 1}, {180, 0, 0}, {120, 12, 1}, {30, 12, 0}};
 
 TEST_F(WeldCoincideTest, RandomContoursWeldAsThePlainPassesDo) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
@@ -151,6 +153,9 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
       // Ends matched at a score and left by their partners for better ones, then free at that score again.
       {"lattice 39", [](Kvo3DrawBrush& d) { FillLattice(d, 39, 390, 5, 2, 0.8f); }},
       {"lattice 284", [](Kvo3DrawBrush& d) { FillLattice(d, 284, 390, 2, 4, 0.8f); }},
+      // Classes that hold the far end of a chain, offered a score above 1 by the piece at its other end: every
+      // member takes it but that end.
+      {"lattice 92", [](Kvo3DrawBrush& d) { FillLattice(d, 92, 390, 5, 2, 0.8f); }},
       {"stacked and star", [](Kvo3DrawBrush& d) {
          coincident::Stacked(d, 60);
          coincident::Star(d, 200);
