@@ -307,6 +307,7 @@ class StrokeWelder {
   // lows_[lowStart_[k] .. lowStart_[k + 1]); the classes that meet class k scoring above 1 (cls naming the class
   // below) are above_[aboveStart_[k] .. aboveStart_[k + 1]).
   std::vector<std::uint32_t> lowStart_, aboveStart_;
+  std::vector<std::uint32_t> classOrder_;  // the classes by their first pieces
   std::vector<Meeting> lows_, above_;
   // The two lowest scores of a set of streams, from distinct pieces g0 and g1 (-1 none).
   struct Lowest {

@@ -343,7 +343,15 @@ std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
 void StrokeWelder::MeetClasses(float b, float a, float c) {
   const std::size_t classes = classStart_.size() - 1;
   // The classes a class meets are found through the grid of the classes' first pieces, and scored with those
-  // pieces: every member scores as they do. Tasks of consecutive classes, each into lists of its own.
+  // pieces: every member scores as they do. Classes in the order of their first pieces, whose ends lie near those of
+  // the pieces before and after them more often than classes in hash order do; tasks of consecutive ones, each into
+  // lists of its own.
+  classOrder_.clear();
+  for (std::size_t p = 0; p < classOf_.size(); ++p) {
+    const std::int32_t k = classOf_[p];
+    if (k >= 0 && classMembers_[classStart_[static_cast<std::size_t>(k)]] == p)
+      classOrder_.push_back(static_cast<std::uint32_t>(k));
+  }
   const std::size_t perTask = 64;
   const std::size_t tasks = (classes + perTask - 1) / perTask;
   struct Found {
@@ -358,7 +366,8 @@ void StrokeWelder::MeetClasses(float b, float a, float c) {
     std::vector<Reach> reaches;
     Found& out = found[static_cast<std::size_t>(task)];
     const std::size_t end = std::min(classes, (static_cast<std::size_t>(task) + 1) * perTask);
-    for (std::size_t k = static_cast<std::size_t>(task) * perTask; k < end; ++k) {
+    for (std::size_t position = static_cast<std::size_t>(task) * perTask; position < end; ++position) {
+      const std::size_t k = classOrder_[position];
       const std::uint32_t g = classMembers_[classStart_[k]];
       met.clear();
       for (std::size_t x = 2 * std::size_t{g}; x < 2 * std::size_t{g} + 2; ++x) {
@@ -379,6 +388,8 @@ void StrokeWelder::MeetClasses(float b, float a, float c) {
       meetings.clear();
       const std::size_t lowsBefore = out.lows.size(), aboveBefore = out.above.size();
       for (const std::int32_t cls : met) {
+        // A class none of whose members lies above a piece of class k has no stream from it.
+        if (classMembers_[classStart_[static_cast<std::size_t>(cls) + 1] - 1] <= g) continue;
         const std::uint32_t m = classMembers_[classStart_[static_cast<std::size_t>(cls)]];
         Offer best;
         if (!ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) continue;
@@ -400,34 +411,36 @@ void StrokeWelder::MeetClasses(float b, float a, float c) {
   } else {
     for (std::size_t t = 0; t < tasks; ++t) meet(static_cast<int>(t));
   }
+  // Lists by class: those of at most 1 by the class below, those above 1 by the class above (cls then names the
+  // class below).
   lowStart_.assign(classes + 1, 0);
   aboveStart_.assign(classes + 1, 0);
-  lows_.clear();
-  for (std::size_t t = 0, k = 0; t < tasks; ++t) {
-    lows_.insert(lows_.end(), found[t].lows.begin(), found[t].lows.end());
-    for (const std::uint32_t count : found[t].lowCount) {
-      lowStart_[k + 1] = lowStart_[k] + count;
-      ++k;
-    }
-    found[t].lows = {};
+  for (std::size_t t = 0, position = 0; t < tasks; ++t) {
+    for (const std::uint32_t count : found[t].lowCount) lowStart_[classOrder_[position++] + 1] = count;
     for (const Meeting& meeting : found[t].above) ++aboveStart_[meeting.cls + 1];
   }
-  // Above 1, by the class above: cls then names the class below.
-  for (std::size_t k = 0; k < classes; ++k) aboveStart_[k + 1] += aboveStart_[k];
+  for (std::size_t k = 0; k < classes; ++k) {
+    lowStart_[k + 1] += lowStart_[k];
+    aboveStart_[k + 1] += aboveStart_[k];
+  }
+  lows_.resize(lowStart_[classes]);
   above_.resize(aboveStart_[classes]);
-  std::vector<std::uint32_t> position(aboveStart_.begin(), aboveStart_.end() - 1);
-  for (std::size_t t = 0, k = 0; t < tasks; ++t) {
-    std::size_t e = 0;
-    for (const std::uint32_t count : found[t].aboveCount) {
-      for (std::uint32_t n = 0; n < count; ++n, ++e) {
-        Meeting meeting = found[t].above[e];
+  std::vector<std::uint32_t> next(aboveStart_.begin(), aboveStart_.end() - 1);
+  for (std::size_t t = 0, position = 0; t < tasks; ++t) {
+    const Found& from = found[t];
+    std::size_t low = 0, high = 0;
+    for (std::size_t c = 0; c < from.lowCount.size(); ++c, ++position) {
+      const std::uint32_t k = classOrder_[position];
+      std::copy_n(from.lows.begin() + static_cast<std::ptrdiff_t>(low), from.lowCount[c], lows_.begin() + lowStart_[k]);
+      low += from.lowCount[c];
+      for (std::uint32_t n = 0; n < from.aboveCount[c]; ++n, ++high) {
+        Meeting meeting = from.above[high];
         const std::uint32_t to = meeting.cls;
-        meeting.cls = static_cast<std::uint32_t>(k);
-        above_[position[to]++] = meeting;
+        meeting.cls = k;
+        above_[next[to]++] = meeting;
       }
-      ++k;
     }
-    found[t].above = {};
+    found[t] = {};
   }
 }
 
@@ -611,7 +624,7 @@ void StrokeWelder::LowerScoresAbove() {
   const std::size_t classes = classStart_.size() - 1;
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
   auto above = [&](int task) {
-    const std::size_t k = static_cast<std::size_t>(task);
+    const std::size_t k = classOrder_[static_cast<std::size_t>(task)];
     if (aboveStart_[k] == aboveStart_[k + 1]) return;
     std::vector<Reach> reaches;
     for (std::uint32_t list = classLists_[k]; list < classLists_[k + 1]; ++list) {
