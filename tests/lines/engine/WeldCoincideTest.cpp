@@ -246,7 +246,7 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads)
 }
 
 // Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the scores of the pairs
-// of classes that meet (about 220,000 here) and the streams of one batch of pieces, never the streams of all pieces
+// of classes that meet (about 200,000 here) and the streams of one batch of pieces, never the streams of all pieces
 // (about 1.2 million here), whose memory would grow with the pieces times the classes they meet.
 TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   coincident::NearAxis(db, 3000, 3, 100);
