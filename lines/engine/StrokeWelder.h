@@ -29,17 +29,25 @@
 // Scores above 1 never make a match, and only an end's lowest one is read after a pass (by the re-boxing, and as
 // its score). An offer above 1 can change who an end with a score above 1 names, but never a decision on an offer
 // of at most 1: that end takes any such offer, and the ends an end of score at most 1 is matched with were named by
-// offers of at most 1 too. So a pass makes, in pair order, only the offers of at most 1; streams above 1 just note
-// their score per end of g and per position of the member lists they start at, and each end gets the lowest at the
-// end of the pass, all but the far end of g's chain. Ends come out as the plain loop leaves them, and where rounding
-// splits one crowd of ends into many small classes (as on faces fanned around one axis) almost every stream is
-// above 1, so the pass no longer makes an offer per member.
+// offers of at most 1 too. So a pass makes, in pair order, only the offers of at most 1, and gives each end the
+// lowest score above 1 it is offered at the end of the pass.
 //
-// Determinism: the streams of each group are found by the workers, each group into its own slot, and the offers
-// are then made by one thread group by group, so the matches are the same for any thread count. A pass goes
-// through the groups in batches of a few tasks per thread, each batch found and then offered, so that it holds the
-// streams (or offers) of one batch at a time: where every end meets thousands of others, those grow with the
-// pieces times the classes (or pieces) each meets.
+// A stream's score depends on the two classes alone, so a pass scores each pair of classes that meet once (with
+// their first pieces), not each piece with each class: where rounding splits one crowd of ends into many small
+// classes (as on faces fanned around one axis) the pieces are many times the classes, and almost every stream is
+// above 1. Only the streams of at most 1 are made piece by piece. Those above 1 are folded class by class into the
+// lowest score each end is offered: g's ends take a class's score while the class has a member above g other than
+// the far end of g's chain, and a member's ends while the class below has a piece below it other than that member's
+// chain end; the two highest (or lowest) pieces of a member list and the two lowest scores of distinct pieces tell
+// that. This work grows with the pairs of classes that meet (times the pairs of objects of a class's pieces, when
+// objects do not join), not with the pieces times the classes they meet.
+//
+// Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
+// of each group are found by the workers, each group into its own slot; the offers are then made by one thread
+// group by group, so the matches are the same for any thread count. A pass goes through the groups in batches of a
+// few tasks per thread, each batch found and then offered, so that it holds the streams (or offers) of one batch at
+// a time: where every end meets thousands of others, those grow with the pieces times the classes (or pieces) each
+// meets.
 
 #include <cfloat>
 #include <cstdint>
@@ -96,7 +104,8 @@ class StrokeWelder {
   void SetPairSearch(PairSearch search) { search_ = search; }
   // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
   std::int64_t OffersMade() const { return offersMade_; }
-  // The most streams (or, in passes that offer each pair, offers) that a pass has held at once so far.
+  // The most streams and scored pairs of classes (or, in passes that offer each pair, offers) that a pass has held
+  // at once so far.
   std::size_t MostHeld() const { return mostHeld_; }
 
   int PieceCount() const { return static_cast<int>(first_.size()); }
@@ -143,14 +152,12 @@ class StrokeWelder {
     std::uint8_t ge;
     std::uint8_t me;
   };
-  // A stream whose score is above 1, kept apart: end ge of g and end me of the members of list[k] from position
-  // from[k] on (list[1] is -1 when there is one list).
-  struct Above {
-    std::int32_t g;
+  // Class cls as a pass meets it from another class: the best pairing of a piece of that class with a piece of
+  // cls above it, end ge of the one with end me of the other, score q.
+  struct Meeting {
+    std::uint32_t cls : 30;
+    std::uint32_t ge : 1, me : 1;
     float q;
-    std::uint8_t ge, me;
-    std::int32_t list[2];
-    std::uint32_t from[2];
   };
   // One offer of a pair pass: end ge of piece g and end me of piece m, with score q.
   struct Offer {
@@ -174,11 +181,24 @@ class StrokeWelder {
   bool BuildClasses(bool onlyLarge);
   // The member list of class cls for object v (any when objects join); -1 when it has none.
   std::int32_t ListOf(std::int32_t cls, std::int32_t v) const;
-  // The streams of the pieces of group i, appended to out in piece order; classes is scratch.
-  void StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
-                      std::vector<Stream>& out, std::vector<Above>& aboveOne) const;
-  // Notes the scores a stream above 1 brings to its ends, and gives them to the ends at the end of the pass.
-  void LowerAbove(const Above& st);
+  // Scores each pair of classes that meet, as a piece of the one with a piece of the other above it, keeps those of
+  // at most 1 (lows_) and, by the class above, those above 1 (above_), and gives the pieces of the class below the
+  // lowest score above 1 of their streams (aboveLowest_).
+  void MeetClasses(float b, float a, float c);
+  // A stream's score above 1 as it reaches the pieces past (or before) at: all of them when piece is -1, else all
+  // but the piece linked to piece.
+  struct Reach {
+    std::uint32_t at;
+    std::int32_t piece;
+    float q;
+    std::uint8_t end;
+  };
+  // For the pieces of class k, the lowest score above 1 of their streams to the classes it meets (meetings).
+  void LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
+                  std::vector<Reach>& reaches);
+  // The streams of at most 1 of the pieces of group i, appended to out in piece order.
+  void StreamsOfGroup(std::size_t i, std::vector<Stream>& out) const;
+  // Gives the members of every class the lowest score above 1 of the streams that reach them (aboveLowest_).
   void LowerScoresAbove();
   // Makes the offers of group i's streams (streams[from, to)) in pair order.
   void OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to);
@@ -283,16 +303,21 @@ class StrokeWelder {
   std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
   // Per slot of the running batch (one task each).
   std::vector<std::vector<Stream>> streams_;
-  std::vector<std::vector<Above>> above_;
-  // The scores above 1 of the running pass: the lowest each end of g was offered, and per member list position
-  // and end of the members (2 * position + me) the two lowest of the streams that start there, by piece g.
+  // The classes of the running pass that meet: those class k meets scoring at most 1, by class, are
+  // lows_[lowStart_[k] .. lowStart_[k + 1]); the classes that meet class k scoring above 1 (cls naming the class
+  // below) are above_[aboveStart_[k] .. aboveStart_[k + 1]).
+  std::vector<std::uint32_t> lowStart_, aboveStart_;
+  std::vector<std::uint32_t> classOrder_;  // the classes by their first pieces
+  std::vector<Meeting> lows_, above_;
+  // The two lowest scores of a set of streams, from distinct pieces g0 and g1 (-1 none).
   struct Lowest {
     float q0 = FLT_MAX, q1 = FLT_MAX;
     std::int32_t g0 = -1, g1 = -1;
     void Add(float q, std::int32_t g);
+    // The lowest but that of piece skip.
+    float Without(std::int32_t skip) const { return g0 >= 0 && g0 == skip ? q1 : q0; }
   };
-  std::vector<float> aboveOwn_;
-  std::vector<Lowest> aboveFrom_;
+  std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass
   std::vector<std::vector<std::size_t>> groupStreams_;  // per slot: where each of its task's groups' streams start
   std::vector<std::vector<Candidate>> candidates_;
   std::vector<std::vector<Offer>> offers_;

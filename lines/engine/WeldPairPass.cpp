@@ -340,29 +340,189 @@ std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
   return it != last && *it == v ? static_cast<std::int32_t>(it - listObject_.begin()) : -1;
 }
 
-void StrokeWelder::StreamsOfGroup(std::size_t i, float b, float a, float c, std::vector<std::int32_t>& classes,
-                                  std::vector<Stream>& out, std::vector<Above>& aboveOne) const {
+void StrokeWelder::MeetClasses(float b, float a, float c) {
+  const std::size_t classes = classStart_.size() - 1;
+  // The classes a class meets are found through the grid of the classes' first pieces, and scored with those
+  // pieces: every member scores as they do. Classes in the order of their first pieces, whose ends lie near those of
+  // the pieces before and after them more often than classes in hash order do; tasks of consecutive ones, each into
+  // lists of its own.
+  classOrder_.clear();
+  for (std::size_t p = 0; p < classOf_.size(); ++p) {
+    const std::int32_t k = classOf_[p];
+    if (k >= 0 && classMembers_[classStart_[static_cast<std::size_t>(k)]] == p)
+      classOrder_.push_back(static_cast<std::uint32_t>(k));
+  }
+  const std::size_t perTask = 64;
+  const std::size_t tasks = (classes + perTask - 1) / perTask;
+  struct Found {
+    std::vector<Meeting> lows, above;                 // above: cls names the class above
+    std::vector<std::uint32_t> lowCount, aboveCount;  // per class of the task
+  };
+  std::vector<Found> found(tasks);
+  auto meet = [&](int task) {
+    std::vector<std::int32_t> met;
+    std::vector<Meeting> meetings;
+    std::vector<std::uint32_t> members;
+    std::vector<Reach> reaches;
+    Found& out = found[static_cast<std::size_t>(task)];
+    const std::size_t end = std::min(classes, (static_cast<std::size_t>(task) + 1) * perTask);
+    for (std::size_t position = static_cast<std::size_t>(task) * perTask; position < end; ++position) {
+      const std::size_t k = classOrder_[position];
+      const std::uint32_t g = classMembers_[classStart_[k]];
+      met.clear();
+      for (std::size_t x = 2 * std::size_t{g}; x < 2 * std::size_t{g} + 2; ++x) {
+        const Box& box = endBox_[x];
+        if (box.Empty()) continue;
+        const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
+        const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
+        for (int y = cy0; y <= cy1; ++y) {
+          const std::size_t row = std::size_t(y) * std::size_t(columns_);
+          const std::size_t from = cellStart_[row + std::size_t(cx0)];
+          const std::size_t to = cellStart_[row + std::size_t(cx1) + 1];
+          for (std::size_t e = from; e < to; ++e)
+            if (box.Overlaps(cellBoxes_[e])) met.push_back(classOf_[static_cast<std::size_t>(cellEnds_[e]) >> 1]);
+        }
+      }
+      std::sort(met.begin(), met.end());
+      met.erase(std::unique(met.begin(), met.end()), met.end());
+      meetings.clear();
+      const std::size_t lowsBefore = out.lows.size(), aboveBefore = out.above.size();
+      for (const std::int32_t cls : met) {
+        // A class none of whose members lies above a piece of class k has no stream from it.
+        if (classMembers_[classStart_[static_cast<std::size_t>(cls) + 1] - 1] <= g) continue;
+        const std::uint32_t m = classMembers_[classStart_[static_cast<std::size_t>(cls)]];
+        Offer best;
+        if (!ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) continue;
+        const Meeting meeting{static_cast<std::uint32_t>(cls), best.ge, best.me, best.q};
+        if (best.q <= 1.0f) {
+          out.lows.push_back(meeting);
+        } else {
+          meetings.push_back(meeting);
+          out.above.push_back(meeting);
+        }
+      }
+      LowerBelow(k, meetings, members, reaches);
+      out.lowCount.push_back(static_cast<std::uint32_t>(out.lows.size() - lowsBefore));
+      out.aboveCount.push_back(static_cast<std::uint32_t>(out.above.size() - aboveBefore));
+    }
+  };
+  if (workers_) {
+    workers_->ForEach(static_cast<int>(tasks), meet);
+  } else {
+    for (std::size_t t = 0; t < tasks; ++t) meet(static_cast<int>(t));
+  }
+  // Lists by class: those of at most 1 by the class below, those above 1 by the class above (cls then names the
+  // class below).
+  lowStart_.assign(classes + 1, 0);
+  aboveStart_.assign(classes + 1, 0);
+  for (std::size_t t = 0, position = 0; t < tasks; ++t) {
+    for (const std::uint32_t count : found[t].lowCount) lowStart_[classOrder_[position++] + 1] = count;
+    for (const Meeting& meeting : found[t].above) ++aboveStart_[meeting.cls + 1];
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    lowStart_[k + 1] += lowStart_[k];
+    aboveStart_[k + 1] += aboveStart_[k];
+  }
+  lows_.resize(lowStart_[classes]);
+  above_.resize(aboveStart_[classes]);
+  std::vector<std::uint32_t> next(aboveStart_.begin(), aboveStart_.end() - 1);
+  for (std::size_t t = 0, position = 0; t < tasks; ++t) {
+    const Found& from = found[t];
+    std::size_t low = 0, high = 0;
+    for (std::size_t c = 0; c < from.lowCount.size(); ++c, ++position) {
+      const std::uint32_t k = classOrder_[position];
+      std::copy_n(from.lows.begin() + static_cast<std::ptrdiff_t>(low), from.lowCount[c], lows_.begin() + lowStart_[k]);
+      low += from.lowCount[c];
+      for (std::uint32_t n = 0; n < from.aboveCount[c]; ++n, ++high) {
+        Meeting meeting = from.above[high];
+        const std::uint32_t to = meeting.cls;
+        meeting.cls = k;
+        above_[next[to]++] = meeting;
+      }
+    }
+    found[t] = {};
+  }
+}
+
+void StrokeWelder::LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
+                              std::vector<Reach>& reaches) {
+  if (meetings.empty()) return;
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  auto listSize = [&](std::int32_t list) -> std::size_t {
+    return list < 0 ? 0 : listStart_[static_cast<std::size_t>(list) + 1] - listStart_[static_cast<std::size_t>(list)];
+  };
+  members.assign(classMembers_.begin() + classStart_[k], classMembers_.begin() + classStart_[k + 1]);
+  // Pieces on the same objects meet the same lists: one sweep per pair of objects, highest piece first.
+  auto objects = [&](std::uint32_t p) {
+    return betweenObjects ? std::pair<std::int32_t, std::int32_t>(0, 0)
+                          : std::pair<std::int32_t, std::int32_t>(instance_[p], otherInstance_[p]);
+  };
+  std::sort(members.begin(), members.end(), [&](std::uint32_t l, std::uint32_t r) {
+    const auto ol = objects(l), orr = objects(r);
+    return ol != orr ? ol < orr : l > r;
+  });
+  for (std::size_t first = 0; first < members.size();) {
+    const auto [v, w] = objects(members[first]);
+    std::size_t last = first;
+    while (last < members.size() && objects(members[last]) == std::make_pair(v, w)) ++last;
+    // A stream reaches the members above g: g's ends get its score while the class has a member above g other
+    // than link_[g], that is while its second highest is above g, or its highest is and is not linked to g.
+    reaches.clear();
+    for (const Meeting& meeting : meetings) {
+      const std::int32_t cls = static_cast<std::int32_t>(meeting.cls);
+      const std::int32_t lists[2] = {ListOf(cls, v), w != v ? ListOf(cls, w) : -1};
+      std::int64_t top0 = -1, top1 = -1;  // the two highest distinct members of the lists
+      for (const std::int32_t list : lists) {
+        const std::size_t size = listSize(list);
+        for (std::size_t t = size > 2 ? size - 2 : 0; t < size; ++t) {
+          const std::int64_t p = listMembers_[listStart_[static_cast<std::size_t>(list)] + t];
+          if (p == top0 || p == top1) continue;
+          if (p > top0) {
+            top1 = top0;
+            top0 = p;
+          } else if (p > top1) {
+            top1 = p;
+          }
+        }
+      }
+      if (top0 < 0) continue;
+      reaches.push_back(Reach{static_cast<std::uint32_t>(top0), static_cast<std::int32_t>(top0), meeting.q,
+                              std::uint8_t(meeting.ge)});
+      if (top1 >= 0)
+        reaches.push_back(Reach{static_cast<std::uint32_t>(top1), -1, meeting.q, std::uint8_t(meeting.ge)});
+    }
+    std::sort(reaches.begin(), reaches.end(), [](const Reach& l, const Reach& r) { return l.at > r.at; });
+    Lowest reach[2];
+    float every[2] = {FLT_MAX, FLT_MAX};
+    std::size_t next = 0;
+    for (std::size_t t = first; t < last; ++t) {
+      const std::uint32_t g = members[t];
+      for (; next < reaches.size() && reaches[next].at > g; ++next) {
+        const Reach& r = reaches[next];
+        if (r.piece < 0) {
+          every[r.end] = std::min(every[r.end], r.q);
+        } else {
+          reach[r.end].Add(r.q, r.piece);
+        }
+      }
+      for (int ge = 0; ge < 2; ++ge)
+        aboveLowest_[2 * std::size_t{g} + ge] = std::min(every[ge], reach[ge].Without(link_[g]));
+    }
+    first = last;
+  }
+}
+
+void StrokeWelder::StreamsOfGroup(std::size_t i, std::vector<Stream>& out) const {
   const std::size_t n = length_.size();
   const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
   for (std::size_t g = i * kGroupSize; g < gEnd; ++g) {
-    classes.clear();
-    for (std::size_t x = 2 * g; x < 2 * g + 2; ++x) {
-      const Box& box = endBox_[x];
-      if (box.Empty()) continue;
-      const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
-      const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
-      for (int y = cy0; y <= cy1; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(columns_);
-        const std::size_t from = cellStart_[row + std::size_t(cx0)];
-        const std::size_t to = cellStart_[row + std::size_t(cx1) + 1];
-        for (std::size_t k = from; k < to; ++k)
-          if (box.Overlaps(cellBoxes_[k])) classes.push_back(classOf_[static_cast<std::size_t>(cellEnds_[k]) >> 1]);
-      }
-    }
-    std::sort(classes.begin(), classes.end());
-    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-    for (const std::int32_t cls : classes) {
+    const std::int32_t own = classOf_[g];
+    if (own < 0) continue;
+    for (std::size_t e = lowStart_[static_cast<std::size_t>(own)]; e < lowStart_[static_cast<std::size_t>(own) + 1];
+         ++e) {
+      const Meeting& meeting = lows_[e];
+      const std::int32_t cls = static_cast<std::int32_t>(meeting.cls);
       // The members that may join g: all, or those that share an object with it.
       std::int32_t lists[2] = {-1, -1};
       if (betweenObjects) {
@@ -372,29 +532,14 @@ void StrokeWelder::StreamsOfGroup(std::size_t i, float b, float a, float c, std:
         if (otherInstance_[g] != instance_[g]) lists[1] = ListOf(cls, otherInstance_[g]);
         if (lists[0] < 0) std::swap(lists[0], lists[1]);
       }
-      // Every member scores as the first one above g does: its members differ only in their objects and links.
-      std::uint32_t m = UINT32_MAX;
-      std::uint32_t from[2] = {0, 0};
-      bool offered = false;  // some member other than the far end of g's chain
-      for (int k = 0; k < 2; ++k) {
+      bool any = false;  // some member above g
+      for (int k = 0; k < 2 && !any; ++k) {
         if (lists[k] < 0) continue;
-        const std::uint32_t* first = listMembers_.data() + listStart_[static_cast<std::size_t>(lists[k])];
-        const std::uint32_t* last = listMembers_.data() + listStart_[static_cast<std::size_t>(lists[k]) + 1];
-        const std::uint32_t* above = std::upper_bound(first, last, static_cast<std::uint32_t>(g));
-        from[k] = static_cast<std::uint32_t>(above - first);
-        if (above == last) continue;
-        m = std::min(m, *above);
-        offered = offered || static_cast<int>(*above) != link_[g] || last - above > 1;
+        any = listMembers_[listStart_[static_cast<std::size_t>(lists[k]) + 1] - 1] > g;
       }
-      if (m == UINT32_MAX) continue;
-      Offer best;
-      if (!ScorePieces(static_cast<int>(g), static_cast<int>(m), b, a, c, best)) continue;
-      if (best.q <= 1.0f) {
-        out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], best.q, best.ge, best.me});
-      } else if (offered) {
-        aboveOne.push_back(
-            Above{static_cast<std::int32_t>(g), best.q, best.ge, best.me, {lists[0], lists[1]}, {from[0], from[1]}});
-      }
+      if (any)
+        out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], meeting.q, std::uint8_t(meeting.ge),
+                             std::uint8_t(meeting.me)});
     }
   }
 }
@@ -407,7 +552,8 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   // Without a large class the pairs are few: each candidate pair is offered as it is.
   const bool built = BuildClasses(search_ == PairSearch::kAuto);
   StopIfAborted();
-  if (!built || (search_ == PairSearch::kAuto && !anyLargeList_)) {
+  // (Meeting holds a class in 30 bits: more classes than that would not fit in memory anyway.)
+  if (!built || (search_ == PairSearch::kAuto && !anyLargeList_) || classStart_.size() > (std::size_t{1} << 30)) {
     EveryPairPass(b, a, c);
     return;
   }
@@ -415,25 +561,29 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   StopIfAborted();
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
+  aboveLowest_.assign(score_.size(), FLT_MAX);
+  // The scores above 1 first, held apart until the offers of at most 1 have been made.
+  if (tasks > 0) {
+    MeetClasses(b, a, c);
+    mostHeld_ = std::max(mostHeld_, lows_.size() + above_.size());
+    LowerScoresAbove();
+  }
+  StopIfAborted();
   const std::size_t slots = BatchSlots(workers_);
   if (streams_.size() < slots) streams_.resize(slots);
-  if (above_.size() < slots) above_.resize(slots);
   if (groupStreams_.size() < slots) groupStreams_.resize(slots);
   auto find = [&](std::size_t task, std::size_t slot) {
     streams_[slot].clear();
-    above_[slot].clear();
     groupStreams_[slot].clear();
-    std::vector<std::int32_t> classes;
     const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
     for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
       groupStreams_[slot].push_back(streams_[slot].size());
-      StreamsOfGroup(i, b, a, c, classes, streams_[slot], above_[slot]);
+      StreamsOfGroup(i, streams_[slot]);
     }
     groupStreams_[slot].push_back(streams_[slot].size());
   };
   auto offer = [&](std::size_t task, std::size_t slot) {
     if (slot == 0) StopIfAborted();
-    for (const Above& st : above_[slot]) LowerAbove(st);
     const std::size_t end = std::min(groups, (task + 1) * kGroupsPerTask);
     for (std::size_t i = task * kGroupsPerTask; i < end; ++i) {
       const std::size_t k = i - task * kGroupsPerTask;
@@ -444,12 +594,9 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   skipLists_.clear();
   skipIndex_.clear();
   reopened_.clear();
-  aboveOwn_.assign(score_.size(), FLT_MAX);
-  aboveFrom_.assign(2 * listMembers_.size(), Lowest());
   InBatches(
-      workers_, tasks, [&](std::size_t slot) { return streams_[slot].size() + above_[slot].size(); }, mostHeld_, find,
-      offer);
-  LowerScoresAbove();
+      workers_, tasks, [&](std::size_t slot) { return streams_[slot].size(); }, mostHeld_, find, offer);
+  for (std::size_t x = 0; x < score_.size(); ++x) score_[x] = std::min(score_[x], aboveLowest_[x]);
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
@@ -467,36 +614,56 @@ void StrokeWelder::Lowest::Add(float q, std::int32_t g) {
   }
 }
 
-void StrokeWelder::LowerAbove(const Above& st) {
-  float& own = aboveOwn_[2 * static_cast<std::size_t>(st.g) + st.ge];
-  own = std::min(own, st.q);
-  for (int k = 0; k < 2; ++k) {
-    if (st.list[k] < 0) continue;
-    const std::size_t position = listStart_[static_cast<std::size_t>(st.list[k])] + st.from[k];
-    if (position < listStart_[static_cast<std::size_t>(st.list[k]) + 1])
-      aboveFrom_[2 * position + st.me].Add(st.q, st.g);
-  }
-}
-
 void StrokeWelder::LowerScoresAbove() {
-  for (std::size_t x = 0; x < score_.size(); ++x) score_[x] = std::min(score_[x], aboveOwn_[x]);
-  // A stream reaches every member of its list from its first one above g on, except the far end of g's chain;
-  // chains link their two end pieces to each other, so at member p that is the stream of piece link_[p] alone,
-  // and the second lowest score stands in when it is the lowest.
-  for (std::size_t list = 0; list + 1 < listStart_.size(); ++list) {
-    for (std::uint8_t me = 0; me < 2; ++me) {
-      Lowest reach;
-      for (std::size_t k = listStart_[list]; k < listStart_[list + 1]; ++k) {
-        const Lowest& here = aboveFrom_[2 * k + me];
-        reach.Add(here.q0, here.g0);
-        reach.Add(here.q1, here.g1);
-        const std::size_t piece = listMembers_[k];
-        const float q = reach.g0 >= 0 && reach.g0 == link_[piece] ? reach.q1 : reach.q0;
-        float& score = score_[2 * piece + me];
-        score = std::min(score, q);
+  // A piece g of class k meets class c as one stream of offers, at one score, to the members of c's lists (those of
+  // g's objects) above g, all but the far end of g's chain (links name each other both ways). Above 1 the pair
+  // order does not matter, only the lowest score each end is offered, so the streams are folded class by class.
+  // The pieces below have theirs (MeetClasses); an end of member m of a list of c gets the lowest score of the
+  // classes with a piece on that list's object below m other than link_[m]: of each class, its two lowest pieces
+  // stand for all, and the two lowest scores of distinct pieces are kept.
+  const std::size_t classes = classStart_.size() - 1;
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  auto above = [&](int task) {
+    const std::size_t k = classOrder_[static_cast<std::size_t>(task)];
+    if (aboveStart_[k] == aboveStart_[k + 1]) return;
+    std::vector<Reach> reaches;
+    for (std::uint32_t list = classLists_[k]; list < classLists_[k + 1]; ++list) {
+      const std::int32_t v = listObject_[list];
+      reaches.clear();
+      for (std::size_t e = aboveStart_[k]; e < aboveStart_[k + 1]; ++e) {
+        const Meeting& meeting = above_[e];
+        const std::size_t below = meeting.cls;
+        const std::int32_t from = betweenObjects ? static_cast<std::int32_t>(classLists_[below])
+                                                 : ListOf(static_cast<std::int32_t>(below), v);
+        if (from < 0) continue;
+        const std::size_t first = listStart_[static_cast<std::size_t>(from)];
+        const std::size_t last = std::min<std::size_t>(listStart_[static_cast<std::size_t>(from) + 1], first + 2);
+        for (std::size_t t = first; t < last; ++t)
+          reaches.push_back(
+              Reach{listMembers_[t], static_cast<std::int32_t>(listMembers_[t]), meeting.q, std::uint8_t(meeting.me)});
+      }
+      std::sort(reaches.begin(), reaches.end(), [](const Reach& l, const Reach& r) { return l.at < r.at; });
+      Lowest reach[2];
+      std::size_t next = 0;
+      for (std::size_t t = listStart_[list]; t < listStart_[list + 1]; ++t) {
+        const std::uint32_t m = listMembers_[t];
+        for (; next < reaches.size() && reaches[next].at < m; ++next)
+          reach[reaches[next].end].Add(reaches[next].q, reaches[next].piece);
+        for (int me = 0; me < 2; ++me) {
+          float& lowest = aboveLowest_[2 * std::size_t{m} + me];
+          lowest = std::min(lowest, reach[me].Without(link_[m]));
+        }
       }
     }
+  };
+  if (workers_) {
+    workers_->ForEach(static_cast<int>(classes), above);
+  } else {
+    for (std::size_t k = 0; k < classes; ++k) above(static_cast<int>(k));
   }
+  // Held until the next pass no longer.
+  above_ = {};
+  aboveStart_ = {};
 }
 
 void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams, std::size_t from, std::size_t to) {

@@ -156,7 +156,19 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
       // Classes that hold the far end of a chain, offered a score above 1 by the piece at its other end: every
       // member takes it but that end.
       {"lattice 92", [](Kvo3DrawBrush& d) { FillLattice(d, 92, 390, 5, 2, 0.8f); }},
-      {"stacked and star", [](Kvo3DrawBrush& d) {
+      // Pieces whose streams reach the far end of their chain first, or the piece at its other end first, while
+      // other members follow, so that neither stands for its whole class.
+      {"lattice 1 narrow", [](Kvo3DrawBrush& d) { FillLattice(d, 1, 390, 5, 2, 0.8f); }},
+      {"lattice 13", [](Kvo3DrawBrush& d) { FillLattice(d, 13, 390, 5, 2, 0.8f); }},
+      // A chain of two pieces on the same two objects: the far end is the only member of its class above the
+      // first piece, though it is on both of that piece's member lists; the free ends score 1.5 with combine 2.
+      {"chain on two objects",
+       [](Kvo3DrawBrush& d) {
+         d.AppendSegment(coincident::Segment(Point2(10.0f, 10.0f), Point2(11.5f, 10.0f), 0, 1, -100.0f));
+         d.AppendSegment(coincident::Segment(Point2(11.5f, 10.0f), Point2(13.0f, 10.0f), 0, 1, -100.0f));
+       }},
+      {"stacked and star",
+       [](Kvo3DrawBrush& d) {
          coincident::Stacked(d, 60);
          coincident::Star(d, 200);
          coincident::Stacked(d, 60);
@@ -233,9 +245,9 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads)
   EXPECT_EQ(plain.matches, Weld(db, settings, true, &eight).matches);
 }
 
-// Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the streams of one batch
-// of pieces at a time (on one thread, 256 pieces meeting about 400 classes each), never those of all pieces (about
-// 1.2 million here), whose memory would grow with the pieces times the classes they meet.
+// Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the scores of the pairs
+// of classes that meet (about 200,000 here) and the streams of one batch of pieces, never the streams of all pieces
+// (about 1.2 million here), whose memory would grow with the pieces times the classes they meet.
 TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   coincident::NearAxis(db, 3000, 3, 100);
   float settings[kWeldSettingCount];
@@ -245,7 +257,7 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   welder.BuildPieces(db.segments);
   welder.JoinEnds();
   EXPECT_GT(welder.MostHeld(), 10000u);
-  EXPECT_LT(welder.MostHeld(), 150000u);
+  EXPECT_LT(welder.MostHeld(), 400000u);
 }
 
 }  // namespace
