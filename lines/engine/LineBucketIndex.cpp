@@ -444,17 +444,23 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   room(groupFaces_);
   room(groupBoxes_);
   room(filing);
+  // Each run of kBucketFaces faces of that order is a group, its faces in bucket order (the order of their places
+  // in the bucket-order arrays), so that the faces of one bucket go together.
+  const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
   auto gather = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      groupFaces_[i] = bucketOrderFaces[order[i]];
-      filing[i] = bucketOrderFiling[order[i]];
+    for (std::size_t g = begin; g < end; ++g) {
+      const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to));
+      for (std::size_t i = from; i < to; ++i) {
+        groupFaces_[i] = bucketOrderFaces[order[i]];
+        filing[i] = bucketOrderFiling[order[i]];
+      }
     }
   };
   if (workers)
-    workers->ForRange(count, 16384, gather);
+    workers->ForRange(groups, 16384 / kBucketFaces, gather);
   else
-    gather(0, count);
-  const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
+    gather(0, groups);
   groupStart_.resize(groups + 1);
   for (std::size_t g = 0; g < groups; ++g) groupStart_[g] = static_cast<std::uint32_t>(g * kBucketFaces);
   groupStart_[groups] = static_cast<std::uint32_t>(count);
@@ -474,26 +480,10 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
   std::vector<std::uint32_t> stripCells;
   std::uint32_t stripStart[33];
   std::uint32_t walked = 0;
-  int idx[32];
-  GroupFace faceCopy[32];
-  Filing filingCopy[32];
   for (std::size_t g = begin; g < end; ++g) {
-    GroupFace* gf = groupFaces_.data() + groupStart_[g];
-    Filing* fl = filing.data() + groupStart_[g];
+    // A group's faces are in bucket order already (GroupFaces).
+    const Filing* fl = filing.data() + groupStart_[g];
     const int n = static_cast<int>(groupStart_[g + 1] - groupStart_[g]);
-    // By bucket, so that the faces of one bucket are answered together (a group that is a bucket is in order).
-    bool inOrder = true;
-    for (int k = 1; k < n && inOrder; ++k) inOrder = gf[k - 1].BucketFace() < gf[k].BucketFace();
-    if (!inOrder) {
-      for (int k = 0; k < n; ++k) idx[k] = k;
-      std::sort(idx, idx + n, [gf](int x, int y) { return gf[x].BucketFace() < gf[y].BucketFace(); });
-      for (int k = 0; k < n; ++k) {
-        faceCopy[k] = gf[idx[k]];
-        filingCopy[k] = fl[idx[k]];
-      }
-      std::copy(faceCopy, faceCopy + n, gf);
-      std::copy(filingCopy, filingCopy + n, fl);
-    }
     LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
     for (int k = 0; k < n; ++k) boxes[k] = LowerBounds::Of(fl[k].box);
     const std::uint32_t group = static_cast<std::uint32_t>(g);

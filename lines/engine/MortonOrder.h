@@ -21,16 +21,24 @@ constexpr std::uint32_t SpreadBits2D(std::uint32_t v, unsigned bits) {
 }
 static_assert(SpreadBits2D(0x7FFu, 11) == 0x155555u && SpreadBits2D(0xFFFu, 11) == 0x155555u);
 
+// SortByMortonKey shares its passes with the workers from this many keys on.
+inline constexpr std::size_t kMortonShareKeys = std::size_t{1} << 19;
+
 // The indices 0..keys.size()-1 in the order of their 2D Morton keys of `bits` bits an axis, equal keys in index
 // order, into `order` (a stable sort: one counting pass per axis width); `scratch` is work space. Workers, when
-// given, share each pass chunk by chunk; as a stable sort has one answer, the order is the same for any number of
-// threads. Each pass carries the keys along with the indices, so that no key is read out of place.
+// given and the keys are many, share each pass: each thread takes a run of consecutive chunks. A chunk's keys of
+// one digit land next to those of the chunks before and after it, a few cache lines apart at these widths, so
+// threads working on neighbouring chunks would write the same lines; and for fewer keys the pass is over before
+// the workers are up. As a stable sort has one answer, the order is the same for any number of threads. Each pass
+// carries the keys along with the indices, so that no key is read out of place.
 inline void SortByMortonKey(std::span<const std::uint32_t> keys, unsigned bits, std::vector<std::uint32_t>& order,
                             std::vector<std::uint32_t>& scratch, WorkerPool* workers = nullptr) {
   constexpr std::size_t kChunk = 32768;
   const std::size_t count = keys.size();
   const std::uint32_t digits = 1u << bits, mask = digits - 1u;
   const std::size_t chunks = std::max<std::size_t>((count + kChunk - 1) / kChunk, 1);
+  const bool share = workers && workers->Threads() > 1 && count >= kMortonShareKeys;
+  const std::size_t perThread = share ? (chunks + workers->Threads() - 1) / workers->Threads() : chunks;
   order.resize(count);
   scratch.resize(count);
   const auto passKeys = std::make_unique_for_overwrite<std::uint32_t[]>(count);
@@ -40,8 +48,8 @@ inline void SortByMortonKey(std::span<const std::uint32_t> keys, unsigned bits, 
     auto range = [&](std::size_t first, std::size_t last) {
       for (std::size_t c = first; c < last; ++c) body(c, c * kChunk, std::min(count, (c + 1) * kChunk));
     };
-    if (workers && chunks > 1)
-      workers->ForRange(chunks, 1, range);
+    if (share)
+      workers->ForRange(chunks, perThread, range);
     else
       range(0, chunks);
   };

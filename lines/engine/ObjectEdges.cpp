@@ -323,8 +323,16 @@ struct PendingRun {
   bool followsRun;  // the run before it, of the same entry, was emitted too
 };
 
+// What an entry's classification reads of its two faces (those of the second zero when it has one face).
+struct EntryFaces {
+  DWORD smGroup[2];
+  MtlID matID[2];
+  std::uint8_t flags[2];
+};
+
 // What one chunk of entries works with and gives.
 struct ChunkWork {
+  std::vector<EntryFaces> faces;  // per entry of the chunk
   SegmentCandidates candidates;
   BitArray occluded;
   BitArray kept;
@@ -371,27 +379,19 @@ class ObjectEdgePass {
       if (set != first) return kPerFace;
     return first;
   }
-  int LinesetOfFace(int face) const {
-    return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(faces_[static_cast<std::size_t>(face)].matID);
-  }
-  LinesetRecord* RecordOfFace(int face) const { return pass_.renderer->GetRecord(LinesetOfFace(face)); }
+  int LinesetOfMtlId(MtlID matID) const { return singleSet_ != kPerFace ? singleSet_ : info_->LinesetOfMtlId(matID); }
   bool VisibleEdgeOf(int face, int v0, int v1) const {
     const Face& f = faces_[static_cast<std::size_t>(face)];
     const int k = f.GetEdgeIndex(static_cast<DWORD>(v0), static_cast<DWORD>(v1));
     return k >= 0 && f.getEdgeVis(k);
   }
-  void ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work);
-  // Asks for the data of an entry that is processed soon: in a mesh without spatial order every entry reads faces
-  // and vertices far apart in memory, and waiting for them one after another would cost more than the work.
+  void ProcessEntry(const MeshEdge& edge, const EntryFaces& ef, std::uint32_t entry, ChunkWork& work);
+  // Asks for the data of an entry that is processed soon, beyond what ProcessEntries gathered: in a mesh without
+  // spatial order every entry reads normals and vertices far apart in memory, and waiting for them one after
+  // another would cost more than the work.
   void Prefetch(const MeshEdge& edge) const {
-    const std::size_t f0 = static_cast<std::size_t>(edge.f0);
-    __builtin_prefetch(&flags_[f0]);
-    __builtin_prefetch(&faces_[f0]);
-    if (edge.f1 >= 0) {
-      const std::size_t f1 = static_cast<std::size_t>(edge.f1);
-      __builtin_prefetch(&flags_[f1]);
-      __builtin_prefetch(&faces_[f1]);
-    }
+    __builtin_prefetch(&normals_[static_cast<std::size_t>(edge.f0)]);
+    if (edge.f1 >= 0) __builtin_prefetch(&normals_[static_cast<std::size_t>(edge.f1)]);
     __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v0)]);
     __builtin_prefetch(&verts_[static_cast<std::size_t>(edge.v1)]);
     __builtin_prefetch(&proj_[static_cast<std::size_t>(edge.v0)]);
@@ -423,23 +423,44 @@ void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t
   work.cut = false;
   work.tables = RecordTables();
   try {
+    // The faces' data first, in a loop of independent reads: in a mesh without spatial order they lie far apart in
+    // memory, and read by the classification, one entry after another, each would wait for the one before.
+    work.faces.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const MeshEdge& e = entries[i];
+      EntryFaces& ef = work.faces[i];
+      const Face& a = faces_[static_cast<std::size_t>(e.f0)];
+      ef.smGroup[0] = a.smGroup;
+      ef.matID[0] = a.matID;
+      ef.flags[0] = flags_[static_cast<std::size_t>(e.f0)];
+      if (e.f1 >= 0) {
+        const Face& b = faces_[static_cast<std::size_t>(e.f1)];
+        ef.smGroup[1] = b.smGroup;
+        ef.matID[1] = b.matID;
+        ef.flags[1] = flags_[static_cast<std::size_t>(e.f1)];
+      } else {
+        ef.smGroup[1] = 0;
+        ef.matID[1] = 0;
+        ef.flags[1] = 0;
+      }
+    }
     for (std::size_t i = 0; i < n && !work.cut; ++i) {
       if (AbortRaised(pass_.abort)) {
         work.cut = true;
         break;
       }
       if (i + kAhead < n) Prefetch(entries[i + kAhead]);
-      ProcessEntry(entries[i], ids ? ids[i] : firstId + static_cast<std::uint32_t>(i), work);
+      ProcessEntry(entries[i], work.faces[i], ids ? ids[i] : firstId + static_cast<std::uint32_t>(i), work);
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
 }
 
-void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, ChunkWork& work) {
+void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, const EntryFaces& ef, std::uint32_t entry, ChunkWork& work) {
   const int fa = edge.f0, fb = edge.f1;
-  const std::uint8_t flA = flags_[static_cast<std::size_t>(fa)];
-  const std::uint8_t flB = fb >= 0 ? flags_[static_cast<std::size_t>(fb)] : 0;
+  const std::uint8_t flA = ef.flags[0];
+  const std::uint8_t flB = ef.flags[1];
 
   // Classification and the chosen face.
   bool outline = true;
@@ -454,7 +475,7 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
     chosen = (flA & FF_TWO_SIDED) ? fa : fb;
   } else {
     outline = false;
-    const int la = LinesetOfFace(fa), lb = LinesetOfFace(fb);
+    const int la = LinesetOfMtlId(ef.matID[0]), lb = LinesetOfMtlId(ef.matID[1]);
     LinesetRecord* ra = pass_.renderer->GetRecord(la);
     LinesetRecord* rb = pass_.renderer->GetRecord(lb);
     if (ra && rb) {
@@ -464,12 +485,13 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
       chosen = ra ? fa : rb ? fb : fa;
     }
   }
-  record = RecordOfFace(chosen);
+  const int side = chosen == fa ? 0 : 1;
+  record = pass_.renderer->GetRecord(LinesetOfMtlId(ef.matID[side]));
   if (!record) return;
   RecordTables& tb = work.tables;
   if (tb.record != record) tb.Derive(record, scene_.Options());
 
-  const std::uint8_t chosenFlags = flags_[static_cast<std::size_t>(chosen)];
+  const std::uint8_t chosenFlags = ef.flags[side];
   if ((chosenFlags & FF_BACK) && !(chosenFlags & FF_TWO_SIDED)) return;
 
   // Candidate kinds.
@@ -480,10 +502,9 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
     candidate[kOutline] = tb.available[kOutline];
     candidate[kObject] = tb.available[kObject];
   } else {
-    const Face& A = faces_[static_cast<std::size_t>(fa)];
-    const Face& B = faces_[static_cast<std::size_t>(fb)];
-    candidate[kSmoothing] = tb.available[kSmoothing] && (A.smGroup | B.smGroup) != 0 && (A.smGroup & B.smGroup) == 0;
-    candidate[kMtlId] = tb.available[kMtlId] && A.matID != B.matID;
+    const DWORD smA = ef.smGroup[0], smB = ef.smGroup[1];
+    candidate[kSmoothing] = tb.available[kSmoothing] && (smA | smB) != 0 && (smA & smB) == 0;
+    candidate[kMtlId] = tb.available[kMtlId] && ef.matID[0] != ef.matID[1];
     if (tb.available[kNormalAngle]) {
       if (tb.wire[0] || tb.wire[1])
         wirePassed = VisibleEdgeOf(fb, edge.v0, edge.v1) || VisibleEdgeOf(fa, edge.v0, edge.v1);
@@ -518,7 +539,7 @@ void ObjectEdgePass::ProcessEntry(const MeshEdge& edge, std::uint32_t entry, Chu
       chosen = DotProd(p0, na) >= DotProd(p0, nb) ? fb : fa;
     swap = false;
   } else {
-    swap = (flags_[static_cast<std::size_t>(chosen)] & FF_BACK) != 0;
+    swap = (chosenFlags & FF_BACK) != 0;
   }
   if (chosen == fa) swap = !swap;
   if (mirrored_) swap = !swap;

@@ -1,5 +1,6 @@
-// The Morton-key sort is a stable sort: for any number of keys, on either side of the chunk size its workers share,
-// with many equal keys, and for no pool, one thread and eight, it gives exactly what std::stable_sort gives.
+// The Morton-key sort is a stable sort: for any number of keys, on either side of the chunk size and of the count from
+// which its workers share the passes, with many equal keys, and for no pool, one thread and eight, it gives exactly
+// what std::stable_sort gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@ TEST(MortonOrder, SortIsTheStableSortOfItsKeysForAnyNumberOfThreads) {
   WorkerPool one(1), eight(8);
   std::mt19937 gen(7);
   for (const unsigned bits : {10u, 11u}) {
-    for (const std::size_t count : {0u, 1u, 5u, 32767u, 32768u, 32769u, 100003u}) {
+    // Below kMortonShareKeys the calling thread sorts alone; from it on, the threads share the passes.
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{32767}, std::size_t{32768}, std::size_t{32769},
+          std::size_t{100003}, kMortonShareKeys, kMortonShareKeys + 40001}) {
       // Few distinct keys, so that equal keys come in every chunk and their order tells a stable sort apart.
       std::uniform_int_distribution<std::uint32_t> key(0, (1u << (2 * bits)) - 1u);
       std::vector<std::uint32_t> palette(64);
