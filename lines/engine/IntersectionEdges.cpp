@@ -272,12 +272,12 @@ constexpr auto kSpread = [] {
   return of;
 }();
 
-// The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, face
-// order among equals), in runs of kClusterFaces with the box of each run and a box tree over those boxes. The
-// buckets are runs of faces in the mesh's order: in a mesh without spatial order (scanned, converted) each spans
-// the whole object, and a walk that searched bucket pairs would meet nearly all of them. The clusters only find
-// the face pairs whose boxes meet; which of them are tested, and the order in which their lines are appended, stay
-// those of the walk over bucket pairs (see PairWalk).
+// The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, on a
+// coarser grid for few faces, see SortByCode; face order among equals), in runs of kClusterFaces with the box of each
+// run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without spatial
+// order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet nearly all
+// of them. The clusters only find the face pairs whose boxes meet; which of them are tested, and the order in which
+// their lines are appended, stay those of the walk over bucket pairs (see PairWalk).
 //
 // Beside the faces, copies of what the search reads of each, by field, so that a cluster pair reads a few runs of
 // memory and tests four faces at once: the face boxes, and the corners, normal, touch reach and vertex indices of
@@ -451,9 +451,14 @@ constexpr std::size_t kSortBlock = 8192;
 // costs more wall time than it saves.
 constexpr std::size_t kSortBlocksHere = 8;
 
-// Sorts keys[0, count) by their bits [32, 62), stably (least significant digit first, ten bits a pass); scratch
-// holds count keys. A stable sort has one result, so it does not depend on how the workers share the blocks, nor
-// on whether they share them at all.
+// Up to this many keys (those that the calling thread sorts alone, whatever the number of workers) are sorted by
+// the upper twenty bits of their code only: a grid of 2^20 cells (64 x 128 x 128) orders so few faces finely enough
+// for clusters of kClusterFaces, and the sort makes one pass fewer.
+constexpr std::size_t kCoarseKeys = kSortBlock * kSortBlocksHere;
+
+// Sorts keys[0, count) by their bits [32, 62), or [42, 62) for up to kCoarseKeys keys, stably (least significant
+// digit first, ten bits a pass); scratch holds count keys. A stable sort has one result, so it does not depend on how
+// the workers share the blocks, nor on whether they share them at all.
 void SortByCode(std::uint64_t*& keys, std::uint64_t*& scratch, std::size_t count, WorkerPool* workers) {
   constexpr std::uint32_t kDigits = 1024;
   const std::size_t blocks = (count + kSortBlock - 1) / kSortBlock;
@@ -466,7 +471,7 @@ void SortByCode(std::uint64_t*& keys, std::uint64_t*& scratch, std::size_t count
       ++starts[kDigits + ((key >> 42) & 0x3FFu)];
       ++starts[2 * kDigits + ((key >> 52) & 0x3FFu)];
     }
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = count <= kCoarseKeys ? 1 : 0; pass < 3; ++pass) {
       std::uint32_t* next = &starts[static_cast<std::size_t>(pass) * kDigits];
       std::uint32_t at = 0;
       for (std::uint32_t d = 0; d < kDigits; ++d) {
@@ -581,13 +586,17 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
         const Box3& bb = bucket.camBox;
 #if defined(__SSE2__)
         const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
-        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
-          if (o.flags[f] & FF_NO_ISECT) continue;
-          const __m128 boxLo = LowerCorner(o.faceBoxes[f]), boxHi = UpperCorner(o.faceBoxes[f]);
+        // Read once: the stores below could otherwise be taken to change them.
+        const std::uint8_t* const flags = o.flags;
+        const Box3* const faceBoxes = o.faceBoxes;
+        const int bucketEnd = bucket.firstFace + bucket.faceCount;
+        int held = 7;
+        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+          if (flags[f] & FF_NO_ISECT) continue;
+          const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
           if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
           // The same comparisons, sums and products as the scalar code below, lane by lane.
-          if ((_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi))) & 7) != 7)
-            holdsFaces[b] = 0;
+          held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
           const __m128 c = _mm_mul_ps(_mm_add_ps(boxLo, boxHi), _mm_set1_ps(0.5f));
           taking[at] = static_cast<std::uint32_t>(f);
           bucketOfTaking[at] = static_cast<std::uint32_t>(b);
@@ -599,6 +608,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
           lo = _mm_or_ps(_mm_and_ps(finite, _mm_min_ps(c, lo)), _mm_andnot_ps(finite, lo));
           hi = _mm_or_ps(_mm_and_ps(finite, _mm_max_ps(c, hi)), _mm_andnot_ps(finite, hi));
         }
+        if ((held & 7) != 7) holdsFaces[b] = 0;
 #else
         for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
           if (!takes(f)) continue;
@@ -742,7 +752,28 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
     for (std::size_t c = begin; c < end; ++c) {
       const std::size_t first = c * kClusterFaces, last = std::min(total, first + kClusterFaces);
       Box3 box = FaceBox(static_cast<std::uint32_t>(first));
-      for (std::size_t i = first + 1; i < last; ++i) {
+      std::size_t next = first + 1;
+#if defined(__SSE2__)
+      // A whole cluster four faces at a time, by field. No face box has a coordinate that is not a number, and the
+      // order in which minima and maxima of numbers are taken changes at most the sign of a zero, which no
+      // comparison of boxes tells apart.
+      if (last - first == kClusterFaces) {
+        float bound[kBoxFields];
+        for (int field = 0; field < kBoxFields; ++field) {
+          const float* from = Of(field) + first;
+          __m128 v = _mm_loadu_ps(from);
+          for (std::uint32_t i = 4; i < kClusterFaces; i += 4)
+            v = field < kMaxX ? _mm_min_ps(v, _mm_loadu_ps(from + i)) : _mm_max_ps(v, _mm_loadu_ps(from + i));
+          const __m128 h = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2));
+          v = field < kMaxX ? _mm_min_ps(v, h) : _mm_max_ps(v, h);
+          const __m128 q = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+          bound[field] = _mm_cvtss_f32(field < kMaxX ? _mm_min_ps(v, q) : _mm_max_ps(v, q));
+        }
+        box = Box3(Point3(bound[kMinX], bound[kMinY], bound[kMinZ]), Point3(bound[kMaxX], bound[kMaxY], bound[kMaxZ]));
+        next = last;
+      }
+#endif
+      for (std::size_t i = next; i < last; ++i) {
         const Box3 b = FaceBox(static_cast<std::uint32_t>(i));
         box.pmin =
             Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y), std::min(box.pmin.z, b.pmin.z));
@@ -836,6 +867,10 @@ class PairWalk {
 
  private:
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
+  // ClusterPair of a cluster with itself.
+  void OneCluster(std::uint32_t c, ChunkWork& work) const;
+  template <typename Slots>
+  void RowPairs(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets, const Slots& slots, ChunkWork& work) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
@@ -971,22 +1006,49 @@ inline void CornersOfCopy(const FaceClusters::PairFace& face, Point3 corners[3],
   normal = Point3(face.x[3], face.y[3], face.z[3]);
 }
 
+// The face pairs of face ia of A (a row) and, for each bit j of meets, the face of B at slot slots(j) of cluster cb.
+template <typename Slots>
+[[gnu::always_inline]] inline void PairWalk::RowPairs(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets,
+                                                      const Slots& slots, ChunkWork& work) const {
+  const FaceClusters& A = clustersA_;
+  const FaceClusters& B = clustersB_;
+  const TouchRow touch(A, ia);
+  for (; meets != 0; meets &= meets - 1) {
+    const std::uint32_t ib = cb * kClusterFaces + slots(static_cast<std::uint32_t>(std::countr_zero(meets)));
+    // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
+    // other's plane. Neighbours that share an edge meet along it; that is no line.
+    if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
+    const int f = A.faces[ia];
+    const int g = B.faces[ib];
+    // Next whether the pair can give a line at all, on the copies (in FacePair's order of the faces): most pairs
+    // that get this far are faces around one vertex whose far sides dip through each other's plane.
+    const bool aFirst = !same_ || f < g;
+    Point3 t1[3], t2[3], n1, n2;
+    CornersOfCopy(aFirst ? A.pairFaces[ia] : B.pairFaces[ib], t1, n1);
+    CornersOfCopy(aFirst ? B.pairFaces[ib] : A.pairFaces[ia], t2, n2);
+    if (!MayGiveLine(t1, n1, t2, n2)) continue;
+    if (work.calls)
+      Record(*work.calls,
+             aFirst ? WalkCall{f, A.bucketOf[ia], g, B.bucketOf[ib]} : WalkCall{g, B.bucketOf[ib], f, A.bucketOf[ia]});
+    if (aFirst)
+      WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
+    else
+      WalkFacePair(g, B.bucketOf[ib], f, A.bucketOf[ia], work);
+  }
+}
+
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
-  const bool oneCluster = same_ && ca == cb;
-  // A face whose box misses the other cluster's box misses every face box in it. A cluster's box holds the box of
-  // each of its faces (none has a coordinate that is not a number), so in one cluster every face is near.
-  std::uint32_t inA, inB;
-  if (oneCluster) {
-    const std::uint32_t faces = std::min(kClusterFaces, A.count - ca * kClusterFaces);
-    inA = inB = faces == 32 ? ~0u : (1u << faces) - 1u;
-  } else {
-    inA = A.FacesMeeting(ca, B.boxes[cb]);
-    if (inA == 0) return;
-    inB = B.FacesMeeting(cb, A.boxes[ca]);
-    if (inB == 0) return;
+  if (same_ && ca == cb) {
+    OneCluster(ca, work);
+    return;
   }
+  // A face whose box misses the other cluster's box misses every face box in it.
+  const std::uint32_t inA = A.FacesMeeting(ca, B.boxes[cb]);
+  if (inA == 0) return;
+  const std::uint32_t inB = B.FacesMeeting(cb, A.boxes[ca]);
+  if (inB == 0) return;
   // The boxes of B's faces that meet A's cluster, side by side, so that each face of A tests only them: bit j of
   // a face's mask is B's face at slot slotOf[j].
   alignas(16) float near[6][kClusterFaces];
@@ -1000,39 +1062,35 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   const std::uint32_t nearEnd = (nearCount + 3) / 4 * 4;
   for (std::uint32_t j = nearCount; j < nearEnd; ++j)
     for (float* field : near) field[j] = NAN;  // meets nothing
-  for (std::uint32_t row = 0; inA != 0; inA &= inA - 1, ++row) {
-    const auto slot = static_cast<std::uint32_t>(std::countr_zero(inA));
-    const std::uint32_t ia = ca * kClusterFaces + slot;
+  const auto slotAt = [&slotOf](std::uint32_t j) { return slotOf[j]; };
+  for (std::uint32_t bits = inA; bits != 0; bits &= bits - 1) {
+    const std::uint32_t ia = ca * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(bits));
     const Box3 box = A.FaceBox(ia);
     std::uint32_t meets = 0;
     for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
-    // The walk meets two faces of one object once; in one cluster each pair is taken up at its earlier slot. There
-    // inA and inB are the same, so the faces near at slots up to this one are the first row + 1.
-    if (oneCluster) meets &= ~((2u << row) - 1u);
-    if (meets == 0) continue;
-    const TouchRow touch(A, ia);
-    for (; meets != 0; meets &= meets - 1) {
-      const std::uint32_t ib = cb * kClusterFaces + slotOf[std::countr_zero(meets)];
-      // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
-      // other's plane. Neighbours that share an edge meet along it; that is no line.
-      if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
-      const int f = A.faces[ia];
-      const int g = B.faces[ib];
-      // Next whether the pair can give a line at all, on the copies (in FacePair's order of the faces): most pairs
-      // that get this far are faces around one vertex whose far sides dip through each other's plane.
-      const bool aFirst = !same_ || f < g;
-      Point3 t1[3], t2[3], n1, n2;
-      CornersOfCopy(aFirst ? A.pairFaces[ia] : B.pairFaces[ib], t1, n1);
-      CornersOfCopy(aFirst ? B.pairFaces[ib] : A.pairFaces[ia], t2, n2);
-      if (!MayGiveLine(t1, n1, t2, n2)) continue;
-      if (work.calls)
-        Record(*work.calls, aFirst ? WalkCall{f, A.bucketOf[ia], g, B.bucketOf[ib]}
-                                   : WalkCall{g, B.bucketOf[ib], f, A.bucketOf[ia]});
-      if (aFirst)
-        WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
-      else
-        WalkFacePair(g, B.bucketOf[ib], f, A.bucketOf[ia], work);
-    }
+    if (meets != 0) RowPairs(ia, cb, meets, slotAt, work);
+  }
+}
+
+void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
+  const FaceClusters& A = clustersA_;
+  // The walk meets two faces of one object once: each pair is taken up at its earlier slot, so a face is tested
+  // against the faces after it, from their run of four on. A cluster's box holds the box of each of its faces (none
+  // has a coordinate that is not a number), so every face of the cluster is near; the slots past the last face of
+  // the last cluster hold boxes that meet nothing.
+  const std::uint32_t faces = std::min(kClusterFaces, A.count - c * kClusterFaces);
+  const std::uint32_t end = (faces + 3) / 4 * 4;
+  const float* fields = A.boxFields.get() + std::size_t{c} * kClusterFaces;
+  const std::size_t stride = A.Padded();
+  const auto slotAt = [](std::uint32_t j) { return j; };
+  for (std::uint32_t slot = 0; slot + 1 < faces; ++slot) {
+    const std::uint32_t ia = c * kClusterFaces + slot;
+    const float* at = fields + slot;
+    const Box3 box(Point3(at[0], at[stride], at[2 * stride]), Point3(at[3 * stride], at[4 * stride], at[5 * stride]));
+    std::uint32_t meets = 0;
+    for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4) meets |= FourMeeting(fields, stride, j, box) << j;
+    meets &= ~((2u << slot) - 1u);
+    if (meets != 0) RowPairs(ia, c, meets, slotAt, work);
   }
 }
 
