@@ -4,6 +4,9 @@
 // caches, as it does in a frame). Arguments: triangles, and the threads of the line scene (0: one per core, at
 // most 8). What a pass keeps for the next one is dropped before each iteration: every pass searches, as in a frame
 // whose view or meshes changed.
+//
+// The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
+// every core: half a million face pairs and as many lines on one screen segment, of which the pass makes a few.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,6 +49,17 @@ RenderFrame& KnotsFrame(int triangles) {
   return *gFrame;
 }
 
+// The fan of the given size, as KnotsFrame (negative sizes tell it apart from the knots).
+RenderFrame& FanFrame(int triangles) {
+  if (gLoaded != -triangles) {
+    gFrame = std::make_unique<RenderFrame>();
+    LoadFanScene(*gHost, triangles, 640, 480);
+    BuildAndRenderFrame(*gHost, *gFrame, "fan-" + std::to_string(triangles));
+    gLoaded = -triangles;
+  }
+  return *gFrame;
+}
+
 std::uint32_t IntersectionSegments(LineRenderer& r) {
   std::uint32_t n = 0;
   for (int i = 0; i < r.NumRecords(); ++i)
@@ -56,8 +70,30 @@ std::uint32_t IntersectionSegments(LineRenderer& r) {
   return n;
 }
 
+void TimePass(benchmark::State& state, RenderFrame& frame);
+
 void BM_IntersectionPass(benchmark::State& state) {
-  RenderFrame& frame = KnotsFrame(static_cast<int>(state.range(0)));
+  TimePass(state, KnotsFrame(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_IntersectionPass)
+    ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_FanIntersectionPass(benchmark::State& state) {
+  TimePass(state, FanFrame(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_FanIntersectionPass)
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Times the intersection pass of frame's line effect on state.range(1) threads.
+void TimePass(benchmark::State& state, RenderFrame& frame) {
   LineScene& scene = TheLineScene();
   scene.SetThreads(static_cast<int>(state.range(1)));
   auto* effect = dynamic_cast<Kvo3Line*>(gHost->core.GetEffect(0));
@@ -76,12 +112,6 @@ void BM_IntersectionPass(benchmark::State& state) {
   scene.Clear();
   DropKeptIntersectionSearch();
 }
-BENCHMARK(BM_IntersectionPass)
-    ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
