@@ -6,7 +6,8 @@
 // whose view or meshes changed.
 //
 // The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
-// every core: half a million face pairs and as many lines on one screen segment, of which the pass makes a few.
+// every core, without the object-edge pass before it: half a million face pairs and as many lines on one screen
+// segment, of which the pass makes a few.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,15 +25,23 @@ namespace {
 
 BenchHost* gHost = nullptr;
 
-// The engine's own stages, with the intersection pass timed.
+// The engine's own stages, with the intersection pass timed; the object-edge pass is left out when told (the
+// intersection pass then builds the screen index it needs itself, inside its time).
 class TimedStages : public LineStages {
  public:
+  explicit TimedStages(bool objectEdges) : objectEdges_(objectEdges) {}
+  void ExtractObjectEdges(const LineExtractionPass& pass) override {
+    if (objectEdges_) LineStages::ExtractObjectEdges(pass);
+  }
   void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
     const auto start = std::chrono::steady_clock::now();
     ::ExtractIntersectionEdges(pass);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   double seconds = 0.0;
+
+ private:
+  bool objectEdges_;
 };
 
 std::unique_ptr<RenderFrame> gFrame;
@@ -70,10 +79,10 @@ std::uint32_t IntersectionSegments(LineRenderer& r) {
   return n;
 }
 
-void TimePass(benchmark::State& state, RenderFrame& frame);
+void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges);
 
 void BM_IntersectionPass(benchmark::State& state) {
-  TimePass(state, KnotsFrame(static_cast<int>(state.range(0))));
+  TimePass(state, KnotsFrame(static_cast<int>(state.range(0))), true);
 }
 BENCHMARK(BM_IntersectionPass)
     ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
@@ -82,8 +91,9 @@ BENCHMARK(BM_IntersectionPass)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The fan's own edges would cost each iteration some seconds of hidden-line tests: its object-edge pass is left out.
 void BM_FanIntersectionPass(benchmark::State& state) {
-  TimePass(state, FanFrame(static_cast<int>(state.range(0))));
+  TimePass(state, FanFrame(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(BM_FanIntersectionPass)
     ->Args({1000, 0})
@@ -92,12 +102,12 @@ BENCHMARK(BM_FanIntersectionPass)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Times the intersection pass of frame's line effect on state.range(1) threads.
-void TimePass(benchmark::State& state, RenderFrame& frame) {
+// Times the intersection pass of frame's line effect on state.range(1) threads, after the object-edge pass or not.
+void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges) {
   LineScene& scene = TheLineScene();
   scene.SetThreads(static_cast<int>(state.range(1)));
   auto* effect = dynamic_cast<Kvo3Line*>(gHost->core.GetEffect(0));
-  TimedStages stages;
+  TimedStages stages(objectEdges);
   LineStages::Install(&stages);
   LineRenderer renderer;
   for (auto _ : state) {
