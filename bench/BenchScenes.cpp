@@ -120,6 +120,25 @@ class KnottedRing : public FixedMesh {
 
 constexpr int kKnots = 8;
 
+// Triangles turned about the z axis, each on vertices of its own (see LoadFanScene).
+class TriangleFan : public FixedMesh {
+ public:
+  explicit TriangleFan(int triangles) {
+    mesh_.setNumVerts(3 * triangles);
+    mesh_.setNumFaces(triangles);
+    for (int i = 0; i < triangles; ++i) {
+      const float a = 3.14159265f * static_cast<float>(i) / static_cast<float>(triangles);
+      const float c = 40.0f * std::cos(a), s = 40.0f * std::sin(a);
+      mesh_.setVert(3 * i, Point3(-c, -s, -30.0f));
+      mesh_.setVert(3 * i + 1, Point3(c, s, -30.0f));
+      mesh_.setVert(3 * i + 2, Point3(0.0f, 0.0f, 40.0f));
+      Face face;
+      face.setVerts(static_cast<DWORD>(3 * i), static_cast<DWORD>(3 * i + 1), static_cast<DWORD>(3 * i + 2));
+      mesh_.setFace(i, face);
+    }
+  }
+};
+
 constexpr const char* kLumpyScene = R"({
   "render": {"width": 640, "height": 480, "camera": "Camera"},
   "materials": [{"name": "Toon", "class": "Korvo3_Material", "params": {}}],
@@ -185,6 +204,24 @@ void LoadKnotsScene(BenchHost& host, int triangles, int width, int height) {
     if (!node || !node->SetObjectRef(new KnottedRing(4 * sides, sides, 11.0f * static_cast<float>(k))))
       Fail("a knot cannot be placed");
   }
+}
+
+void LoadFanScene(BenchHost& host, int triangles, int width, int height) {
+  const std::string scene = R"({
+  "render": {"width": 640, "height": 480, "camera": "Camera"},
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera"}, "position": [30, -200, 40], "target": [0, 0, 0]},
+    {"name": "Fan", "object": {"class": "Box"}}],
+  "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
+      "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Fan"], "edgeIsectVisible": true}}]]}]}]})";
+  host.core.GetScene().Reset();
+  std::string error;
+  if (!LoadSceneDescriptionText(scene, "fan", "", host.directory, host.core.GetScene(), host.settings, &error))
+    Fail(error);
+  host.settings.width = width;
+  host.settings.height = height;
+  INode* node = FindNode(host.core.GetScene().RootNode(), "Fan");
+  if (!node || !node->SetObjectRef(new TriangleFan(triangles))) Fail("the fan cannot be placed");
 }
 
 bool LoadBunnyScene(BenchHost& host, int width, int height) {

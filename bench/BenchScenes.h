@@ -36,6 +36,13 @@ void LoadLumpyScene(BenchHost& host, int width, int height, bool shuffled = fals
 // Loads the knots scene of about `triangles` triangles into host's scene (emptied first) at width x height pixels.
 void LoadKnotsScene(BenchHost& host, int triangles, int width, int height);
 
+// "fan-1000" (and other sizes): `triangles` triangles turned about the z axis in equal steps over half a turn, each
+// on vertices of its own, from (-40 c, -40 s, -30) and (40 c, 40 s, -30) to (0, 0, 40): every two of them cross
+// along the axis from z = -30 to 40. Seen by one perspective camera from (30, -200, 40); no material; one line effect
+// whose one line set, with its default brushes and visible intersections on, lists the fan. Every pair of faces
+// gives a line on the one axis, their far ends apart by rounding.
+void LoadFanScene(BenchHost& host, int triangles, int width, int height);
+
 // "bunny": the Stanford bunny of Debian's glmark2-data (about 70,000 triangles, smoothed by angle), standing up and
 // filling about 80% of the frame; one omni light, the default toon material, one line set with default brushes.
 inline constexpr const char* kBunnyFile = "/usr/share/glmark2/models/bunny.obj";

@@ -4,6 +4,10 @@
 // caches, as it does in a frame). Arguments: triangles, and the threads of the line scene (0: one per core, at
 // most 8). What a pass keeps for the next one is dropped before each iteration: every pass searches, as in a frame
 // whose view or meshes changed.
+//
+// The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
+// every core, without the object-edge pass before it: half a million face pairs and as many lines on one screen
+// segment, of which the pass makes a few.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,15 +25,23 @@ namespace {
 
 BenchHost* gHost = nullptr;
 
-// The engine's own stages, with the intersection pass timed.
+// The engine's own stages, with the intersection pass timed; the object-edge pass is left out when told (the
+// intersection pass then builds the screen index it needs itself, inside its time).
 class TimedStages : public LineStages {
  public:
+  explicit TimedStages(bool objectEdges) : objectEdges_(objectEdges) {}
+  void ExtractObjectEdges(const LineExtractionPass& pass) override {
+    if (objectEdges_) LineStages::ExtractObjectEdges(pass);
+  }
   void ExtractIntersectionEdges(const LineExtractionPass& pass) override {
     const auto start = std::chrono::steady_clock::now();
     ::ExtractIntersectionEdges(pass);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   double seconds = 0.0;
+
+ private:
+  bool objectEdges_;
 };
 
 std::unique_ptr<RenderFrame> gFrame;
@@ -46,6 +58,17 @@ RenderFrame& KnotsFrame(int triangles) {
   return *gFrame;
 }
 
+// The fan of the given size, as KnotsFrame (negative sizes tell it apart from the knots).
+RenderFrame& FanFrame(int triangles) {
+  if (gLoaded != -triangles) {
+    gFrame = std::make_unique<RenderFrame>();
+    LoadFanScene(*gHost, triangles, 640, 480);
+    BuildAndRenderFrame(*gHost, *gFrame, "fan-" + std::to_string(triangles));
+    gLoaded = -triangles;
+  }
+  return *gFrame;
+}
+
 std::uint32_t IntersectionSegments(LineRenderer& r) {
   std::uint32_t n = 0;
   for (int i = 0; i < r.NumRecords(); ++i)
@@ -56,12 +79,35 @@ std::uint32_t IntersectionSegments(LineRenderer& r) {
   return n;
 }
 
+void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges);
+
 void BM_IntersectionPass(benchmark::State& state) {
-  RenderFrame& frame = KnotsFrame(static_cast<int>(state.range(0)));
+  TimePass(state, KnotsFrame(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_IntersectionPass)
+    ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The fan's own edges would cost each iteration some seconds of hidden-line tests: its object-edge pass is left out.
+void BM_FanIntersectionPass(benchmark::State& state) {
+  TimePass(state, FanFrame(static_cast<int>(state.range(0))), false);
+}
+BENCHMARK(BM_FanIntersectionPass)
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Times the intersection pass of frame's line effect on state.range(1) threads, after the object-edge pass or not.
+void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges) {
   LineScene& scene = TheLineScene();
   scene.SetThreads(static_cast<int>(state.range(1)));
   auto* effect = dynamic_cast<Kvo3Line*>(gHost->core.GetEffect(0));
-  TimedStages stages;
+  TimedStages stages(objectEdges);
   LineStages::Install(&stages);
   LineRenderer renderer;
   for (auto _ : state) {
@@ -76,12 +122,6 @@ void BM_IntersectionPass(benchmark::State& state) {
   scene.Clear();
   DropKeptIntersectionSearch();
 }
-BENCHMARK(BM_IntersectionPass)
-    ->ArgsProduct({{250000, 500000, 1000000}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -52,8 +52,11 @@ inline bool CrossesPlane(float da, float db) {
                                                  float da, float db, Point3& point) {
   const Point3 x = a + (b - a) * (da / (da - db));
   const Point3 centroid = (p[0] + p[1] + p[2]) / 3.0f;
-  // Written so that a NaN fails too. The third grown corner is made only when the first side is passed.
-  auto inside = [&](const Point3& u, const Point3& v) { return DotProd(Cross(u - x, v - x), n) >= 0.0f; };
+  // Written so that a NaN fails too. The third grown corner is made only when the first side is passed. Always
+  // inlined as well: left to itself, the compiler calls it out of line once the file grows.
+  auto inside = [&](const Point3& u, const Point3& v) __attribute__((always_inline)) {
+    return DotProd(Cross(u - x, v - x), n) >= 0.0f;
+  };
   const Point3 grown0 = centroid + (p[0] - centroid) * 1.001f;
   const Point3 grown1 = centroid + (p[1] - centroid) * 1.001f;
   if (!inside(grown0, grown1)) return false;
@@ -207,6 +210,8 @@ struct FoundLine {
   std::int32_t f;
   std::int32_t g;
   std::int32_t face;  // the owner's face
+  std::int32_t mtlA;  // the material IDs of f and g
+  std::int32_t mtlB;
   std::uint16_t mtlLine;
   bool ownerIsB;
 };
@@ -217,6 +222,179 @@ int CompareSegments(const FoundLine& x, const FoundLine& y) {
   const float b[10] = {y.s0.x, y.s0.y, y.s1.x, y.s1.y, y.p0.x, y.p0.y, y.p0.z, y.p1.x, y.p1.y, y.p1.z};
   return std::memcmp(a, b, sizeof(a));
 }
+
+// Lines that copy one another. Faces crossing on one axis (a fan of triangles turned about it) give a line for every
+// pair of them, all on the one axis: their ends differ only by the rounding of crossing points found from different
+// sides and planes. Each such copy would be sampled against every face and drawn over the others, so a walk makes
+// such a line only once: a line copies another when each coordinate of its screen ends (in the same direction) lies
+// within kCopyPixels of the other's, each coordinate of its camera ends within kCopyReach of the largest magnitude of
+// the two lines' camera coordinates, and its runs would carry what the other's carry (see CopyRule::SameAttributes).
+//
+// The rounding spread of such crossings grows as the faces near the parallel limit (kParallel): a thousand faces
+// about one axis, 200 units from the camera, spread the far end over 0.009 pixels and its camera coordinates over
+// 1.2e-5 of their magnitude. Copies may be dropped in two steps (within a chunk that has found many lines, then
+// across chunks; see PairWalk::DropCopies), so a dropped line lies within twice the reach of one that is kept: under
+// a sixtieth of a pixel on screen, far below what antialiased marks show.
+constexpr float kCopyPixels = 1.0f / 128.0f;
+constexpr float kCopyReach = 2.0e-5f;
+// The screen cells of CopyIndex, in cells per pixel: half a pixel wide, so that a lookup visits one cell but for a
+// line with an end within kCopyPixels of a cell's border (one in eight).
+constexpr float kCopyCells = 2.0f;
+// Screen coordinates beyond this many pixels are not filed: such lines are kept.
+constexpr float kCopyFiled = 1.0e6f;
+// A chunk of the search looks for copies among its own lines only once it has found more than this many: then one
+// that copies another is dropped as soon as it is found, so that faces crossing on one axis keep few. Fewer are
+// looked at once, across chunks (PairWalk::DropCopies).
+constexpr std::size_t kUnfiledLines = 1024;
+static_assert(kCopyFiled * kCopyCells < 4194304.0f && kCopyPixels * kCopyCells < 0.5f, "see CopyIndex::Cells");
+
+// What of a walk decides whether lines carry the same attributes.
+struct CopyRule {
+  bool drop = false;             // whether copies are dropped at all
+  bool sameObject = false;       // a walk of an object with itself: the owner's instance is the same either way
+  bool uvw[2] = {false, false};  // whether A's and B's runs carry map coordinates (made from the owner's face)
+  bool masks = false;  // whether the scene has none-mask or hidden-mask targets, which ask the faces' material IDs
+
+  // The visible and hidden brushes, the owner's and the other instance, the material-line index; with map
+  // coordinates the owner's face; with mask targets the material IDs of the two faces, which the targets are asked
+  // about (in either order for an object with itself, as they are asked about both).
+  bool SameAttributes(const FoundLine& x, const FoundLine& y) const {
+    if (x.brush[0] != y.brush[0] || x.brush[1] != y.brush[1] || x.mtlLine != y.mtlLine) return false;
+    if (!sameObject && x.ownerIsB != y.ownerIsB) return false;
+    if (uvw[x.ownerIsB ? 1 : 0] && (x.ownerIsB != y.ownerIsB || x.face != y.face)) return false;
+    if (uvw[y.ownerIsB ? 1 : 0] && x.ownerIsB != y.ownerIsB) return false;
+    if (masks) {
+      const auto [xa, xb] = MaskIds(x);
+      const auto [ya, yb] = MaskIds(y);
+      if (xa != ya || xb != yb) return false;
+    }
+    return true;
+  }
+  std::pair<std::int32_t, std::int32_t> MaskIds(const FoundLine& x) const {
+    if (sameObject && x.mtlB < x.mtlA) return {x.mtlB, x.mtlA};
+    return {x.mtlA, x.mtlB};
+  }
+  // A hash of what SameAttributes compares.
+  std::uint64_t AttributeHash(const FoundLine& x) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(x.brush[0]) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ reinterpret_cast<std::uintptr_t>(x.brush[1])) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ x.mtlLine) * 0x165667B19E3779F9ull;
+    if (!sameObject || uvw[x.ownerIsB ? 1 : 0]) h = (h ^ (x.ownerIsB ? 1u : 2u)) * 0x9E3779B97F4A7C15ull;
+    if (uvw[x.ownerIsB ? 1 : 0]) h = (h ^ static_cast<std::uint32_t>(x.face)) * 0xC2B2AE3D27D4EB4Full;
+    if (masks) {
+      const auto [a, b] = MaskIds(x);
+      h = (h ^ static_cast<std::uint32_t>(a)) * 0x165667B19E3779F9ull;
+      h = (h ^ static_cast<std::uint32_t>(b)) * 0x9E3779B97F4A7C15ull;
+    }
+    return h;
+  }
+  // Whether x copies y (and y x: the test is symmetric).
+  bool Copies(const FoundLine& x, const FoundLine& y) const {
+    const float sx[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y}, sy[4] = {y.s0.x, y.s0.y, y.s1.x, y.s1.y};
+    for (int k = 0; k < 4; ++k)
+      if (!(std::fabs(sx[k] - sy[k]) <= kCopyPixels)) return false;
+    const float px[6] = {x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+    const float py[6] = {y.p0.x, y.p0.y, y.p0.z, y.p1.x, y.p1.y, y.p1.z};
+    float magnitude = 0.0f;
+    for (int k = 0; k < 6; ++k) magnitude = std::max({magnitude, std::fabs(px[k]), std::fabs(py[k])});
+    const float reach = magnitude * kCopyReach;
+    for (int k = 0; k < 6; ++k)
+      if (!(std::fabs(px[k] - py[k]) <= reach)) return false;
+    return SameAttributes(x, y);
+  }
+};
+
+// The lines kept so far, by screen cell of their ends and attributes, to find the one a line copies. Entries are
+// numbers of lines held elsewhere; memory is linear in them.
+class CopyIndex {
+ public:
+  void Clear() {
+    slots_.clear();
+    hashes_.clear();
+    filed_ = 0;
+  }
+  // The entry that x copies (lineOf(entry) gives an entry's line); else x is added as the next entry (entries count
+  // from 0 in the order added) and the answer is -1. A line whose screen ends are too far out to file is added and
+  // copies none. Throws std::bad_alloc when memory runs out.
+  template <typename LineOf>
+  std::int64_t FindOrAdd(const FoundLine& x, const CopyRule& rule, const LineOf& lineOf) {
+    const float v[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y};
+    std::int32_t lo[4], hi[4], home[4];
+    for (int k = 0; k < 4; ++k) {
+      if (!(std::fabs(v[k]) <= kCopyFiled)) {
+        hashes_.push_back(0);  // no slot holds it
+        return -1;
+      }
+      Cells(v[k], lo[k], home[k], hi[k]);
+    }
+    const std::uint64_t attributes = rule.AttributeHash(x);
+    const std::uint64_t own = Hash(home, attributes);
+    // The cells within reach of x's ends: mostly x's own alone, else two or four.
+    std::int32_t c[4];
+    for (c[0] = lo[0]; c[0] <= hi[0] && !slots_.empty(); ++c[0])
+      for (c[1] = lo[1]; c[1] <= hi[1]; ++c[1])
+        for (c[2] = lo[2]; c[2] <= hi[2]; ++c[2])
+          for (c[3] = lo[3]; c[3] <= hi[3]; ++c[3]) {
+            const bool isHome = c[0] == home[0] && c[1] == home[1] && c[2] == home[2] && c[3] == home[3];
+            const std::uint64_t h = isHome ? own : Hash(c, attributes);
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t at = h & mask; slots_[at] != 0; at = (at + 1) & mask) {
+              const std::uint32_t entry = slots_[at] - 1;
+              if (hashes_[entry] == h && rule.Copies(x, lineOf(entry))) return entry;
+            }
+          }
+    const auto entry = static_cast<std::uint32_t>(hashes_.size());
+    hashes_.push_back(own);
+    if (2 * (filed_ + 1) > slots_.size()) {
+      Grow();  // files every entry, this one too
+    } else {
+      Place(entry, own);
+      ++filed_;
+    }
+    return -1;
+  }
+
+ private:
+  // For |v| <= kCopyFiled: the cell of v, floor(v kCopyCells), and those of v - kCopyPixels and v + kCopyPixels,
+  // exactly (a positive double truncated, and its fraction).
+  static void Cells(float v, std::int32_t& lo, std::int32_t& own, std::int32_t& hi) {
+    constexpr double kShift = 4194304.0;  // 2^22, beyond kCopyFiled kCopyCells
+    constexpr double kReach = double{kCopyPixels} * kCopyCells;
+    const double t = static_cast<double>(v) * kCopyCells + kShift;
+    const auto whole = static_cast<std::int64_t>(t);
+    const double fraction = t - static_cast<double>(whole);
+    own = static_cast<std::int32_t>(whole - static_cast<std::int64_t>(kShift));
+    lo = own - (fraction < kReach ? 1 : 0);
+    hi = own + (fraction + kReach >= 1.0 ? 1 : 0);
+  }
+  static std::uint64_t Hash(const std::int32_t c[4], std::uint64_t attributes) {
+    std::uint64_t h = attributes;
+    for (int k = 0; k < 4; ++k) {
+      h = (h ^ static_cast<std::uint32_t>(c[k])) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    return h == 0 ? 1 : h;
+  }
+  void Place(std::uint32_t entry, std::uint64_t h) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = h & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = entry + 1;
+  }
+  void Grow() {
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * (filed_ + 1))), 0);
+    filed_ = 0;
+    for (std::uint32_t e = 0; e < hashes_.size(); ++e)
+      if (hashes_[e] != 0) {
+        Place(e, hashes_[e]);
+        ++filed_;
+      }
+  }
+
+  std::vector<std::uint32_t> slots_;   // entry + 1; 0 for none; a power of two, at most half full
+  std::vector<std::uint64_t> hashes_;  // per entry: the hash of its own cell and attributes; 0 when not filed
+  std::size_t filed_ = 0;
+};
 
 // A face pair that ClusterPair hands on to PairWalk::WalkFacePair: f of A in bucket a, g of B in bucket b.
 struct WalkCall {
@@ -234,6 +412,10 @@ struct WalkCall {
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
+  // When the walk drops copies: found[0, indexed) are filed in copies, as entries 0, 1, ..., and copy none of one
+  // another. A chunk files its lines only once it has found more than kUnfiledLines (see DropCopies).
+  CopyIndex copies;
+  std::size_t indexed = 0;
   // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass).
   std::vector<WalkCall>* calls = nullptr;
   std::vector<std::uint32_t> partners;
@@ -828,7 +1010,7 @@ class PairWalk {
  public:
   PairWalk(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& a,
            const PairObject& b, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
-           const std::vector<std::uint8_t>& aMeetsB)
+           const std::vector<std::uint8_t>& aMeetsB, const CopyRule& rule)
       : scene_(scene),
         pass_(pass),
         rays_(rays),
@@ -837,6 +1019,7 @@ class PairWalk {
         clustersA_(clustersOfA),
         clustersB_(clustersOfB),
         aMeetsB_(aMeetsB),
+        rule_(rule),
         same_(a.obj == b.obj),
         bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
         bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
@@ -864,6 +1047,10 @@ class PairWalk {
   // crossings by screen segment unless the scene looks at lines alone); they need the scene's screen index, which a
   // walk builds only once it has found a crossing.
   void FindRuns(ChunkWork& work) const;
+  // Drops the crossings of works[0, count) that copy one kept before them, chunk by chunk in chunk order and in each
+  // chunk in the order found (a chunk has dropped those of its first lines that copy one of its own, once it found
+  // many), when the walk drops copies. On the calling thread.
+  void DropCopies(std::vector<ChunkWork>& works, std::size_t count) const;
 
  private:
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
@@ -875,6 +1062,8 @@ class PairWalk {
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
+  // Drops work.found[work.indexed, end) that copy a line found before them in the chunk, and files the others.
+  void DropCopiesOfChunk(ChunkWork& work) const;
   // False when sampling stopped on the host's abort.
   bool Runs(const FoundLine& found, ChunkWork& work) const;
   // The crossings work.found[order[first, end)], which lie on one screen segment: its samples are looked at once.
@@ -890,6 +1079,7 @@ class PairWalk {
   const FaceClusters& clustersA_;
   const FaceClusters& clustersB_;
   const std::vector<std::uint8_t>& aMeetsB_;  // per bucket a of A: its camera box meets B's
+  CopyRule rule_;
   bool same_;
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
@@ -897,6 +1087,8 @@ class PairWalk {
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
   work.found.clear();
+  work.copies.Clear();
+  work.indexed = 0;
   work.failed = false;
   try {
     // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster and per pair of
@@ -922,6 +1114,8 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
 // Out of line, as ProcessClusters is, so that the face-pair tests are not inlined into it once more.
 [[gnu::noinline]] void PairWalk::Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const {
   work.found.clear();
+  work.copies.Clear();
+  work.indexed = 0;
   work.failed = false;
   try {
     for (std::size_t k = 0; k < calls.size(); ++k) {
@@ -1299,9 +1493,52 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   found.f = f;
   found.g = g;
   found.face = ownerFace;
+  found.mtlA = A_.faces[f].matID;
+  found.mtlB = B_.faces[g].matID;
   found.mtlLine = owner.overrides ? owner.overrides->GetMtlLineIndex(owner.faces[ownerFace].matID) : kNoMtlLineIndex;
   found.ownerIsB = ownerIsB;
   work.found.push_back(found);
+  // A copy of a line that the chunk found before is not kept, once the chunk has found many.
+  if (rule_.drop && work.found.size() > kUnfiledLines) DropCopiesOfChunk(work);
+}
+
+void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
+  std::vector<FoundLine>& found = work.found;
+  std::size_t keep = work.indexed;
+  for (std::size_t k = work.indexed; k < found.size(); ++k) {
+    if (work.copies.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& { return found[e]; }) >= 0)
+      continue;
+    if (keep != k) found[keep] = found[k];
+    ++keep;
+  }
+  found.resize(keep);
+  work.indexed = keep;
+}
+
+void PairWalk::DropCopies(std::vector<ChunkWork>& works, std::size_t count) const {
+  if (!rule_.drop) return;
+  try {
+    // The entries of the index are the lines kept so far, by chunk and place.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
+    CopyIndex index;
+    for (std::size_t c = 0; c < count; ++c) {
+      std::vector<FoundLine>& found = works[c].found;
+      std::size_t keep = 0;
+      for (std::size_t k = 0; k < found.size(); ++k) {
+        if (index.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& {
+              return works[kept[e].first].found[kept[e].second];
+            }) >= 0)
+          continue;
+        // Moved down over the dropped ones: the entries of this chunk point at where the lines now are.
+        kept.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(keep));
+        if (keep != k) found[keep] = found[k];
+        ++keep;
+      }
+      found.resize(keep);
+    }
+  } catch (const std::bad_alloc&) {
+    FailLineStage();
+  }
 }
 
 void PairWalk::FindRuns(ChunkWork& work) const {
@@ -1486,6 +1723,7 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     found = found || !works[c].found.empty();
   }
   if (found && index_ < 0) index_ = scene_.BuildBucketIndex(abort_) ? 1 : 0;
+  if (found) walk.DropCopies(works, count);
   if (found && scene_.GroupsCoincidentLines() && count > 1) GatherCoincident(works, count);
   auto body = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c]);
@@ -1540,17 +1778,24 @@ KeptPass TakeKeptPass(const LineScene& scene) {
 // there, unless the walk is aborted.
 bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
                        const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
-                       WalkSharing& sharing, std::vector<ChunkWork>& works, KeptPair* replay, KeptPair* record) {
+                       WalkSharing& sharing, std::vector<ChunkWork>& works, KeptPair* replay, KeptPair* record,
+                       bool masks) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
-  const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB);
-  WalkClock clock(pass.abort, walk.ProgressTotal());
-  const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
   UVWInstance* uvw[2] = {nullptr, nullptr};
   for (int k = 0; k < 2; ++k) {
     const int index = (k == 0 ? A : B).index;
     uvw[k] = index < pass.instanceCount && pass.uvwInstances[index].HasStore() ? &pass.uvwInstances[index] : nullptr;
   }
+  CopyRule rule;
+  rule.drop = scene.DropsCopiedLines();
+  rule.sameObject = A.obj == B.obj;
+  rule.uvw[0] = uvw[0] != nullptr;
+  rule.uvw[1] = uvw[1] != nullptr;
+  rule.masks = masks;
+  const PairWalk walk(scene, pass, rays, A, B, clustersOfA, clustersOfB, aMeetsB, rule);
+  WalkClock clock(pass.abort, walk.ProgressTotal());
+  const auto bucketsA = static_cast<std::uint32_t>(walk.BucketsA());
 
   // The workers find the lines cluster by cluster; they are then put in the walk's order and appended, with the
   // walk's abort checks between them, as if the bucket pairs had been walked one by one.
@@ -1612,6 +1857,20 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   return clock.Reach(walk.StartOf(bucketsA));
 }
 
+// Whether a face of an object that may hide lines has none-mask or hidden-mask targets: then what hides a line also
+// depends on the material IDs of its faces.
+bool AnyMaskTargets(LineScene& scene, const CheckAbortCallback* abort) {
+  for (int i = 0; i < scene.NumObjects(); ++i) {
+    LineSceneObject& obj = *scene.GetObject(i);
+    // Objects whose buckets cannot be built are not looked at by the hidden-line test either.
+    if (!obj.IsBound() || obj.skip || !obj.BuildFaceBuckets(abort)) continue;
+    for (const std::span<const FaceBucket> list : {std::span<const FaceBucket>(obj.Buckets()), obj.StackBuckets()})
+      for (const FaceBucket& b : list)
+        if (b.orFlags & (FF_NONE_MASK_TARGETS | FF_HIDDEN_MASK_TARGETS)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
@@ -1660,6 +1919,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   std::vector<std::unique_ptr<FaceClusters>>& clusters = next.clusters;
   std::vector<std::uint8_t> asKept(static_cast<std::size_t>(objects), 0);
   std::vector<ChunkWork> works;
+  const bool masks = scene.DropsCopiedLines() && AnyMaskTargets(scene, pass.abort);
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
     if (Aborted(pass.abort)) break;
@@ -1691,7 +1951,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     KeptPair* replay =
         asKept[static_cast<std::size_t>(i)] && asKept[static_cast<std::size_t>(j)] ? kept.Find(i, j) : nullptr;
     ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record);
+                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record, masks);
     if (record.chunks.empty()) next.pairs.pop_back();
   }
   kept = KeptPass();

@@ -9,9 +9,9 @@
 // sets draw intersections, pruned by camera boxes; then bucket pairs, pruned by bucket camera boxes; then face
 // pairs, pruned by face boxes. The face pairs whose boxes meet are found through clusters of each object's faces in
 // spatial order with a box tree over them (buckets are runs of faces in mesh order, and span the whole object when
-// the mesh has no spatial order), and each is then put through the bucket pair's tests. Faces marked FF_NO_ISECT (culled, or of a Line
-// Functions material with intersections off) never take part; two faces of one object that share an edge (two
-// vertex indices) are never tested, while two that share one vertex may cross.
+// the mesh has no spatial order), and each is then put through the bucket pair's tests. Faces marked FF_NO_ISECT
+// (culled, or of a Line Functions material with intersections off) never take part; two faces of one object that share
+// an edge (two vertex indices) are never tested, while two that share one vertex may cross.
 //
 // Whose line it is: the visible (and the hidden) brush is the intersection brush of the lower line-set index among
 // the two faces' line sets that have one, so that when only one object's line set draws intersections, its brush
@@ -25,12 +25,19 @@
 // Order: every bucket pair is handled as if the pairs were walked one by one, bucket a of the first object
 // ascending, then bucket b of the second ascending (from a itself for an object with itself), then face f of a and
 // face g of b; the line scene's workers handle runs of clusters in any order and the calling thread sorts their
-// segments into that walk's order and appends them. The abort callback is asked, and progress reported, at every 16384th bucket pair
-// of that walk, skipped pairs counted: the segments are the same for any number of threads, also after an abort.
+// segments into that walk's order and appends them. The abort callback is asked, and progress reported, at every
+// 16384th bucket pair of that walk, skipped pairs counted: the segments are the same for any number of threads, also
+// after an abort.
 //
-// Faces crossing on one axis make lines by the square of their number on a few screen segments: the crossings of a
-// walk whose screen segment and camera ends are the same, bit for bit, have their samples looked at once
-// (FindSampleOccluders), and each gets the runs it would get alone.
+// Faces crossing on one axis make lines by the square of their number on a few screen segments. A crossing that
+// copies one the walk has found already is not made again: its screen ends (in the same direction) within 1/128
+// pixel of the other's, its camera ends within 2e-5 of their largest coordinate, and its runs carrying the same
+// brushes, instances, material-line index, map coordinates (made from the same face) and, when a face of the scene
+// has none-mask or hidden-mask targets, material IDs. Which one is kept depends on the search's chunks and the order
+// in which each finds its lines, never on the workers; the kept one is looked at by the hidden-line test as any line
+// (its own two faces exempt). LineScene::SetDropCopiedLines(false) makes every copy. The crossings of a walk whose
+// screen segment and camera ends are the same, bit for bit, have their samples looked at once (FindSampleOccluders),
+// and each gets the runs it would get alone.
 
 #include <cstdint>
 

@@ -107,6 +107,12 @@ class LineScene {
   bool GroupsCoincidentLines() const { return groupCoincidentLines_; }
   void SetGroupCoincidentLines(bool group) { groupCoincidentLines_ = group; }
 
+  // Whether the intersection pass makes a line that copies one it has already found (the same ends to within a
+  // small fraction of a pixel, the same attributes) only once, as it does unless told otherwise (see
+  // ExtractIntersectionEdges); the tests turn it off to see every copy.
+  bool DropsCopiedLines() const { return dropCopiedLines_; }
+  void SetDropCopiedLines(bool drop) { dropCopiedLines_ = drop; }
+
   // ---- during an extraction pass ----
   CRITICAL_SECTION* Lock() { return &lock_; }
   const LineRenderOptions& Options() const { return options_; }
@@ -164,6 +170,7 @@ class LineScene {
   bool keepIndex_ = false;
   bool foldStacks_ = true;
   bool groupCoincidentLines_ = true;
+  bool dropCopiedLines_ = true;
   // Per object, whether the index was built with it (bound and not skipped).
   std::vector<std::uint8_t> indexedObjects_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();

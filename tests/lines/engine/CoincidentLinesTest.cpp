@@ -3,8 +3,12 @@
 // at alone, also where the lines of one segment differ in what may hide them (own faces, none-mask and hidden-mask
 // targets by material ID, copies of a face), with 1 and 8 threads; and a fan of faces whose lines number about the
 // square of its faces must cost about what its lines do, which a child process held to a CPU-time limit shows (looked
-// at line by line, every sample of every line met every face of the fan).
+// at line by line, every sample of every line met every face of the fan). Those compare every copy of a line. The
+// pass makes a line that copies another only once: the fan's copies then come to a few lines, the same with 1 and 8
+// threads, while lines a little farther apart than the reach on screen or in depth, or of other material IDs under
+// mask targets, stay apart, and lines that copy none are all kept.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,11 +70,14 @@ class CoincidentLinesTest : public edgetest::ObjectEdgesFixture {
  protected:
   void TearDown() override {
     TheLineScene().SetGroupCoincidentLines(true);
+    TheLineScene().SetDropCopiedLines(true);
     edgetest::ObjectEdgesFixture::TearDown();
   }
 
-  std::vector<Seg> ExtractWith(bool group, int threads, Kvo3Line* line, RenderGlobalContext* rgc) {
+  // Every line of the pass, copies too, unless drop is set.
+  std::vector<Seg> ExtractWith(bool group, int threads, Kvo3Line* line, RenderGlobalContext* rgc, bool drop = false) {
     TheLineScene().SetGroupCoincidentLines(group);
+    TheLineScene().SetDropCopiedLines(drop);
     TheLineScene().SetThreads(threads);
     EXPECT_TRUE(TheLineScene().Setup(rgc, 0, 0));
     EXPECT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
@@ -234,15 +241,16 @@ TEST_F(CoincidentLinesTest, EveryEdgeOnASegmentGetsFromTheSharedOccludersWhatItG
   EXPECT_GT(differing, faces);
 }
 
-// A fan of 200 triangles (each on vertices of its own) with intersection lines on: some 20,000 lines on a few hundred
-// screen segments, each sampled over some 300 points that lie under the whole fan. Line by line that is over 10^9
-// face tests (minutes under the sanitizers); with the samples of one segment looked at once, a few per sample of a
-// line. The child, on one thread, may spend 60 seconds of CPU time (it takes about 6 under the sanitizers on a quiet
-// machine, several times that on a loaded one) and grow by 400 MiB.
+// A fan of 200 triangles (each on vertices of its own) with intersection lines on, every copy of a line made: some
+// 20,000 lines on a few hundred screen segments, each sampled over some 300 points that lie under the whole fan. Line
+// by line that is over 10^9 face tests (minutes under the sanitizers); with the samples of one segment looked at once,
+// a few per sample of a line. The child, on one thread, may spend 60 seconds of CPU time (it takes about 6 under the
+// sanitizers on a quiet machine, several times that on a loaded one) and grow by 400 MiB.
 TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCost) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto body = [this] {
     TheLineScene().SetThreads(1);
+    TheLineScene().SetDropCopiedLines(false);
     const int triangles = 200;
     EXPECT_TRUE(frame.Perspective(640, 480, 45.0f));
     frame.Add(Fan(triangles, 40.0f, 35.0f, 0.1f), At(0.0f, 0.0f, -200.0f), new scenetest::TwoSidedMtl);
@@ -252,6 +260,170 @@ TEST_F(CoincidentLinesTest, AFanOfFacesCrossingOnOneAxisCostsAboutWhatItsLinesCo
     EXPECT_GE(CountOf(segs, 0, 3) + CountOf(segs, 1, 3), triangles * (triangles - 1) / 4);
   };
   ExpectWithinLimitsInChild(60, 400L * 1024L, body);
+}
+
+// Whether two segments carry what a line carries, whichever side their runs fell on: line set, kind, instances,
+// material-line index and map coordinates.
+bool SameLineAttributes(const Seg& a, const Seg& b) {
+  return a.record == b.record && a.kind == b.kind && a.s.instance == b.s.instance &&
+         a.s.otherInstance == b.s.otherInstance && a.s.mtlLineIndex == b.s.mtlLineIndex && a.s.uvwIndex == b.s.uvwIndex;
+}
+
+TEST_F(CoincidentLinesTest, LinesThatCopyOneAnotherAreMadeOnceWhateverTheThreads) {
+  // A fan of 64 triangles crossing on one axis, part of it behind a face: every pair of its faces gives a line on the
+  // axis, the far ends apart by the rounding of their crossings. Its faces make three clusters, one chunk of the
+  // search, which finds some 2000 lines: more than a chunk keeps before it drops copies among its own.
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(Fan(64, 12.0f, 16.0f, 0.1f), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "fan");
+  frame.Add(edgetest::Quad(-20.0f, -8.0f, 20.0f, -2.0f), At(0.0f, 0.0f, -40.0f));
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {3}, {3});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+
+  const std::vector<Seg> every = ExtractWith(true, 1, line, rgc, false);
+  const std::vector<Seg> once = ExtractWith(true, 1, line, rgc, true);
+  edgetest::ExpectSameSegments(once, ExtractWith(true, 8, line, rgc, true));
+  edgetest::ExpectSameSegments(once, ExtractWith(false, 8, line, rgc, true));
+  EXPECT_GT(CoincidingIntersections(every), 64 * 63 / 4) << "the fan's lines must copy one another";
+  EXPECT_GT(LengthOf(once, 0, 3), 0.0f);
+  EXPECT_GT(LengthOf(once, 1, 3), 0.0f);
+  EXPECT_LT(once.size() * 20, every.size());
+  // A kept line gets the runs it gets among its copies. A copy's runs may split elsewhere (the fan's other faces pass
+  // through its samples, and hide some of them by rounding, as they do any copy's that they do not belong to), but
+  // each of them lies on a kept line of the same direction and attributes, within twice the reach of it.
+  for (const Seg& k : once) {
+    const bool among = std::any_of(every.begin(), every.end(), [&](const Seg& e) {
+      return std::memcmp(&e.s, &k.s, sizeof(LineSegment)) == 0 && e.side == k.side && e.record == k.record;
+    });
+    EXPECT_TRUE(among) << "kept " << k.s.start.x << "," << k.s.start.y << " - " << k.s.end.x << "," << k.s.end.y;
+  }
+  const float reach = 2.0f / 128.0f;
+  auto onLine = [&](const Point2& m, const Seg& k) {
+    const Point2 d = k.s.end - k.s.start;
+    const float t = DotProd(m - k.s.start, d) / DotProd(d, d);
+    const Point2 foot = k.s.start + d * t;
+    return std::fabs(m.x - foot.x) <= reach && std::fabs(m.y - foot.y) <= reach;
+  };
+  for (const Seg& e : every) {
+    const bool near = std::any_of(once.begin(), once.end(), [&](const Seg& k) {
+      return SameLineAttributes(e, k) && DotProd(e.s.end - e.s.start, k.s.end - k.s.start) > 0.0f &&
+             onLine(e.s.start, k) && onLine(e.s.end, k);
+    });
+    EXPECT_TRUE(near) << "dropped " << e.s.start.x << "," << e.s.start.y << " - " << e.s.end.x << "," << e.s.end.y;
+  }
+}
+
+TEST_F(CoincidentLinesTest, LinesThatCopyNoneAreAllKeptAlsoWhereAChunkFindsMany) {
+  // A lattice of 40 triangles in the planes x = x_i + z / 2 and 40 in the planes y = y_j: every pair of one from
+  // each crosses along a line of its own, 1600 lines from 80 faces, one chunk of the search, which looks for copies
+  // among its own lines once it has found more than a thousand.
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  std::vector<Point3> corners;
+  for (int i = 0; i < 40; ++i) {
+    const float x = -15.0f + 0.75f * static_cast<float>(i);
+    corners.insert(corners.end(),
+                   {Point3(x - 5.0f, -22.0f, -10.0f), Point3(x + 5.0f, -22.0f, 10.0f), Point3(x, 22.0f, 0.0f)});
+  }
+  for (int j = 0; j < 40; ++j) {
+    const float y = -15.0f + 0.75f * static_cast<float>(j);
+    corners.insert(corners.end(), {Point3(-22.0f, y, -10.0f), Point3(22.0f, y, -10.0f), Point3(0.0f, y, 10.0f)});
+  }
+  frame.Add(scenetest::Triangles(corners), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "lattice");
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {3}, {3});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+
+  const std::vector<Seg> every = ExtractWith(true, 1, line, rgc, false);
+  EXPECT_GT(every.size(), 1500u);
+  edgetest::ExpectSameSegments(every, ExtractWith(true, 1, line, rgc, true));
+  edgetest::ExpectSameSegments(every, ExtractWith(true, 8, line, rgc, true));
+}
+
+TEST_F(CoincidentLinesTest, LinesApartBeyondTheReachOrOfOtherMaterialsUnderMaskTargetsAreBothKept) {
+  // Face P, in the plane x = z / 2, crosses face Q, in z = 0, along x = 0 from y = -8 to about 7.4. A second P or Q,
+  // moved or not, and of material ID 1, adds lines beside it. The object lies 60 units in front of the camera, so
+  // the reach of its lines' camera coordinates is 1.2e-3 units; a camera of 10 degrees shows a unit there as some
+  // 60 pixels, one of zoom 0.1 as 16 pixels (and moves along z none).
+  struct Case {
+    const char* name;
+    bool parallel;
+    bool secondP, secondQ;
+    Point3 move;  // of the second faces
+    bool masks;   // a face of the scene has none-mask targets naming material ID 1
+    int lines;    // how many lines are made
+    int every;    // how many there are
+  };
+  const Case cases[] = {
+      // The first line lies on the middle of the picture, x = 320, a border of the cells that copies are filed by.
+      {"apart on screen by a third of the reach", false, true, false, {4.0e-5f, 0.0f, 0.0f}, false, 1, 2},
+      {"apart on screen by a third of the reach, the other way",
+       false,
+       true,
+       false,
+       {-4.0e-5f, 0.0f, 0.0f},
+       false,
+       1,
+       2},
+      {"apart on screen by four times the reach, in camera space within it",
+       false,
+       true,
+       false,
+       {5.0e-4f, 0.0f, 0.0f},
+       false,
+       2,
+       2},
+      // Both moved: two lines on the same screen points, and two beside them by half the move.
+      {"apart in depth within the reach", true, true, true, {0.0f, 0.0f, -2.0e-4f}, false, 1, 4},
+      {"apart in depth beyond the reach", true, true, true, {0.0f, 0.0f, -0.02f}, false, 4, 4},
+      {"the same line from a face of another material ID", false, false, true, {}, false, 1, 2},
+      {"the same line from a face of another material ID under none-mask targets", false, false, true, {}, true, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    if (c.parallel)
+      ASSERT_TRUE(f.Parallel(640, 480, 0.1f));
+    else
+      ASSERT_TRUE(f.Perspective(640, 480, 10.0f));
+    const Point3 p[3] = {{-10.0f, -30.0f, -20.0f}, {10.0f, -30.0f, 20.0f}, {0.0f, 30.0f, 0.0f}};
+    const Point3 q[3] = {{-10.0f, -8.0f, 0.0f}, {10.0f, -8.0f, 0.0f}, {3.0f, 12.0f, 0.0f}};
+    std::vector<Point3> corners(p, p + 3);
+    corners.insert(corners.end(), q, q + 3);
+    for (const auto& [second, face] : {std::make_pair(c.secondP, p), std::make_pair(c.secondQ, q)})
+      if (second)
+        for (int k = 0; k < 3; ++k) corners.push_back(face[k] + c.move);
+    Mesh mesh = scenetest::Triangles(corners);
+    for (int face = 2; face < mesh.getNumFaces(); ++face) mesh.setFaceMtlIndex(face, 1);
+    auto* m2 = new scenetest::TwoSidedMtl;
+    auto* mtl = new MultiMtl(2);
+    mtl->SetSubMtl(0, new scenetest::TwoSidedMtl);
+    mtl->SetSubMtl(1, m2);
+    f.Add(mesh, At(0.0f, 0.0f, -60.0f), mtl, true, "crossing");
+    // In view beside the lines, hiding none of them.
+    Mtl* besideMtl = nullptr;
+    if (c.masks) {
+      Kvo3MtlLine* none = NewMtlLine();
+      none->GetParamBlockByID(Kvo3MtlLine::kBasicBlock)->SetValue(Kvo3MtlLine::kNoneMaskTargetEnable, 0, 1);
+      none->AddMaterials(TabOfItems<Mtl>({m2}), 0);
+      besideMtl = none;
+    }
+    f.Add(edgetest::Quad(2.0f, -3.0f, 4.0f, 3.0f), At(0.0f, 0.0f, -50.0f), besideMtl);
+    Kvo3Lineset* set = NamedLineset("crossing");
+    set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
+    OnlyKinds(set, {3}, {3});
+    Kvo3Line* line = NewLine({set});
+    RenderGlobalContext* rgc = f.Finish();
+
+    const std::vector<Seg> every = ExtractWith(true, 1, line, rgc, false);
+    const std::vector<Seg> made = ExtractWith(true, 1, line, rgc, true);
+    const float all = LengthOf(every, 0, 3) + LengthOf(every, 1, 3);
+    ASSERT_GT(all, 50.0f * static_cast<float>(c.every)) << "lines over 50 pixels long";
+    EXPECT_NEAR(LengthOf(made, 0, 3) + LengthOf(made, 1, 3), all * static_cast<float>(c.lines) / c.every, all * 0.01f);
+    edgetest::ExpectSameSegments(made, ExtractWith(true, 8, line, rgc, true));
+    renderer.Clear();
+  }
 }
 
 }  // namespace

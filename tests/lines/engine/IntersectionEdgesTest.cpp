@@ -891,8 +891,10 @@ std::vector<LineKey> SortedLineKeys(const std::vector<Seg>& segs) {
   return out;
 }
 
+// Within reach of each other instead (as lines that copy one another are, of which the pass keeps the first it
+// finds, the face order deciding which), when reach is given: lines between the objects as well.
 void ExpectTheSameLines(const std::vector<LineKey>& ordered, const std::vector<LineKey>& shuffled,
-                        std::size_t leastAcross, std::size_t leastWithin) {
+                        std::size_t leastAcross, std::size_t leastWithin, float reach = 0.0f) {
   auto between = [](const std::vector<LineKey>& all, bool objects) {
     std::vector<LineKey> out;
     for (const LineKey& k : all)
@@ -901,12 +903,19 @@ void ExpectTheSameLines(const std::vector<LineKey>& ordered, const std::vector<L
   };
   const std::vector<LineKey> across = between(ordered, true);
   ASSERT_GE(across.size(), leastAcross);
-  EXPECT_TRUE(across == between(shuffled, true));
+  if (reach == 0.0f) {
+    EXPECT_TRUE(across == between(shuffled, true));
+  }
 
-  const std::vector<LineKey> within = between(ordered, false), withinShuffled = between(shuffled, false);
+  std::vector<LineKey> within = between(ordered, false), withinShuffled = between(shuffled, false);
   ASSERT_GE(within.size(), leastWithin);
+  if (reach > 0.0f) {
+    within = ordered;
+    withinShuffled = shuffled;
+  }
   ASSERT_EQ(within.size(), withinShuffled.size());
-  auto near = [](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < 1e-3f; };
+  const float apart = reach > 0.0f ? reach : 1e-3f;
+  auto near = [apart](float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by) < apart; };
   std::vector<bool> used(withinShuffled.size(), false);
   for (const LineKey& a : within) {
     bool found = false;
@@ -924,7 +933,8 @@ void ExpectTheSameLines(const std::vector<LineKey>& ordered, const std::vector<L
   }
 }
 
-// The same rings with their faces in random order find the same lines.
+// The same rings with their faces in random order find the same lines, every copy of a line made; made once, the
+// kept copies may differ, by rounding.
 TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
   TheLineScene().SetThreads(8);
   auto lines = [this](bool shuffled) {
@@ -942,7 +952,10 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
     renderer.Clear();
     return out;
   };
+  TheLineScene().SetDropCopiedLines(false);
   ExpectTheSameLines(lines(false), lines(true), 51, 51);
+  TheLineScene().SetDropCopiedLines(true);
+  ExpectTheSameLines(lines(false), lines(true), 51, 51, 2.0f / 128.0f);
 }
 
 // A crumpled sheet: a grid whose vertices are thrown about across and along it by more than half their spacing,

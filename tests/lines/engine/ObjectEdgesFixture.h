@@ -162,6 +162,7 @@ class ObjectEdgesFixture : public enginetest::LineEngineFixture {
     while (frame.root->NumberOfChildren() > 0) frame.root->GetChildNode(0)->DeleteMe();
     TheLineScene().Clear();
     TheLineScene().SetThreads(0);
+    TheLineScene().SetDropCopiedLines(true);
     enginetest::LineEngineFixture::TearDown();
   }
 

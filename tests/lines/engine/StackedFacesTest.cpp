@@ -162,7 +162,7 @@ TEST_F(StackedFacesTest, CopiesBetweenOtherFacesGiveTheSegmentsOfEveryCopyLooked
 TEST_F(StackedFacesTest, TwoCrossingStacksGiveTheLineOfEveryPairOfCopies) {
   // Copies of one face give no line with each other, and every copy of one stack crosses every copy of the other:
   // the lines of one pair of faces (left), 40 x 30 times over (right, copies of the two in turn, then the rest of
-  // the first).
+  // the first), when every copy of a line is made; else once.
   const Point3 a[3] = {Point3(-3.0f, -2.0f, 0.0f), Point3(3.0f, -2.0f, 0.0f), Point3(0.0f, 3.0f, 0.0f)};
   const Point3 b[3] = {Point3(-2.0f, -1.0f, -2.0f), Point3(2.0f, -1.0f, -2.0f), Point3(0.0f, 1.5f, 2.0f)};
   auto stacks = [&](int copiesOfA, int copiesOfB) {
@@ -178,17 +178,25 @@ TEST_F(StackedFacesTest, TwoCrossingStacksGiveTheLineOfEveryPairOfCopies) {
   frame.Add(stacks(40, 30), At(6.0f, 0.0f, -40.0f), new scenetest::TwoSidedMtl);
   Kvo3Lineset* set = SetOf({0, 1});
   OnlyKinds(set, {3}, {3});
-  const std::vector<Seg> segs = Extract(NewLine({set}));
-  int left = 0, right = 0;
-  float leftLength = 0.0f, rightLength = 0.0f;
-  for (const Seg& s : segs) {
-    ASSERT_EQ(s.kind, 3);
-    (s.Mid().x < 320.0f ? left : right) += 1;
-    (s.Mid().x < 320.0f ? leftLength : rightLength) += s.Len();
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "copies made once" : "every copy made");
+    TheLineScene().SetDropCopiedLines(drop);
+    ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    ASSERT_EQ(renderer.Extract(line, 0, rgc, nullptr, nullptr), 1);
+    int left = 0, right = 0;
+    float leftLength = 0.0f, rightLength = 0.0f;
+    for (const Seg& s : Segments()) {
+      ASSERT_EQ(s.kind, 3);
+      (s.Mid().x < 320.0f ? left : right) += 1;
+      (s.Mid().x < 320.0f ? leftLength : rightLength) += s.Len();
+    }
+    ASSERT_GT(left, 0);
+    const int times = drop ? 1 : 40 * 30;
+    EXPECT_EQ(right, times * left);
+    EXPECT_NEAR(rightLength, static_cast<float>(times) * leftLength, 1e-3f * rightLength);
   }
-  ASSERT_GT(left, 0);
-  EXPECT_EQ(right, 40 * 30 * left);
-  EXPECT_NEAR(rightLength, 40.0f * 30.0f * leftLength, 1e-3f * rightLength);
 }
 
 // 4,000 copies of one triangle some 80 pixels wide, in a row or each followed by a tiny triangle elsewhere, with a
@@ -202,8 +210,10 @@ TEST_P(StackedCopiesCost, ThousandsOfCopiesCostAboutWhatOneFaceCosts) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const bool interleaved = GetParam();
   auto body = [this, interleaved] {
-    // One thread, so that the limit counts the work and not the waiting of idle workers.
+    // One thread, so that the limit counts the work and not the waiting of idle workers. Every copy's line is made
+    // (they copy one another), so that each is looked at.
     TheLineScene().SetThreads(1);
+    TheLineScene().SetDropCopiedLines(false);
     const int copies = 4000;
     const Mesh crossing =
         scenetest::Triangles({Point3(-0.8f, -0.4f, -1.2f), Point3(0.8f, -0.4f, -1.2f), Point3(0.0f, 0.6f, 1.2f)});
