@@ -398,10 +398,25 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // Each run of kBucketFaces faces of that order is a group, its faces in bucket order (the order of their places
   // in the bucket-order arrays), so that the faces of one bucket go together.
   const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
+  // The places of a group are sorted, and its faces' data (far apart in a mesh without spatial order) asked for,
+  // while the group before it is copied.
+  auto prepare = [&](std::size_t g) {
+    const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t i = from; i < to; ++i) {
+      const char* face = reinterpret_cast<const char*>(&bucketOrderFaces[order[i]]);
+      const char* filed = reinterpret_cast<const char*>(&bucketOrderFiling[order[i]]);
+      __builtin_prefetch(face);
+      __builtin_prefetch(face + sizeof(GroupFace) - 1);
+      __builtin_prefetch(filed);
+      __builtin_prefetch(filed + sizeof(Filing) - 1);
+    }
+  };
   auto gather = [&](std::size_t begin, std::size_t end) {
+    if (begin < end) prepare(begin);
     for (std::size_t g = begin; g < end; ++g) {
+      if (g + 1 < end) prepare(g + 1);
       const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to));
       for (std::size_t i = from; i < to; ++i) {
         groupFaces_[i] = bucketOrderFaces[order[i]];
         filing[i] = bucketOrderFiling[order[i]];
