@@ -401,8 +401,17 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // The places of a group are sorted, and its faces' data (far apart in a mesh without spatial order) asked for,
   // while the group before it is copied.
   auto prepare = [&](std::size_t g) {
-    const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
-    std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces), n = to - from;
+    // The places are distinct (order is a permutation): each goes to where the number of places below it says, with
+    // no branch to mispredict (a comparison sort of places in no order mispredicts about every other step).
+    std::uint32_t places[kBucketFaces];
+    std::copy(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to),
+              places);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t below = 0;
+      for (std::size_t j = 0; j < n; ++j) below += places[j] < places[i] ? 1u : 0u;
+      order[from + below] = places[i];
+    }
     for (std::size_t i = from; i < to; ++i) {
       const char* face = reinterpret_cast<const char*>(&bucketOrderFaces[order[i]]);
       const char* filed = reinterpret_cast<const char*>(&bucketOrderFiling[order[i]]);
