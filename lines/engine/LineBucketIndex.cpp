@@ -11,9 +11,14 @@
 #include "core/util/WorkerPool.h"
 #include "host/sdk/Mesh.h"
 #include "host/sdk/RenderInstance.h"
+#include "lines/engine/LineBucketIndexStrip.h"
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineSceneObject.h"
 #include "lines/engine/MortonOrder.h"
+
+using bucketstrip::ForStripCells;
+using bucketstrip::Strip;
+using bucketstrip::StripMeetsCells;
 
 namespace {
 
@@ -180,15 +185,6 @@ void AddMayHoldBounds(const FBox2& box, const Point2& a, const Point2& b, const 
   }
 }
 
-// The points p with lo <= nx p.x + ny p.y <= hi; by default, every point.
-struct Strip {
-  float nx = 0.0f;
-  float ny = 0.0f;
-  float lo = -INFINITY;
-  float hi = INFINITY;
-  bool Bounded() const { return lo != -INFINITY || hi != INFINITY; }
-};
-
 // The strip along the longest side of triangle (a, b, c) that holds every point of `box` where the test may take
 // it (see above): with B the bound there and A the triangle's signed area, those points have all three areas at
 // least -B (and then the side's area, twice A less the other two, is at most 2A + 2B) or all at most B (and then
@@ -232,51 +228,6 @@ Strip StripOf(const FBox2& box, const Point2& a, const Point2& b, const Point2& 
   strip.lo = Down(low - pad);
   strip.hi = Up(high + pad);
   return strip;
-}
-
-// Whether a point of the strip may lie in the cells [x0, x1] x [y0, y1] of grid g (within `within`, the face's
-// filing box): the strip's value range over the cells' rectangle, widened for the rounding of the map from points
-// to cells, meets the strip's ends.
-template <class Grid>
-bool StripMeetsCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within) {
-  if (!strip.Bounded()) return true;
-  auto range = [](int c0, int c1, int cells, double size, double lo, double hi, double& a, double& b) {
-    const double pad = 1.0e-4 * size + 1.0e-6 * (c1 + 1) * size;
-    a = c0 == 0 ? lo : std::max(lo, c0 * size - pad);
-    b = c1 == cells - 1 ? hi : std::min(hi, (c1 + 1) * size + pad);
-  };
-  double ax, bx, ay, by;
-  range(x0, x1, g.cellsX, g.cellWidth, within.pmin.x, within.pmax.x, ax, bx);
-  range(y0, y1, g.cellsY, g.cellHeight, within.pmin.y, within.pmax.y, ay, by);
-  const double tx0 = strip.nx * ax, tx1 = strip.nx * bx, ty0 = strip.ny * ay, ty1 = strip.ny * by;
-  const double tmin = std::min(tx0, tx1) + std::min(ty0, ty1);
-  const double tmax = std::max(tx0, tx1) + std::max(ty0, ty1);
-  return !(tmax < strip.lo) && !(tmin > strip.hi);
-}
-
-// Calls cell(x, y) for each cell of [x0, x1] x [y0, y1] that StripMeetsCells finds the strip to meet, alone, as long
-// as there are at most `limit` of them; false when there are more (some may have been given). A block of cells is
-// looked at as a whole first: its value range holds that of each of its cells (the padding grows with the block's
-// last cell), so a block the strip misses holds no cell that it meets, and only blocks it meets are halved, across
-// their longer side, down to single cells: a strip across n cells costs a few tests per cell.
-template <class Grid, class Cell>
-bool ForStripCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, int y1, const FBox2& within, long limit,
-                   long& found, Cell&& cell) {
-  // An empty block has no cell to give (and would not shrink when halved).
-  if (x0 > x1 || y0 > y1 || !StripMeetsCells(strip, g, x0, y0, x1, y1, within)) return true;
-  if (x0 == x1 && y0 == y1) {
-    if (++found > limit) return false;
-    cell(x0, y0);
-    return true;
-  }
-  if (y1 - y0 > x1 - x0) {
-    const int ym = y0 + (y1 - y0) / 2;
-    return ForStripCells(strip, g, x0, y0, x1, ym, within, limit, found, cell) &&
-           ForStripCells(strip, g, x0, ym + 1, x1, y1, within, limit, found, cell);
-  }
-  const int xm = x0 + (x1 - x0) / 2;
-  return ForStripCells(strip, g, x0, y0, xm, y1, within, limit, found, cell) &&
-         ForStripCells(strip, g, xm + 1, y0, x1, y1, within, limit, found, cell);
 }
 
 // The filing box, within bucket's box, of a face whose polygon p[0 .. points) the margin does not cover, and for a
@@ -447,10 +398,34 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // Each run of kBucketFaces faces of that order is a group, its faces in bucket order (the order of their places
   // in the bucket-order arrays), so that the faces of one bucket go together.
   const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
+  // The places of a group are sorted, and its faces' data (far apart in a mesh without spatial order) asked for,
+  // while the group before it is copied.
+  auto prepare = [&](std::size_t g) {
+    const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces), n = to - from;
+    // The places are distinct (order is a permutation): each goes to where the number of places below it says, with
+    // no branch to mispredict (a comparison sort of places in no order mispredicts about every other step).
+    std::uint32_t places[kBucketFaces];
+    std::copy(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to),
+              places);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t below = 0;
+      for (std::size_t j = 0; j < n; ++j) below += places[j] < places[i] ? 1u : 0u;
+      order[from + below] = places[i];
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      const char* face = reinterpret_cast<const char*>(&bucketOrderFaces[order[i]]);
+      const char* filed = reinterpret_cast<const char*>(&bucketOrderFiling[order[i]]);
+      __builtin_prefetch(face);
+      __builtin_prefetch(face + sizeof(GroupFace) - 1);
+      __builtin_prefetch(filed);
+      __builtin_prefetch(filed + sizeof(Filing) - 1);
+    }
+  };
   auto gather = [&](std::size_t begin, std::size_t end) {
+    if (begin < end) prepare(begin);
     for (std::size_t g = begin; g < end; ++g) {
+      if (g + 1 < end) prepare(g + 1);
       const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(to));
       for (std::size_t i = from; i < to; ++i) {
         groupFaces_[i] = bucketOrderFaces[order[i]];
         filing[i] = bucketOrderFiling[order[i]];

@@ -418,15 +418,26 @@ class ObjectEdgePass {
 void ObjectEdgePass::ProcessEntries(const MeshEdge* entries, const std::uint32_t* ids, std::uint32_t firstId,
                                     std::size_t n, ChunkWork& work) {
   constexpr std::size_t kAhead = 8;
+  constexpr std::size_t kGatherAhead = 16;
   work.runs.clear();
   work.failed = false;
   work.cut = false;
   work.tables = RecordTables();
   try {
     // The faces' data first, in a loop of independent reads: in a mesh without spatial order they lie far apart in
-    // memory, and read by the classification, one entry after another, each would wait for the one before.
+    // memory, and read by the classification, one entry after another, each would wait for the one before. Out of
+    // table order (ids given: the mesh has no spatial order), each entry's faces are also asked for kGatherAhead
+    // entries ahead, and so is what ProcessEntry reads of it (most entries end before their vertices are read, so
+    // asked for only kAhead entries before its turn, an entry's vertices would come too late).
     work.faces.resize(n);
+    const std::size_t ahead = ids ? n : 0;
     for (std::size_t i = 0; i < n; ++i) {
+      if (i + kGatherAhead < ahead) {
+        const MeshEdge& later = entries[i + kGatherAhead];
+        __builtin_prefetch(&faces_[static_cast<std::size_t>(later.f0)].smGroup);
+        if (later.f1 >= 0) __builtin_prefetch(&faces_[static_cast<std::size_t>(later.f1)].smGroup);
+        Prefetch(later);
+      }
       const MeshEdge& e = entries[i];
       EntryFaces& ef = work.faces[i];
       const Face& a = faces_[static_cast<std::size_t>(e.f0)];
