@@ -141,11 +141,8 @@ bool ForStripCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, in
       haveRun = false;
       continue;
     }
-    if (found + (b - a + 1) > limit) {
-      found += b - a + 1;
-      return false;
-    }
     found += b - a + 1;
+    if (found > limit) return false;
     for (int x = a; x <= b; ++x) cell(x, y);
     runA = a;
     runB = b;
