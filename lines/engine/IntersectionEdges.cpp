@@ -714,6 +714,9 @@ inline __m128 UpperCorner(const Box3& box) {
 // Buckets looked at by one worker at a time when the faces taking part are gathered.
 constexpr std::size_t kGatherBuckets = 256;
 
+// How many faces ahead, in spatial order, the copy of the faces' data asks for what it will read (see Build).
+constexpr std::size_t kGatherAhead = 16;
+
 void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   count = 0;
@@ -887,6 +890,25 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
     float* const lower[3] = {Of(kMinX), Of(kMinY), Of(kMinZ)};
     float* const upper[3] = {Of(kMaxX), Of(kMaxY), Of(kMaxZ)};
     for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
+      // In a mesh without spatial order each face read here is far from the one before: its reads are asked for
+      // ahead, in three steps, each of which reads what the one before asked for (the face's place in taking, then
+      // its record, box and normal, then its corners).
+      if (i + 2 * kGatherAhead < stop) {
+        const std::size_t later = keys[i + 2 * kGatherAhead] & 0xFFFFFFFFu;
+        __builtin_prefetch(&taking[later]);
+        __builtin_prefetch(&bucketOfTaking[later]);
+      }
+      if (i + kGatherAhead < stop) {
+        const std::size_t later = taking[keys[i + kGatherAhead] & 0xFFFFFFFFu];
+        __builtin_prefetch(&o.faces[later]);
+        __builtin_prefetch(&o.faceBoxes[later]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&o.faceBoxes[later] + 1) - 1);
+        __builtin_prefetch(&o.normals[later]);
+      }
+      if (i + kGatherAhead / 2 < stop) {
+        const Face& later = o.faces[taking[keys[i + kGatherAhead / 2] & 0xFFFFFFFFu]];
+        for (int k = 0; k < 3; ++k) __builtin_prefetch(&o.verts[later.v[k]]);
+      }
       const std::size_t at = keys[i] & 0xFFFFFFFFu;
       const int f = static_cast<int>(taking[at]);
       faces[i] = f;

@@ -447,6 +447,8 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
   out.everywhere.clear();
   std::uint32_t dense[kDenseCells];
   std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for groups too wide for the dense table
+  std::vector<std::uint64_t> merged;  // scratch of MergeRuns
+  std::uint32_t runStart[33];         // where each face's keys start in sorted, and their end
   struct Rect {
     int x0, y0, x1, y1;
   };
@@ -526,8 +528,10 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     // each with its faces, in cell order.
     auto fileSorted = [&](const Grid& grid, std::uint32_t mask, std::vector<std::pair<std::uint32_t, Entry>>& to) {
       sorted.clear();
+      std::uint32_t runs = 0;
       for (std::uint32_t faces = mask; faces != 0; faces &= faces - 1) {
         const int k = std::countr_zero(faces);
+        runStart[runs++] = static_cast<std::uint32_t>(sorted.size());
         if (walked >> k & 1u) {
           for (std::uint32_t i = stripStart[k]; i < stripStart[k + 1]; ++i)
             sorted.push_back((static_cast<std::uint64_t>(stripCells[i]) << 5) | static_cast<std::uint64_t>(k));
@@ -540,7 +544,8 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
             if (!bounded || StripMeetsCells(fl[k].strip, grid, x, y, x, y, fl[k].box))
               sorted.push_back((static_cast<std::uint64_t>(y * grid.cellsX + x) << 5) | static_cast<std::uint64_t>(k));
       }
-      std::sort(sorted.begin(), sorted.end());
+      runStart[runs] = static_cast<std::uint32_t>(sorted.size());
+      bucketstrip::MergeRuns(sorted, merged, runStart, runs);
       for (std::size_t j = 0; j < sorted.size();) {
         const std::uint32_t cell = static_cast<std::uint32_t>(sorted[j] >> 5);
         std::uint32_t faces = 0;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "host/sdk/Box2.h"
 
@@ -149,6 +151,31 @@ bool ForStripCells(const Strip& strip, const Grid& g, int x0, int y0, int x1, in
     haveRun = true;
   }
   return true;
+}
+
+// Sorts keys given as runs, run r being [start[r], start[r + 1]) for r < runs; start is overwritten. The cells of a
+// face in the screen index come in cell order, by rows or by its rectangle, so each run is mostly sorted already
+// (the strip walk's fall-back, by blocks, gives its cells in another order, and such a run is sorted first), and
+// merging the runs takes fewer steps than sorting the whole; the result is the same sorted sequence.
+inline void MergeRuns(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, std::uint32_t* start,
+                      std::uint32_t runs) {
+  for (std::uint32_t r = 0; r < runs; ++r)
+    if (!std::is_sorted(keys.begin() + start[r], keys.begin() + start[r + 1]))
+      std::sort(keys.begin() + start[r], keys.begin() + start[r + 1]);
+  if (runs <= 1) return;
+  scratch.resize(keys.size());
+  while (runs > 1) {
+    std::uint32_t merged = 0;
+    for (std::uint32_t r = 0; r < runs; r += 2) {
+      const auto from = keys.begin() + start[r], middle = keys.begin() + start[std::min(r + 1, runs)],
+                 to = keys.begin() + start[std::min(r + 2, runs)];
+      std::merge(from, middle, middle, to, scratch.begin() + start[r]);
+      start[merged++] = start[r];
+    }
+    start[merged] = start[runs];
+    runs = merged;
+    keys.swap(scratch);
+  }
 }
 
 }  // namespace bucketstrip

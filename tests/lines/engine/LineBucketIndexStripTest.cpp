@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <utility>
 #include <vector>
@@ -125,3 +126,29 @@ TEST(LineBucketIndexStrip, AStripWithoutBoundsOrWithValuesThatAreNotNumbersGives
 }
 
 }  // namespace
+
+// Merging a group's runs of cell keys gives what sorting them all gives: any number of runs (odd, even, one, none),
+// empty runs among them, runs given out of order (as the strip walk's fall-back gives its cells), keys shared
+// between runs.
+TEST(LineBucketIndexStrip, MergingTheRunsOfCellKeysSortsThem) {
+  std::mt19937 gen(1215);
+  auto integer = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::uint32_t runs = static_cast<std::uint32_t>(trial % 33);
+    std::vector<std::uint64_t> keys, scratch;
+    std::uint32_t start[33];
+    for (std::uint32_t r = 0; r < runs; ++r) {
+      start[r] = static_cast<std::uint32_t>(keys.size());
+      const int n = integer(0, 3) == 0 ? 0 : integer(1, 40);
+      const std::size_t from = keys.size();
+      for (int i = 0; i < n; ++i)
+        keys.push_back((static_cast<std::uint64_t>(integer(0, 500)) << 5) | static_cast<std::uint64_t>(r));
+      if (integer(0, 4) != 0) std::sort(keys.begin() + static_cast<long>(from), keys.end());
+    }
+    start[runs] = static_cast<std::uint32_t>(keys.size());
+    std::vector<std::uint64_t> expected = keys;
+    std::sort(expected.begin(), expected.end());
+    bucketstrip::MergeRuns(keys, scratch, start, runs);
+    EXPECT_EQ(keys, expected) << "trial " << trial << ", " << runs << " runs";
+  }
+}
