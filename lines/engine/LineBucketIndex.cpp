@@ -286,6 +286,7 @@ void LineBucketIndex::Clear() {
   groupFaces_.Reset();
   groupBoxes_.Reset();
   std::vector<std::uint32_t>().swap(groupStart_);
+  std::vector<std::pair<float, float>>().swap(groupDepths_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -461,6 +462,21 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     const int n = static_cast<int>(groupStart_[g + 1] - groupStart_[g]);
     LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
     for (int k = 0; k < n; ++k) boxes[k] = LowerBounds::Of(fl[k].box);
+    // The group's depth range; a bound that is not a number leaves it open, as MissesDepthRange passes it.
+    {
+      const GroupFace* gf = groupFaces_.data() + groupStart_[g];
+      float zmin = INFINITY, zmax = -INFINITY;
+      std::uint32_t last = 0xFFFFFFFFu;
+      for (int k = 0; k < n; ++k) {
+        const std::uint32_t b = gf[k].BucketFace() >> 5;
+        if (b == last) continue;
+        last = b;
+        const Box3& box = buckets_[b]->camBox;
+        zmin = std::isnan(box.pmin.z) ? -INFINITY : std::min(zmin, box.pmin.z);
+        zmax = std::isnan(box.pmax.z) ? INFINITY : std::max(zmax, box.pmax.z);
+      }
+      groupDepths_[g] = {zmin, zmax};
+    }
     const std::uint32_t group = static_cast<std::uint32_t>(g);
     std::uint32_t fineFaces = 0, coarseFaces = 0, everywhere = 0;
     Rect all{kMaxCellsPerAxis, kMaxCellsPerAxis, -1, -1};
@@ -727,6 +743,7 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing, abort);
     if (AbortRaised(abort)) return abandon();
     const std::size_t groups = groupStart_.size() - 1;
+    groupDepths_.resize(groups);
     const std::size_t groupRanges = (groups + kBucketsPerRange - 1) / kBucketsPerRange;
     std::vector<Filed> filed(groupRanges);
     auto fileRanges = [&](std::size_t first, std::size_t last) {

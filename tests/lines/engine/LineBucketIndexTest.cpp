@@ -317,6 +317,58 @@ TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
   EXPECT_GT(answered, 1000);
 }
 
+// A query may pass over buckets (those a test would pass over whatever faces it got) and whole entries by their
+// buckets' depth range: it then answers the faces of the other buckets, as a query that passes over none does.
+TEST(LineBucketIndex, PassedBucketsAreNotAnswered) {
+  Random rnd(20261216);
+  long answered = 0;
+  for (int s = 0; s < 60; ++s) {
+    SCOPED_TRACE(s);
+    Frame frame;
+    BuildRandomScene(rnd, frame);
+    LineScene scene;
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, rnd.Int(0, 1)));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    const FBox2 everywhere(Point2(-1.0e6f, -1.0e6f), Point2(1.0e6f, 1.0e6f));
+    for (int k = 0; k < 600; ++k) {
+      const Point2 m = RandomPoint(rnd, scene, everywhere);
+      // A depth range and every third bucket of a random choice passed over.
+      float za = rnd.Uniform(-300.0f, 30.0f), zb = rnd.Uniform(-300.0f, 30.0f);
+      if (rnd.Chance(0.2f)) za = -INFINITY;
+      const std::uintptr_t salt = static_cast<std::uintptr_t>(rnd.Int(0, 2));
+      struct Pass {
+        const float* za;
+        const float* zb;
+        std::uintptr_t salt;
+        bool Bucket(const FaceBucket& b) const {
+          return (reinterpret_cast<std::uintptr_t>(&b) / sizeof(FaceBucket) + salt) % 3 == 0 ||
+                 b.camBox.pmin.z > std::max(*za, *zb) || b.camBox.pmax.z < std::min(*za, *zb);
+        }
+        bool Depths(float zmin, float zmax) const { return zmin > std::max(*za, *zb) || zmax < std::min(*za, *zb); }
+      };
+      const Pass pass{&za, &zb, salt};
+      std::vector<std::pair<const FaceBucket*, int>> kept, passed;
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+        if (!pass.Bucket(b)) FacesAt(b, faces, m, kept);
+        return false;
+      });
+      index->ForEntriesAt(
+          m,
+          [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+            EXPECT_FALSE(pass.Bucket(b)) << "a bucket passed over is not given";
+            ExpectInsideHoldsPoint(b, faces, inside, m);
+            FacesAt(b, faces, m, passed);
+            return false;
+          },
+          pass);
+      ASSERT_EQ(Sorted(passed), Sorted(kept)) << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(kept.size());
+    }
+  }
+  EXPECT_GT(answered, 1000);
+}
+
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   Frame frame;
   ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
