@@ -89,11 +89,10 @@ class LineBucketIndex {
   bool ForEntriesAt(const Point2& m, Visit&& visit) const {
     return ForEntriesAt(m, visit, PassNone());
   }
-  // The same for a visit that would pass over some buckets whatever faces it got: their faces are then not looked
-  // at. pass.Bucket(bucket) answers whether visit would pass over the bucket; it is asked, each time the bucket comes,
-  // just before its faces are looked at (so after the visit before). pass.Depths(zmin, zmax) answers whether every
-  // bucket whose camera z range lies in [zmin, zmax] would be passed over, then and until the query ends; it is asked
-  // for each entry, before its faces are looked at, with a range that holds those of its faces' buckets.
+  // The same for a visit that would pass over the buckets of some camera z ranges whatever faces it got:
+  // pass.Depths(zmin, zmax) answers whether it would pass over every bucket whose camera z range lies in
+  // [zmin, zmax]; it is asked for each group of faces before their boxes are looked at, with a range that holds those
+  // of the group's buckets, and a group it answers true for is passed over.
   template <class Visit, class Pass>
   bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
@@ -133,15 +132,14 @@ class LineBucketIndex {
   }
   // No bucket passed over.
   struct PassNone {
-    static constexpr bool Bucket(const FaceBucket&) { return false; }
     static constexpr bool Depths(float, float) { return false; }
   };
   // Calls found(group, faces) for each group with entries whose box holds m (the faces of its entries that do), in
   // group order, until it answers true; answers whether it did.
   template <class Found>
   bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const;
-  // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, but none of the buckets
-  // pass passes over; whether visit answered true.
+  // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
+  // the group; whether visit answered true.
   template <class Visit, class Pass>
   bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, Visit& visit,
                  const Pass& pass) const;
@@ -190,6 +188,8 @@ class LineBucketIndex {
   bool CopiesAmong(const Entry* first, const Entry* last,
                    std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const;
   void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
+  // Fills groupDepths_ once the groups are made.
+  void GroupDepths(WorkerPool* workers);
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
@@ -200,8 +200,8 @@ class LineBucketIndex {
   CacheArray<GroupFace> groupFaces_;       // every masking face of the indexed buckets, group by group
   CacheArray<LowerBounds> groupBoxes_;     // their filing boxes, in the same order
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
-  // Per group, the least camBox.pmin.z and the greatest camBox.pmax.z of its faces' buckets (-inf and inf when one of
-  // them is not a number).
+  // Per group, the least camBox.pmin.z and the greatest camBox.pmax.z of its faces' buckets (of several, -inf and inf
+  // when one of them is not a number).
   std::vector<std::pair<float, float>> groupDepths_;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
@@ -223,7 +223,6 @@ bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const 
   const std::size_t at = groupStart_[group];
   const GroupFace* gf = groupFaces_.data() + at;
   std::uint32_t bucket = kNone, bits = 0, inside = 0;
-  bool passed = false;  // the current bucket's faces are passed over
   auto give = [&] {
     if constexpr (std::is_invocable_v<Visit&, const FaceBucket&, std::uint32_t, std::uint32_t>)
       return visit(*buckets_[bucket], bits, inside);
@@ -232,17 +231,10 @@ bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const 
   };
   for (faces = BoxesHolding(groupBoxes_.data() + at, faces, probe); faces != 0; faces &= faces - 1) {
     const GroupFace& face = gf[std::countr_zero(faces)];
-    const std::uint32_t bf = face.BucketFace();
-    if (!std::is_same_v<Pass, PassNone> && (bf >> 5) != bucket) {
-      if (bits != 0 && give()) return true;
-      bucket = bf >> 5;
-      bits = inside = 0;
-      passed = pass.Bucket(*buckets_[bucket]);
-    }
-    if (passed) continue;
     const bool triangle = face.IsTriangle();
     if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;
-    if (std::is_same_v<Pass, PassNone> && (bf >> 5) != bucket) {
+    const std::uint32_t bf = face.BucketFace();
+    if ((bf >> 5) != bucket) {
       if (bits != 0 && give()) return true;
       bucket = bf >> 5;
       bits = inside = 0;

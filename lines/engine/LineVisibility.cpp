@@ -175,44 +175,29 @@ bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
   return MissesDepthRange(bucket.camBox, za, zb);
 }
 
-// The candidate buckets of a point that a test passes over whatever faces it would get, so that the index need not
-// look at their faces (LineBucketIndex::ForEntriesAt): those the scan leaves out (see ForCandidatesAt), those of
-// other objects than `only` or of object `other` when given, and, when ray is given, those whose camera z range
-// misses that of the ray between parameters `first` and *second (read each time: a test may move it nearer to
-// first as it goes, never away). Each test still makes its own checks, so this changes which faces it looks at,
-// never its answer.
-struct PassedBuckets {
-  const SegmentCandidates& c;
-  Point2 m;
-  const LineSceneObject* only = nullptr;
-  const LineSceneObject* other = nullptr;
-  const SightRay* ray = nullptr;
-  float first = 0.0f;
-  const float* second = nullptr;
-
-  // The depths in the order the tests give them to MissesDepthRange.
-  float Za() const { return ray->origin.z + ray->direction.z * first; }
-  float Zb() const { return ray->origin.z + ray->direction.z * *second; }
-  bool Bucket(const FaceBucket& b) const {
-    if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
-        !ScreenBoxesOverlap(c.query, b.screenBox) || !b.screenBox.Contains(m))
-      return true;
-    if ((only && b.owner != only) || b.owner == other) return true;
-    return ray && MissesDepthRange(b, Za(), Zb());
-  }
-  // Every bucket within [zmin, zmax] misses the ray's range (MissesDepthRange on each would say so).
-  bool Depths(float zmin, float zmax) const {
-    if (!ray) return false;
-    const float za = Za(), zb = Zb();
-    return zmin > std::max(za, zb) || zmax < std::min(za, zb);
-  }
+// For a test that passes over the buckets whose camera z range misses that of its ray between parameters a and b
+// (MissesDepthRange, as the tests below do first): the index passes over the groups whose buckets all miss it, before
+// their faces are looked at.
+struct OutOfDepthRange {
+  float za, zb;
+  OutOfDepthRange(const SightRay& ray, float a, float b)
+      : za(ray.origin.z + ray.direction.z * a), zb(ray.origin.z + ray.direction.z * b) {}
+  bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
 };
 
-// ForCandidatesAt for a test that passes over the buckets of pass.
+// ForCandidatesAt for such a test.
 template <class Visit>
-bool ForCandidatesAt(const SegmentCandidates& c, const PassedBuckets& pass, Visit&& visit) {
-  if (!c.index) return ForCandidatesAt(c, pass.m, visit);
-  return c.index->ForEntriesAt(pass.m, visit, pass);
+bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, const OutOfDepthRange& pass, Visit&& visit) {
+  if (!c.index) return ForCandidatesAt(c, m, visit);
+  return c.index->ForEntriesAt(
+      m,
+      [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+        if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
+            !ScreenBoxesOverlap(c.query, b.screenBox))
+          return false;
+        return b.screenBox.Contains(m) && visit(b, faces, inside);
+      },
+      pass);
 }
 
 // The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
@@ -304,7 +289,6 @@ bool BucketNearestFace(const LineScene& scene, const FaceBucket& bucket, std::ui
     if (OutsideClipPlanes(scene, ray.At(h))) return false;
     if (!obj->HasStacks()) {
       if (owners.IsOwnFace(obj, f.face)) return false;
-
     } else {
       // The depth range each copy's bucket would be looked at for: the one this bucket is passed for above.
       const float depth[2] = {ray.origin.z + ray.direction.z * lower, ray.origin.z + ray.direction.z * nearest};
@@ -427,19 +411,18 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
-    const PassedBuckets outOfRange{.c = candidates, .m = m, .ray = &ray, .first = param, .second = &lower};
-    const bool hidden =
-        ForCandidatesAt(candidates, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
-        });
+    const bool hidden = ForCandidatesAt(candidates, m, OutOfDepthRange(ray, param, lower),
+                                        [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+                                          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m,
+                                                                      owners, candidates.query);
+                                        });
     if (hidden) occluded.Set(i);
 
     if (sideFlags[hidden ? 1 : 0]) {
       const Point2 m2 = m + outlineTest->offset;
       if (hidden) {
-        const PassedBuckets others{.c = candidates, .m = m2, .only = ownObject};
         const bool covered =
-            ForCandidatesAt(candidates, others, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+            ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
               return b.owner == ownObject &&
                      BucketCoversPoint(scene, b, faces, inside, ray, m2, owners, candidates.query);
             });
@@ -452,9 +435,7 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
         const bool othersIndexed = !candidates.index || !owners.o1 || candidates.index->SoleOwner() != owners.o1;
         float nearest = FLT_MAX;
         bool found = false;
-        const PassedBuckets beyond{
-            .c = candidates, .m = m2, .only = ownObject, .ray = &ray, .first = lower, .second = &nearest};
-        ForCandidatesAt(candidates, beyond, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+        ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
           if (b.owner == ownObject &&
               BucketNearestFace(scene, b, faces, inside, ray, nearest, lower, m2, owners, candidates.query))
             found = true;
@@ -462,16 +443,13 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
         });
         if (found) {
           outline->Clear(i);
-          const PassedBuckets ownOrBeyond{
-              .c = candidates, .m = m2, .other = owners.o1, .ray = &ray, .first = lower, .second = &nearest};
           const bool nearer =
               othersIndexed &&
-              ForCandidatesAt(
-                  candidates, ownOrBeyond, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-                    float h = nearest;
-                    return b.owner != owners.o1 &&
-                           BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners, candidates.query);
-                  });
+              ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+                float h = nearest;
+                return b.owner != owners.o1 &&
+                       BucketNearestFace(scene, b, faces, inside, ray, h, lower, m2, owners, candidates.query);
+              });
           if (nearer) outline->Set(i);
         }
       }
@@ -541,31 +519,31 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
 
     // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
     // targets hide the sample from every edge, and end the search.
-    const PassedBuckets outOfRange{.c = candidates, .m = m, .ray = &ray, .first = param, .second = &lower};
-    ForCandidatesAt(candidates, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-      if (MissesDepthRange(b, depth[0], depth[1])) return false;
-      const Point3 pa = ray.At(param);
-      const Point3 pb = ray.At(lower);
-      const LineSceneObject* obj = b.owner;
-      const FaceStack* stack = obj->StackBucketOf(b);
-      return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
-        Point3 x;
-        if (!StrictCrossing(f, pa, pb, x)) return false;
-        if (OutsideClipPlanes(scene, x)) return false;
-        // A stack none of whose copies would be looked at here hides the sample from no edge.
-        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
-        const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
-        int alike = 0;
-        for (std::size_t k = from; k < o.faces.size(); ++k) {
-          const SampleOccluder& h = o.faces[k];
-          if (h.obj == obj && h.face == f.face) return false;
-          alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
-        }
-        if (alike >= kAlikeEnough) return false;
-        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags, stack});
-        return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
-      });
-    });
+    ForCandidatesAt(candidates, m, OutOfDepthRange(ray, param, lower),
+                    [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+                      if (MissesDepthRange(b, depth[0], depth[1])) return false;
+                      const Point3 pa = ray.At(param);
+                      const Point3 pb = ray.At(lower);
+                      const LineSceneObject* obj = b.owner;
+                      const FaceStack* stack = obj->StackBucketOf(b);
+                      return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
+                        Point3 x;
+                        if (!StrictCrossing(f, pa, pb, x)) return false;
+                        if (OutsideClipPlanes(scene, x)) return false;
+                        // A stack none of whose copies would be looked at here hides the sample from no edge.
+                        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
+                        const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
+                        int alike = 0;
+                        for (std::size_t k = from; k < o.faces.size(); ++k) {
+                          const SampleOccluder& h = o.faces[k];
+                          if (h.obj == obj && h.face == f.face) return false;
+                          alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
+                        }
+                        if (alike >= kAlikeEnough) return false;
+                        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags, stack});
+                        return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
+                      });
+                    });
 
     // The hidden-mask faces in front of the sample, one per object and material ID, for the edges it is hidden from.
     if (!o.mayMeetHiddenMask || o.faces.size() == from) continue;

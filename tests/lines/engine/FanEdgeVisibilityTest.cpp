@@ -2,7 +2,7 @@
 // the sample tests that look at the candidate buckets through the screen index (passing over the buckets out of the
 // ray's depth range before their faces are looked at, and, for an object alone in the index, ending the search for
 // a face of its own behind the other side of an edge at the first found) give every sample of every edge the answers
-// they give when they look at every face of the buckets of a scan, with and without another object in front.
+// they give when they look at every face of the buckets of a scan, alone and with another object through the fan.
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,14 @@ struct Counts {
   int samples = 0, hidden = 0, outline = 0;
 };
 
-// Samples every edge of the fan (object 0) both ways and compares the bits.
+// Samples every edge of the fan (object 0) through the index, and through the scan's buckets in scan order and in
+// reverse order, and compares the bits.
 void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts) {
   const SightRaySetup rays = MakeSightRaySetup(scene);
   const LineSceneObject* fan = scene.GetObject(0);
   const std::span<const Point3> verts = fan->Instance()->CamVerts();
   const Mesh& mesh = *fan->Instance()->mesh;
-  BitArray occluded[2], kept[2], outline[2];
+  BitArray occluded[3], kept[3], outline[3];
   for (int f = 0; f < mesh.getNumFaces(); ++f) {
     for (int k = 0; k < 3; ++k) {
       const Point3 p = verts[mesh.faces()[f].v[k]], q = verts[mesh.faces()[f].v[(k + 1) % 3]];
@@ -53,18 +54,23 @@ void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts) {
       test.ownObject = fan;
       test.sideFlags[0] = test.sideFlags[1] = 1;
       const EdgeOwners owners{f, -1, fan, fan};
-      SegmentCandidates indexed, scanned;
+      SegmentCandidates indexed, scanned, reversed;
       CollectCandidateBuckets(scene, s, e, indexed, &test.offset);
       ASSERT_NE(indexed.index, nullptr);
       scanned.query = indexed.query;
       scene.ScanOverlappingBuckets(scanned.query, scanned.scanned);
-      int n[2];
+      reversed.query = scanned.query;
+      reversed.scanned.assign(scanned.scanned.rbegin(), scanned.scanned.rend());
+      int n[3];
       n[0] = SampleVisibility(scene, rays, s, e, p, q, indexed, occluded[0], kept[0], owners, &test, &outline[0]);
       n[1] = SampleVisibility(scene, rays, s, e, p, q, scanned, occluded[1], kept[1], owners, &test, &outline[1]);
-      ASSERT_EQ(n[0], n[1]);
-      ASSERT_EQ(occluded[0], occluded[1]) << "face " << f << " side " << k;
-      ASSERT_EQ(kept[0], kept[1]) << "face " << f << " side " << k;
-      ASSERT_EQ(outline[0], outline[1]) << "face " << f << " side " << k;
+      n[2] = SampleVisibility(scene, rays, s, e, p, q, reversed, occluded[2], kept[2], owners, &test, &outline[2]);
+      for (int w = 1; w < 3; ++w) {
+        ASSERT_EQ(n[0], n[w]);
+        ASSERT_EQ(occluded[0], occluded[w]) << "face " << f << " side " << k << " way " << w;
+        ASSERT_EQ(kept[0], kept[w]) << "face " << f << " side " << k << " way " << w;
+        ASSERT_EQ(outline[0], outline[w]) << "face " << f << " side " << k << " way " << w;
+      }
       counts.samples += n[0];
       counts.hidden += occluded[0].NumberSet();
       for (int i = 0; i < n[0]; ++i) counts.outline += !occluded[0][i] && outline[0][i];
@@ -74,14 +80,15 @@ void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts) {
 
 class FanEdgeVisibilityTest : public edgetest::ObjectEdgesFixture {
  protected:
-  // The fan, seen from a little above, and with inFront a quad across its lower half, between it and the camera.
-  void Check(bool inFront) {
+  // The fan, seen from a little above, and with through a quad across its lower half through its axis, which lies
+  // nearer than the back of the fan behind the fan's edges in front of it, and hides those behind it.
+  void Check(bool through) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(0.35f);
     tm.Translate(Point3(0.0f, 0.0f, -90.0f));
     frame.Add(Fan(160, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
-    if (inFront) frame.Add(edgetest::Quad(-30.0f, -20.0f, 30.0f, -6.0f), At(0.0f, 0.0f, -60.0f));
+    if (through) frame.Add(edgetest::Quad(-30.0f, -20.0f, 30.0f, -6.0f), At(0.0f, 0.0f, -90.0f));
     LineScene& scene = TheLineScene();
     ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
     const LineScenePass pass(scene, 0.0f, nullptr);
@@ -100,7 +107,7 @@ TEST_F(FanEdgeVisibilityTest, TheIndexAnswersWhatTheScanAnswersForEverySample) {
   Check(false);
 }
 
-TEST_F(FanEdgeVisibilityTest, WithAnotherObjectInFront) {
+TEST_F(FanEdgeVisibilityTest, WithAnotherObjectThroughTheFan) {
   Check(true);
 }
 

@@ -317,11 +317,11 @@ TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
   EXPECT_GT(answered, 1000);
 }
 
-// A query may pass over buckets (those a test would pass over whatever faces it got) and whole entries by their
-// buckets' depth range: it then answers the faces of the other buckets, as a query that passes over none does.
-TEST(LineBucketIndex, PassedBucketsAreNotAnswered) {
+// A query may pass over the groups of faces whose buckets all lie out of a camera z range: it then still answers
+// every face of the buckets that meet the range (and no face that the query without it does not answer).
+TEST(LineBucketIndex, AQueryPassesOverGroupsOutOfADepthRangeOnly) {
   Random rnd(20261216);
-  long answered = 0;
+  long answered = 0, passedOver = 0;
   for (int s = 0; s < 60; ++s) {
     SCOPED_TRACE(s);
     Frame frame;
@@ -333,40 +333,38 @@ TEST(LineBucketIndex, PassedBucketsAreNotAnswered) {
     const FBox2 everywhere(Point2(-1.0e6f, -1.0e6f), Point2(1.0e6f, 1.0e6f));
     for (int k = 0; k < 600; ++k) {
       const Point2 m = RandomPoint(rnd, scene, everywhere);
-      // A depth range and every third bucket of a random choice passed over.
-      float za = rnd.Uniform(-300.0f, 30.0f), zb = rnd.Uniform(-300.0f, 30.0f);
-      if (rnd.Chance(0.2f)) za = -INFINITY;
-      const std::uintptr_t salt = static_cast<std::uintptr_t>(rnd.Int(0, 2));
       struct Pass {
-        const float* za;
-        const float* zb;
-        std::uintptr_t salt;
-        bool Bucket(const FaceBucket& b) const {
-          return (reinterpret_cast<std::uintptr_t>(&b) / sizeof(FaceBucket) + salt) % 3 == 0 ||
-                 b.camBox.pmin.z > std::max(*za, *zb) || b.camBox.pmax.z < std::min(*za, *zb);
-        }
-        bool Depths(float zmin, float zmax) const { return zmin > std::max(*za, *zb) || zmax < std::min(*za, *zb); }
+        float za, zb;
+        bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
       };
-      const Pass pass{&za, &zb, salt};
-      std::vector<std::pair<const FaceBucket*, int>> kept, passed;
+      const Pass pass{rnd.Chance(0.2f) ? -INFINITY : rnd.Uniform(-300.0f, 30.0f), rnd.Uniform(-300.0f, 30.0f)};
+      std::vector<std::pair<const FaceBucket*, int>> every, meeting, passed;
       index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
-        if (!pass.Bucket(b)) FacesAt(b, faces, m, kept);
+        FacesAt(b, faces, m, every);
+        if (!pass.Depths(b.camBox.pmin.z, b.camBox.pmax.z)) FacesAt(b, faces, m, meeting);
         return false;
       });
       index->ForEntriesAt(
           m,
           [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-            EXPECT_FALSE(pass.Bucket(b)) << "a bucket passed over is not given";
             ExpectInsideHoldsPoint(b, faces, inside, m);
             FacesAt(b, faces, m, passed);
             return false;
           },
           pass);
-      ASSERT_EQ(Sorted(passed), Sorted(kept)) << "point (" << m.x << ", " << m.y << ")";
-      answered += static_cast<long>(kept.size());
+      every = Sorted(every);
+      meeting = Sorted(meeting);
+      passed = Sorted(passed);
+      ASSERT_TRUE(std::includes(every.begin(), every.end(), passed.begin(), passed.end()))
+          << "point (" << m.x << ", " << m.y << ")";
+      ASSERT_TRUE(std::includes(passed.begin(), passed.end(), meeting.begin(), meeting.end()))
+          << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(meeting.size());
+      passedOver += static_cast<long>(every.size() - passed.size());
     }
   }
   EXPECT_GT(answered, 1000);
+  EXPECT_GT(passedOver, 1000);  // the range does pass over groups
 }
 
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
