@@ -411,11 +411,11 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
-    const bool hidden = ForCandidatesAt(candidates, m, OutOfDepthRange(ray, param, lower),
-                                        [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-                                          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m,
-                                                                      owners, candidates.query);
-                                        });
+    const OutOfDepthRange outOfRange(ray, param, lower);
+    const bool hidden =
+        ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
+        });
     if (hidden) occluded.Set(i);
 
     if (sideFlags[hidden ? 1 : 0]) {
@@ -519,31 +519,31 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
 
     // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
     // targets hide the sample from every edge, and end the search.
-    ForCandidatesAt(candidates, m, OutOfDepthRange(ray, param, lower),
-                    [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-                      if (MissesDepthRange(b, depth[0], depth[1])) return false;
-                      const Point3 pa = ray.At(param);
-                      const Point3 pb = ray.At(lower);
-                      const LineSceneObject* obj = b.owner;
-                      const FaceStack* stack = obj->StackBucketOf(b);
-                      return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
-                        Point3 x;
-                        if (!StrictCrossing(f, pa, pb, x)) return false;
-                        if (OutsideClipPlanes(scene, x)) return false;
-                        // A stack none of whose copies would be looked at here hides the sample from no edge.
-                        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
-                        const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
-                        int alike = 0;
-                        for (std::size_t k = from; k < o.faces.size(); ++k) {
-                          const SampleOccluder& h = o.faces[k];
-                          if (h.obj == obj && h.face == f.face) return false;
-                          alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
-                        }
-                        if (alike >= kAlikeEnough) return false;
-                        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags, stack});
-                        return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
-                      });
-                    });
+    const OutOfDepthRange outOfRange(ray, param, lower);
+    ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+      if (MissesDepthRange(b, depth[0], depth[1])) return false;
+      const Point3 pa = ray.At(param);
+      const Point3 pb = ray.At(lower);
+      const LineSceneObject* obj = b.owner;
+      const FaceStack* stack = obj->StackBucketOf(b);
+      return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
+        Point3 x;
+        if (!StrictCrossing(f, pa, pb, x)) return false;
+        if (OutsideClipPlanes(scene, x)) return false;
+        // A stack none of whose copies would be looked at here hides the sample from no edge.
+        if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
+        const int mtlId = (f.flags & FF_NONE_MASK_TARGETS) ? FaceMtlId(obj, f.face) : 0;
+        int alike = 0;
+        for (std::size_t k = from; k < o.faces.size(); ++k) {
+          const SampleOccluder& h = o.faces[k];
+          if (h.obj == obj && h.face == f.face) return false;
+          alike += ExemptedAlike(h, obj, mtlId, f.flags) ? 1 : 0;
+        }
+        if (alike >= kAlikeEnough) return false;
+        o.faces.push_back(SampleOccluder{obj, f.face, mtlId, f.flags, stack});
+        return !(f.flags & FF_NONE_MASK_TARGETS) && alike + 1 == kAlikeEnough;
+      });
+    });
 
     // The hidden-mask faces in front of the sample, one per object and material ID, for the edges it is hidden from.
     if (!o.mayMeetHiddenMask || o.faces.size() == from) continue;
