@@ -451,6 +451,11 @@ void LineBucketIndex::GroupDepths(WorkerPool* workers) {
     for (std::size_t g = begin; g < end; ++g) {
       const GroupFace* gf = groupFaces_.data() + groupStart_[g];
       const std::size_t n = groupStart_[g + 1] - groupStart_[g];
+      // A bucket without masking faces makes a group of none, which no entry names.
+      if (n == 0) {
+        groupDepths_[g] = {-INFINITY, INFINITY};
+        continue;
+      }
       std::uint32_t last = gf[0].BucketFace() >> 5;
       const Box3& first = buckets_[last]->camBox;
       float zmin = first.pmin.z, zmax = first.pmax.z;
