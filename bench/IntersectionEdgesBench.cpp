@@ -7,7 +7,8 @@
 //
 // The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
 // every core, without the object-edge pass before it: half a million face pairs and as many lines on one screen
-// segment, of which the pass makes a few.
+// segment, of which the pass makes a few. And the fan's object-edge pass alone (2000 triangles, every core): each of
+// its 6000 edges has samples under most of the fan, the seen ones looked at against every face under them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -122,6 +123,43 @@ void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges) {
   scene.Clear();
   DropKeptIntersectionSearch();
 }
+
+// The object-edge pass of the fan of state.range(0) triangles on state.range(1) threads, without the intersection
+// pass after it.
+class TimedObjectEdges : public LineStages {
+ public:
+  void ExtractObjectEdges(const LineExtractionPass& pass) override {
+    const auto start = std::chrono::steady_clock::now();
+    LineStages::ExtractObjectEdges(pass);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  void ExtractIntersectionEdges(const LineExtractionPass&) override {}
+  double seconds = 0.0;
+};
+
+void BM_FanObjectEdgePass(benchmark::State& state) {
+  RenderFrame& frame = FanFrame(static_cast<int>(state.range(0)));
+  LineScene& scene = TheLineScene();
+  scene.SetThreads(static_cast<int>(state.range(1)));
+  auto* effect = dynamic_cast<Kvo3Line*>(gHost->core.GetEffect(0));
+  TimedObjectEdges stages;
+  LineStages::Install(&stages);
+  LineRenderer renderer;
+  for (auto _ : state) {
+    scene.Setup(&frame.Context(), 0, 0);
+    if (renderer.Extract(effect, 0, &frame.Context(), nullptr, nullptr) != 1) std::abort();
+    state.SetIterationTime(stages.seconds);
+  }
+  LineStages::Install(nullptr);
+  renderer.Clear();
+  scene.Clear();
+}
+BENCHMARK(BM_FanObjectEdgePass)
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -286,6 +286,7 @@ void LineBucketIndex::Clear() {
   groupFaces_.Reset();
   groupBoxes_.Reset();
   std::vector<std::uint32_t>().swap(groupStart_);
+  std::vector<std::pair<float, float>>().swap(groupDepths_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -439,6 +440,44 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   groupStart_.resize(groups + 1);
   for (std::size_t g = 0; g < groups; ++g) groupStart_[g] = static_cast<std::uint32_t>(g * kBucketFaces);
   groupStart_[groups] = static_cast<std::uint32_t>(count);
+}
+
+void LineBucketIndex::GroupDepths(WorkerPool* workers) {
+  const std::size_t groups = groupStart_.size() - 1;
+  groupDepths_.resize(groups);
+  // A group's faces come by bucket: a group of one bucket (the first and last face's) takes the bucket's range, else
+  // a bound that is not a number leaves it open, as MissesDepthRange passes it.
+  auto depths = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t g = begin; g < end; ++g) {
+      const GroupFace* gf = groupFaces_.data() + groupStart_[g];
+      const std::size_t n = groupStart_[g + 1] - groupStart_[g];
+      // A bucket without masking faces makes a group of none, which no entry names.
+      if (n == 0) {
+        groupDepths_[g] = {-INFINITY, INFINITY};
+        continue;
+      }
+      std::uint32_t last = gf[0].BucketFace() >> 5;
+      const Box3& first = buckets_[last]->camBox;
+      float zmin = first.pmin.z, zmax = first.pmax.z;
+      if ((gf[n - 1].BucketFace() >> 5) != last) {
+        zmin = std::isnan(zmin) ? -INFINITY : zmin;
+        zmax = std::isnan(zmax) ? INFINITY : zmax;
+        for (std::size_t k = 1; k < n; ++k) {
+          const std::uint32_t b = gf[k].BucketFace() >> 5;
+          if (b == last) continue;
+          last = b;
+          const Box3& box = buckets_[b]->camBox;
+          zmin = std::isnan(box.pmin.z) ? -INFINITY : std::min(zmin, box.pmin.z);
+          zmax = std::isnan(box.pmax.z) ? INFINITY : std::max(zmax, box.pmax.z);
+        }
+      }
+      groupDepths_[g] = {zmin, zmax};
+    }
+  };
+  if (workers)
+    workers->ForRange(groups, 16384 / kBucketFaces, depths);
+  else
+    depths(0, groups);
 }
 
 void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out) {
@@ -732,6 +771,7 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     GroupFaces(width, height, !(spans <= kCompactSpan * sum), workers, filing, abort);
     if (AbortRaised(abort)) return abandon();
     const std::size_t groups = groupStart_.size() - 1;
+    GroupDepths(workers);
     const std::size_t groupRanges = (groups + kBucketsPerRange - 1) / kBucketsPerRange;
     std::vector<Filed> filed(groupRanges);
     auto fileRanges = [&](std::size_t first, std::size_t last) {

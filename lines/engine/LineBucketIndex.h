@@ -37,6 +37,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -85,7 +86,15 @@ class LineBucketIndex {
   // did. faces has bit k for face firstFace + k. A visit that takes a third mask, inside, gets there the faces of
   // `faces` whose clipped polygon is a triangle already shown to hold m by PointInTriangle2D (on the same corners).
   template <class Visit>
-  bool ForEntriesAt(const Point2& m, Visit&& visit) const;
+  bool ForEntriesAt(const Point2& m, Visit&& visit) const {
+    return ForEntriesAt(m, visit, PassNone());
+  }
+  // The same for a visit that would pass over the buckets of some camera z ranges whatever faces it got:
+  // pass.Depths(zmin, zmax) answers whether it would pass over every bucket whose camera z range lies in
+  // [zmin, zmax]; it is asked for each group of faces before their boxes are looked at, with a range that holds those
+  // of the group's buckets, and a group it answers true for is passed over.
+  template <class Visit, class Pass>
+  bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
  private:
   static constexpr std::uint32_t kTriangleBit = 0x80000000u;
@@ -121,6 +130,19 @@ class LineBucketIndex {
     }
     return hold;
   }
+  // No bucket passed over.
+  struct PassNone {
+    static constexpr bool Depths(float, float) { return false; }
+  };
+  // Calls found(group, faces) for each group with entries whose box holds m (the faces of its entries that do), in
+  // group order, until it answers true; answers whether it did.
+  template <class Found>
+  bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const;
+  // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
+  // the group; whether visit answered true.
+  template <class Visit, class Pass>
+  bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, Visit& visit,
+                 const Pass& pass) const;
   // How a face is filed (defined where it is used).
   struct Filing;
   // Faces of group `group`: bit k for face groupStart_[group] + k, with the box of their boxes.
@@ -166,6 +188,8 @@ class LineBucketIndex {
   bool CopiesAmong(const Entry* first, const Entry* last,
                    std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const;
   void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
+  // Fills groupDepths_ once the groups are made.
+  void GroupDepths(WorkerPool* workers);
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
@@ -176,6 +200,9 @@ class LineBucketIndex {
   CacheArray<GroupFace> groupFaces_;       // every masking face of the indexed buckets, group by group
   CacheArray<LowerBounds> groupBoxes_;     // their filing boxes, in the same order
   std::vector<std::uint32_t> groupStart_;  // group g holds groupFaces_[groupStart_[g], groupStart_[g + 1])
+  // Per group, the least camBox.pmin.z and the greatest camBox.pmax.z of its faces' buckets (of several, -inf and inf
+  // when one of them is not a number).
+  std::vector<std::pair<float, float>> groupDepths_;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
@@ -184,8 +211,42 @@ class LineBucketIndex {
   std::vector<Entry> everywhere_;  // in group order
 };
 
-template <class Visit>
-bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
+template <class Visit, class Pass>
+bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, Visit& visit,
+                                const Pass& pass) const {
+  if constexpr (!std::is_same_v<Pass, PassNone>) {
+    const auto& [zmin, zmax] = groupDepths_[group];
+    if (pass.Depths(zmin, zmax)) return false;
+  }
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // A group's faces come by bucket, so that the faces of one bucket go together.
+  const std::size_t at = groupStart_[group];
+  const GroupFace* gf = groupFaces_.data() + at;
+  std::uint32_t bucket = kNone, bits = 0, inside = 0;
+  auto give = [&] {
+    if constexpr (std::is_invocable_v<Visit&, const FaceBucket&, std::uint32_t, std::uint32_t>)
+      return visit(*buckets_[bucket], bits, inside);
+    else
+      return visit(*buckets_[bucket], bits);
+  };
+  for (faces = BoxesHolding(groupBoxes_.data() + at, faces, probe); faces != 0; faces &= faces - 1) {
+    const GroupFace& face = gf[std::countr_zero(faces)];
+    const bool triangle = face.IsTriangle();
+    if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;
+    const std::uint32_t bf = face.BucketFace();
+    if ((bf >> 5) != bucket) {
+      if (bits != 0 && give()) return true;
+      bucket = bf >> 5;
+      bits = inside = 0;
+    }
+    bits |= 1u << (bf & 31u);
+    if (triangle) inside |= 1u << (bf & 31u);
+  }
+  return bits != 0 && give();
+}
+
+template <class Found>
+bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
@@ -195,7 +256,6 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
   const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
   const Entry* every = everywhere_.data();
   const Entry* everyEnd = every + everywhere_.size();
-  const __m128 probe = Probe(m);
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   for (;;) {
@@ -211,29 +271,14 @@ bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit) const {
     if (a == group) faces |= (fine++)->faces;
     if (b == group) faces |= (coarse++)->faces;
     if (d == group) faces |= (every++)->faces;
-    // A group's faces come by bucket, so that the faces of one bucket go together.
-    const std::size_t at = groupStart_[group];
-    const GroupFace* gf = groupFaces_.data() + at;
-    std::uint32_t bucket = kNone, bits = 0, inside = 0;
-    auto give = [&] {
-      if constexpr (std::is_invocable_v<Visit&, const FaceBucket&, std::uint32_t, std::uint32_t>)
-        return visit(*buckets_[bucket], bits, inside);
-      else
-        return visit(*buckets_[bucket], bits);
-    };
-    for (faces = BoxesHolding(groupBoxes_.data() + at, faces, probe); faces != 0; faces &= faces - 1) {
-      const GroupFace& face = gf[std::countr_zero(faces)];
-      const bool triangle = face.IsTriangle();
-      if (triangle && !PointInTriangle2D(m, face.corners[0], face.corners[1], face.corners[2])) continue;
-      const std::uint32_t bf = face.BucketFace();
-      if ((bf >> 5) != bucket) {
-        if (bits != 0 && give()) return true;
-        bucket = bf >> 5;
-        bits = inside = 0;
-      }
-      bits |= 1u << (bf & 31u);
-      if (triangle) inside |= 1u << (bf & 31u);
-    }
-    if (bits != 0 && give()) return true;
+    if (found(group, faces)) return true;
   }
+}
+
+template <class Visit, class Pass>
+bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
+  const __m128 probe = Probe(m);
+  return ForGroupsAt(m, probe, [&](std::uint32_t group, std::uint32_t faces) {
+    return GiveGroup(group, faces, m, probe, visit, pass);
+  });
 }

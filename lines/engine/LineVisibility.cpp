@@ -175,6 +175,31 @@ bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
   return MissesDepthRange(bucket.camBox, za, zb);
 }
 
+// For a test that passes over the buckets whose camera z range misses that of its ray between parameters a and b
+// (MissesDepthRange, as the tests below do first): the index passes over the groups whose buckets all miss it, before
+// their faces are looked at.
+struct OutOfDepthRange {
+  float za, zb;
+  OutOfDepthRange(const SightRay& ray, float a, float b)
+      : za(ray.origin.z + ray.direction.z * a), zb(ray.origin.z + ray.direction.z * b) {}
+  bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
+};
+
+// ForCandidatesAt for such a test.
+template <class Visit>
+bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, const OutOfDepthRange& pass, Visit&& visit) {
+  if (!c.index) return ForCandidatesAt(c, m, visit);
+  return c.index->ForEntriesAt(
+      m,
+      [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+        if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
+            !ScreenBoxesOverlap(c.query, b.screenBox))
+          return false;
+        return b.screenBox.Contains(m) && visit(b, faces, inside);
+      },
+      pass);
+}
+
 // The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
 bool StrictCrossing(const BucketFace& f, const Point3& pa, const Point3& pb, Point3& x) {
   const float ka = DotProd(f.normal, pa);
@@ -386,8 +411,9 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
+    const OutOfDepthRange outOfRange(ray, param, lower);
     const bool hidden =
-        ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+        ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
           return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
         });
     if (hidden) occluded.Set(i);
@@ -403,18 +429,20 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
         if (covered) outline->Clear(i);
       } else {
         // The nearest face of the edge's own object behind m2, then whether another object's face lies nearer.
+        // Only another object's bucket can be nearer: none to look for when the index holds the edge's alone, and
+        // then the first face found answers (whichever it is: until one is found, every bucket is looked at over the
+        // same range).
+        const bool othersIndexed = !candidates.index || !owners.o1 || candidates.index->SoleOwner() != owners.o1;
         float nearest = FLT_MAX;
         bool found = false;
         ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
           if (b.owner == ownObject &&
               BucketNearestFace(scene, b, faces, inside, ray, nearest, lower, m2, owners, candidates.query))
             found = true;
-          return false;
+          return found && !othersIndexed;
         });
         if (found) {
           outline->Clear(i);
-          // Only another object's bucket can be nearer: none to look for when the index holds the edge's alone.
-          const bool othersIndexed = !candidates.index || !owners.o1 || candidates.index->SoleOwner() != owners.o1;
           const bool nearer =
               othersIndexed &&
               ForCandidatesAt(candidates, m2, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
@@ -491,7 +519,8 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
 
     // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
     // targets hide the sample from every edge, and end the search.
-    ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+    const OutOfDepthRange outOfRange(ray, param, lower);
+    ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
       if (MissesDepthRange(b, depth[0], depth[1])) return false;
       const Point3 pa = ray.At(param);
       const Point3 pb = ray.At(lower);

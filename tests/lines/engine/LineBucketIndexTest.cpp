@@ -317,6 +317,56 @@ TEST(LineBucketIndex, AMeshInRandomFaceOrderAnswersWhatTheScanAnswers) {
   EXPECT_GT(answered, 1000);
 }
 
+// A query may pass over the groups of faces whose buckets all lie out of a camera z range: it then still answers
+// every face of the buckets that meet the range (and no face that the query without it does not answer).
+TEST(LineBucketIndex, AQueryPassesOverGroupsOutOfADepthRangeOnly) {
+  Random rnd(20261216);
+  long answered = 0, passedOver = 0;
+  for (int s = 0; s < 60; ++s) {
+    SCOPED_TRACE(s);
+    Frame frame;
+    BuildRandomScene(rnd, frame);
+    LineScene scene;
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, rnd.Int(0, 1)));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    const FBox2 everywhere(Point2(-1.0e6f, -1.0e6f), Point2(1.0e6f, 1.0e6f));
+    for (int k = 0; k < 600; ++k) {
+      const Point2 m = RandomPoint(rnd, scene, everywhere);
+      struct Pass {
+        float za, zb;
+        bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
+      };
+      const Pass pass{rnd.Chance(0.2f) ? -INFINITY : rnd.Uniform(-300.0f, 30.0f), rnd.Uniform(-300.0f, 30.0f)};
+      std::vector<std::pair<const FaceBucket*, int>> every, meeting, passed;
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+        FacesAt(b, faces, m, every);
+        if (!pass.Depths(b.camBox.pmin.z, b.camBox.pmax.z)) FacesAt(b, faces, m, meeting);
+        return false;
+      });
+      index->ForEntriesAt(
+          m,
+          [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+            ExpectInsideHoldsPoint(b, faces, inside, m);
+            FacesAt(b, faces, m, passed);
+            return false;
+          },
+          pass);
+      every = Sorted(every);
+      meeting = Sorted(meeting);
+      passed = Sorted(passed);
+      ASSERT_TRUE(std::includes(every.begin(), every.end(), passed.begin(), passed.end()))
+          << "point (" << m.x << ", " << m.y << ")";
+      ASSERT_TRUE(std::includes(passed.begin(), passed.end(), meeting.begin(), meeting.end()))
+          << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(meeting.size());
+      passedOver += static_cast<long>(every.size() - passed.size());
+    }
+  }
+  EXPECT_GT(answered, 1000);
+  EXPECT_GT(passedOver, 1000);  // the range does pass over groups
+}
+
 TEST(LineBucketIndex, ANewPassSeesItsOwnSkippedObjects) {
   Frame frame;
   ASSERT_TRUE(frame.Perspective(100, 100, 60.0f));
