@@ -1703,10 +1703,15 @@ void PairWalk::FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces
            end < order.size() && CompareSegments(work.found[order[first]], work.found[order[end]]) == 0;)
         ++end;
       // A line that stands for copies exempts more faces than the shared occluders answer for: it is looked at alone.
-      const auto from = order.begin() + static_cast<std::ptrdiff_t>(first);
-      const auto alone = std::stable_partition(from, from + static_cast<std::ptrdiff_t>(end - first),
-                                               [&](std::uint32_t k) { return work.found[k].copies < 0; });
-      const auto shared = static_cast<std::size_t>(alone - order.begin());
+      std::size_t shared = end;
+      for (std::size_t k = first; k < end; ++k)
+        if (work.found[order[k]].copies >= 0) {
+          const auto from = order.begin() + static_cast<std::ptrdiff_t>(first);
+          const auto alone = std::partition(from, from + static_cast<std::ptrdiff_t>(end - first),
+                                            [&](std::uint32_t k) { return work.found[k].copies < 0; });
+          shared = static_cast<std::size_t>(alone - order.begin());
+          break;
+        }
       bool going = true;
       if (shared - first > 1)
         going = SharedRuns(first, shared, work);

@@ -436,12 +436,14 @@ TEST_F(CoincidentLinesTest, AKeptLineIsHiddenOnlyByAFaceThatHoldsNoneOfItsCopies
   // when they are not its own: some copies, made each with only its two faces exempt, have gaps. The line kept for
   // them exempts the faces of every copy dropped for it and of the line kept the other way round (the fan gives the
   // axis both ways), and is hidden by the face in front of the fan alone. In these fans a kept line would have gaps
-  // with its own two faces exempt, and in the last two also with only the faces of its own copies.
+  // with its own two faces exempt in the first three fans, and with only the faces of its own copies in the second
+  // and third. The last fan's
+  // faces meet too many others for its search to be kept: each pass after the first searches anew, to the same lines.
   struct Case {
     int triangles;
     float turn;
   };
-  const Case cases[] = {{24, 0.512f}, {48, 0.724f}, {64, 1.032f}};
+  const Case cases[] = {{24, 0.512f}, {48, 0.724f}, {64, 1.032f}, {128, 1.914f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.triangles << " triangles from " << c.turn);
     scenetest::Frame f;
