@@ -88,6 +88,10 @@ constexpr std::uint64_t kAbortPairs = 16384;
 // Faces of a cluster (see FaceClusters), and clusters of the first object handed to a worker at once.
 constexpr std::uint32_t kClusterFaces = 24;
 constexpr std::uint32_t kChunkClusters = 8;
+// The search of an object pair is kept for the next pass (KeptPass) only while each chunk hands on at most this many
+// face pairs per face of its clusters: the faces of a smooth mesh meet a few neighbours each, while faces crossing on
+// one axis meet every other, whose record would grow with the square of the faces. A walk past it is searched anew.
+constexpr std::uint32_t kKeptPairsPerFace = 32;
 // Faces whose normals are closer to parallel than this give no line.
 constexpr float kParallel = 0.99999f;
 // A face whose corners all lie on one side of another face's plane, up to this fraction of the largest camera-space
@@ -214,6 +218,9 @@ struct FoundLine {
   std::int32_t mtlB;
   std::uint16_t mtlLine;
   bool ownerIsB;
+  // The faces of the crossings dropped as its copies (PairWalk::DropCopies), or -1 for none: an index into the
+  // chunk's CopyFaces while the search runs, into the walk's once copies are dropped across chunks.
+  std::int32_t copies = -1;
 };
 
 // Orders crossings by their screen segment and camera ends, bit for bit: 0 for crossings whose samples are the same.
@@ -261,8 +268,9 @@ struct CopyRule {
   bool SameAttributes(const FoundLine& x, const FoundLine& y) const {
     if (x.brush[0] != y.brush[0] || x.brush[1] != y.brush[1] || x.mtlLine != y.mtlLine) return false;
     if (!sameObject && x.ownerIsB != y.ownerIsB) return false;
-    if (uvw[x.ownerIsB ? 1 : 0] && (x.ownerIsB != y.ownerIsB || x.face != y.face)) return false;
-    if (uvw[y.ownerIsB ? 1 : 0] && x.ownerIsB != y.ownerIsB) return false;
+    // Then the owner's object is the same, and whether it stores map coordinates; for an object with itself the
+    // owner's face is one of its faces whichever of the pair it is.
+    if (uvw[x.ownerIsB ? 1 : 0] && x.face != y.face) return false;
     if (masks) {
       const auto [xa, xb] = MaskIds(x);
       const auto [ya, yb] = MaskIds(y);
@@ -279,7 +287,7 @@ struct CopyRule {
     std::uint64_t h = reinterpret_cast<std::uintptr_t>(x.brush[0]) * 0x9E3779B97F4A7C15ull;
     h = (h ^ reinterpret_cast<std::uintptr_t>(x.brush[1])) * 0xC2B2AE3D27D4EB4Full;
     h = (h ^ x.mtlLine) * 0x165667B19E3779F9ull;
-    if (!sameObject || uvw[x.ownerIsB ? 1 : 0]) h = (h ^ (x.ownerIsB ? 1u : 2u)) * 0x9E3779B97F4A7C15ull;
+    if (!sameObject) h = (h ^ (x.ownerIsB ? 1u : 2u)) * 0x9E3779B97F4A7C15ull;
     if (uvw[x.ownerIsB ? 1 : 0]) h = (h ^ static_cast<std::uint32_t>(x.face)) * 0xC2B2AE3D27D4EB4Full;
     if (masks) {
       const auto [a, b] = MaskIds(x);
@@ -396,6 +404,40 @@ class CopyIndex {
   std::size_t filed_ = 0;
 };
 
+// The faces of the crossings dropped as copies of one that is kept: of A in of[0], of B in of[1] (of an object with
+// itself, all in of[0]). Each holds the kept crossing's line within the reach, so none of them can hide it but by
+// the rounding of a face through its samples: the kept crossing's hidden-line test exempts them as its own faces,
+// as the dropped crossings' tests exempted them. A face is held once after Finish, and at most about twice before:
+// memory is linear in the crossings dropped and bounded by the objects' faces.
+struct CopyFaces {
+  std::vector<std::int32_t> of[2];
+  std::size_t tidy[2] = {0, 0};  // of[k]'s size when it was last made ascending without repeats
+
+  void Add(int side, std::int32_t face) {
+    std::vector<std::int32_t>& v = of[side];
+    if (!v.empty() && v.back() == face) return;  // the pairs of one face come in a row
+    v.push_back(face);
+    if (v.size() >= 2 * tidy[side] + 64) Tidy(side);
+  }
+  void AddAll(const CopyFaces& other) {
+    for (int side = 0; side < 2; ++side)
+      for (const std::int32_t face : other.of[side]) Add(side, face);
+  }
+  void Finish() {
+    Tidy(0);
+    Tidy(1);
+  }
+  MoreOwnFaces Faces() const { return MoreOwnFaces{of[0], of[1]}; }
+
+ private:
+  void Tidy(int side) {
+    std::vector<std::int32_t>& v = of[side];
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    tidy[side] = v.size();
+  }
+};
+
 // A face pair that ClusterPair hands on to PairWalk::WalkFacePair: f of A in bucket a, g of B in bucket b.
 struct WalkCall {
   std::int32_t f;
@@ -404,11 +446,6 @@ struct WalkCall {
   std::uint32_t b;
 };
 
-// Out of line, so that the face-pair loop that records stays as small as it was.
-[[gnu::noinline]] void Record(std::vector<WalkCall>& calls, const WalkCall& call) {
-  calls.push_back(call);
-}
-
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
@@ -416,8 +453,12 @@ struct ChunkWork {
   // another. A chunk files its lines only once it has found more than kUnfiledLines (see DropCopies).
   CopyIndex copies;
   std::size_t indexed = 0;
-  // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass).
+  std::vector<CopyFaces> copyFaces;  // of the lines found[0, indexed) that copies were dropped for (FoundLine::copies)
+  // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass), up to
+  // callLimit of them: past it the record is given up (unrecorded set) and calls cleared.
   std::vector<WalkCall>* calls = nullptr;
+  std::size_t callLimit = 0;
+  bool unrecorded = false;
   std::vector<std::uint32_t> partners;
   SegmentCandidates candidates;
   BitArray occluded;
@@ -427,6 +468,17 @@ struct ChunkWork {
   std::vector<PendingLine> lines;
   bool failed = false;
 };
+
+// Out of line, so that the face-pair loop that records stays as small as it was.
+[[gnu::noinline]] void Record(ChunkWork& work, const WalkCall& call) {
+  if (work.calls->size() < work.callLimit) {
+    work.calls->push_back(call);
+    return;
+  }
+  std::vector<WalkCall>().swap(*work.calls);
+  work.calls = nullptr;
+  work.unrecorded = true;
+}
 
 // The intersection brush of one side for faces of line sets la and lb (records ra, rb): the lower line-set index
 // among those that have one.
@@ -1067,12 +1119,14 @@ class PairWalk {
   void Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const;
   // Turns the crossings found into the runs that their sides draw (those of one crossing in their order, the
   // crossings by screen segment unless the scene looks at lines alone); they need the scene's screen index, which a
-  // walk builds only once it has found a crossing.
-  void FindRuns(ChunkWork& work) const;
+  // walk builds only once it has found a crossing. copyFaces: the faces of the copies dropped for them, which
+  // DropCopies gave.
+  void FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const;
   // Drops the crossings of works[0, count) that copy one kept before them, chunk by chunk in chunk order and in each
   // chunk in the order found (a chunk has dropped those of its first lines that copy one of its own, once it found
-  // many), when the walk drops copies. On the calling thread.
-  void DropCopies(std::vector<ChunkWork>& works, std::size_t count) const;
+  // many), when the walk drops copies. The faces of the copies dropped for a kept crossing go to copyFaces (its
+  // FoundLine::copies names them there). On the calling thread.
+  void DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
 
  private:
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
@@ -1086,8 +1140,13 @@ class PairWalk {
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
   // Drops work.found[work.indexed, end) that copy a line found before them in the chunk, and files the others.
   void DropCopiesOfChunk(ChunkWork& work) const;
-  // False when sampling stopped on the host's abort.
-  bool Runs(const FoundLine& found, ChunkWork& work) const;
+  // Gives kept lines with copies that copy one another the other way round (the same line, found with the reference
+  // face on its other side) the faces of both: each holds both's line within the reach. In DropCopies.
+  void JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
+  // Where the faces of a copy of the walk go in CopyFaces::of.
+  int SideOfB() const { return same_ ? 0 : 1; }
+  // False when sampling stopped on the host's abort. more: faces exempt as the crossing's own besides f and g.
+  bool Runs(const FoundLine& found, ChunkWork& work, const MoreOwnFaces* more) const;
   // The crossings work.found[order[first, end)], which lie on one screen segment: its samples are looked at once.
   bool SharedRuns(std::size_t first, std::size_t end, ChunkWork& work) const;
   // Appends the runs of found's n samples, as work.occluded and work.kept tell them.
@@ -1111,6 +1170,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.copies.Clear();
   work.indexed = 0;
+  work.copyFaces.clear();
   work.failed = false;
   try {
     // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster and per pair of
@@ -1138,6 +1198,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.found.clear();
   work.copies.Clear();
   work.indexed = 0;
+  work.copyFaces.clear();
   work.failed = false;
   try {
     for (std::size_t k = 0; k < calls.size(); ++k) {
@@ -1244,7 +1305,7 @@ template <typename Slots>
     CornersOfCopy(aFirst ? B.pairFaces[ib] : A.pairFaces[ia], t2, n2);
     if (!MayGiveLine(t1, n1, t2, n2)) continue;
     if (work.calls)
-      Record(*work.calls,
+      Record(work,
              aFirst ? WalkCall{f, A.bucketOf[ia], g, B.bucketOf[ib]} : WalkCall{g, B.bucketOf[ib], f, A.bucketOf[ia]});
     if (aFirst)
       WalkFacePair(f, A.bucketOf[ia], g, B.bucketOf[ib], work);
@@ -1528,8 +1589,20 @@ void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   std::vector<FoundLine>& found = work.found;
   std::size_t keep = work.indexed;
   for (std::size_t k = work.indexed; k < found.size(); ++k) {
-    if (work.copies.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& { return found[e]; }) >= 0)
+    const std::int64_t e =
+        work.copies.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& { return found[e]; });
+    if (e >= 0) {
+      // Found lines are not yet filed and have no copies of their own.
+      FoundLine& kept = found[static_cast<std::size_t>(e)];
+      if (kept.copies < 0) {
+        kept.copies = static_cast<std::int32_t>(work.copyFaces.size());
+        work.copyFaces.emplace_back();
+      }
+      CopyFaces& faces = work.copyFaces[static_cast<std::size_t>(kept.copies)];
+      faces.Add(0, found[k].f);
+      faces.Add(SideOfB(), found[k].g);
       continue;
+    }
     if (keep != k) found[keep] = found[k];
     ++keep;
   }
@@ -1537,40 +1610,105 @@ void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   work.indexed = keep;
 }
 
-void PairWalk::DropCopies(std::vector<ChunkWork>& works, std::size_t count) const {
+void PairWalk::DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const {
+  copyFaces.clear();
   if (!rule_.drop) return;
   try {
-    // The entries of the index are the lines kept so far, by chunk and place.
+    // The entries of the index are the lines kept so far, by chunk and place. A kept line's copies name the walk's
+    // copyFaces; those of a line not yet looked at, its chunk's.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
     CopyIndex index;
     for (std::size_t c = 0; c < count; ++c) {
       std::vector<FoundLine>& found = works[c].found;
+      std::vector<CopyFaces>& ofChunk = works[c].copyFaces;
       std::size_t keep = 0;
       for (std::size_t k = 0; k < found.size(); ++k) {
-        if (index.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& {
-              return works[kept[e].first].found[kept[e].second];
-            }) >= 0)
+        const std::int64_t e = index.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& {
+          return works[kept[e].first].found[kept[e].second];
+        });
+        if (e >= 0) {
+          const auto [chunk, at] = kept[static_cast<std::size_t>(e)];
+          FoundLine& to = works[chunk].found[at];
+          if (to.copies < 0) {
+            to.copies = static_cast<std::int32_t>(copyFaces.size());
+            copyFaces.emplace_back();
+          }
+          CopyFaces& faces = copyFaces[static_cast<std::size_t>(to.copies)];
+          if (found[k].copies >= 0) faces.AddAll(ofChunk[static_cast<std::size_t>(found[k].copies)]);
+          faces.Add(0, found[k].f);
+          faces.Add(SideOfB(), found[k].g);
           continue;
+        }
+        if (found[k].copies >= 0) {
+          copyFaces.push_back(std::move(ofChunk[static_cast<std::size_t>(found[k].copies)]));
+          found[k].copies = static_cast<std::int32_t>(copyFaces.size() - 1);
+        }
         // Moved down over the dropped ones: the entries of this chunk point at where the lines now are.
         kept.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(keep));
         if (keep != k) found[keep] = found[k];
         ++keep;
       }
       found.resize(keep);
+      ofChunk.clear();
     }
+    if (!copyFaces.empty()) JoinReversedCopies(works, count, copyFaces);
+    for (CopyFaces& faces : copyFaces) faces.Finish();
   } catch (const std::bad_alloc&) {
     FailLineStage();
   }
 }
 
-void PairWalk::FindRuns(ChunkWork& work) const {
+// The same line the other way round: the reference faces of its crossings lay on its other side.
+FoundLine Reversed(const FoundLine& x) {
+  FoundLine r = x;
+  std::swap(r.s0, r.s1);
+  std::swap(r.p0, r.p1);
+  return r;
+}
+
+// x or x reversed, whichever runs towards higher x on screen (higher y for a line steeper than 45 degrees): lines
+// within the reach of one another give the same one.
+FoundLine Canonical(const FoundLine& x) {
+  const float dx = x.s1.x - x.s0.x, dy = x.s1.y - x.s0.y;
+  return (std::fabs(dx) >= std::fabs(dy) ? dx < 0.0f : dy < 0.0f) ? Reversed(x) : x;
+}
+
+void PairWalk::JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count,
+                                  std::vector<CopyFaces>& copyFaces) const {
+  CopyIndex index;
+  std::vector<FoundLine> lines;  // the index's entries, canonical
+  for (std::size_t c = 0; c < count; ++c)
+    for (FoundLine& line : works[c].found) {
+      if (line.copies < 0) continue;
+      const FoundLine canonical = Canonical(line);
+      const std::int64_t e =
+          index.FindOrAdd(canonical, rule_, [&](std::uint32_t e) -> const FoundLine& { return lines[e]; });
+      if (e < 0) {
+        lines.push_back(canonical);
+        continue;
+      }
+      // Both lines name the faces of both.
+      const std::int32_t to = lines[static_cast<std::size_t>(e)].copies;
+      copyFaces[static_cast<std::size_t>(to)].AddAll(copyFaces[static_cast<std::size_t>(line.copies)]);
+      copyFaces[static_cast<std::size_t>(line.copies)] = CopyFaces();
+      line.copies = to;
+    }
+}
+
+void PairWalk::FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const {
   work.lines.clear();
   work.failed = false;
+  MoreOwnFaces more;
+  auto moreOf = [&](const FoundLine& line) -> const MoreOwnFaces* {
+    if (line.copies < 0) return nullptr;
+    more = copyFaces[static_cast<std::size_t>(line.copies)].Faces();
+    return &more;
+  };
   try {
     // Once sampling stops on the host's abort, the chunk's other lines are left: the walk drops the chunk.
     if (!scene_.GroupsCoincidentLines()) {
       for (const FoundLine& line : work.found)
-        if (!Runs(line, work)) break;
+        if (!Runs(line, work, moreOf(line))) break;
       return;
     }
     // Crossings on the same screen segment (faces crossing on one axis) share their samples' occluders. The runs
@@ -1586,17 +1724,34 @@ void PairWalk::FindRuns(ChunkWork& work) const {
       for (end = first + 1;
            end < order.size() && CompareSegments(work.found[order[first]], work.found[order[end]]) == 0;)
         ++end;
-      if (!(end - first == 1 ? Runs(work.found[order[first]], work) : SharedRuns(first, end, work))) break;
+      // A line that stands for copies exempts more faces than the shared occluders answer for: it is looked at alone.
+      std::size_t shared = end;
+      for (std::size_t k = first; k < end; ++k)
+        if (work.found[order[k]].copies >= 0) {
+          const auto from = order.begin() + static_cast<std::ptrdiff_t>(first);
+          const auto alone = std::partition(from, from + static_cast<std::ptrdiff_t>(end - first),
+                                            [&](std::uint32_t k) { return work.found[k].copies < 0; });
+          shared = static_cast<std::size_t>(alone - order.begin());
+          break;
+        }
+      bool going = true;
+      if (shared - first > 1)
+        going = SharedRuns(first, shared, work);
+      else if (shared - first == 1)
+        going = Runs(work.found[order[first]], work, nullptr);
+      for (std::size_t k = shared; k < end && going; ++k)
+        going = Runs(work.found[order[k]], work, moreOf(work.found[order[k]]));
+      if (!going) break;
     }
   } catch (const std::bad_alloc&) {
     work.failed = true;
   }
 }
 
-bool PairWalk::Runs(const FoundLine& found, ChunkWork& work) const {
+bool PairWalk::Runs(const FoundLine& found, ChunkWork& work, const MoreOwnFaces* more) const {
   // Visibility, and a segment for every run that its side draws.
   CollectCandidateBuckets(scene_, found.s0, found.s1, work.candidates, nullptr);
-  const EdgeOwners owners{found.f, found.g, A_.obj, B_.obj};
+  const EdgeOwners owners{found.f, found.g, A_.obj, B_.obj, more};
   const int n = SampleVisibility(scene_, rays_, found.s0, found.s1, found.p0, found.p1, work.candidates, work.occluded,
                                  work.kept, owners, nullptr, nullptr);
   if (n == 0) return false;
@@ -1745,10 +1900,11 @@ void WalkSharing::FindRuns(const PairWalk& walk, std::vector<ChunkWork>& works, 
     found = found || !works[c].found.empty();
   }
   if (found && index_ < 0) index_ = scene_.BuildBucketIndex(abort_) ? 1 : 0;
-  if (found) walk.DropCopies(works, count);
+  std::vector<CopyFaces> copyFaces;
+  if (found) walk.DropCopies(works, count, copyFaces);
   if (found && scene_.GroupsCoincidentLines() && count > 1) GatherCoincident(works, count);
   auto body = [&](std::size_t begin, std::size_t end) {
-    for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c]);
+    for (std::size_t c = begin; c < end; ++c) walk.FindRuns(works[c], copyFaces);
   };
   if (found && index_ == 1 && threads_)
     scene_.Workers().ForRange(count, 1, body);
@@ -1768,7 +1924,8 @@ struct KeptPair {
 // pair that it finished handed on. A later pass whose clusters of both objects of a pair are, bit for bit, these
 // (the same faces taking part, at the same camera-space corners, normals, boxes and buckets: a view and meshes that
 // did not change) hands on the same face pairs in the same order, so it takes them from here instead of searching,
-// and only runs the tests that follow the search. Anything else is found as before.
+// and only runs the tests that follow the search. Anything else is found as before. A walk whose search handed on
+// more pairs than kKeptPairsPerFace allows is not kept, so memory stays linear in the faces.
 struct KeptPass {
   const LineScene* scene = nullptr;
   std::vector<std::unique_ptr<FaceClusters>> clusters;
@@ -1833,7 +1990,13 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
       record = nullptr;
     }
   }
-  for (std::uint32_t c = 0; c < chunks; ++c) works[c].calls = record && !replay ? &record->chunks[c] : nullptr;
+  for (std::uint32_t c = 0; c < chunks; ++c) {
+    works[c].calls = record && !replay ? &record->chunks[c] : nullptr;
+    const std::uint32_t faces =
+        std::min((c + 1) * kChunkClusters * kClusterFaces, clustersOfA.count) - c * kChunkClusters * kClusterFaces;
+    works[c].callLimit = std::size_t{kKeptPairsPerFace} * faces;
+    works[c].unrecorded = false;
+  }
   auto body = [&](std::size_t begin, std::size_t end) {
     for (std::size_t c = begin; c < end && !AbortRaised(pass.abort); ++c) {
       if (replay) {
@@ -1847,8 +2010,9 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   sharing.Search(chunks, body);
   for (std::uint32_t c = 0; c < chunks; ++c) {
     works[c].calls = nullptr;
-    // A chunk whose search ran out of memory fails the stage below; nothing of the walk is kept then.
-    if (record && works[c].failed) record->chunks.clear();
+    // A chunk whose search ran out of memory fails the stage below; nothing of the walk is kept then, nor of one
+    // that handed on more pairs than are kept.
+    if (record && (works[c].failed || works[c].unrecorded)) record->chunks.clear();
   }
   if (AbortRaised(pass.abort)) {
     if (record) record->chunks.clear();

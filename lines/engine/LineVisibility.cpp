@@ -56,9 +56,11 @@ bool HiddenMaskHit(const LineSceneObject* obj, int mtlId, const EdgeOwners& e) {
 }
 
 // Whether the face that stands for a stack of obj's faces (see LineSceneObject::StackOf) is exempt as the edge's own
-// face: every face of the stack is one of the edge's own, as each face of the stack would be looked at alone.
+// face: every face of the stack is one of the edge's own, as each face of the stack would be looked at alone. The
+// edge's more own faces count for a face of no stack only: a stack's size is known up to 3.
 bool OwnStack(const EdgeOwners& e, const LineSceneObject* obj, int face) {
   if (!obj->HasStacks()) return e.IsOwnFace(obj, face);
+  if (e.more && obj->StackSize(face) == 1 && e.IsMoreOwnFace(obj, face)) return true;
   int own = 0;
   if (e.o1 == obj && e.f1 >= 0 && obj->StackOf(e.f1) == face) ++own;
   if (e.o2 == obj && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) && obj->StackOf(e.f2) == face) ++own;
@@ -82,8 +84,9 @@ bool StackCounts(const LineSceneObject* obj, const FaceStack& stack, int face, c
     if (e.o1 == obj && e.f1 >= 0 && obj->StackOf(e.f1) == face) ++own;
     if (e.o2 == obj && e.f2 >= 0 && !(e.o2 == e.o1 && e.f2 == e.f1) && obj->StackOf(e.f2) == face) ++own;
   }
-  if (stack.inner && own < static_cast<int>(stack.copyCount) && stack.innerScreen.Contains(m) &&
-      ScreenBoxesOverlap(query, stack.innerScreen) &&
+  // With more own faces, the copies that are not the edge's own are not counted here: each copy is looked at below.
+  if (stack.inner && !(ownExempt && e.more) && own < static_cast<int>(stack.copyCount) &&
+      stack.innerScreen.Contains(m) && ScreenBoxesOverlap(query, stack.innerScreen) &&
       !(depth && (stack.innerZMin > std::max(depth[0], depth[1]) || stack.innerZMax < std::min(depth[0], depth[1]))))
     return true;
   const std::vector<FaceBucket>& buckets = obj->Buckets();
@@ -211,6 +214,11 @@ bool StrictCrossing(const BucketFace& f, const Point3& pa, const Point3& pb, Poi
 }
 
 }  // namespace
+
+bool EdgeOwners::IsMoreOwnFace(const LineSceneObject* obj, int face) const {
+  return (obj == o1 && std::binary_search(more->of1.begin(), more->of1.end(), face)) ||
+         (obj == o2 && std::binary_search(more->of2.begin(), more->of2.end(), face));
+}
 
 int SampleCount(float length) {
   return 1 + static_cast<int>(1.5f * length);

@@ -30,6 +30,7 @@
 // scene's buckets and bucket index are built (LineScene::BuildBucketIndex from one thread first).
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/sdk/BitArray.h"
@@ -57,6 +58,15 @@ struct SightRay {
   Point3 At(float h) const { return origin + direction * h; }
 };
 
+// Faces that an edge exempts as its own besides f1 and f2 (EdgeOwners::more): faces that hold the edge's line too,
+// as those of the intersection lines that an intersection line stands for. Face numbers in ascending order, of o1
+// in of1 and of o2 in of2 (of an edge's one object all in of1). A face that stands for a stack of several copies is
+// exempt only through f1 and f2, as before (see OwnStack in LineVisibility.cpp).
+struct MoreOwnFaces {
+  std::span<const std::int32_t> of1;
+  std::span<const std::int32_t> of2;
+};
+
 // The edge whose samples are tested: its own faces (f2 -1 for an edge with one face) and the objects they belong
 // to (o1 owns f1, o2 owns f2; the same object for the edges of one object).
 struct EdgeOwners {
@@ -64,10 +74,14 @@ struct EdgeOwners {
   int f2 = -1;
   const LineSceneObject* o1 = nullptr;
   const LineSceneObject* o2 = nullptr;
+  // More own faces, or null. EdgeSampleVisibility does not look at them: an edge with more own faces is tested with
+  // SampleVisibility.
+  const MoreOwnFaces* more = nullptr;
 
   bool IsOwnFace(const LineSceneObject* obj, int face) const {
-    return (face == f1 && obj == o1) || (face == f2 && obj == o2);
+    return (face == f1 && obj == o1) || (face == f2 && obj == o2) || (more && IsMoreOwnFace(obj, face));
   }
+  bool IsMoreOwnFace(const LineSceneObject* obj, int face) const;
 };
 
 // The sight-ray set-up of one pass: where parallel rays start and the lowest ray parameter that counts.

@@ -6,7 +6,8 @@
 // at line by line, every sample of every line met every face of the fan). Those compare every copy of a line. The
 // pass makes a line that copies another only once: the fan's copies then come to a few lines, the same with 1 and 8
 // threads, while lines a little farther apart than the reach on screen or in depth, or of other material IDs under
-// mask targets, stay apart, and lines that copy none are all kept.
+// mask targets, stay apart, and lines that copy none are all kept. A kept line is hidden by no face of the copies
+// dropped for it; with map coordinates stored, a line is kept per owner face, with that face's coordinates.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
 #include "lines/engine/LineVisibility.h"
+#include "lines/engine/UVWInstance.h"
 #include "material/Kvo3MtlLine.h"
 #include "tests/ChildChecks.h"
 #include "tests/lines/engine/ObjectEdgesFixture.h"
@@ -427,3 +430,112 @@ TEST_F(CoincidentLinesTest, LinesApartBeyondTheReachOrOfOtherMaterialsUnderMaskT
 }
 
 }  // namespace
+
+TEST_F(CoincidentLinesTest, AKeptLineIsHiddenOnlyByAFaceThatHoldsNoneOfItsCopies) {
+  // The other faces of a fan pass through each of its lines' samples, and hide some of a line's samples by rounding
+  // when they are not its own: some copies, made each with only its two faces exempt, have gaps. The line kept for
+  // them exempts the faces of every copy dropped for it and of the line kept the other way round (the fan gives the
+  // axis both ways), and is hidden by the face in front of the fan alone. In these fans a kept line would have gaps
+  // with its own two faces exempt in the first three fans, and with only the faces of its own copies in the second
+  // and third. The last fan's
+  // faces meet too many others for its search to be kept: each pass after the first searches anew, to the same lines.
+  struct Case {
+    int triangles;
+    float turn;
+  };
+  const Case cases[] = {{24, 0.512f}, {48, 0.724f}, {64, 1.032f}, {128, 1.914f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.triangles << " triangles from " << c.turn);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(Fan(c.triangles, 12.0f, 16.0f, c.turn), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "fan");
+    f.Add(edgetest::Quad(-20.0f, -8.0f, 20.0f, -2.0f), At(0.0f, 0.0f, -40.0f));
+    Kvo3Lineset* set = NamedLineset("fan");
+    set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
+    OnlyKinds(set, {3}, {3});
+    Kvo3Line* line = NewLine({set});
+    RenderGlobalContext* rgc = f.Finish();
+
+    const std::vector<Seg> every = ExtractWith(true, 1, line, rgc, false);
+    // The quad hides the axis from y = -12 to -3 at the fan's depth; a pixel is left for the samples at its border.
+    const float ya = TheLineScene().Project(Point3(0.0f, -12.0f, -60.0f)).y;
+    const float yb = TheLineScene().Project(Point3(0.0f, -3.0f, -60.0f)).y;
+    const float lo = std::min(ya, yb) - 1.0f, hi = std::max(ya, yb) + 1.0f;
+    auto wrong = [&](const Seg& s) {
+      const float y0 = std::min(s.s.start.y, s.s.end.y), y1 = std::max(s.s.start.y, s.s.end.y);
+      return s.side == 1 ? (y0 < lo || y1 > hi) : (y1 > lo + 2.0f && y0 < hi - 2.0f);
+    };
+    EXPECT_GT(std::count_if(every.begin(), every.end(), wrong), 0) << "some copies must be hidden by rounding";
+
+    const std::vector<Seg> once = ExtractWith(true, 1, line, rgc, true);
+    EXPECT_LT(once.size() * 20, every.size());
+    EXPECT_GT(LengthOf(once, 1, 3), 0.0f);
+    for (const Seg& s : once)
+      EXPECT_FALSE(wrong(s)) << (s.side == 1 ? "hidden " : "visible ") << s.s.start.x << "," << s.s.start.y << " - "
+                             << s.s.end.x << "," << s.s.end.y;
+    edgetest::ExpectSameSegments(once, ExtractWith(true, 8, line, rgc, true));
+    edgetest::ExpectSameSegments(once, ExtractWith(false, 8, line, rgc, true));
+    renderer.Clear();
+  }
+}
+
+TEST_F(CoincidentLinesTest, WithMapCoordinatesAFanKeepsALinePerOwnerFaceWithThatFacesCoordinates) {
+  // Map coordinates are made from the owner's face at a line's ends. The fan's faces each have coordinates of their
+  // own (channel 1: a tenth of the position, moved by the face's number along u), which differ on the one axis where
+  // they cross: a line is kept for each face that owns copies, and records that face's coordinates.
+  constexpr int kTriangles = 16;
+  Mesh fan = Fan(kTriangles, 12.0f, 16.0f, 0.1f);
+  fan.setMapSupport(1);
+  fan.setNumMapVerts(1, 3 * kTriangles);
+  for (int face = 0; face < kTriangles; ++face) {
+    for (int k = 0; k < 3; ++k)
+      fan.setMapVert(1, 3 * face + k, fan.getVert(3 * face + k) * 0.1f + Point3(static_cast<float>(face), 0.0f, 0.0f));
+    TVFace tf;
+    tf.setTVerts(static_cast<DWORD>(3 * face), static_cast<DWORD>(3 * face + 1), static_cast<DWORD>(3 * face + 2));
+    fan.setMapFace(1, face, tf);
+  }
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(fan, At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "fan");
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {3}, {});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+
+  const std::vector<Seg> plain = ExtractWith(true, 1, line, rgc, true);
+  set->GetBrush(0, 0)->SetSubTexmap(1, new edgetest::Channel1Map);
+  // The owner face of a line, from the u it records at both ends, which must be that face's at the line's ends.
+  auto ownerOf = [&](const Seg& s) {
+    UVWInstance* uvw = renderer.GetUVWInstance(0);
+    const Point3* rec = uvw ? uvw->Record(s.s.uvwIndex) : nullptr;
+    const int slot = uvw ? uvw->SlotOfChannel(1) : -1;
+    if (!rec || slot < 0) {
+      ADD_FAILURE() << "no map coordinates of channel 1 in record " << s.s.uvwIndex;
+      return -1;
+    }
+    const int face = static_cast<int>(std::lround(rec[slot].x));
+    const Point3 ends[2] = {TheLineScene().Unproject(s.s.start, s.s.startDepth),
+                            TheLineScene().Unproject(s.s.end, s.s.endDepth)};
+    for (int e = 0; e < 2; ++e) {
+      const Point3 expected =
+          frame.instances[0]->camToObj.PointTransform(ends[e]) * 0.1f + Point3(static_cast<float>(face), 0.0f, 0.0f);
+      const Point3& got = rec[e * uvw->ChannelCount() + slot];
+      EXPECT_NEAR(got.x, expected.x, 1e-3f);
+      EXPECT_NEAR(got.y, expected.y, 1e-3f);
+    }
+    return face;
+  };
+  std::set<int> ownersOfCopies;
+  for (const Seg& s : ExtractWith(true, 1, line, rgc, false)) ownersOfCopies.insert(ownerOf(s));
+  const std::vector<Seg> once = ExtractWith(true, 1, line, rgc, true);
+  std::map<int, int> keptPerOwner;
+  for (const Seg& s : once) ++keptPerOwner[ownerOf(s)];
+  EXPECT_GT(ownersOfCopies.size(), 2u);
+  EXPECT_EQ(keptPerOwner.size(), ownersOfCopies.size());
+  for (const auto& [face, kept] : keptPerOwner) {
+    EXPECT_TRUE(ownersOfCopies.count(face)) << face;
+    EXPECT_EQ(kept, 1) << "lines kept with face " << face;
+  }
+  // Without map coordinates, copies of other owner faces are dropped as well.
+  EXPECT_LT(plain.size(), once.size());
+  edgetest::ExpectSameSegments(once, ExtractWith(true, 8, line, rgc, true));
+}
