@@ -82,6 +82,11 @@ class LineBucketIndex {
   // The width in pixels of a cell of the fine grid: about the mean extent of the indexed faces on screen.
   float CellWidth() const { return fine_.cellWidth; }
 
+  // The pass of a query that passes over no bucket (see ForEntriesAt below).
+  struct PassNone {
+    static constexpr bool Depths(float, float) { return false; }
+  };
+
   // Calls visit(bucket, faces) for the pairs of point m (see above), until visit answers true; answers whether it
   // did. faces has bit k for face firstFace + k. A visit that takes a third mask, inside, gets there the faces of
   // `faces` whose clipped polygon is a triangle already shown to hold m by PointInTriangle2D (on the same corners).
@@ -130,10 +135,6 @@ class LineBucketIndex {
     }
     return hold;
   }
-  // No bucket passed over.
-  struct PassNone {
-    static constexpr bool Depths(float, float) { return false; }
-  };
   // Calls found(group, faces) for each group with entries whose box holds m (the faces of its entries that do), in
   // group order, until it answers true; answers whether it did.
   template <class Found>

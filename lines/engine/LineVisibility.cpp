@@ -157,21 +157,30 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t ins
 // that may lie under m and those of them known to (see ForFacesAt), until visit answers true; answers whether it did.
 // Without an index the buckets come in scan order; the index answers in an order of its own, and may give a bucket more
 // than once with other faces. Each test below asks whether some face does something or takes the nearest face, so its
-// answer does not depend on the order.
-template <class Visit>
-bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit) {
+// answer does not depend on the order. The index passes over the groups of faces that `pass` passes over (see
+// LineBucketIndex::ForEntriesAt); the scan leaves that to visit.
+template <class Pass, class Visit>
+bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, const Pass& pass, Visit&& visit) {
   if (!c.index) {
     for (const FaceBucket* b : c.scanned)
       if (b->screenBox.Contains(m) && visit(*b, b->maskingFaces, 0u)) return true;
     return false;
   }
-  return c.index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-    // What the scan for the segment's box keeps.
-    if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
-        !ScreenBoxesOverlap(c.query, b.screenBox))
-      return false;
-    return b.screenBox.Contains(m) && visit(b, faces, inside);
-  });
+  return c.index->ForEntriesAt(
+      m,
+      [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
+        // What the scan for the segment's box keeps.
+        if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
+            !ScreenBoxesOverlap(c.query, b.screenBox))
+          return false;
+        return b.screenBox.Contains(m) && visit(b, faces, inside);
+      },
+      pass);
+}
+
+template <class Visit>
+bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, Visit&& visit) {
+  return ForCandidatesAt(c, m, LineBucketIndex::PassNone(), visit);
 }
 
 bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
@@ -187,21 +196,6 @@ struct OutOfDepthRange {
       : za(ray.origin.z + ray.direction.z * a), zb(ray.origin.z + ray.direction.z * b) {}
   bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
 };
-
-// ForCandidatesAt for such a test.
-template <class Visit>
-bool ForCandidatesAt(const SegmentCandidates& c, const Point2& m, const OutOfDepthRange& pass, Visit&& visit) {
-  if (!c.index) return ForCandidatesAt(c, m, visit);
-  return c.index->ForEntriesAt(
-      m,
-      [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-        if (b.owner->skip || !ScreenBoxesOverlap(c.query, b.owner->ScreenBox()) ||
-            !ScreenBoxesOverlap(c.query, b.screenBox))
-          return false;
-        return b.screenBox.Contains(m) && visit(b, faces, inside);
-      },
-      pass);
-}
 
 // The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
 bool StrictCrossing(const BucketFace& f, const Point3& pa, const Point3& pb, Point3& x) {
