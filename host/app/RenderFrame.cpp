@@ -162,12 +162,12 @@ void RenderFrame::Clear() {
   heldMeshes_.clear();
 }
 
-void RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
+std::shared_ptr<RenderInstance> RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
   entry.inst = std::make_shared<RenderInstance>();
   if (!Shareable(*mesh)) {
     entry.mesh = std::move(mesh);
     entry.inst->mesh = entry.mesh.get();
-    return;
+    return nullptr;
   }
   const std::uint64_t key = MeshKey(*mesh);
   const auto [first, last] = heldMeshes_.equal_range(key);
@@ -179,22 +179,24 @@ void RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
     if (!SameMesh(*held, *mesh)) continue;
     entry.mesh = std::move(held);
     entry.inst->mesh = entry.mesh.get();
-    entry.sharesWith = it->second.derivedBy.lock();
-    if (!entry.sharesWith) it->second.derivedBy = entry.inst;  // this one derives it now
-    return;
+    std::shared_ptr<RenderInstance> sharesWith = it->second.derivedBy.lock();
+    if (!sharesWith) it->second.derivedBy = entry.inst;  // this one derives it now
+    return sharesWith;
   }
   entry.mesh = std::move(mesh);
   entry.inst->mesh = entry.mesh.get();
   heldMeshes_.emplace(key, HeldMesh{entry.mesh, entry.inst});
+  return nullptr;
 }
 
-bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error) {
+bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry,
+                               std::shared_ptr<RenderInstance>& sharesWith, std::string* error) {
   const TimeValue t = setup_.time;
   IDerivedObject* ws = node->GetWSMDerivedObject();
   const bool inWorld = ws && ws->NumModifiers() > 0;
   const Matrix3 objectTM = inWorld ? node->GetObjectTM(t) : Matrix3();
   if (entry.mesh && entry.version == node->PipelineVersion() && entry.valid.InInterval(t) &&
-      entry.inWorld == inWorld && (!inWorld || entry.objectTM.Equals(objectTM, 0.0f)))
+      (entry.worldTM != nullptr) == inWorld && (!inWorld || entry.worldTM->Equals(objectTM, 0.0f)))
     return true;
   // The old mesh goes before the new one is made, so that a frame never holds both.
   entry = NodeMesh();
@@ -202,11 +204,10 @@ bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, s
   Interval valid = FOREVER;
   if (!geom->EvalMesh(t, *mesh, valid, error)) return false;
   if (!mesh->Validate(error)) return false;
-  ShareMesh(std::move(mesh), entry);
+  sharesWith = ShareMesh(std::move(mesh), entry);
   entry.version = node->PipelineVersion();
   entry.valid = valid.InInterval(t) ? valid : Interval(t, t);
-  entry.inWorld = inWorld;
-  entry.objectTM = objectTM;
+  if (inWorld) entry.worldTM = std::make_unique<Matrix3>(objectTM);
   ++meshesEvaluated_;
   return true;
 }
@@ -293,7 +294,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     }
     std::string why;
     const int evaluated = meshesEvaluated_;
-    if (!NodeInstance(node, geom, entry, &why)) return fail(NodeName(node) + ": " + why);
+    std::shared_ptr<RenderInstance> sharesWith;
+    if (!NodeInstance(node, geom, entry, sharesWith, &why)) return fail(NodeName(node) + ": " + why);
     RenderInstance* inst = entry.inst.get();
     inst->objToWorld = node->GetObjTMAfterWSM(t);
     inst->node = node;
@@ -302,12 +304,11 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
     inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
     if (meshesEvaluated_ != evaluated) {
-      if (entry.sharesWith) {
-        inst->UpdateSharing(rgc.worldToCam, *entry.sharesWith);
+      if (sharesWith) {
+        inst->UpdateSharing(rgc.worldToCam, *sharesWith);
       } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
         return fail("the render was aborted");
       }
-      entry.sharesWith.reset();
       raysHold = false;
     } else if (auto first = firstOfMesh.find(inst->mesh);
                inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {

@@ -120,23 +120,25 @@ class RenderFrame {
 
  private:
   // What a node's pipeline gave: its mesh, the instance made of it, and what decides whether they still hold.
+  // A frame holds one per node: what few nodes need is kept apart.
   struct NodeMesh {
     std::shared_ptr<Mesh> mesh;  // shared with the nodes whose meshes are equal
     std::shared_ptr<RenderInstance> inst;
-    // An instance of the same mesh that derived what depends on the mesh alone, when one did before this one.
-    std::shared_ptr<RenderInstance> sharesWith;
     std::uint64_t version = 0;  // the node's pipeline version the mesh was made under
     Interval valid;             // the times at which the mesh holds
-    bool inWorld = false;       // made by world-space modifiers: it holds for objectTM alone
-    Matrix3 objectTM;
+    // Made by world-space modifiers: the mesh holds for this object transform alone. Null for the others.
+    std::unique_ptr<Matrix3> worldTM;
   };
   // The per-frame state goes; the kept meshes and the ray scene stay.
   void ClearFrame();
   // The node's mesh and instance for this frame: entry's when they still hold, otherwise evaluated into entry.
-  // False with the reason when the node's object cannot give its mesh.
-  bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::string* error);
-  // The mesh a node gave, or an equal one the frame already holds, which it then shares.
-  void ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry);
+  // False with the reason when the node's object cannot give its mesh. sharesWith: as ShareMesh gives it, for a
+  // mesh evaluated now.
+  bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::shared_ptr<RenderInstance>& sharesWith,
+                    std::string* error);
+  // The mesh a node gave, or an equal one the frame already holds, which it then shares. Gives the instance of the
+  // same mesh that derived what depends on the mesh alone, when one did before this one (null otherwise).
+  std::shared_ptr<RenderInstance> ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry);
 
   // The meshes the frame holds, by a key of their counts and of a sample of their vertices and faces (MeshKey), with
   // an instance of each that derived from it.

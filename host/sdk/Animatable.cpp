@@ -1,16 +1,33 @@
 #include "host/sdk/Animatable.h"
 
+#include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
 // Objects may be created and destroyed on render threads (per-frame records), so the table is locked.
 // It is never destroyed: objects that outlive static destruction still find it.
+//
+// Handles are given out in order and never reused, so the table is indexed by handle: a page of kPage entries is
+// made when the first handle in it is given out and freed when its last object goes. A scene of many objects made
+// together costs a pointer per object, and a page kept by few survivors costs at most a kilobyte.
 struct LiveTable {
+  static constexpr AnimHandle kPage = 128;
+  struct Page {
+    Animatable* at[kPage] = {};
+    int live = 0;
+  };
   std::mutex lock;
-  std::unordered_map<AnimHandle, Animatable*> byHandle;
+  std::vector<std::unique_ptr<Page>> pages;  // by handle / kPage
   AnimHandle next = 1;
+  int live = 0;
+
+  Animatable** Find(AnimHandle handle) {
+    const AnimHandle page = handle / kPage;
+    if (page >= pages.size() || !pages[page]) return nullptr;
+    return &pages[page]->at[handle % kPage];
+  }
 };
 
 LiveTable& Live() {
@@ -24,13 +41,23 @@ Animatable::Animatable() {
   LiveTable& t = Live();
   std::lock_guard<std::mutex> guard(t.lock);
   handle_ = t.next++;
-  t.byHandle.emplace(handle_, this);
+  const AnimHandle page = handle_ / LiveTable::kPage;
+  if (page >= t.pages.size()) t.pages.resize(page + 1);
+  if (!t.pages[page]) t.pages[page] = std::make_unique<LiveTable::Page>();
+  t.pages[page]->at[handle_ % LiveTable::kPage] = this;
+  ++t.pages[page]->live;
+  ++t.live;
 }
 
 Animatable::~Animatable() {
   LiveTable& t = Live();
   std::lock_guard<std::mutex> guard(t.lock);
-  t.byHandle.erase(handle_);
+  Animatable** at = t.Find(handle_);
+  if (!at || !*at) return;
+  *at = nullptr;
+  --t.live;
+  std::unique_ptr<LiveTable::Page>& page = t.pages[handle_ / LiveTable::kPage];
+  if (--page->live == 0) page.reset();
 }
 
 void Animatable::GetClassName(CStr& s) { s = ""; }
@@ -48,12 +75,12 @@ void Animatable::DeleteThis() { delete this; }
 Animatable* Animatable::GetAnimByHandle(AnimHandle handle) {
   LiveTable& t = Live();
   std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.byHandle.find(handle);
-  return it == t.byHandle.end() ? nullptr : it->second;
+  Animatable** at = t.Find(handle);
+  return at ? *at : nullptr;
 }
 
 int Animatable::LiveCount() {
   LiveTable& t = Live();
   std::lock_guard<std::mutex> guard(t.lock);
-  return static_cast<int>(t.byHandle.size());
+  return t.live;
 }

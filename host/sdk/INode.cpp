@@ -88,7 +88,7 @@ bool LookAtAxes(const Point3& from, const Point3& to, Point3& x, Point3& y, Poin
 }  // namespace
 
 INode::~INode() {
-  ClearStage(wsStage_);
+  ClearWorldStage();
   ClearStage(osStage_);
   if (parent_) parent_->DetachChild(this);
   std::vector<INode*> children;
@@ -324,7 +324,7 @@ void INode::SetReference(int i, RefTargetHandle target) {
   if (i == kObjectRef || i == kWSMRef) {
     (i == kObjectRef ? objectRef_ : wsmRef_) = target;
     // A cached state may hold the old object: it goes before anything reads it.
-    ClearStage(wsStage_);
+    ClearWorldStage();
     ClearStage(osStage_);
     pipelineVersion_ = NewPipelineVersion();
   }

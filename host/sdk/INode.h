@@ -7,6 +7,7 @@
 // G-buffer id and the group flags are saved with the node; its name and children are saved by the scene file.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/sdk/Matrix3.h"
@@ -179,14 +180,21 @@ class INode : public ReferenceTarget {
     ObjectState os;
     Interval valid;
     bool owned = false;
-    Matrix3 tm;           // world space: the transform the object was moved by
-    bool inWorld = false;  // world space: the object's vertices are in world space
+  };
+  // The world-space stage also keeps what it moved the object by.
+  struct WorldStage : Stage {
+    Matrix3 tm;            // the transform the object was moved by
+    bool inWorld = false;  // the object's vertices are in world space
   };
   void ClearStage(Stage& stage);
+  void ClearWorldStage() {
+    if (wsStage_) ClearStage(*wsStage_);
+  }
   void EvalObjectSpace(TimeValue t);
   void EvalWorldSpace(TimeValue t);
   Stage osStage_;
-  Stage wsStage_;
+  // Made by the first evaluation of world-space modifiers: most nodes have none.
+  std::unique_ptr<WorldStage> wsStage_;
   static std::uint64_t NewPipelineVersion();
   std::uint64_t pipelineVersion_ = NewPipelineVersion();
   bool evaluating_ = false;

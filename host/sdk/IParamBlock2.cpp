@@ -1,6 +1,7 @@
 #include "host/sdk/IParamBlock2.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -176,6 +177,42 @@ IParamBlock2::SharedSlot IParamBlock2::DefaultSlot(const ParamDef& d) {
   return c.slot;
 }
 
+namespace {
+
+// The storage a parameter was last given a plain value in, on this thread, by any block: a scene file that sets the
+// same sizes on thousands of objects then holds one copy of each value, not one per object. A few slots, each taken
+// by the descriptor parameter's address; a parameter that lands on a taken slot puts the other out. Another thread's
+// writes keep their own.
+struct LastWritten {
+  const ParamDef* def = nullptr;
+  std::shared_ptr<const void> slot;
+};
+constexpr std::size_t kLastWrittenSlots = 64;
+
+LastWritten& LastWrittenOf(const ParamDef& d) {
+  thread_local LastWritten slots[kLastWrittenSlots];
+  return slots[(reinterpret_cast<std::uintptr_t>(&d) / alignof(ParamDef)) % kLastWrittenSlots];
+}
+
+}  // namespace
+
+IParamBlock2::SharedSlot IParamBlock2::LastWrittenSlot(const ParamDef& d, const PB2Value& v) {
+  const LastWritten& last = LastWrittenOf(d);
+  if (last.def != &d || !last.slot) return nullptr;
+  auto slot = std::static_pointer_cast<Slot>(std::const_pointer_cast<void>(last.slot));
+  // Compared whole: the slot may be left from a descriptor that had this address before.
+  if (slot->ownerCount != 0 || slot->entries.size() != 1) return nullptr;
+  const Entry& e = slot->entries.front();
+  if (e.ref || !e.keys.empty() || !SameDefault(e.v, v)) return nullptr;
+  return slot;
+}
+
+void IParamBlock2::RememberWritten(const ParamDef& d, const SharedSlot& slot) {
+  LastWritten& last = LastWrittenOf(d);
+  last.def = &d;
+  last.slot = slot;
+}
+
 const IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) const {
   int i = desc_->IDtoIndex(id);
   return i >= 0 && i < static_cast<int>(slots_.size()) ? slots_[static_cast<size_t>(i)].get() : nullptr;
@@ -301,6 +338,20 @@ BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int 
     NotifyParamChanged(id, tabIndex, false);
     return TRUE;
   }
+  // A plain value of a parameter that is no table: an equal value written last to the same parameter of another
+  // block lends its storage, and this block's own goes.
+  const bool single = !IsTabType(d->type) && !(d->flags & P_OWNERS_REF);
+  const auto index = static_cast<size_t>(desc_->IDtoIndex(id));
+  if (single && !keyed && current->keys.empty() && !current->ref) {
+    if (SharedSlot same = LastWrittenSlot(*d, v)) {
+      Entry before;
+      if (record) before = *current;
+      slots_[index] = std::move(same);
+      if (record) theHold.Put(new EntryRestore(this, id, tabIndex, std::move(before), slots_[index]->entries.front()));
+      NotifyParamChanged(id, tabIndex, false);
+      return TRUE;
+    }
+  }
   Entry* e = EntryAt(id, tabIndex);
   if (!e) return FALSE;
   Entry before;
@@ -322,6 +373,7 @@ BOOL IParamBlock2::SetPlain(ParamID id, TimeValue t, const PB2Value& given, int 
     }
   } else {
     e->v = v;
+    if (single && !e->ref) RememberWritten(*d, slots_[index]);
   }
   if (record) theHold.Put(new EntryRestore(this, id, tabIndex, std::move(before), *e));
   NotifyParamChanged(id, tabIndex, false);

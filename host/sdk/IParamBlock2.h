@@ -178,6 +178,10 @@ class IParamBlock2 : public ReferenceTarget {
   using SharedSlot = std::shared_ptr<Slot>;
   // The storage of the descriptor's current default of d, shared; made again when the default has changed.
   static SharedSlot DefaultSlot(const ParamDef& d);
+  // The storage of a plain value equal to v that was written last to parameter d (of any block), to share; null
+  // when there is none. RememberWritten makes slot the one to share next.
+  static SharedSlot LastWrittenSlot(const ParamDef& d, const PB2Value& v);
+  static void RememberWritten(const ParamDef& d, const SharedSlot& slot);
 
   const ParamDef* Def(ParamID id) const { return desc_->GetParamDef(id); }
   const Slot* SlotOf(ParamID id) const;

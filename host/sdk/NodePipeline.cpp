@@ -96,7 +96,7 @@ RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, Part
   if (message == REFMSG_CHANGE || message == REFMSG_TARGET_DELETED) {
     if (hTarget == objectRef_) ClearStage(osStage_);
     if (hTarget == objectRef_ || hTarget == wsmRef_) {
-      ClearStage(wsStage_);
+      ClearWorldStage();
       pipelineVersion_ = NewPipelineVersion();
     }
   }
@@ -104,7 +104,7 @@ RefResult INode::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, Part
 }
 
 void INode::InvalidateTM() {
-  ClearStage(wsStage_);
+  ClearWorldStage();
   NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
   for (INode* child : children_) child->InvalidateTM();
 }
@@ -112,7 +112,10 @@ void INode::InvalidateTM() {
 void INode::ClearStage(Stage& stage) {
   Object* obj = stage.os.obj;
   const bool owned = stage.owned;
-  stage = Stage();
+  if (wsStage_ && &stage == wsStage_.get())
+    *wsStage_ = WorldStage();
+  else
+    stage = Stage();
   if (owned && obj) {
     obj->UnlockObject();
     Release(obj, nullptr);
@@ -123,7 +126,7 @@ Matrix3 INode::GetObjTMAfterWSM(TimeValue t, Interval* valid) {
   IDerivedObject* ws = GetWSMDerivedObject();
   if (ws && ws->NumModifiers() > 0) {
     EvalWorldState(t);
-    if (wsStage_.inWorld) return Matrix3();
+    if (wsStage_ && wsStage_->inWorld) return Matrix3();
   }
   return GetObjectTM(t, valid);
 }
@@ -133,7 +136,7 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL) {
   if (evaluating_) return kNone;
   evaluating_ = true;
   if (!osStage_.valid.InInterval(t)) {
-    ClearStage(wsStage_);
+    ClearWorldStage();
     EvalObjectSpace(t);
   }
   IDerivedObject* ws = GetWSMDerivedObject();
@@ -141,10 +144,10 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL) {
   if (hasWorldStage) {
     Interval tmValid = FOREVER;
     const Matrix3 tm = GetObjectTM(t, &tmValid);
-    if (!wsStage_.valid.InInterval(t) || !wsStage_.tm.Equals(tm, 0.0f)) EvalWorldSpace(t);
+    if (!wsStage_ || !wsStage_->valid.InInterval(t) || !wsStage_->tm.Equals(tm, 0.0f)) EvalWorldSpace(t);
   }
   evaluating_ = false;
-  return hasWorldStage ? wsStage_.os : osStage_.os;
+  return hasWorldStage ? wsStage_->os : osStage_.os;
 }
 
 void INode::EvalObjectSpace(TimeValue t) {
@@ -174,11 +177,14 @@ void INode::EvalObjectSpace(TimeValue t) {
 }
 
 void INode::EvalWorldSpace(TimeValue t) {
-  ClearStage(wsStage_);
+  if (wsStage_)
+    ClearStage(*wsStage_);
+  else
+    wsStage_ = std::make_unique<WorldStage>();
   IDerivedObject* ws = GetWSMDerivedObject();
   Interval tmValid = FOREVER;
   const Matrix3 tm = GetObjectTM(t, &tmValid);
-  wsStage_.tm = tm;
+  wsStage_->tm = tm;
   ObjectState os = osStage_.os;
   Object* start = os.obj;
   if (start) {
@@ -193,14 +199,14 @@ void INode::EvalWorldSpace(TimeValue t) {
     if (moved) {
       MoveIntoWorld(moved, tm);
       os.obj = moved;
-      wsStage_.inWorld = true;
+      wsStage_->inWorld = true;
     }
   }
   for (int i = ws->NumModifiers() - 1; i >= 0; --i) ApplyModifier(t, ws->GetModifier(i), ws->GetModContext(i), os, this);
-  wsStage_.os = os;
-  wsStage_.owned = os.obj && !os.obj->IsObjectLocked();
-  wsStage_.valid = osStage_.valid & tmValid;
-  if (os.obj) wsStage_.valid &= os.obj->ObjectValidity(t);
-  if (!wsStage_.valid.InInterval(t)) wsStage_.valid = Interval(t, t);
-  if (os.obj && wsStage_.owned) os.obj->LockObject();
+  wsStage_->os = os;
+  wsStage_->owned = os.obj && !os.obj->IsObjectLocked();
+  wsStage_->valid = osStage_.valid & tmValid;
+  if (os.obj) wsStage_->valid &= os.obj->ObjectValidity(t);
+  if (!wsStage_->valid.InInterval(t)) wsStage_->valid = Interval(t, t);
+  if (os.obj && wsStage_->owned) os.obj->LockObject();
 }

@@ -97,7 +97,7 @@ class NotifiedPairs : public SmallSet<std::pair<ReferenceMaker*, ReferenceTarget
 namespace {
 
 template <typename T>
-void EraseOne(std::vector<T*>& list, T* item) {
+void EraseOne(PtrList<T*>& list, T* item) {
   auto it = std::find(list.begin(), list.end(), item);
   if (it != list.end()) list.erase(it);
 }
@@ -188,8 +188,7 @@ ReferenceTarget::~ReferenceTarget() {
 
 void ReferenceTarget::ReleaseDependents() {
   deleting_ = true;
-  std::vector<ReferenceMaker*> deps;
-  deps.swap(dependents_);
+  const std::vector<ReferenceMaker*> deps = dependents_.TakeAll();
   DependentsChanged();
   for (ReferenceMaker* d : deps) {
     for (int i = 0; i < d->NumRefs(); ++i) {
@@ -249,8 +248,7 @@ RefResult ReferenceTarget::DeleteMe() {
   if (deleting_) return REF_FAIL;
   deleting_ = true;
   NotifyDependents(FOREVER, PART_ALL, REFMSG_TARGET_DELETED, NOTIFY_ALL, FALSE);
-  std::vector<ReferenceMaker*> deps;
-  deps.swap(dependents_);
+  const std::vector<ReferenceMaker*> deps = dependents_.TakeAll();
   DependentsChanged();
   for (ReferenceMaker* d : deps) {
     if (std::find(d->held_.begin(), d->held_.end(), this) == d->held_.end()) continue;  // already cleared
@@ -291,7 +289,7 @@ RefResult ReferenceTarget::Notify(const Interval& changeInt, PartID partID, RefM
   if (count <= kOnStack) {
     std::copy(dependents_.begin(), dependents_.end(), onStack);
   } else {
-    onHeap = dependents_;
+    onHeap.assign(dependents_.begin(), dependents_.end());
     first = onHeap.data();
   }
   ReferenceMaker* const* const last = first + count;

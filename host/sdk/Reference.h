@@ -14,6 +14,7 @@
 #include "host/sdk/Animatable.h"
 #include "host/sdk/IOResult.h"
 #include "host/sdk/Interval.h"
+#include "host/sdk/PtrList.h"
 
 class ReferenceTarget;
 class RemapDir;
@@ -82,7 +83,7 @@ class ReferenceMaker : public Animatable {
 
  private:
   friend class ReferenceTarget;
-  std::vector<ReferenceTarget*> held_;  // one entry per reference held, as the targets' dependents lists count them
+  PtrList<ReferenceTarget*> held_;  // one entry per reference held, as the targets' dependents lists count them
 };
 
 class ReferenceTarget : public ReferenceMaker {
@@ -142,7 +143,7 @@ class ReferenceTarget : public ReferenceMaker {
                    NotifiedPairs& told);
   void DependentsChanged() { ++dependentsVersion_; }
 
-  std::vector<ReferenceMaker*> dependents_;
+  PtrList<ReferenceMaker*> dependents_;
   // Counts the changes of dependents_, so that a broadcast knows when the list it copied is still the list.
   std::uint64_t dependentsVersion_ = 0;
   int autoDeleteLocks_ = 0;

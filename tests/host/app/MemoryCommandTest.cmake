@@ -180,10 +180,12 @@ foreach(count 20 200)
 endforeach()
 expect_growth("180 more equal spheres" ${spheres20} ${spheres200} 135)
 
-# ---- a field of boxes: 20,000 more boxes (8 vertices, 12 faces each) took 97 MiB more in a release build; now 81 (one
+# ---- a field of boxes: 20,000 more boxes (8 vertices, 12 faces each) took 97 MiB more in a release build, then 79 (one
 # ray-tracer geometry for all, one set of camera-space normals for boxes that are only moved), 158 with the address
-# sanitizer. What is left per box is its node, object and parameter block, its render instance and vertices, and its
-# part of the ray tracer's tree.
+# sanitizer; now 65, 114 with the address sanitizer: boxes given equal sizes share the sizes' storage, a node keeps
+# no key lists nor world-space stage it does not use, references and handles cost no allocation of their own for the
+# few entries most objects have, and the frame's entry per node is smaller. What is left per box is its node, object
+# and parameter block, its render instance and vertices, and its part of the ray tracer's tree.
 # The file is written a hundred boxes at a time: appending every box to one string would take minutes.
 foreach(count 1000 21000)
   set(file ${WORK_DIR}/boxes${count}.json)
@@ -208,4 +210,4 @@ file(READ ${WORK_DIR}/boxes21000/frame_0000.png many HEX)
 if(one STREQUAL many)
   message(FATAL_ERROR "21000 boxes drew what 1000 draw")
 endif()
-expect_growth("20000 more boxes" ${boxes1000} ${boxes21000} 175)
+expect_growth("20000 more boxes" ${boxes1000} ${boxes21000} 135)

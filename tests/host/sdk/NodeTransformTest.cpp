@@ -61,6 +61,28 @@ TEST(NodeTransform, KeysInterpolateLinearlyAndNarrowTheValidity) {
   }
 }
 
+// A copy of a keyed track has keys of its own; a constant set afterwards drops the keys.
+TEST(NodeTransform, ACopiedTrackKeepsItsKeysApart) {
+  LinearTrack<Point3> track(Point3(1, 1, 1));
+  track.SetKey(0, Point3(0, 0, 0));
+  track.SetKey(10 * kFrame, Point3(10, 0, 0));
+  LinearTrack<Point3> copy = track;
+  copy.SetKey(10 * kFrame, Point3(20, 0, 0));
+  LinearTrack<Point3> assigned;
+  assigned = copy;
+  copy.SetValue(Point3(5, 5, 5));
+  Interval valid = FOREVER;
+  EXPECT_EQ(track.NumKeys(), 2);
+  ExpectPoint(track.Eval(10 * kFrame, valid), Point3(10, 0, 0));
+  EXPECT_EQ(assigned.NumKeys(), 2);
+  ExpectPoint(assigned.Eval(10 * kFrame, valid), Point3(20, 0, 0));
+  EXPECT_EQ(copy.NumKeys(), 0);
+  EXPECT_TRUE(copy.Keys().empty());
+  valid = FOREVER;
+  ExpectPoint(copy.Eval(10 * kFrame, valid), Point3(5, 5, 5));
+  EXPECT_TRUE(valid == FOREVER);
+}
+
 TEST(NodeTransform, ObjectIsAReference) {
   INode node;
   auto* helper = new HelperObject;

@@ -368,6 +368,45 @@ TEST_F(ParamBlockTest, BlocksOfOneDescriptorChangeIndependently) {
   theHold.Reset();
 }
 
+// Blocks given equal values one after another share the value's storage (a scene of many equal objects holds it
+// once), yet the value each block reads is the one it was given, and every later change, of any kind, stays with
+// the block it was made to.
+TEST_F(ParamBlockTest, EqualValuesWrittenToSeveralBlocksStayEachBlocksOwn) {
+  auto* second = new Owner;
+  auto* third = new Owner;
+  IParamBlock2* b = second->pblock();
+  IParamBlock2* c = third->pblock();
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, 0.75f));
+  ASSERT_TRUE(b->SetValue(pFloat, 0, 0.75f));
+  ASSERT_TRUE(pb->SetValue(pFloat, 0, 0.25f));
+  EXPECT_FLOAT_EQ(b->GetFloat(pFloat), 0.75f) << "a change of the first block reached the second";
+  ASSERT_TRUE(c->SetValue(pFloat, 0, 0.75f));
+  EXPECT_FLOAT_EQ(c->GetFloat(pFloat), 0.75f) << "the third block took the value written last, not its own";
+  ASSERT_TRUE(c->SetValue(pFloat, 0, 0.25f));
+  ASSERT_TRUE(pb->SetKey(pFloat, 100, 0.5f));
+  EXPECT_EQ(c->NumKeys(pFloat), 0);
+  EXPECT_FLOAT_EQ(c->GetFloat(pFloat, 100), 0.25f);
+  // Bits decide here too: -0 does not take the storage of 0.
+  ASSERT_TRUE(b->SetValue(pWorld, 0, 0.0f));
+  ASSERT_TRUE(c->SetValue(pWorld, 0, -0.0f));
+  EXPECT_TRUE(std::signbit(c->GetFloat(pWorld)));
+  EXPECT_FALSE(std::signbit(b->GetFloat(pWorld)));
+
+  ASSERT_TRUE(b->SetValue(pString, 0, "shared"));
+  theHold.Begin();
+  ASSERT_TRUE(c->SetValue(pString, 0, "shared"));
+  theHold.Accept("label");
+  ASSERT_TRUE(b->SetValue(pString, 0, "changed"));
+  EXPECT_STREQ(c->GetStr(pString), "shared");
+  theHold.Undo();
+  EXPECT_STREQ(c->GetStr(pString), "none") << "undo gives the block the value it had before it shared one";
+  EXPECT_STREQ(b->GetStr(pString), "changed");
+  theHold.Redo();
+  EXPECT_STREQ(c->GetStr(pString), "shared");
+  second->DeleteThis();
+  third->DeleteThis();
+}
+
 TEST_F(ParamBlockTest, TablesInsertDeleteAndSetCount) {
   const float radii[] = {1, 2, 3};
   EXPECT_EQ(pb->Append(pFloatTab, 3, radii), 3);

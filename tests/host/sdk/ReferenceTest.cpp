@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
 #include "host/sdk/Reference.h"
@@ -39,6 +41,38 @@ TEST_F(ReferenceTest, TargetOfTwoMakersSurvivesFirstReleaseAndDiesAtSecond) {
   EXPECT_EQ(b->refs[1], nullptr);
   delete a;
   delete b;
+}
+
+// Handles find their objects for as long as they live and nothing afterwards, among many objects made and let go
+// in any order (more than one page of the table, pages emptied and made again); the live count follows.
+TEST_F(ReferenceTest, HandlesFindTheirObjectsUntilTheyGo) {
+  std::vector<Node*> nodes;
+  std::vector<AnimHandle> handles;
+  for (int i = 0; i < 700; ++i) {
+    nodes.push_back(new Node);
+    handles.push_back(nodes.back()->GetHandle());
+  }
+  EXPECT_EQ(Animatable::LiveCount(), liveBefore + 700);
+  // Every object but every hundredth goes: most pages lose all their objects, some keep one.
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (i % 100 != 0) {
+      delete nodes[i];
+      nodes[i] = nullptr;
+    }
+  }
+  EXPECT_EQ(Animatable::LiveCount(), liveBefore + 7);
+  auto* later = new Node;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Animatable::GetAnimByHandle(handles[i]), nodes[i]);
+  }
+  EXPECT_EQ(Animatable::GetAnimByHandle(later->GetHandle()), later);
+  EXPECT_GT(later->GetHandle(), handles.back()) << "handles are never given again";
+  EXPECT_EQ(Animatable::GetAnimByHandle(later->GetHandle() + 1000000), nullptr);
+  EXPECT_EQ(Animatable::GetAnimByHandle(0), nullptr);
+  for (Node* n : nodes) delete n;
+  delete later;
+  for (AnimHandle h : handles) EXPECT_EQ(Animatable::GetAnimByHandle(h), nullptr);
 }
 
 TEST_F(ReferenceTest, UnreferencedTargetIsNotDeletedAndDelOldFalseKeepsOld) {
