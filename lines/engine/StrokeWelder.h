@@ -171,7 +171,11 @@ class StrokeWelder {
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c.
   void PairPass(float b, float a, float c);
-  void EveryPairPass(float b, float a, float c);
+  // gridBuilt: BuildEndGrid(false) has been run for this pass.
+  void EveryPairPass(float b, float a, float c, bool gridBuilt = false);
+  // With the grid of all ends built: whether they crowd so that the pairs of classes are many times fewer than the
+  // candidate pairs of pieces. Builds the classes (if built is false) to tell.
+  bool CrowdedInSmallClasses(bool built);
   // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
   // the ends of each class's first piece.
   void BuildEndGrid(bool classOnly);
@@ -193,6 +197,9 @@ class StrokeWelder {
     float q;
     std::uint8_t end;
   };
+  // Plans for each list of each class the meetings of lows_ on its object (planStart_, planned_); leaves none where
+  // objects join, or where the plans would be large.
+  void PlanLowLists();
   // For the pieces of class k, the lowest score above 1 of their streams to the classes it meets (meetings).
   void LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
                   std::vector<Reach>& reaches);
@@ -256,6 +263,7 @@ class StrokeWelder {
     return c <= 0.0f ? 0 : c >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(c);
   }
   int columns_ = 0, rows_ = 0;
+  std::uint64_t crowd_ = 0;  // the sum over the grid's cells of their ends counted squared
   std::vector<std::uint32_t> cellStart_;
   std::vector<std::int32_t> cellEnds_;
   std::vector<Box> cellBoxes_;  // the boxes of cellEnds_
@@ -297,7 +305,7 @@ class StrokeWelder {
   std::vector<GroupEvent> fixedEvents_, heap_;
   std::vector<std::uint32_t> version_;
   std::vector<std::uint8_t> walked_;
-  std::unordered_map<SkipKey, std::vector<std::uint32_t>, SkipKeyHash> byList_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> byList_;  // (list, score, end) packed, stream
   // Per (list, score, end) with open set: positions of members matched at that score that their partner has left
   // since, which the skip lists may have passed over.
   std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
@@ -309,6 +317,14 @@ class StrokeWelder {
   std::vector<std::uint32_t> lowStart_, aboveStart_;
   std::vector<std::uint32_t> classOrder_;  // the classes by their first pieces
   std::vector<Meeting> lows_, above_;
+  // The plan of list l of class k: the meetings e of lows_ from k whose class has a list on l's object, that list,
+  // in meeting order: planned_[planStart_[l] .. planStart_[l + 1]). planStart_ is empty where there is no plan.
+  struct Planned {
+    std::uint32_t e;
+    std::int32_t list;
+  };
+  std::vector<std::uint32_t> planStart_;
+  std::vector<Planned> planned_;
   // The two lowest scores of a set of streams, from distinct pieces g0 and g1 (-1 none).
   struct Lowest {
     float q0 = FLT_MAX, q1 = FLT_MAX;

@@ -66,6 +66,11 @@ using PieceKey = std::array<std::uint32_t, 17>;
 
 // Classes up to this size are scanned member by member; larger ones get skip lists.
 constexpr std::size_t kSmallClass = 16;
+// Without a large class, a pass meets the classes by streams where the ends crowd: the grid's cells hold more than
+// this many ends on average over the ends (the sum of their counts squared per end), and classes make this many
+// times fewer pairs than pieces do.
+constexpr std::uint64_t kCrowd = 64;
+constexpr std::uint64_t kFewerClassPairs = 4;
 
 }  // namespace
 
@@ -90,6 +95,7 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
     widest = std::max({widest, box.maxX - box.minX, box.maxY - box.minY});
   }
   columns_ = rows_ = 0;
+  crowd_ = 0;
   if (boxed == 0) return;
   reach_ = widest * 0.5f;
   // A box overlaps only boxes whose centres lie within it grown by half the widest box: with cells at least that
@@ -111,7 +117,8 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
     if (!indexed(x)) continue;
     const int cx = CellOf(point_[x].x, gridX_, columns_), cy = CellOf(point_[x].y, gridY_, rows_);
     endCell_[x] = static_cast<std::uint32_t>(cy * columns_ + cx);
-    ++cellStart_[endCell_[x] + 1];
+    // The k-th end of a cell adds 2k - 1: the sum is that of the cells' counts squared.
+    crowd_ += 2 * std::uint64_t{++cellStart_[endCell_[x] + 1]} - 1;
   }
   for (std::size_t k = 0; k < cells; ++k) cellStart_[k + 1] += cellStart_[k];
   cellEnds_.resize(boxed);
@@ -125,8 +132,8 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
   }
 }
 
-void StrokeWelder::EveryPairPass(float b, float a, float c) {
-  BuildEndGrid(false);
+void StrokeWelder::EveryPairPass(float b, float a, float c, bool gridBuilt) {
+  if (!gridBuilt) BuildEndGrid(false);
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   const std::size_t slots = BatchSlots(workers_);
@@ -332,6 +339,25 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
   return true;
 }
 
+bool StrokeWelder::CrowdedInSmallClasses(bool built) {
+  // The grid of all ends holds them about one a cell, so the sum of its cells' counts squared is about the ends
+  // where they are apart, and near the candidate pairs where they crowd.
+  const std::uint64_t ends = cellEnds_.size();
+  if (columns_ == 0 || crowd_ <= kCrowd * ends) return false;
+  if (!built) BuildClasses(false);
+  StopIfAborted();
+  // The same sum over the ends of each class's first piece: the pairs of classes the streams would score there.
+  std::vector<std::uint32_t> count(cellStart_.size(), 0);
+  std::uint64_t classCrowd = 0;
+  for (std::size_t x = 0; x < endBox_.size(); ++x) {
+    if (endBox_[x].Empty()) continue;
+    const std::int32_t k = classOf_[x >> 1];
+    if (classMembers_[classStart_[static_cast<std::size_t>(k)]] == static_cast<std::uint32_t>(x >> 1))
+      classCrowd += 2 * std::uint64_t{++count[endCell_[x]]} - 1;
+  }
+  return crowd_ > kFewerClassPairs * classCrowd;
+}
+
 std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
   const std::size_t c = static_cast<std::size_t>(cls);
   if (settings_[kWeldBetweenObjects] != 0.0f) return static_cast<std::int32_t>(classLists_[c]);
@@ -442,6 +468,45 @@ void StrokeWelder::MeetClasses(float b, float a, float c) {
     }
     found[t] = {};
   }
+  PlanLowLists();
+}
+
+void StrokeWelder::PlanLowLists() {
+  // Every piece of class k meets the classes of lows_[lowStart_[k] ..] on its objects' lists there. For each list
+  // of k (one object) this plans, once, the meetings whose class has a list on that object, with that list: found by
+  // walking k's objects beside theirs (both in order). A piece then goes through the plans of its one or two
+  // objects, not through every meeting of its class. Where the table would be many times larger than the meetings
+  // and pieces it stands for, StreamsOfGroup looks the lists up piece by piece instead.
+  planStart_.clear();
+  planned_.clear();
+  if (settings_[kWeldBetweenObjects] != 0.0f) return;
+  const std::size_t classes = classStart_.size() - 1;
+  const std::size_t limit = 8 * (lows_.size() + length_.size());
+  std::vector<std::uint32_t> ownOf;  // the list of k each entry of planned_ is for, as it is found
+  for (std::size_t k = 0; k < classes; ++k) {
+    for (std::size_t e = lowStart_[k]; e < lowStart_[k + 1]; ++e) {
+      const std::size_t c = lows_[e].cls;
+      std::uint32_t theirs = classLists_[c];
+      for (std::uint32_t own = classLists_[k]; own < classLists_[k + 1] && theirs < classLists_[c + 1]; ++own) {
+        while (theirs < classLists_[c + 1] && listObject_[theirs] < listObject_[own]) ++theirs;
+        if (theirs == classLists_[c + 1] || listObject_[theirs] != listObject_[own]) continue;
+        planned_.push_back(Planned{static_cast<std::uint32_t>(e), static_cast<std::int32_t>(theirs)});
+        ownOf.push_back(own);
+      }
+    }
+    if (planned_.size() > limit || planned_.size() >= UINT32_MAX) {
+      planned_ = {};
+      return;
+    }
+  }
+  // By the list of k, each in meeting order (a stable counting sort).
+  planStart_.assign(listObject_.size() + 1, 0);
+  for (const std::uint32_t own : ownOf) ++planStart_[own + 1];
+  for (std::size_t l = 0; l < listObject_.size(); ++l) planStart_[l + 1] += planStart_[l];
+  std::vector<Planned> sorted(planned_.size());
+  std::vector<std::uint32_t> at(planStart_.begin(), planStart_.end() - 1);
+  for (std::size_t t = 0; t < planned_.size(); ++t) sorted[at[ownOf[t]]++] = planned_[t];
+  planned_.swap(sorted);
 }
 
 void StrokeWelder::LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
@@ -516,30 +581,55 @@ void StrokeWelder::StreamsOfGroup(std::size_t i, std::vector<Stream>& out) const
   const std::size_t n = length_.size();
   const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  auto add = [&](std::size_t g, const Meeting& meeting, std::int32_t list0, std::int32_t list1) {
+    // Only if some member lies above g.
+    for (const std::int32_t list : {list0, list1}) {
+      if (list < 0 || listMembers_[listStart_[static_cast<std::size_t>(list) + 1] - 1] <= g) continue;
+      out.push_back(Stream{static_cast<std::int32_t>(g), static_cast<std::int32_t>(meeting.cls), list0, list1,
+                           meeting.q, std::uint8_t(meeting.ge), std::uint8_t(meeting.me)});
+      return;
+    }
+  };
   for (std::size_t g = i * kGroupSize; g < gEnd; ++g) {
     const std::int32_t own = classOf_[g];
     if (own < 0) continue;
-    for (std::size_t e = lowStart_[static_cast<std::size_t>(own)]; e < lowStart_[static_cast<std::size_t>(own) + 1];
-         ++e) {
-      const Meeting& meeting = lows_[e];
-      const std::int32_t cls = static_cast<std::int32_t>(meeting.cls);
-      // The members that may join g: all, or those that share an object with it.
-      std::int32_t lists[2] = {-1, -1};
-      if (betweenObjects) {
-        lists[0] = ListOf(cls, 0);
-      } else {
-        lists[0] = ListOf(cls, instance_[g]);
-        if (otherInstance_[g] != instance_[g]) lists[1] = ListOf(cls, otherInstance_[g]);
+    const std::size_t lowFirst = lowStart_[static_cast<std::size_t>(own)];
+    const std::size_t lowLast = lowStart_[static_cast<std::size_t>(own) + 1];
+    const bool two = otherInstance_[g] != instance_[g];
+    if (betweenObjects) {
+      // The members that may join g: all of them.
+      for (std::size_t e = lowFirst; e < lowLast; ++e)
+        add(g, lows_[e], static_cast<std::int32_t>(classLists_[lows_[e].cls]), -1);
+    } else if (!planStart_.empty()) {
+      // Those that share an object with g: the plans of g's one or two lists, merged in meeting order.
+      const std::size_t l0 = static_cast<std::size_t>(ListOf(own, instance_[g]));
+      const Planned *a = planned_.data() + planStart_[l0], *aEnd = planned_.data() + planStart_[l0 + 1];
+      const Planned *b = aEnd, *bEnd = aEnd;
+      if (two) {
+        const std::size_t l1 = static_cast<std::size_t>(ListOf(own, otherInstance_[g]));
+        b = planned_.data() + planStart_[l1];
+        bEnd = planned_.data() + planStart_[l1 + 1];
+      }
+      while (a != aEnd || b != bEnd) {
+        if (b == bEnd || (a != aEnd && a->e < b->e)) {
+          add(g, lows_[a->e], a->list, -1);
+          ++a;
+        } else if (a == aEnd || b->e < a->e) {
+          add(g, lows_[b->e], b->list, -1);
+          ++b;
+        } else {
+          add(g, lows_[a->e], a->list, b->list);
+          ++a;
+          ++b;
+        }
+      }
+    } else {
+      for (std::size_t e = lowFirst; e < lowLast; ++e) {
+        const std::int32_t cls = static_cast<std::int32_t>(lows_[e].cls);
+        std::int32_t lists[2] = {ListOf(cls, instance_[g]), two ? ListOf(cls, otherInstance_[g]) : -1};
         if (lists[0] < 0) std::swap(lists[0], lists[1]);
+        add(g, lows_[e], lists[0], lists[1]);
       }
-      bool any = false;  // some member above g
-      for (int k = 0; k < 2 && !any; ++k) {
-        if (lists[k] < 0) continue;
-        any = listMembers_[listStart_[static_cast<std::size_t>(lists[k]) + 1] - 1] > g;
-      }
-      if (any)
-        out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], meeting.q, std::uint8_t(meeting.ge),
-                             std::uint8_t(meeting.me)});
     }
   }
 }
@@ -549,11 +639,20 @@ void StrokeWelder::PairPass(float b, float a, float c) {
     EveryPairPass(b, a, c);
     return;
   }
-  // Without a large class the pairs are few: each candidate pair is offered as it is.
-  const bool built = BuildClasses(search_ == PairSearch::kAuto);
+  // Without a large class the pairs are few, unless the ends crowd at a few points while being alike in small
+  // classes (ends that differ by rounding); each candidate pair is then offered as it is.
+  bool built = BuildClasses(search_ == PairSearch::kAuto);
   StopIfAborted();
+  if (search_ == PairSearch::kAuto && (!built || !anyLargeList_)) {
+    BuildEndGrid(false);
+    if (!CrowdedInSmallClasses(built)) {
+      EveryPairPass(b, a, c, true);
+      return;
+    }
+    built = true;
+  }
   // (Meeting holds a class in 30 bits: more classes than that would not fit in memory anyway.)
-  if (!built || (search_ == PairSearch::kAuto && !anyLargeList_) || classStart_.size() > (std::size_t{1} << 30)) {
+  if (!built || classStart_.size() > (std::size_t{1} << 30)) {
     EveryPairPass(b, a, c);
     return;
   }
@@ -794,22 +893,35 @@ void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams,
     }
   };
 
-  // The streams of piece base + k are [pieceFirst[k], pieceFirst[k + 1]), counted from `from`; and the walked
-  // streams of this group by (list, score, end of the members).
+  // The streams of piece base + k are [pieceFirst[k], pieceFirst[k + 1]), counted from `from`.
   std::array<std::uint32_t, kGroupSize + 1> pieceFirst{};
-  byList_.clear();
   if (anyWalked) {
     for (std::size_t s = from; s < to; ++s) ++pieceFirst[static_cast<std::uint32_t>(streams[s].g) - base + 1];
     for (std::uint32_t k = 0; k < G; ++k) pieceFirst[k + 1] += pieceFirst[k];
-    for (std::size_t s = from; s < to; ++s) {
-      if (!walked_[s - from]) continue;
-      for (const std::int32_t list : {streams[s].list0, streams[s].list1})
-        if (list >= 0)
-          byList_[SkipKey{list, ScoreBits(streams[s].q), streams[s].me, 1}].push_back(
-              static_cast<std::uint32_t>(s - from));
-    }
     for (std::uint32_t s = 0; s < to - from; ++s) refresh(s, false, 0, 0, 0);
   }
+  // The walked streams of this group by (list, score, end of the members), sorted when a member is first reopened:
+  // most groups reopen none.
+  byList_.clear();
+  bool byListMade = false;
+  auto listKey = [](std::int32_t list, float q, std::uint8_t me) {
+    return (std::uint64_t{static_cast<std::uint32_t>(list)} << 33) | (std::uint64_t{ScoreBits(q)} << 1) | me;
+  };
+  auto streamsOnList = [&](std::int32_t list, float q, std::uint8_t me) {
+    if (!byListMade) {
+      byListMade = true;
+      for (std::size_t s = from; s < to; ++s) {
+        if (!walked_[s - from]) continue;
+        for (const std::int32_t l : {streams[s].list0, streams[s].list1})
+          if (l >= 0)
+            byList_.push_back({listKey(l, streams[s].q, streams[s].me), static_cast<std::uint32_t>(s - from)});
+      }
+      std::sort(byList_.begin(), byList_.end());
+    }
+    const std::uint64_t key = listKey(list, q, me);
+    return std::equal_range(byList_.begin(), byList_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0},
+                            [](const auto& l, const auto& r) { return l.first < r.first; });
+  };
 
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
   std::size_t nextFixed = 0;
@@ -879,10 +991,9 @@ void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams,
           if (reopened) reopened_[SkipKey{list, ScoreBits(now), end, 1}].insert(position);
         }
         if (!reopened || !anyWalked) continue;
-        const auto affected = byList_.find(SkipKey{list, ScoreBits(now), end, 1});
-        if (affected == byList_.end()) continue;
-        for (const std::uint32_t s : affected->second)
-          if (s != e.s) refresh(s, true, jT, gT, mT);
+        const auto [first, last] = streamsOnList(list, now, end);
+        for (auto it = first; it != last; ++it)
+          if (it->second != e.s) refresh(it->second, true, jT, gT, mT);
       }
       if (!anyWalked || piece < base || piece >= base + G) continue;
       for (std::uint32_t s = pieceFirst[piece - base]; s < pieceFirst[piece - base + 1]; ++s)
