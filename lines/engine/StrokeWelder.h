@@ -40,7 +40,15 @@
 // the far end of g's chain, and a member's ends while the class below has a piece below it other than that member's
 // chain end; the two highest (or lowest) pieces of a member list and the two lowest scores of distinct pieces tell
 // that. This work grows with the pairs of classes that meet (times the pairs of objects of a class's pieces, when
-// objects do not join), not with the pieces times the classes they meet.
+// objects do not join), not with the pieces times the classes they meet. The streams of at most 1 are planned per
+// class too: for each of a class's member lists, the classes it meets at most 1 that have members on that list's
+// object, with their lists; a piece then makes its streams from the plans of its one or two objects. What is left
+// per piece is the streams of at most 1 it makes, which the skip lists then pass over.
+//
+// Streams pay where classes are few next to the pieces whose ends crowd: with a class of more than a few pieces, or
+// where the ends crowd so that the candidate pairs are many times the pieces while the pairs of classes are fewer
+// still (both counted from the grid of the ends, as the sum of each cell's ends squared). Elsewhere, and always
+// where every piece is a class of its own, the pass offers each candidate pair as it is.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread

@@ -277,13 +277,28 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
     if (longest <= kSmallClass) return false;
   }
   classOf_.assign(n, -1);
-  // Equal keys side by side, each run in index order.
-  std::sort(order_.begin(), order_.end(), [&](std::uint32_t l, std::uint32_t r) {
-    if (hashes_[l] != hashes_[r]) return hashes_[l] < hashes_[r];
-    const PieceKey kl = keyOf(l), kr = keyOf(r);
-    if (kl != kr) return kl < kr;
-    return l < r;
-  });
+  // Equal keys side by side, each run in index order. Sorted by hash and index first: a run of one hash is nearly
+  // always one key, which a scan tells, and only a run that is not is sorted by its keys.
+  {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byHash(order_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) byHash[k] = {hashes_[order_[k]], order_[k]};
+    std::sort(byHash.begin(), byHash.end());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = byHash[k].second;
+  }
+  for (std::size_t first = 0; first < order_.size();) {
+    std::size_t last = first + 1;
+    while (last < order_.size() && hashes_[order_[last]] == hashes_[order_[first]]) ++last;
+    const PieceKey key = keyOf(order_[first]);
+    bool one = true;
+    for (std::size_t k = first + 1; k < last && one; ++k) one = keyOf(order_[k]) == key;
+    if (!one)
+      std::sort(order_.begin() + static_cast<std::ptrdiff_t>(first), order_.begin() + static_cast<std::ptrdiff_t>(last),
+                [&](std::uint32_t l, std::uint32_t r) {
+                  const PieceKey kl = keyOf(l), kr = keyOf(r);
+                  return kl != kr ? kl < kr : l < r;
+                });
+    first = last;
+  }
   const std::vector<std::uint32_t>& order = order_;
   auto same = [&](std::uint32_t l, std::uint32_t r) { return hashes_[l] == hashes_[r] && keyOf(l) == keyOf(r); };
   classStart_.clear();
