@@ -271,7 +271,6 @@ class StrokeWelder {
     return c <= 0.0f ? 0 : c >= static_cast<float>(cells - 1) ? cells - 1 : static_cast<int>(c);
   }
   int columns_ = 0, rows_ = 0;
-  std::uint64_t crowd_ = 0;  // the sum over the grid's cells of their ends counted squared
   std::vector<std::uint32_t> cellStart_;
   std::vector<std::int32_t> cellEnds_;
   std::vector<Box> cellBoxes_;  // the boxes of cellEnds_

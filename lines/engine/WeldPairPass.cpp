@@ -71,6 +71,7 @@ constexpr std::size_t kSmallClass = 16;
 // times fewer pairs than pieces do.
 constexpr std::uint64_t kCrowd = 64;
 constexpr std::uint64_t kFewerClassPairs = 4;
+constexpr std::size_t kCrowdSample = 16;
 
 }  // namespace
 
@@ -95,7 +96,6 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
     widest = std::max({widest, box.maxX - box.minX, box.maxY - box.minY});
   }
   columns_ = rows_ = 0;
-  crowd_ = 0;
   if (boxed == 0) return;
   reach_ = widest * 0.5f;
   // A box overlaps only boxes whose centres lie within it grown by half the widest box: with cells at least that
@@ -117,8 +117,7 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
     if (!indexed(x)) continue;
     const int cx = CellOf(point_[x].x, gridX_, columns_), cy = CellOf(point_[x].y, gridY_, rows_);
     endCell_[x] = static_cast<std::uint32_t>(cy * columns_ + cx);
-    // The k-th end of a cell adds 2k - 1: the sum is that of the cells' counts squared.
-    crowd_ += 2 * std::uint64_t{++cellStart_[endCell_[x] + 1]} - 1;
+    ++cellStart_[endCell_[x] + 1];
   }
   for (std::size_t k = 0; k < cells; ++k) cellStart_[k + 1] += cellStart_[k];
   cellEnds_.resize(boxed);
@@ -356,9 +355,16 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
 
 bool StrokeWelder::CrowdedInSmallClasses(bool built) {
   // The grid of all ends holds them about one a cell, so the sum of its cells' counts squared is about the ends
-  // where they are apart, and near the candidate pairs where they crowd.
+  // where they are apart, and near the candidate pairs where they crowd. Estimated from every kCrowdSample-th end in
+  // cell order (each adding its cell's count), which picks the ends of each cell in proportion to their number.
+  if (columns_ == 0) return false;
   const std::uint64_t ends = cellEnds_.size();
-  if (columns_ == 0 || crowd_ <= kCrowd * ends) return false;
+  std::uint64_t crowd = 0;
+  for (std::size_t t = 0; t < cellEnds_.size(); t += kCrowdSample) {
+    const std::uint32_t cell = endCell_[static_cast<std::size_t>(cellEnds_[t])];
+    crowd += kCrowdSample * std::uint64_t{cellStart_[cell + 1] - cellStart_[cell]};
+  }
+  if (crowd <= kCrowd * ends) return false;
   if (!built) BuildClasses(false);
   StopIfAborted();
   // The same sum over the ends of each class's first piece: the pairs of classes the streams would score there.
@@ -370,7 +376,7 @@ bool StrokeWelder::CrowdedInSmallClasses(bool built) {
     if (classMembers_[classStart_[static_cast<std::size_t>(k)]] == static_cast<std::uint32_t>(x >> 1))
       classCrowd += 2 * std::uint64_t{++count[endCell_[x]]} - 1;
   }
-  return crowd_ > kFewerClassPairs * classCrowd;
+  return crowd > kFewerClassPairs * classCrowd;
 }
 
 std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
