@@ -181,8 +181,9 @@ class StrokeWelder {
   void PairPass(float b, float a, float c);
   // gridBuilt: BuildEndGrid(false) has been run for this pass.
   void EveryPairPass(float b, float a, float c, bool gridBuilt = false);
-  // With the grid of all ends built: whether they crowd so that the pairs of classes are many times fewer than the
-  // candidate pairs of pieces. Builds the classes (if built is false) to tell.
+  // With the grid of all ends built and the pieces' hashes found (BuildClasses): whether they crowd so that the
+  // pairs of classes are many times fewer than the candidate pairs of pieces. If so, builds the classes (if built is
+  // false).
   bool CrowdedInSmallClasses(bool built);
   // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
   // the ends of each class's first piece.

@@ -365,18 +365,29 @@ bool StrokeWelder::CrowdedInSmallClasses(bool built) {
     crowd += kCrowdSample * std::uint64_t{cellStart_[cell + 1] - cellStart_[cell]};
   }
   if (crowd <= kCrowd * ends) return false;
-  if (!built) BuildClasses(false);
-  StopIfAborted();
-  // The same sum over the ends of each class's first piece: the pairs of classes the streams would score there.
-  std::vector<std::uint32_t> count(cellStart_.size(), 0);
-  std::uint64_t classCrowd = 0;
-  for (std::size_t x = 0; x < endBox_.size(); ++x) {
-    if (endBox_[x].Empty()) continue;
-    const std::int32_t k = classOf_[x >> 1];
-    if (classMembers_[classStart_[static_cast<std::size_t>(k)]] == static_cast<std::uint32_t>(x >> 1))
-      classCrowd += 2 * std::uint64_t{++count[endCell_[x]]} - 1;
+  // In the cells that crowd, the same sum over the classes with ends there, told apart by their pieces' hashes (the
+  // same for pieces alike, and rarely for others): about the pairs of classes the streams would score there.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> crowded;  // (cell, hash)
+  std::uint64_t pieceCrowd = 0, classCrowd = 0;
+  for (std::size_t cell = 0; cell + 1 < cellStart_.size(); ++cell) {
+    const std::uint64_t count = cellStart_[cell + 1] - cellStart_[cell];
+    if (count <= kCrowd) continue;
+    pieceCrowd += count * count;
+    for (std::size_t t = cellStart_[cell]; t < cellStart_[cell + 1]; ++t)
+      crowded.emplace_back(static_cast<std::uint32_t>(cell), hashes_[static_cast<std::size_t>(cellEnds_[t]) >> 1]);
   }
-  return crowd > kFewerClassPairs * classCrowd;
+  std::sort(crowded.begin(), crowded.end());
+  for (std::size_t first = 0; first < crowded.size();) {
+    std::uint64_t classes = 0;
+    std::size_t last = first;
+    for (; last < crowded.size() && crowded[last].first == crowded[first].first; ++last)
+      classes += last == first || crowded[last].second != crowded[last - 1].second ? 1 : 0;
+    classCrowd += classes * classes;
+    first = last;
+  }
+  if (pieceCrowd <= kFewerClassPairs * classCrowd) return false;
+  if (!built) BuildClasses(false);
+  return true;
 }
 
 std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
