@@ -47,8 +47,9 @@
 //
 // Streams pay where classes are few next to the pieces whose ends crowd: with a class of more than a few pieces, or
 // where the ends crowd so that the candidate pairs are many times the pieces while the pairs of classes are fewer
-// still (both counted from the grid of the ends, as the sum of each cell's ends squared). Elsewhere, and always
-// where every piece is a class of its own, the pass offers each candidate pair as it is.
+// still (both counted on the grid of the ends: the sum over its cells of their ends, or of the classes with ends
+// there, squared). Elsewhere, and always where every piece is a class of its own, the pass offers each candidate
+// pair as it is.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread

@@ -67,8 +67,8 @@ using PieceKey = std::array<std::uint32_t, 17>;
 // Classes up to this size are scanned member by member; larger ones get skip lists.
 constexpr std::size_t kSmallClass = 16;
 // Without a large class, a pass meets the classes by streams where the ends crowd: the grid's cells hold more than
-// this many ends on average over the ends (the sum of their counts squared per end), and classes make this many
-// times fewer pairs than pieces do.
+// kCrowd ends on average over the ends (the sum of their counts squared per end), and in the cells holding more than
+// kCrowd, the classes with ends there make kFewerClassPairs times fewer pairs than the ends do.
 constexpr std::uint64_t kCrowd = 64;
 constexpr std::uint64_t kFewerClassPairs = 4;
 constexpr std::size_t kCrowdSample = 16;
