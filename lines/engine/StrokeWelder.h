@@ -40,7 +40,16 @@
 // the far end of g's chain, and a member's ends while the class below has a piece below it other than that member's
 // chain end; the two highest (or lowest) pieces of a member list and the two lowest scores of distinct pieces tell
 // that. This work grows with the pairs of classes that meet (times the pairs of objects of a class's pieces, when
-// objects do not join), not with the pieces times the classes they meet.
+// objects do not join), not with the pieces times the classes they meet. The streams of at most 1 are planned per
+// class too: for each of a class's member lists, the classes it meets at most 1 that have members on that list's
+// object, with their lists; a piece then makes its streams from the plans of its one or two objects. What is left
+// per piece is the streams of at most 1 it makes, which the skip lists then pass over.
+//
+// Streams pay where classes are few next to the pieces whose ends crowd: with a class of more than a few pieces, or
+// where the ends crowd so that the candidate pairs are many times the pieces while the pairs of classes are fewer
+// still (both counted on the grid of the ends: the sum over its cells of their ends, or of the classes with ends
+// there, squared). Elsewhere, and always where every piece is a class of its own, the pass offers each candidate
+// pair as it is.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -171,7 +180,12 @@ class StrokeWelder {
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c.
   void PairPass(float b, float a, float c);
-  void EveryPairPass(float b, float a, float c);
+  // gridBuilt: BuildEndGrid(false) has been run for this pass.
+  void EveryPairPass(float b, float a, float c, bool gridBuilt = false);
+  // With the grid of all ends built and the pieces' hashes found (BuildClasses): whether they crowd so that the
+  // pairs of classes are many times fewer than the candidate pairs of pieces. If so, builds the classes (if built is
+  // false).
+  bool CrowdedInSmallClasses(bool built);
   // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
   // the ends of each class's first piece.
   void BuildEndGrid(bool classOnly);
@@ -193,6 +207,9 @@ class StrokeWelder {
     float q;
     std::uint8_t end;
   };
+  // Plans for each list of each class the meetings of lows_ on its object (planStart_, planned_); leaves none where
+  // objects join, or where the plans would be large.
+  void PlanLowLists();
   // For the pieces of class k, the lowest score above 1 of their streams to the classes it meets (meetings).
   void LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
                   std::vector<Reach>& reaches);
@@ -297,7 +314,7 @@ class StrokeWelder {
   std::vector<GroupEvent> fixedEvents_, heap_;
   std::vector<std::uint32_t> version_;
   std::vector<std::uint8_t> walked_;
-  std::unordered_map<SkipKey, std::vector<std::uint32_t>, SkipKeyHash> byList_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> byList_;  // (list, score, end) packed, stream
   // Per (list, score, end) with open set: positions of members matched at that score that their partner has left
   // since, which the skip lists may have passed over.
   std::unordered_map<SkipKey, std::set<std::uint32_t>, SkipKeyHash> reopened_;
@@ -309,6 +326,14 @@ class StrokeWelder {
   std::vector<std::uint32_t> lowStart_, aboveStart_;
   std::vector<std::uint32_t> classOrder_;  // the classes by their first pieces
   std::vector<Meeting> lows_, above_;
+  // The plan of list l of class k: the meetings e of lows_ from k whose class has a list on l's object, that list,
+  // in meeting order: planned_[planStart_[l] .. planStart_[l + 1]). planStart_ is empty where there is no plan.
+  struct Planned {
+    std::uint32_t e;
+    std::int32_t list;
+  };
+  std::vector<std::uint32_t> planStart_;
+  std::vector<Planned> planned_;
   // The two lowest scores of a set of streams, from distinct pieces g0 and g1 (-1 none).
   struct Lowest {
     float q0 = FLT_MAX, q1 = FLT_MAX;

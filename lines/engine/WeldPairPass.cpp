@@ -66,6 +66,12 @@ using PieceKey = std::array<std::uint32_t, 17>;
 
 // Classes up to this size are scanned member by member; larger ones get skip lists.
 constexpr std::size_t kSmallClass = 16;
+// Without a large class, a pass meets the classes by streams where the ends crowd: the grid's cells hold more than
+// kCrowd ends on average over the ends (the sum of their counts squared per end), and in the cells holding more than
+// kCrowd, the classes with ends there make kFewerClassPairs times fewer pairs than the ends do.
+constexpr std::uint64_t kCrowd = 64;
+constexpr std::uint64_t kFewerClassPairs = 4;
+constexpr std::size_t kCrowdSample = 16;
 
 }  // namespace
 
@@ -125,8 +131,8 @@ void StrokeWelder::BuildEndGrid(bool classOnly) {
   }
 }
 
-void StrokeWelder::EveryPairPass(float b, float a, float c) {
-  BuildEndGrid(false);
+void StrokeWelder::EveryPairPass(float b, float a, float c, bool gridBuilt) {
+  if (!gridBuilt) BuildEndGrid(false);
   const std::size_t groups = static_cast<std::size_t>(groupCount_);
   const std::size_t tasks = columns_ > 0 ? (groups + kGroupsPerTask - 1) / kGroupsPerTask : 0;
   const std::size_t slots = BatchSlots(workers_);
@@ -270,13 +276,28 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
     if (longest <= kSmallClass) return false;
   }
   classOf_.assign(n, -1);
-  // Equal keys side by side, each run in index order.
-  std::sort(order_.begin(), order_.end(), [&](std::uint32_t l, std::uint32_t r) {
-    if (hashes_[l] != hashes_[r]) return hashes_[l] < hashes_[r];
-    const PieceKey kl = keyOf(l), kr = keyOf(r);
-    if (kl != kr) return kl < kr;
-    return l < r;
-  });
+  // Equal keys side by side, each run in index order. Sorted by hash and index first: a run of one hash is nearly
+  // always one key, which a scan tells, and only a run that is not is sorted by its keys.
+  {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byHash(order_.size());
+    for (std::size_t k = 0; k < order_.size(); ++k) byHash[k] = {hashes_[order_[k]], order_[k]};
+    std::sort(byHash.begin(), byHash.end());
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = byHash[k].second;
+  }
+  for (std::size_t first = 0; first < order_.size();) {
+    std::size_t last = first + 1;
+    while (last < order_.size() && hashes_[order_[last]] == hashes_[order_[first]]) ++last;
+    const PieceKey key = keyOf(order_[first]);
+    bool one = true;
+    for (std::size_t k = first + 1; k < last && one; ++k) one = keyOf(order_[k]) == key;
+    if (!one)
+      std::sort(order_.begin() + static_cast<std::ptrdiff_t>(first), order_.begin() + static_cast<std::ptrdiff_t>(last),
+                [&](std::uint32_t l, std::uint32_t r) {
+                  const PieceKey kl = keyOf(l), kr = keyOf(r);
+                  return kl != kr ? kl < kr : l < r;
+                });
+    first = last;
+  }
   const std::vector<std::uint32_t>& order = order_;
   auto same = [&](std::uint32_t l, std::uint32_t r) { return hashes_[l] == hashes_[r] && keyOf(l) == keyOf(r); };
   classStart_.clear();
@@ -329,6 +350,43 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
   anyLargeList_ = false;
   for (std::size_t k = 0; k + 1 < listStart_.size(); ++k)
     anyLargeList_ = anyLargeList_ || listStart_[k + 1] - listStart_[k] > kSmallClass;
+  return true;
+}
+
+bool StrokeWelder::CrowdedInSmallClasses(bool built) {
+  // The grid of all ends holds them about one a cell, so the sum of its cells' counts squared is about the ends
+  // where they are apart, and near the candidate pairs where they crowd. Estimated from every kCrowdSample-th end in
+  // cell order (each adding its cell's count), which picks the ends of each cell in proportion to their number.
+  if (columns_ == 0) return false;
+  const std::uint64_t ends = cellEnds_.size();
+  std::uint64_t crowd = 0;
+  for (std::size_t t = 0; t < cellEnds_.size(); t += kCrowdSample) {
+    const std::uint32_t cell = endCell_[static_cast<std::size_t>(cellEnds_[t])];
+    crowd += kCrowdSample * std::uint64_t{cellStart_[cell + 1] - cellStart_[cell]};
+  }
+  if (crowd <= kCrowd * ends) return false;
+  // In the cells that crowd, the same sum over the classes with ends there, told apart by their pieces' hashes (the
+  // same for pieces alike, and rarely for others): about the pairs of classes the streams would score there.
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> crowded;  // (cell, hash)
+  std::uint64_t pieceCrowd = 0, classCrowd = 0;
+  for (std::size_t cell = 0; cell + 1 < cellStart_.size(); ++cell) {
+    const std::uint64_t count = cellStart_[cell + 1] - cellStart_[cell];
+    if (count <= kCrowd) continue;
+    pieceCrowd += count * count;
+    for (std::size_t t = cellStart_[cell]; t < cellStart_[cell + 1]; ++t)
+      crowded.emplace_back(static_cast<std::uint32_t>(cell), hashes_[static_cast<std::size_t>(cellEnds_[t]) >> 1]);
+  }
+  std::sort(crowded.begin(), crowded.end());
+  for (std::size_t first = 0; first < crowded.size();) {
+    std::uint64_t classes = 0;
+    std::size_t last = first;
+    for (; last < crowded.size() && crowded[last].first == crowded[first].first; ++last)
+      classes += last == first || crowded[last].second != crowded[last - 1].second ? 1 : 0;
+    classCrowd += classes * classes;
+    first = last;
+  }
+  if (pieceCrowd <= kFewerClassPairs * classCrowd) return false;
+  if (!built) BuildClasses(false);
   return true;
 }
 
@@ -442,6 +500,45 @@ void StrokeWelder::MeetClasses(float b, float a, float c) {
     }
     found[t] = {};
   }
+  PlanLowLists();
+}
+
+void StrokeWelder::PlanLowLists() {
+  // Every piece of class k meets the classes of lows_[lowStart_[k] ..] on its objects' lists there. For each list
+  // of k (one object) this plans, once, the meetings whose class has a list on that object, with that list: found by
+  // walking k's objects beside theirs (both in order). A piece then goes through the plans of its one or two
+  // objects, not through every meeting of its class. Where the table would be many times larger than the meetings
+  // and pieces it stands for, StreamsOfGroup looks the lists up piece by piece instead.
+  planStart_.clear();
+  planned_.clear();
+  if (settings_[kWeldBetweenObjects] != 0.0f) return;
+  const std::size_t classes = classStart_.size() - 1;
+  const std::size_t limit = 8 * (lows_.size() + length_.size());
+  std::vector<std::uint32_t> ownOf;  // the list of k each entry of planned_ is for, as it is found
+  for (std::size_t k = 0; k < classes; ++k) {
+    for (std::size_t e = lowStart_[k]; e < lowStart_[k + 1]; ++e) {
+      const std::size_t c = lows_[e].cls;
+      std::uint32_t theirs = classLists_[c];
+      for (std::uint32_t own = classLists_[k]; own < classLists_[k + 1] && theirs < classLists_[c + 1]; ++own) {
+        while (theirs < classLists_[c + 1] && listObject_[theirs] < listObject_[own]) ++theirs;
+        if (theirs == classLists_[c + 1] || listObject_[theirs] != listObject_[own]) continue;
+        planned_.push_back(Planned{static_cast<std::uint32_t>(e), static_cast<std::int32_t>(theirs)});
+        ownOf.push_back(own);
+      }
+    }
+    if (planned_.size() > limit || planned_.size() >= UINT32_MAX) {
+      planned_ = {};
+      return;
+    }
+  }
+  // By the list of k, each in meeting order (a stable counting sort).
+  planStart_.assign(listObject_.size() + 1, 0);
+  for (const std::uint32_t own : ownOf) ++planStart_[own + 1];
+  for (std::size_t l = 0; l < listObject_.size(); ++l) planStart_[l + 1] += planStart_[l];
+  std::vector<Planned> sorted(planned_.size());
+  std::vector<std::uint32_t> at(planStart_.begin(), planStart_.end() - 1);
+  for (std::size_t t = 0; t < planned_.size(); ++t) sorted[at[ownOf[t]]++] = planned_[t];
+  planned_.swap(sorted);
 }
 
 void StrokeWelder::LowerBelow(std::size_t k, const std::vector<Meeting>& meetings, std::vector<std::uint32_t>& members,
@@ -516,30 +613,55 @@ void StrokeWelder::StreamsOfGroup(std::size_t i, std::vector<Stream>& out) const
   const std::size_t n = length_.size();
   const std::size_t gEnd = std::min(n, (i + 1) * kGroupSize);
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  auto add = [&](std::size_t g, const Meeting& meeting, std::int32_t list0, std::int32_t list1) {
+    // Only if some member lies above g.
+    for (const std::int32_t list : {list0, list1}) {
+      if (list < 0 || listMembers_[listStart_[static_cast<std::size_t>(list) + 1] - 1] <= g) continue;
+      out.push_back(Stream{static_cast<std::int32_t>(g), static_cast<std::int32_t>(meeting.cls), list0, list1,
+                           meeting.q, std::uint8_t(meeting.ge), std::uint8_t(meeting.me)});
+      return;
+    }
+  };
   for (std::size_t g = i * kGroupSize; g < gEnd; ++g) {
     const std::int32_t own = classOf_[g];
     if (own < 0) continue;
-    for (std::size_t e = lowStart_[static_cast<std::size_t>(own)]; e < lowStart_[static_cast<std::size_t>(own) + 1];
-         ++e) {
-      const Meeting& meeting = lows_[e];
-      const std::int32_t cls = static_cast<std::int32_t>(meeting.cls);
-      // The members that may join g: all, or those that share an object with it.
-      std::int32_t lists[2] = {-1, -1};
-      if (betweenObjects) {
-        lists[0] = ListOf(cls, 0);
-      } else {
-        lists[0] = ListOf(cls, instance_[g]);
-        if (otherInstance_[g] != instance_[g]) lists[1] = ListOf(cls, otherInstance_[g]);
+    const std::size_t lowFirst = lowStart_[static_cast<std::size_t>(own)];
+    const std::size_t lowLast = lowStart_[static_cast<std::size_t>(own) + 1];
+    const bool two = otherInstance_[g] != instance_[g];
+    if (betweenObjects) {
+      // The members that may join g: all of them.
+      for (std::size_t e = lowFirst; e < lowLast; ++e)
+        add(g, lows_[e], static_cast<std::int32_t>(classLists_[lows_[e].cls]), -1);
+    } else if (!planStart_.empty()) {
+      // Those that share an object with g: the plans of g's one or two lists, merged in meeting order.
+      const std::size_t l0 = static_cast<std::size_t>(ListOf(own, instance_[g]));
+      const Planned *a = planned_.data() + planStart_[l0], *aEnd = planned_.data() + planStart_[l0 + 1];
+      const Planned *b = aEnd, *bEnd = aEnd;
+      if (two) {
+        const std::size_t l1 = static_cast<std::size_t>(ListOf(own, otherInstance_[g]));
+        b = planned_.data() + planStart_[l1];
+        bEnd = planned_.data() + planStart_[l1 + 1];
+      }
+      while (a != aEnd || b != bEnd) {
+        if (b == bEnd || (a != aEnd && a->e < b->e)) {
+          add(g, lows_[a->e], a->list, -1);
+          ++a;
+        } else if (a == aEnd || b->e < a->e) {
+          add(g, lows_[b->e], b->list, -1);
+          ++b;
+        } else {
+          add(g, lows_[a->e], a->list, b->list);
+          ++a;
+          ++b;
+        }
+      }
+    } else {
+      for (std::size_t e = lowFirst; e < lowLast; ++e) {
+        const std::int32_t cls = static_cast<std::int32_t>(lows_[e].cls);
+        std::int32_t lists[2] = {ListOf(cls, instance_[g]), two ? ListOf(cls, otherInstance_[g]) : -1};
         if (lists[0] < 0) std::swap(lists[0], lists[1]);
+        add(g, lows_[e], lists[0], lists[1]);
       }
-      bool any = false;  // some member above g
-      for (int k = 0; k < 2 && !any; ++k) {
-        if (lists[k] < 0) continue;
-        any = listMembers_[listStart_[static_cast<std::size_t>(lists[k]) + 1] - 1] > g;
-      }
-      if (any)
-        out.push_back(Stream{static_cast<std::int32_t>(g), cls, lists[0], lists[1], meeting.q, std::uint8_t(meeting.ge),
-                             std::uint8_t(meeting.me)});
     }
   }
 }
@@ -549,11 +671,20 @@ void StrokeWelder::PairPass(float b, float a, float c) {
     EveryPairPass(b, a, c);
     return;
   }
-  // Without a large class the pairs are few: each candidate pair is offered as it is.
-  const bool built = BuildClasses(search_ == PairSearch::kAuto);
+  // Without a large class the pairs are few, unless the ends crowd at a few points while being alike in small
+  // classes (ends that differ by rounding); each candidate pair is then offered as it is.
+  bool built = BuildClasses(search_ == PairSearch::kAuto);
   StopIfAborted();
+  if (search_ == PairSearch::kAuto && (!built || !anyLargeList_)) {
+    BuildEndGrid(false);
+    if (!CrowdedInSmallClasses(built)) {
+      EveryPairPass(b, a, c, true);
+      return;
+    }
+    built = true;
+  }
   // (Meeting holds a class in 30 bits: more classes than that would not fit in memory anyway.)
-  if (!built || (search_ == PairSearch::kAuto && !anyLargeList_) || classStart_.size() > (std::size_t{1} << 30)) {
+  if (!built || classStart_.size() > (std::size_t{1} << 30)) {
     EveryPairPass(b, a, c);
     return;
   }
@@ -794,22 +925,35 @@ void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams,
     }
   };
 
-  // The streams of piece base + k are [pieceFirst[k], pieceFirst[k + 1]), counted from `from`; and the walked
-  // streams of this group by (list, score, end of the members).
+  // The streams of piece base + k are [pieceFirst[k], pieceFirst[k + 1]), counted from `from`.
   std::array<std::uint32_t, kGroupSize + 1> pieceFirst{};
-  byList_.clear();
   if (anyWalked) {
     for (std::size_t s = from; s < to; ++s) ++pieceFirst[static_cast<std::uint32_t>(streams[s].g) - base + 1];
     for (std::uint32_t k = 0; k < G; ++k) pieceFirst[k + 1] += pieceFirst[k];
-    for (std::size_t s = from; s < to; ++s) {
-      if (!walked_[s - from]) continue;
-      for (const std::int32_t list : {streams[s].list0, streams[s].list1})
-        if (list >= 0)
-          byList_[SkipKey{list, ScoreBits(streams[s].q), streams[s].me, 1}].push_back(
-              static_cast<std::uint32_t>(s - from));
-    }
     for (std::uint32_t s = 0; s < to - from; ++s) refresh(s, false, 0, 0, 0);
   }
+  // The walked streams of this group by (list, score, end of the members), sorted when a member is first reopened:
+  // most groups reopen none.
+  byList_.clear();
+  bool byListMade = false;
+  auto listKey = [](std::int32_t list, float q, std::uint8_t me) {
+    return (std::uint64_t{static_cast<std::uint32_t>(list)} << 33) | (std::uint64_t{ScoreBits(q)} << 1) | me;
+  };
+  auto streamsOnList = [&](std::int32_t list, float q, std::uint8_t me) {
+    if (!byListMade) {
+      byListMade = true;
+      for (std::size_t s = from; s < to; ++s) {
+        if (!walked_[s - from]) continue;
+        for (const std::int32_t l : {streams[s].list0, streams[s].list1})
+          if (l >= 0)
+            byList_.push_back({listKey(l, streams[s].q, streams[s].me), static_cast<std::uint32_t>(s - from)});
+      }
+      std::sort(byList_.begin(), byList_.end());
+    }
+    const std::uint64_t key = listKey(list, q, me);
+    return std::equal_range(byList_.begin(), byList_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0},
+                            [](const auto& l, const auto& r) { return l.first < r.first; });
+  };
 
   const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
   std::size_t nextFixed = 0;
@@ -879,10 +1023,9 @@ void StrokeWelder::OfferGroup(std::size_t i, const std::vector<Stream>& streams,
           if (reopened) reopened_[SkipKey{list, ScoreBits(now), end, 1}].insert(position);
         }
         if (!reopened || !anyWalked) continue;
-        const auto affected = byList_.find(SkipKey{list, ScoreBits(now), end, 1});
-        if (affected == byList_.end()) continue;
-        for (const std::uint32_t s : affected->second)
-          if (s != e.s) refresh(s, true, jT, gT, mT);
+        const auto [first, last] = streamsOnList(list, now, end);
+        for (auto it = first; it != last; ++it)
+          if (it->second != e.s) refresh(it->second, true, jT, gT, mT);
       }
       if (!anyWalked || piece < base || piece >= base + G) continue;
       for (std::uint32_t s = pieceFirst[piece - base]; s < pieceFirst[piece - base + 1]; ++s)

@@ -214,6 +214,60 @@ TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
   }
 }
 
+// The default choice of the pair passes: streams where ends crowd in classes of a few pieces (ends that differ by
+// rounding, each near hundreds of others), the plain passes where ends are apart or each piece is a class of its
+// own. Either way the ends come out as the plain passes leave them.
+TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 0}, settings);
+  struct Case {
+    const char* name;
+    std::function<void(Kvo3DrawBrush&)> fill;
+    bool streamed;
+  };
+  const Case cases[] = {
+      {"near axis, classes of about 4", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 1500, 6, 40); }, true},
+      {"random contours",
+       [](Kvo3DrawBrush& d) {
+         synthetic::Options o;
+         o.segments = 3000;
+         synthetic::Fill(d, o);
+       },
+       false},
+      // Every piece alike only to itself, all through one point: classes make no fewer pairs than pieces.
+      {"spokes in distinct directions",
+       [](Kvo3DrawBrush& d) {
+         for (int k = 0; k < 600; ++k) {
+           const float a = 0.0104719755f * static_cast<float>(k);
+           d.AppendSegment(coincident::Segment(
+               Point2(80.0f, 60.0f), Point2(80.0f + 30.0f * std::cos(a), 60.0f + 30.0f * std::sin(a)), 0, 0, -100.0f));
+         }
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    c.fill(db);
+    auto weld = [&](StrokeWelder::PairSearch search) {
+      StrokeWelder welder(settings, 1.0f, nullptr, nullptr);
+      welder.SetPairSearch(search);
+      welder.BuildPieces(db.segments);
+      welder.JoinEnds();
+      std::vector<int> matches;
+      for (int x = 0; x < 2 * welder.PieceCount(); ++x) matches.push_back(welder.MatchedEnd(x));
+      return std::make_pair(welder.OffersMade(), matches);
+    };
+    const auto byDefault = weld(StrokeWelder::PairSearch::kAuto);
+    const auto plain = weld(StrokeWelder::PairSearch::kEveryPair);
+    const auto streamed = weld(StrokeWelder::PairSearch::kStreams);
+    EXPECT_EQ(byDefault.second, plain.second);
+    // The plain passes count every candidate pair as an offer, the streams only those they make.
+    EXPECT_EQ(byDefault.first, (c.streamed ? streamed : plain).first);
+    EXPECT_NE(streamed.first, plain.first);
+  }
+}
+
 TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
   coincident::Stacked(db, 200);
   FillLattice(db, 4, 1500);
