@@ -2096,6 +2096,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   WalkSharing sharing(scene, pass.abort);
   SightRaySetup rays = MakeSightRaySetup(scene);
   rays.abort = pass.abort;
+  rays.throughSample = true;
   std::vector<PairObject> bound(static_cast<std::size_t>(objects));
   // This pass's clusters and face pairs, kept for the next pass when it ends; the last pass's, when they are the same.
   KeptPass kept = TakeKeptPass(scene);

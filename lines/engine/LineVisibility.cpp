@@ -197,11 +197,50 @@ struct OutOfDepthRange {
   bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
 };
 
-// The point where the face's plane strictly crosses the ray between parameters a and b, if it does.
-bool StrictCrossing(const BucketFace& f, const Point3& pa, const Point3& pb, Point3& x) {
+// The largest magnitude of a coordinate of p.
+inline float Reach(const Point3& p) {
+  return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
+
+// How far a sample's end of the ray may lie beyond a face's plane and still be taken to lie on it, in a pass that
+// sets SightRaySetup::throughSample: kThroughSample times M, the largest magnitude of a camera coordinate of the
+// segment's ends (reach) and of the face's corners. With u = FLT_EPSILON / 2 and a unit normal, the distance of
+// the ray's end from the plane, computed, is off the distance of the sample's point from the face's plane by at most
+// about:
+//  - 10 u M: the two dot products (normal . end, normal . corner), each 3 u |x| <= 3 sqrt(3) u M;
+//  - 9 u M: the end, from the sample's point (its direction, scaled by the ray parameter: 2 u per coordinate, and
+//    3 u along the ray from the length);
+//  - 9 u M: the sample's point, interpolated between the segment's ends (about 5 u M per coordinate);
+//  - 10 u M: each end of an intersection line lies off the computed planes of the faces that make it by what their
+//    dot products and its interpolation along a face's side round off (0 for the corners of an object edge);
+//  - 10 u M: the camera-space corners of the face and of the line's faces, 3 u M per coordinate when the object and
+//    camera transforms are of the magnitude of the camera coordinates (far larger world coordinates round more);
+//  - the normal's direction, off by about 9 u for a face whose angles are 30 degrees or more, times the distance of
+//    the crossing (within the face) from its first corner: up to 16 u M for a face up to 1.8 M long.
+// That is 64 u M. A line made by nearly parallel faces lies off its true place by more (its crossing points slide
+// along the faces by the rounding over the sine of their angle): such rounding is not covered. Object edges are
+// looked at without the margin: the faces about an edge's end pass a few tens of u M from the samples next to it by
+// their true shape, and those samples keep the answers they always had.
+constexpr float kThroughSample = 32.0f * FLT_EPSILON;
+
+// The margin for face f of obj (a triangle) and a segment whose ends reach so far. Out of line: it is asked only for
+// faces that cross, in the intersection pass.
+[[gnu::noinline]] float ThroughSampleMargin(const LineSceneObject* obj, const BucketFace& f, float reach) {
+  const std::span<const Point3> verts = obj->Instance()->CamVerts();
+  const DWORD* v = obj->Instance()->mesh->faces()[static_cast<std::size_t>(f.face)].v;
+  return kThroughSample * std::max({reach, Reach(f.first), Reach(verts[v[1]]), Reach(verts[v[2]])});
+}
+
+// The point where the face (of obj) strictly crosses the ray between parameters a and b, if it does: pb (the ray's
+// start) lies on one side of its plane and pa, the sample's end, on the other. With reach >= 0 (the largest
+// magnitude of a camera coordinate of the segment's ends), pa must lie beyond the plane by more than
+// ThroughSampleMargin: a face through the sample's point does not hide it by rounding.
+bool StrictCrossing(const LineSceneObject* obj, const BucketFace& f, const Point3& pa, const Point3& pb, float reach,
+                    Point3& x) {
   const float ka = DotProd(f.normal, pa);
   const float kb = DotProd(f.normal, pb);
   if (!((ka > f.plane && kb < f.plane) || (ka < f.plane && kb > f.plane))) return false;
+  if (reach >= 0.0f && std::fabs(ka - f.plane) <= ThroughSampleMargin(obj, f, reach)) return false;
   const float r = std::fabs((kb - f.plane) / (kb - ka));
   x = pb * (1.0f - r) + pa * r;
   return true;
@@ -257,7 +296,7 @@ namespace {
 // A face strictly crosses the ray between parameters a and b and is neither exempt (own face, none-mask target) nor
 // clipped away.
 bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                          const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners,
+                          const SightRay& ray, float a, float b, float reach, const Point2& m, const EdgeOwners& owners,
                           const FBox2& query) {
   const float depth[2] = {ray.origin.z + ray.direction.z * a, ray.origin.z + ray.direction.z * b};
   if (MissesDepthRange(bucket, depth[0], depth[1])) return false;
@@ -266,7 +305,7 @@ bool BucketOccludesSample(const LineScene& scene, const FaceBucket& bucket, std:
   const LineSceneObject* obj = bucket.owner;
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     Point3 x;
-    if (!StrictCrossing(f, pa, pb, x)) return false;
+    if (!StrictCrossing(obj, f, pa, pb, reach, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
     if (PassedBy(obj, bucket, f.face, owners, query, m, depth)) return false;
     if ((f.flags & FF_NONE_MASK_TARGETS) && NoneMaskExempt(obj, FaceMtlId(obj, f.face), owners)) return false;
@@ -321,7 +360,7 @@ bool BucketCoversPoint(const LineScene& scene, const FaceBucket& bucket, std::ui
 
 // A face with hidden-mask targets naming the edge strictly crosses the ray between a and b.
 bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::uint32_t faces, std::uint32_t inside,
-                       const SightRay& ray, float a, float b, const Point2& m, const EdgeOwners& owners,
+                       const SightRay& ray, float a, float b, float reach, const Point2& m, const EdgeOwners& owners,
                        const FBox2& query) {
   const Point3 pa = ray.At(a);
   const Point3 pb = ray.At(b);
@@ -329,7 +368,7 @@ bool BucketHidesMasked(const LineScene& scene, const FaceBucket& bucket, std::ui
   return ForFacesAt(bucket, faces, inside, m, [&](const BucketFace& f) {
     if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
     Point3 x;
-    if (!StrictCrossing(f, pa, pb, x)) return false;
+    if (!StrictCrossing(obj, f, pa, pb, reach, x)) return false;
     if (OutsideClipPlanes(scene, x)) return false;
     if (!HiddenMaskHit(obj, FaceMtlId(obj, f.face), owners)) return false;
     // Own faces hide their edges here too.
@@ -350,6 +389,8 @@ struct SampleSights {
   bool parallel = scene.IsParallel();
   float pixelArea = std::fabs(scene.XScale() * scene.YScale());
   float parallelBias = std::sqrt(std::fabs(1.0e-4f / pixelArea));
+  // StrictCrossing's reach: -1 unless the pass lets faces through the samples' points pass by.
+  float reach = rays.throughSample ? std::max(Reach(p), Reach(q)) : -1.0f;
 
   bool At(int i, Point2& m, SightRay& ray, float& param) const {
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
@@ -416,7 +457,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
     const OutOfDepthRange outOfRange(ray, param, lower);
     const bool hidden =
         ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
+          return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, sights.reach, m, owners,
+                                      candidates.query);
         });
     if (hidden) occluded.Set(i);
 
@@ -460,8 +502,8 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
     if (mayMeetHiddenMask && hidden) {
       const bool dropped =
           ForCandidatesAt(candidates, m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
-            return (b.orFlags & FF_HIDDEN_MASK_TARGETS) &&
-                   BucketHidesMasked(scene, b, faces, inside, ray, param, lower, m, owners, candidates.query);
+            return (b.orFlags & FF_HIDDEN_MASK_TARGETS) && BucketHidesMasked(scene, b, faces, inside, ray, param, lower,
+                                                                             sights.reach, m, owners, candidates.query);
           });
       if (dropped) kept.Clear(i);
     }
@@ -530,7 +572,7 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
       const FaceStack* stack = obj->StackBucketOf(b);
       return ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
         Point3 x;
-        if (!StrictCrossing(f, pa, pb, x)) return false;
+        if (!StrictCrossing(obj, f, pa, pb, sights.reach, x)) return false;
         if (OutsideClipPlanes(scene, x)) return false;
         // A stack none of whose copies would be looked at here hides the sample from no edge.
         if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, depth)) return false;
@@ -559,7 +601,7 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
       ForFacesAt(b, faces, inside, m, [&](const BucketFace& f) {
         if (!(f.flags & FF_HIDDEN_MASK_TARGETS)) return false;
         Point3 x;
-        if (!StrictCrossing(f, pa, pb, x)) return false;
+        if (!StrictCrossing(obj, f, pa, pb, sights.reach, x)) return false;
         if (OutsideClipPlanes(scene, x)) return false;
         // Own faces hide their edges here too, so a stack hides if any copy would be looked at.
         if (stack && !StackCounts(obj, *stack, f.face, anyEdge, false, o.query, m, nullptr)) return false;

@@ -7,6 +7,10 @@
 // sample is looked at along its sight ray, from the eye (perspective) or from in front of the scene (parallel) to
 // the sample pulled towards the viewer by a hundredth of a pixel, so that the surface it lies on does not hide it.
 // A sample is hidden when a face of a candidate bucket strictly crosses that stretch of the ray, except:
+//  - in a pass that asks for it (SightRaySetup::throughSample; the intersection lines), a face whose plane passes
+//    through the sample's point, up to a bound on the rounding of the point and of the plane, relative to the
+//    magnitudes of their camera coordinates (ThroughSampleMargin in LineVisibility.cpp): the faces of other objects
+//    through an intersection line would otherwise hide some of its samples by rounding;
 //  - the edge's own faces (an edge never hides itself);
 //  - faces flagged FF_NO_MASKING (culled faces, and faces of a Line Functions material with masking off);
 //  - faces outside a clip plane of the pass's options;
@@ -88,6 +92,10 @@ struct EdgeOwners {
 struct SightRaySetup {
   float originDepth = 0.0f;     // parallel views: the camera z the rays start from
   float lowerParameter = 0.0f;  // 0, or -1e30 for a view without depth limits
+  // Whether a face whose plane passes through a sample's point, up to the rounding of the point and of the plane,
+  // leaves the sample unhidden (intersection lines: see the header comment). Off, such a face may hide it, or not,
+  // by rounding.
+  bool throughSample = false;
   // The pass's abort callback, when sampling is to stop early once the host's abort is raised (AbortRaised).
   const CheckAbortCallback* abort = nullptr;
 };

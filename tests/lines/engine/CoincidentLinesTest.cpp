@@ -432,13 +432,13 @@ TEST_F(CoincidentLinesTest, LinesApartBeyondTheReachOrOfOtherMaterialsUnderMaskT
 }  // namespace
 
 TEST_F(CoincidentLinesTest, AKeptLineIsHiddenOnlyByAFaceThatHoldsNoneOfItsCopies) {
-  // The other faces of a fan pass through each of its lines' samples, and hide some of a line's samples by rounding
-  // when they are not its own: some copies, made each with only its two faces exempt, have gaps. The line kept for
-  // them exempts the faces of every copy dropped for it and of the line kept the other way round (the fan gives the
-  // axis both ways), and is hidden by the face in front of the fan alone. In these fans a kept line would have gaps
-  // with its own two faces exempt in the first three fans, and with only the faces of its own copies in the second
-  // and third. The last fan's
-  // faces meet too many others for its search to be kept: each pass after the first searches anew, to the same lines.
+  // The other faces of a fan pass through each of its lines' samples. Taken as crossing wherever rounding puts the
+  // sample beyond them, they hid parts of these fans' lines: of copies, made each with only its two faces exempt, and
+  // of a kept line, which exempts the faces of every copy dropped for it and of the line kept the other way round
+  // (the fan gives the axis both ways), with its own two faces exempt in the first three fans, and with only the
+  // faces of its own copies in the second and third. Every line, copies too, is hidden by the face in front of the
+  // fan alone. The last fan's faces meet too many others for its search to be kept: each pass after the first
+  // searches anew, to the same lines.
   struct Case {
     int triangles;
     float turn;
@@ -465,7 +465,9 @@ TEST_F(CoincidentLinesTest, AKeptLineIsHiddenOnlyByAFaceThatHoldsNoneOfItsCopies
       const float y0 = std::min(s.s.start.y, s.s.end.y), y1 = std::max(s.s.start.y, s.s.end.y);
       return s.side == 1 ? (y0 < lo || y1 > hi) : (y1 > lo + 2.0f && y0 < hi - 2.0f);
     };
-    EXPECT_GT(std::count_if(every.begin(), every.end(), wrong), 0) << "some copies must be hidden by rounding";
+    for (const Seg& s : every)
+      EXPECT_FALSE(wrong(s)) << "copy " << (s.side == 1 ? "hidden " : "visible ") << s.s.start.x << "," << s.s.start.y
+                             << " - " << s.s.end.x << "," << s.s.end.y;
 
     const std::vector<Seg> once = ExtractWith(true, 1, line, rgc, true);
     EXPECT_LT(once.size() * 20, every.size());
@@ -538,4 +540,90 @@ TEST_F(CoincidentLinesTest, WithMapCoordinatesAFanKeepsALinePerOwnerFaceWithThat
   // Without map coordinates, copies of other owner faces are dropped as well.
   EXPECT_LT(plain.size(), once.size());
   edgetest::ExpectSameSegments(once, ExtractWith(true, 8, line, rgc, true));
+}
+
+namespace {
+
+// A quad of object space about the y axis, from y0 to y1, turned about it by `turn` from the x axis (its corners at
+// +-w along (cos turn, 0, sin turn)) and moved by `away` along its normal, towards +z (towards a camera on the +z
+// side of it) for away > 0.
+Mesh QuadAboutAxis(float w, float y0, float y1, float turn, float away) {
+  const float c = std::cos(turn), s = std::sin(turn);
+  const Point3 normal = Point3(-s, 0.0f, c) * (c < 0.0f ? -1.0f : 1.0f);
+  const Point3 u(w * c, 0.0f, w * s), at = normal * away;
+  return scenetest::Triangles({at - u + Point3(0.0f, y0, 0.0f), at + u + Point3(0.0f, y0, 0.0f),
+                               at + u + Point3(0.0f, y1, 0.0f), at - u + Point3(0.0f, y0, 0.0f),
+                               at + u + Point3(0.0f, y1, 0.0f), at - u + Point3(0.0f, y1, 0.0f)});
+}
+
+}  // namespace
+
+TEST_F(CoincidentLinesTest, AFaceOfAnotherObjectThroughTheFansAxisHidesNoneOfItsLines) {
+  // A fan's axis, where its lines lie, lies in the faces of a second object too: a quad seen nearly edge-on, or a
+  // second fan. Those faces hold none of the lines' copies; taken as crossing wherever rounding puts a sample beyond
+  // them, they hid parts of the lines of these fans. A quad in front of the fan hides the axis from y = -12 to -3;
+  // in the last case a quad nearly edge-on does, from the axis's own depth, through which it passes at a distance of
+  // a few times the rounding allowed for (and far above the rounding itself): it hides what it covers.
+  const float edgeOn = std::numbers::pi_v<float> / 2.0f;
+  struct Case {
+    const char* name;
+    float turn;         // of the fan of 24 triangles
+    float otherTurn;    // of the quad through the axis, or of the second fan
+    bool otherIsFan;    // a second fan of 48 triangles
+    float away = 0.0f;  // the quad that hides the axis from y = -12 to -3 at its depth, moved by this towards the eye
+  };
+  const Case cases[] = {
+      {"a quad through the axis", 0.729f, edgeOn + 0.006f, false},
+      {"a quad through the axis, turned a little less", 0.655f, edgeOn + 0.002f, false},
+      {"a quad through the axis, turned the other way", 0.988f, edgeOn - 0.004f, false},
+      {"a second fan", 0.322f, 0.639f, true},
+      {"a second fan, turned otherwise", 0.359f, 0.526f, true},
+      {"a quad beside the axis, nearer than it", 0.729f, edgeOn + 0.006f, false, 8.0e-4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(Fan(24, 12.0f, 16.0f, c.turn), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "fan");
+    if (c.otherIsFan)
+      f.Add(Fan(48, 11.0f, 16.0f, c.otherTurn), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl, true, "other");
+    else if (c.away == 0.0f)
+      f.Add(QuadAboutAxis(11.0f, -16.0f, 16.0f, c.otherTurn, 0.0f), At(0.0f, 0.0f, -60.0f), new scenetest::TwoSidedMtl);
+    if (c.away == 0.0f)
+      f.Add(edgetest::Quad(-20.0f, -8.0f, 20.0f, -2.0f), At(0.0f, 0.0f, -40.0f));
+    else
+      f.Add(QuadAboutAxis(11.0f, -12.0f, -3.0f, c.otherTurn, c.away), At(0.0f, 0.0f, -60.0f),
+            new scenetest::TwoSidedMtl);
+    Kvo3Lineset* set = NamedLineset("fan");
+    set->AppendObjects(TabOfItems<INode>({f.instances[0]->node}));
+    OnlyKinds(set, {3}, {3});
+    Kvo3Line* line = NewLine({set});
+    RenderGlobalContext* rgc = f.Finish();
+
+    ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    const float ya = TheLineScene().Project(Point3(0.0f, -12.0f, -60.0f)).y;
+    const float yb = TheLineScene().Project(Point3(0.0f, -3.0f, -60.0f)).y;
+    const float lo = std::min(ya, yb) - 1.0f, hi = std::max(ya, yb) + 1.0f;
+    // The fan's own lines (those with the other object lie on the axis too, but are another matter: see the README).
+    auto wrong = [&](const Seg& s) {
+      if (s.s.instance != s.s.otherInstance) return false;
+      const float y0 = std::min(s.s.start.y, s.s.end.y), y1 = std::max(s.s.start.y, s.s.end.y);
+      return s.side == 1 ? (y0 < lo || y1 > hi) : (y1 > lo + 2.0f && y0 < hi - 2.0f);
+    };
+    const std::vector<Seg> once = ExtractWith(true, 1, line, rgc, true);
+    const std::vector<Seg> every = ExtractWith(true, 1, line, rgc, false);
+    float hidden = 0.0f;
+    for (const std::vector<Seg>* segs : {&once, &every}) {
+      for (const Seg& s : *segs) {
+        hidden += s.side == 1 && s.s.instance == s.s.otherInstance ? s.Len() : 0.0f;
+        EXPECT_FALSE(wrong(s)) << (segs == &once ? "kept " : "copy ") << (s.side == 1 ? "hidden " : "visible ")
+                               << s.s.start.x << "," << s.s.start.y << " - " << s.s.end.x << "," << s.s.end.y;
+      }
+    }
+    EXPECT_GT(hidden, 0.0f);
+    edgetest::ExpectSameSegments(once, ExtractWith(true, 8, line, rgc, true));
+    edgetest::ExpectSameSegments(once, ExtractWith(false, 8, line, rgc, true));
+    edgetest::ExpectSameSegments(every, ExtractWith(true, 8, line, rgc, false));
+    renderer.Clear();
+  }
 }
