@@ -43,6 +43,7 @@ struct Outcome {
   std::vector<WeldedStroke> strokes;
   std::vector<std::uint32_t> links;
   std::int64_t offers = 0;
+  int byBestOffers = 0;  // passes decided by each end's best offer
 };
 
 using Search = StrokeWelder::PairSearch;
@@ -61,6 +62,7 @@ Outcome Weld(Kvo3DrawBrush& db, const float* settings, Search search, WorkerPool
   o.strokes = db.strokes;
   o.links = db.nextSegment;
   o.offers = welder.OffersMade();
+  o.byBestOffers = welder.PassesByBestOffers();
   return o;
 }
 
@@ -303,23 +305,38 @@ TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
   EXPECT_EQ(one.links, many.links);
 }
 
-// With eight threads a pass finds and offers in batches of other sizes than with one: both ways must leave the ends
-// as the plain passes on one thread do, on ends that differ by rounding (more pieces than one batch holds).
+// With eight threads a pass finds and offers in batches of other sizes than with one, and the ends look for their
+// best offers in tasks of their own: every way must leave the ends as the plain passes on one thread do, on ends
+// that differ by rounding (more pieces than one batch, or one task, holds).
 TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads) {
-  coincident::NearAxis(db, 2600, 9, 10);
+  struct Case {
+    const char* name;
+    std::function<void(Kvo3DrawBrush&)> fill;
+    Search search;
+  };
+  const Case cases[] = {
+      {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 2600, 9, 10); }, Search::kStreams},
+      {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 2600); }, Search::kNearest},
+  };
   WorkerPool eight(8);
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 1}, settings);
-  const Outcome plain = Weld(db, settings, Search::kEveryPair);
-  for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
-    SCOPED_TRACE(workers ? "eight threads" : "one thread");
-    const Outcome streamed = Weld(db, settings, Search::kStreams, workers);
-    ASSERT_EQ(plain.scores.size(), streamed.scores.size());
-    EXPECT_EQ(0, std::memcmp(plain.scores.data(), streamed.scores.data(), plain.scores.size() * sizeof(float)));
-    EXPECT_EQ(plain.matches, streamed.matches);
-    EXPECT_EQ(plain.links, streamed.links);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    c.fill(db);
+    const Outcome plain = Weld(db, settings, Search::kEveryPair);
+    for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
+      SCOPED_TRACE(workers ? "eight threads" : "one thread");
+      const Outcome other = Weld(db, settings, c.search, workers);
+      ASSERT_EQ(plain.scores.size(), other.scores.size());
+      EXPECT_EQ(0, std::memcmp(plain.scores.data(), other.scores.data(), plain.scores.size() * sizeof(float)));
+      EXPECT_EQ(plain.matches, other.matches);
+      EXPECT_EQ(plain.links, other.links);
+      EXPECT_EQ(c.search == Search::kNearest, other.byBestOffers > 0);
+    }
+    EXPECT_EQ(plain.matches, Weld(db, settings, Search::kEveryPair, &eight).matches);
   }
-  EXPECT_EQ(plain.matches, Weld(db, settings, Search::kEveryPair, &eight).matches);
 }
 
 // Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the scores of the pairs
