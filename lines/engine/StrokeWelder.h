@@ -51,15 +51,19 @@
 // there, squared). Where the ends are apart, the pass offers each candidate pair as it is.
 //
 // Where they crowd with nearly every piece a class of its own (spokes through one hub, each end there apart from
-// the others by rounding), the pass looks for each end's best offer instead. An end whose lowest offer comes from
+// the others by rounding), the pass starts from each end's best offer instead. An end whose lowest offer comes from
 // one piece alone ends up named by it and scored by it, whatever the order of the offers: that offer is below all
-// earlier ones, and every later one is above it. So when no end's lowest offer of at most 1 is tied, the pass is
-// done by finding each end's lowest offer and who makes it. An offer's score is at least its turn term, which grows
-// with the angle between the one piece's direction away from the joint and the opposite of the other's (and, above
-// 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the ends of a crowded
-// cell are sorted by direction, and an end looks at them outward from the direction that would continue it
-// straight, until the bound is above its best. When some end's best of at most 1 is tied, or the search looks at
-// more pairs than the plain pass would, the pass offers each candidate pair after all.
+// earlier ones, and every later one is above it. Ties are common there (rounding steps the scores), and they are
+// kept in pair order: an end's state as far as offers up to r go is made by those offers alone, and reads another
+// end's only on a tie at r, that of the end it names, as far as offers up to r go. So each end gets a level, at
+// first its lowest score, raised to s where an end it offers s (up to that end's level) is offered s by another
+// piece too; the offers of at most 1 up to the level of one of their ends are then made in pair order, and the rest
+// give only the lowest scores. An offer's score is at least its turn term,
+// which grows with the angle between the one piece's direction away from the joint and the opposite of the
+// other's (and, above 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the
+// ends of a crowded cell are sorted by direction, and an end looks at them outward from the direction that would
+// continue it straight, until the bound is above its best (or its level). Where the search looks at more ends than
+// the plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -200,9 +204,9 @@ class StrokeWelder {
   // classes, if built is false), or crowd otherwise.
   enum class Crowd { kApart, kInSmallClasses, kOfOwnClasses };
   Crowd CrowdOfEnds(bool built);
-  // With the grid of all ends built: gives every end its lowest offer and, where that is at most 1, the end that
-  // makes it, when no end's lowest offer of at most 1 is tied. Returns false, changing nothing, when some is, or when
-  // the search would cost more than the plain pass.
+  // With the grid of all ends built: leaves every end as the plain pass would, from each end's lowest offers and,
+  // where offers tie, those up to the levels the ties call for. Returns false, changing nothing, when the search
+  // would look at more ends than the plain pass scans.
   bool NearestPass(float b, float a, float c);
   // The offers to end x (as the plain pass scores them, the lower piece first) appended to out: with lowest, those
   // at its lowest score, else those at most cut. Returns the ends it looked at.
@@ -366,7 +370,7 @@ class StrokeWelder {
   };
   // NearestPass: the ends of each crowded cell by the angle of their direction away from the joint, over the
   // cell's range of cellEnds_ (nearAngle_, nearEnds_); the box of their points by cell (nearSlot_, -1: not sorted);
-  // per end its lowest offer and the end making it.
+  // per end its lowest score, its level and where its lowest offers start in its task's list.
   std::vector<double> nearAngle_;
   std::vector<std::int32_t> nearEnds_, nearSlot_;
   std::vector<Box> nearBox_;
