@@ -48,8 +48,22 @@
 // Streams pay where classes are few next to the pieces whose ends crowd: with a class of more than a few pieces, or
 // where the ends crowd so that the candidate pairs are many times the pieces while the pairs of classes are fewer
 // still (both counted on the grid of the ends: the sum over its cells of their ends, or of the classes with ends
-// there, squared). Elsewhere, and always where every piece is a class of its own, the pass offers each candidate
-// pair as it is.
+// there, squared). Where the ends are apart, the pass offers each candidate pair as it is.
+//
+// Where they crowd with nearly every piece a class of its own (spokes through one hub, each end there apart from
+// the others by rounding), the pass starts from each end's best offer instead. An end whose lowest offer comes from
+// one piece alone ends up named by it and scored by it, whatever the order of the offers: that offer is below all
+// earlier ones, and every later one is above it. Ties are common there (rounding steps the scores), and they are
+// kept in pair order: an end's state as far as offers up to r go is made by those offers alone, and reads another
+// end's only on a tie at r, that of the end it names, as far as offers up to r go. So each end gets a level, at
+// first its lowest score, raised to s where an end it offers s (up to that end's level) is offered s by another
+// piece too; the offers of at most 1 up to the level of one of their ends are then made in pair order, and the rest
+// give only the lowest scores. An offer's score is at least its turn term,
+// which grows with the angle between the one piece's direction away from the joint and the opposite of the
+// other's (and, above 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the
+// ends of a crowded cell are sorted by direction, and an end looks at them outward from the direction that would
+// continue it straight, until the bound is above its best (or its level). Where the search looks at more ends than
+// the plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -106,13 +120,16 @@ class StrokeWelder {
   // Fills brush.strokes, strokeCount and nextSegment (one entry per segment). Throws std::bad_alloc.
   void AssembleStrokes(Kvo3DrawBrush& brush, const PagedRecordArray<LineSegment>& segments);
 
-  // How a pair pass finds its offers: each candidate pair of pieces in turn, or by streams of classes, or (the
-  // default) by streams only where some class is large enough for pairs to be costly. The choice changes only the
-  // time and memory a pass takes; tests compare the two ways.
-  enum class PairSearch { kAuto, kEveryPair, kStreams };
+  // How a pair pass finds its offers: each candidate pair of pieces in turn, or by streams of classes, or by each
+  // end's best offer, or (the default) by streams or best offers only where the ends crowd so that pairs are costly.
+  // The choice changes only the time and memory a pass takes; tests compare the two ways. kNearest: by each end's best
+  // offer, or each candidate pair where that cannot tell (ties, no crowd to pay).
+  enum class PairSearch { kAuto, kEveryPair, kStreams, kNearest };
   void SetPairSearch(PairSearch search) { search_ = search; }
   // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
   std::int64_t OffersMade() const { return offersMade_; }
+  // Pair passes decided by each end's best offer so far.
+  int PassesByBestOffers() const { return passesByBestOffers_; }
   // The most streams and scored pairs of classes (or, in passes that offer each pair, offers) that a pass has held
   // at once so far.
   std::size_t MostHeld() const { return mostHeld_; }
@@ -182,10 +199,19 @@ class StrokeWelder {
   void PairPass(float b, float a, float c);
   // gridBuilt: BuildEndGrid(false) has been run for this pass.
   void EveryPairPass(float b, float a, float c, bool gridBuilt = false);
-  // With the grid of all ends built and the pieces' hashes found (BuildClasses): whether they crowd so that the
-  // pairs of classes are many times fewer than the candidate pairs of pieces. If so, builds the classes (if built is
-  // false).
-  bool CrowdedInSmallClasses(bool built);
+  // With the grid of all ends built and the pieces' hashes found (BuildClasses): whether the ends are apart, or
+  // crowd so that the pairs of classes are many times fewer than the candidate pairs of pieces (then builds the
+  // classes, if built is false), or crowd otherwise.
+  enum class Crowd { kApart, kInSmallClasses, kOfOwnClasses };
+  Crowd CrowdOfEnds(bool built);
+  // With the grid of all ends built: leaves every end as the plain pass would, from each end's lowest offers and,
+  // where offers tie, those up to the levels the ties call for. Returns false, changing nothing, when the search
+  // would look at more ends than the plain pass scans.
+  bool NearestPass(float b, float a, float c);
+  // The offers to end x (as the plain pass scores them, the lower piece first) appended to out: with lowest, those
+  // at its lowest score, else those at most cut. Returns the ends it looked at.
+  std::uint64_t OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
+                         std::vector<Offer>& out) const;
   // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
   // the ends of each class's first piece.
   void BuildEndGrid(bool classOnly);
@@ -342,6 +368,14 @@ class StrokeWelder {
     // The lowest but that of piece skip.
     float Without(std::int32_t skip) const { return g0 >= 0 && g0 == skip ? q1 : q0; }
   };
+  // NearestPass: the ends of each crowded cell by the angle of their direction away from the joint, over the
+  // cell's range of cellEnds_ (nearAngle_, nearEnds_); the box of their points by cell (nearSlot_, -1: not sorted);
+  // per end its lowest score, its level and where its lowest offers start in its task's list.
+  std::vector<double> nearAngle_;
+  std::vector<std::int32_t> nearEnds_, nearSlot_;
+  std::vector<Box> nearBox_;
+  std::vector<float> nearScore_, nearLevel_;
+  std::vector<std::uint32_t> nearFirst_;
   std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass
   std::vector<std::vector<std::size_t>> groupStreams_;  // per slot: where each of its task's groups' streams start
   std::vector<std::vector<Candidate>> candidates_;
@@ -350,6 +384,7 @@ class StrokeWelder {
   PairSearch search_ = PairSearch::kAuto;
   std::int64_t offersMade_ = 0;
   std::size_t mostHeld_ = 0;
+  int passesByBestOffers_ = 0;
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes
   std::int64_t progressMarks_ = 0;
   int progressTotal_ = 0;

@@ -1,6 +1,7 @@
 // The pair pass of StrokeWelder: which ends of nearby pieces may join, and how well.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -72,6 +73,9 @@ constexpr std::size_t kSmallClass = 16;
 constexpr std::uint64_t kCrowd = 64;
 constexpr std::uint64_t kFewerClassPairs = 4;
 constexpr std::size_t kCrowdSample = 16;
+// Cells of more ends than this are searched by direction when each end looks for its best offer.
+constexpr std::size_t kScanCell = 32;
+constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -353,18 +357,18 @@ bool StrokeWelder::BuildClasses(bool onlyLarge) {
   return true;
 }
 
-bool StrokeWelder::CrowdedInSmallClasses(bool built) {
+StrokeWelder::Crowd StrokeWelder::CrowdOfEnds(bool built) {
   // The grid of all ends holds them about one a cell, so the sum of its cells' counts squared is about the ends
   // where they are apart, and near the candidate pairs where they crowd. Estimated from every kCrowdSample-th end in
   // cell order (each adding its cell's count), which picks the ends of each cell in proportion to their number.
-  if (columns_ == 0) return false;
+  if (columns_ == 0) return Crowd::kApart;
   const std::uint64_t ends = cellEnds_.size();
   std::uint64_t crowd = 0;
   for (std::size_t t = 0; t < cellEnds_.size(); t += kCrowdSample) {
     const std::uint32_t cell = endCell_[static_cast<std::size_t>(cellEnds_[t])];
     crowd += kCrowdSample * std::uint64_t{cellStart_[cell + 1] - cellStart_[cell]};
   }
-  if (crowd <= kCrowd * ends) return false;
+  if (crowd <= kCrowd * ends) return Crowd::kApart;
   // In the cells that crowd, the same sum over the classes with ends there, told apart by their pieces' hashes (the
   // same for pieces alike, and rarely for others): about the pairs of classes the streams would score there.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> crowded;  // (cell, hash)
@@ -385,9 +389,9 @@ bool StrokeWelder::CrowdedInSmallClasses(bool built) {
     classCrowd += classes * classes;
     first = last;
   }
-  if (pieceCrowd <= kFewerClassPairs * classCrowd) return false;
+  if (pieceCrowd <= kFewerClassPairs * classCrowd) return Crowd::kOfOwnClasses;
   if (!built) BuildClasses(false);
-  return true;
+  return Crowd::kInSmallClasses;
 }
 
 std::int32_t StrokeWelder::ListOf(std::int32_t cls, std::int32_t v) const {
@@ -673,12 +677,18 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   }
   // Without a large class the pairs are few, unless the ends crowd at a few points while being alike in small
   // classes (ends that differ by rounding); each candidate pair is then offered as it is.
+  if (search_ == PairSearch::kNearest) {
+    BuildEndGrid(false);
+    if (!NearestPass(b, a, c)) EveryPairPass(b, a, c, true);
+    return;
+  }
   bool built = BuildClasses(search_ == PairSearch::kAuto);
   StopIfAborted();
   if (search_ == PairSearch::kAuto && (!built || !anyLargeList_)) {
     BuildEndGrid(false);
-    if (!CrowdedInSmallClasses(built)) {
-      EveryPairPass(b, a, c, true);
+    const Crowd crowd = CrowdOfEnds(built);
+    if (crowd != Crowd::kInSmallClasses) {
+      if (crowd == Crowd::kApart || !NearestPass(b, a, c)) EveryPairPass(b, a, c, true);
       return;
     }
     built = true;
@@ -731,6 +741,256 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
   CountVisited(all);
   visitedBefore_ += all;
+}
+
+std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
+                                     std::vector<Offer>& out) const {
+  const Box& box = endBox_[x];
+  if (box.Empty()) return 0;
+  const std::size_t first = out.size();
+  const std::size_t g = x >> 1;
+  const bool betweenObjects = settings_[kWeldBetweenObjects] != 0.0f;
+  const float sign = (x & 1) ? -1.0f : 1.0f;
+  const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
+  std::uint64_t looked = 0;
+  auto consider = [&](std::int32_t y) {
+    ++looked;
+    const std::size_t m = static_cast<std::size_t>(y) >> 1;
+    if (m == g || !box.Overlaps(endBox_[static_cast<std::size_t>(y)])) return;
+    if (link_[g] == static_cast<int>(m) || link_[m] == static_cast<int>(g)) return;
+    if (!betweenObjects && instance_[g] != instance_[m] && instance_[g] != otherInstance_[m] &&
+        otherInstance_[g] != instance_[m] && otherInstance_[g] != otherInstance_[m])
+      return;
+    // Scored as the plain pass scores the pair, the lower piece first; the offer may go to g's other end.
+    Offer o;
+    if (!ScorePieces(static_cast<int>(std::min(g, m)), static_cast<int>(std::max(g, m)), b, a, c, o)) return;
+    if ((g < m ? 2 * g + o.ge : 2 * g + o.me) != x || o.q > cut) return;
+    if (lowest && o.q < cut) {
+      out.resize(first);
+      cut = o.q;
+    }
+    out.push_back(o);
+  };
+  // How far from aim the direction of an end within gap of x may be for a pairing of the two to score at most cut.
+  // Its score is at least the turn term (1 + the cosine of that angle) times a, less rounding; above 1 the gap term
+  // lowers it, by at most its own share: the gap over b, times at most 9 for pieces side by side.
+  auto within = [&](double gap) {
+    const double most = 9.001 * gap * (1.0 + 1e-5) / double(b);  // the gap term before the turn, at most
+    const double score = double(cut) / (1.0 - 1e-5);
+    double turn = score;  // the turn term at which the score may reach cut
+    if (score >= 1.0) {
+      if (most >= 1.0) return kPi;
+      turn = 1.0 + (score - 1.0) / (1.0 - most);
+    }
+    const double cosine = 1.0 - 2e-6 - turn / double(a);
+    return cosine <= -1.0 ? kPi : std::acos(std::min(1.0, cosine)) + 1e-6 + 1e-7;
+  };
+  const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
+  const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
+  for (int cy = cy0; cy <= cy1; ++cy) {
+    for (int cx = cx0; cx <= cx1; ++cx) {
+      const std::size_t cell = std::size_t(cy) * std::size_t(columns_) + std::size_t(cx);
+      const std::size_t from = cellStart_[cell], to = cellStart_[cell + 1];
+      const std::int32_t slot = nearSlot_[cell];
+      if (slot < 0) {
+        for (std::size_t k = from; k < to; ++k)
+          if (box.Overlaps(cellBoxes_[k])) consider(cellEnds_[k]);
+        continue;
+      }
+      const Box& points = nearBox_[static_cast<std::size_t>(slot)];
+      const Point2 p = point_[x];
+      const double gx = std::max(std::fabs(double(p.x) - points.minX), std::fabs(double(p.x) - points.maxX));
+      const double gy = std::max(std::fabs(double(p.y) - points.minY), std::fabs(double(p.y) - points.maxY));
+      const double gap = std::sqrt(gx * gx + gy * gy);
+      // Outward from aim both ways round: what is left lies beyond the nearer of the two ends reached.
+      const double* angle = nearAngle_.data() + from;
+      const std::int32_t* near = nearEnds_.data() + from;
+      const std::size_t size = to - from;
+      std::size_t up = static_cast<std::size_t>(std::lower_bound(angle, angle + size, aim) - angle) % size;
+      std::size_t down = (up + size - 1) % size;
+      auto apart = [&](std::size_t k) {
+        const double d = std::fabs(angle[k] - aim);
+        return d > kPi ? 2.0 * kPi - d : d;
+      };
+      float limitFor = cut;
+      double limit = within(gap);
+      for (std::size_t seen = 0; seen < size; ++seen) {
+        const double du = apart(up), dd = apart(down);
+        const bool upward = du <= dd;
+        if (cut != limitFor) {
+          limitFor = cut;
+          limit = within(gap);
+        }
+        if ((upward ? du : dd) > limit) break;
+        if (upward) {
+          consider(near[up]);
+          up = up + 1 == size ? 0 : up + 1;
+        } else {
+          consider(near[down]);
+          down = down == 0 ? size - 1 : down - 1;
+        }
+      }
+    }
+  }
+  return looked;
+}
+
+bool StrokeWelder::NearestPass(float b, float a, float c) {
+  // An end's state (its score, whom it names) as far as offers up to some score r go is made by those offers
+  // alone: the first of them is below every earlier one. It reads another end's state only on a tie, an offer equal
+  // to its score r, and then that of the end it names, which offered it r, as far as offers up to r go. So each end
+  // x gets a level, at first its lowest score; where x is offered its level, or any score up to it, by two pieces,
+  // those pieces' levels are raised to that score. Making in pair order the offers of at most 1 that are up to the
+  // level of one of their ends then leaves every end as every offer would, as far as its level.
+  if (columns_ == 0) return false;
+  const std::size_t cells = cellStart_.size() - 1;
+  // The ends of each crowded cell by the angle of their direction away from the joint (a piece's direction from
+  // end 0, its opposite from end 1), and the box of their points. The search may look at no more ends than the
+  // plain pass would: about the sum of the cells' ends squared.
+  nearSlot_.assign(cells, -1);
+  nearBox_.clear();
+  nearAngle_.resize(cellEnds_.size());
+  nearEnds_.resize(cellEnds_.size());
+  std::uint64_t budget = 16 * std::uint64_t{cellEnds_.size()};
+  std::vector<std::pair<double, std::int32_t>> byAngle;
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const std::size_t from = cellStart_[cell], to = cellStart_[cell + 1];
+    budget += std::uint64_t{to - from} * (to - from);
+    if (to - from <= kScanCell) continue;
+    byAngle.clear();
+    Box points;
+    for (std::size_t k = from; k < to; ++k) {
+      const std::size_t y = static_cast<std::size_t>(cellEnds_[k]);
+      const Point2 d = dir_[y >> 1];
+      const double sign = (y & 1) ? -1.0 : 1.0;
+      byAngle.emplace_back(std::atan2(sign * d.y, sign * d.x), cellEnds_[k]);
+      points.Add(Box::Around(point_[y], 0.0f));
+    }
+    std::sort(byAngle.begin(), byAngle.end());
+    for (std::size_t k = from; k < to; ++k) {
+      nearAngle_[k] = byAngle[k - from].first;
+      nearEnds_[k] = byAngle[k - from].second;
+    }
+    nearSlot_[cell] = static_cast<std::int32_t>(nearBox_.size());
+    nearBox_.push_back(points);
+  }
+  StopIfAborted();
+
+  // Each end's lowest offers, by the workers, each task into lists of its own.
+  const std::size_t ends = endBox_.size();
+  constexpr std::size_t kEndsPerTask = 1024;
+  const std::size_t tasks = (ends + kEndsPerTask - 1) / kEndsPerTask;
+  std::vector<std::vector<Offer>> lowest(tasks);
+  nearFirst_.assign(ends + 1, 0);  // end x's offers: lowest[task][nearFirst_[x] .. nearFirst_[x + 1]) of its task
+  std::atomic<bool> giveUp{false};
+  std::atomic<std::uint64_t> spent{0};
+  auto task = [&](int t) {
+    std::uint64_t looked = 0;
+    std::vector<Offer>& out = lowest[static_cast<std::size_t>(t)];
+    const std::size_t first = static_cast<std::size_t>(t) * kEndsPerTask, last = std::min(ends, first + kEndsPerTask);
+    for (std::size_t x = first; x < last && !giveUp.load(std::memory_order_relaxed); ++x) {
+      nearFirst_[x] = static_cast<std::uint32_t>(out.size());
+      looked += OffersTo(x, INFINITY, true, b, a, c, out);
+      if (looked > 4096) {
+        if (spent.fetch_add(looked, std::memory_order_relaxed) + looked > budget)
+          giveUp.store(true, std::memory_order_relaxed);
+        looked = 0;
+      }
+    }
+    spent.fetch_add(looked, std::memory_order_relaxed);
+    if (last == ends) nearFirst_[ends] = static_cast<std::uint32_t>(out.size());
+  };
+  if (workers_) {
+    workers_->ForEach(static_cast<int>(tasks), task);
+  } else {
+    for (std::size_t t = 0; t < tasks; ++t) task(static_cast<int>(t));
+  }
+  std::uint64_t looked = spent.load();
+  StopIfAborted();
+  if (giveUp.load()) {
+    offersMade_ += static_cast<std::int64_t>(looked);
+    return false;
+  }
+  auto offersOf = [&](std::size_t x) {
+    const std::vector<Offer>& list = lowest[x / kEndsPerTask];
+    const std::size_t last = (x + 1) % kEndsPerTask == 0 || x + 1 == ends ? list.size() : nearFirst_[x + 1];
+    return std::make_pair(list.data() + nearFirst_[x], list.data() + last);
+  };
+  // The levels, raised where ties call for it; the offers up to a raised level are found again.
+  nearLevel_.assign(ends, -INFINITY);
+  nearScore_.assign(ends, INFINITY);
+  for (std::size_t x = 0; x < ends; ++x) {
+    const auto [from, to] = offersOf(x);
+    if (from != to) nearScore_[x] = nearLevel_[x] = from->q;
+  }
+  std::vector<Offer> raised;
+  std::vector<std::pair<std::size_t, float>> work;
+  // The other ends of the offers to x in [from, to) (x's ends first) that are tied at a score up to 1.
+  std::vector<std::pair<float, std::size_t>> by;
+  auto tiedAt = [&](std::size_t x, const Offer* from, const Offer* to) {
+    by.clear();
+    for (const Offer* o = from; o != to; ++o)
+      if (o->q <= 1.0f)
+        by.emplace_back(
+            o->q, 2 * std::size_t(o->g) + o->ge == x ? 2 * std::size_t(o->m) + o->me : 2 * std::size_t(o->g) + o->ge);
+    std::sort(by.begin(), by.end());
+    by.erase(std::unique(by.begin(), by.end()), by.end());
+    for (std::size_t k = 0; k < by.size(); ++k) {
+      const bool tie =
+          (k > 0 && by[k - 1].first == by[k].first) || (k + 1 < by.size() && by[k + 1].first == by[k].first);
+      if (tie) work.emplace_back(by[k].second, by[k].first);
+    }
+  };
+  for (std::size_t x = 0; x < ends; ++x) {
+    const auto [from, to] = offersOf(x);
+    if (to - from > 1) tiedAt(x, from, to);
+  }
+  while (!work.empty()) {
+    const auto [y, r] = work.back();
+    work.pop_back();
+    if (r <= nearLevel_[y]) continue;
+    nearLevel_[y] = r;
+    const std::size_t first = raised.size();
+    looked += OffersTo(y, r, false, b, a, c, raised);
+    if (looked > budget) {
+      offersMade_ += static_cast<std::int64_t>(looked);
+      return false;
+    }
+    tiedAt(y, raised.data() + first, raised.data() + raised.size());
+  }
+  offersMade_ += static_cast<std::int64_t>(looked);
+
+  // The offers of at most 1 up to a level, in pair order.
+  for (const std::vector<Offer>& list : lowest)
+    for (const Offer& o : list)
+      if (o.q <= 1.0f) raised.push_back(o);
+  std::erase_if(raised, [](const Offer& o) { return !(o.q <= 1.0f); });
+  // Keyed (g's group, m's group) and (g, m); m below 2^31.
+  struct Keyed {
+    std::uint64_t groups, pieces;
+    std::uint32_t k;
+    bool operator<(const Keyed& o) const { return groups != o.groups ? groups < o.groups : pieces < o.pieces; }
+  };
+  std::vector<Keyed> order(raised.size());
+  for (std::size_t k = 0; k < raised.size(); ++k) {
+    const std::uint64_t g = static_cast<std::uint32_t>(raised[k].g), m = static_cast<std::uint32_t>(raised[k].m);
+    order[k] = {(g / kGroupSize) << 32 | m / kGroupSize, g << 32 | m, static_cast<std::uint32_t>(k)};
+  }
+  std::sort(order.begin(), order.end());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && order[k].pieces == order[k - 1].pieces) continue;
+    const Offer& o = raised[order[k].k];
+    const int xg = 2 * o.g + o.ge, xm = 2 * o.m + o.me;
+    TakeOffer(xg, xm, o.q);
+    TakeOffer(xm, xg, o.q);
+  }
+  // Above 1 only the lowest score counts.
+  for (std::size_t x = 0; x < ends; ++x) score_[x] = std::min(score_[x], nearScore_[x]);
+  ++passesByBestOffers_;
+  const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
+  CountVisited(all);
+  visitedBefore_ += all;
+  return true;
 }
 
 void StrokeWelder::Lowest::Add(float q, std::int32_t g) {

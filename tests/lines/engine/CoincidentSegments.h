@@ -2,7 +2,8 @@
 // Draw-brush contents whose stroke ends coincide by the thousand, as meshes with stacked duplicate faces or many
 // faces crossing on one axis leave them: `Stacked` repeats one triangle's outline `copies` times, `Axis` lays
 // `count` intersection segments of distinct object pairs on one line, `Star` ends `count` spokes at one hub,
-// `NearAxis` lays segments along one axis whose ends differ by rounding.
+// `NearAxis` lays segments along one axis whose ends differ by rounding, `Hub` ends `count` spokes of distinct
+// directions at one hub, each end there apart from the others by rounding.
 
 #include <cmath>
 #include <cstdint>
@@ -65,6 +66,24 @@ inline void NearAxis(Kvo3DrawBrush& db, int count, int cuts = 6, int variants = 
     s.startDepth = Nudged(-100.0f, variant % 4);
     s.endDepth = Nudged(-100.0f, variant % 3);
     db.AppendSegment(s);
+  }
+}
+
+// `count` spokes through one hub in as many directions (turning by a golden angle), pointing in and out: each spoke's
+// hub end is a point 20 to 26 pixels out plus as much back along its direction, which rounds it a little apart from
+// the hub and from every other, so that no two pieces are alike and every hub end is near every other. The spokes
+// grow with their number, so that their rim ends stay as far apart.
+inline void Hub(Kvo3DrawBrush& db, int count) {
+  const Point2 hub(80.0f, 60.0f);
+  const float length = 20.0f + 0.025f * static_cast<float>(count);
+  for (int k = 0; k < count; ++k) {
+    const float a = 2.3999632f * static_cast<float>(k);
+    const Point2 d(std::cos(a), std::sin(a));
+    const float r = 20.0f + static_cast<float>(k % 7);
+    const Point2 out(hub.x + r * d.x, hub.y + r * d.y);
+    const Point2 end(out.x - r * d.x, out.y - r * d.y);
+    const Point2 rim(hub.x + (length + r) * d.x, hub.y + (length + r) * d.y);
+    db.AppendSegment(k % 2 ? Segment(end, rim, 0, 0, -100.0f) : Segment(rim, end, 0, 0, -100.0f));
   }
 }
 

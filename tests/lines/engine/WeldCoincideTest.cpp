@@ -43,11 +43,14 @@ struct Outcome {
   std::vector<WeldedStroke> strokes;
   std::vector<std::uint32_t> links;
   std::int64_t offers = 0;
+  int byBestOffers = 0;  // passes decided by each end's best offer
 };
 
-Outcome Weld(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPool* workers = nullptr) {
+using Search = StrokeWelder::PairSearch;
+
+Outcome Weld(Kvo3DrawBrush& db, const float* settings, Search search, WorkerPool* workers = nullptr) {
   StrokeWelder welder(settings, 1.0f, nullptr, workers);
-  welder.SetPairSearch(reference ? StrokeWelder::PairSearch::kEveryPair : StrokeWelder::PairSearch::kStreams);
+  welder.SetPairSearch(search);
   welder.BuildPieces(db.segments);
   welder.JoinEnds();
   Outcome o;
@@ -59,23 +62,29 @@ Outcome Weld(Kvo3DrawBrush& db, const float* settings, bool reference, WorkerPoo
   o.strokes = db.strokes;
   o.links = db.nextSegment;
   o.offers = welder.OffersMade();
+  o.byBestOffers = welder.PassesByBestOffers();
   return o;
 }
 
+// The streams and the best-offer search against the plain passes.
 void ExpectSame(Kvo3DrawBrush& db, const float* settings, const std::string& what) {
-  SCOPED_TRACE(what);
-  const Outcome plain = Weld(db, settings, true);
-  const Outcome streamed = Weld(db, settings, false);
-  ASSERT_EQ(plain.scores.size(), streamed.scores.size());
-  for (std::size_t x = 0; x < plain.scores.size(); ++x) {
-    ASSERT_EQ(std::memcmp(&plain.scores[x], &streamed.scores[x], sizeof(float)), 0)
-        << "end " << x << ": " << plain.scores[x] << " vs " << streamed.scores[x];
-    ASSERT_EQ(plain.matches[x], streamed.matches[x]) << "end " << x;
+  const Outcome plain = Weld(db, settings, Search::kEveryPair);
+  for (const Search search : {Search::kStreams, Search::kNearest}) {
+    SCOPED_TRACE(what + (search == Search::kStreams ? " (streams)" : " (best offers)"));
+    const Outcome other = Weld(db, settings, search);
+    ASSERT_EQ(plain.scores.size(), other.scores.size());
+    for (std::size_t x = 0; x < plain.scores.size(); ++x) {
+      ASSERT_EQ(std::memcmp(&plain.scores[x], &other.scores[x], sizeof(float)), 0)
+          << "end " << x << ": " << plain.scores[x] << " vs " << other.scores[x];
+      ASSERT_EQ(plain.matches[x], other.matches[x]) << "end " << x;
+    }
+    ASSERT_EQ(plain.strokes.size(), other.strokes.size());
+    EXPECT_EQ(0, std::memcmp(plain.strokes.data(), other.strokes.data(), plain.strokes.size() * sizeof(WeldedStroke)));
+    EXPECT_EQ(plain.links, other.links);
+    if (search == Search::kStreams) {
+      EXPECT_LE(other.offers, plain.offers);
+    }
   }
-  ASSERT_EQ(plain.strokes.size(), streamed.strokes.size());
-  EXPECT_EQ(0, std::memcmp(plain.strokes.data(), streamed.strokes.data(), plain.strokes.size() * sizeof(WeldedStroke)));
-  EXPECT_EQ(plain.links, streamed.links);
-  EXPECT_LE(streamed.offers, plain.offers);
 }
 
 class WeldCoincideTest : public ::testing::Test {
@@ -175,6 +184,8 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
        }},
       // Ends that differ by rounding: many small classes, each end near every end at its point.
       {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 400, 4, 6); }},
+      // Each piece a class of its own, every end at the hub near every other: the best offers decide.
+      {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 500); }},
   };
   for (const Case& c : cases) {
     Refill();
@@ -206,7 +217,7 @@ TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
     for (int k = 0; k < 2; ++k) {
       Refill();
       c.fill(db, k == 0 ? 3000 : 12000);
-      offers[k] = Weld(db, settings, false).offers;
+      offers[k] = Weld(db, settings, Search::kStreams).offers;
     }
     // Plain passes would make about 16 times as many offers for 4 times the ends.
     EXPECT_LT(offers[1], 6 * offers[0] + 1000) << offers[0] << " then " << offers[1];
@@ -215,25 +226,26 @@ TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
 }
 
 // The default choice of the pair passes: streams where ends crowd in classes of a few pieces (ends that differ by
-// rounding, each near hundreds of others), the plain passes where ends are apart or each piece is a class of its
-// own. Either way the ends come out as the plain passes leave them.
+// rounding, each near hundreds of others), each end's best offer where they crowd with each piece a class of its
+// own, the plain passes where ends are apart. Either way the ends come out as the plain passes leave them.
 TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 0}, settings);
   struct Case {
     const char* name;
     std::function<void(Kvo3DrawBrush&)> fill;
-    bool streamed;
+    Search taken;
   };
   const Case cases[] = {
-      {"near axis, classes of about 4", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 1500, 6, 40); }, true},
+      {"near axis, classes of about 4", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 1500, 6, 40); },
+       Search::kStreams},
       {"random contours",
        [](Kvo3DrawBrush& d) {
          synthetic::Options o;
          o.segments = 3000;
          synthetic::Fill(d, o);
        },
-       false},
+       Search::kEveryPair},
       // Every piece alike only to itself, all through one point: classes make no fewer pairs than pieces.
       {"spokes in distinct directions",
        [](Kvo3DrawBrush& d) {
@@ -243,28 +255,41 @@ TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
                Point2(80.0f, 60.0f), Point2(80.0f + 30.0f * std::cos(a), 60.0f + 30.0f * std::sin(a)), 0, 0, -100.0f));
          }
        },
-       false},
+       Search::kNearest},
+      {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 1500); }, Search::kNearest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Refill();
     c.fill(db);
-    auto weld = [&](StrokeWelder::PairSearch search) {
+    struct Done {
+      std::int64_t offers;
+      int byBestOffers;
+      std::vector<int> matches;
+    };
+    auto weld = [&](Search search) {
       StrokeWelder welder(settings, 1.0f, nullptr, nullptr);
       welder.SetPairSearch(search);
       welder.BuildPieces(db.segments);
       welder.JoinEnds();
-      std::vector<int> matches;
-      for (int x = 0; x < 2 * welder.PieceCount(); ++x) matches.push_back(welder.MatchedEnd(x));
-      return std::make_pair(welder.OffersMade(), matches);
+      Done done{welder.OffersMade(), welder.PassesByBestOffers(), {}};
+      for (int x = 0; x < 2 * welder.PieceCount(); ++x) done.matches.push_back(welder.MatchedEnd(x));
+      return done;
     };
-    const auto byDefault = weld(StrokeWelder::PairSearch::kAuto);
-    const auto plain = weld(StrokeWelder::PairSearch::kEveryPair);
-    const auto streamed = weld(StrokeWelder::PairSearch::kStreams);
-    EXPECT_EQ(byDefault.second, plain.second);
-    // The plain passes count every candidate pair as an offer, the streams only those they make.
-    EXPECT_EQ(byDefault.first, (c.streamed ? streamed : plain).first);
-    EXPECT_NE(streamed.first, plain.first);
+    const Done byDefault = weld(Search::kAuto);
+    const Done plain = weld(Search::kEveryPair);
+    const Done streamed = weld(Search::kStreams);
+    EXPECT_EQ(byDefault.matches, plain.matches);
+    // The plain passes count every candidate pair as an offer, the streams only those they make; a pass by best
+    // offers counts the pairs it scores.
+    if (c.taken == Search::kNearest) {
+      EXPECT_GT(byDefault.byBestOffers, 0);
+      EXPECT_LT(byDefault.offers, plain.offers / 4);
+    } else {
+      EXPECT_EQ(byDefault.byBestOffers, 0);
+      EXPECT_EQ(byDefault.offers, (c.taken == Search::kStreams ? streamed : plain).offers);
+      EXPECT_NE(streamed.offers, plain.offers);
+    }
   }
 }
 
@@ -273,30 +298,45 @@ TEST_F(WeldCoincideTest, ThreadsDoNotChangeTheStreamedPasses) {
   FillLattice(db, 4, 1500);
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 1}, settings);
-  const Outcome one = Weld(db, settings, false);
+  const Outcome one = Weld(db, settings, Search::kStreams);
   WorkerPool eight(8);
-  const Outcome many = Weld(db, settings, false, &eight);
+  const Outcome many = Weld(db, settings, Search::kStreams, &eight);
   EXPECT_EQ(one.matches, many.matches);
   EXPECT_EQ(one.links, many.links);
 }
 
-// With eight threads a pass finds and offers in batches of other sizes than with one: both ways must leave the ends
-// as the plain passes on one thread do, on ends that differ by rounding (more pieces than one batch holds).
+// With eight threads a pass finds and offers in batches of other sizes than with one, and the ends look for their
+// best offers in tasks of their own: every way must leave the ends as the plain passes on one thread do, on ends
+// that differ by rounding (more pieces than one batch, or one task, holds).
 TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads) {
-  coincident::NearAxis(db, 2600, 9, 10);
+  struct Case {
+    const char* name;
+    std::function<void(Kvo3DrawBrush&)> fill;
+    Search search;
+  };
+  const Case cases[] = {
+      {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 2600, 9, 10); }, Search::kStreams},
+      {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 2600); }, Search::kNearest},
+  };
   WorkerPool eight(8);
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 1}, settings);
-  const Outcome plain = Weld(db, settings, true);
-  for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
-    SCOPED_TRACE(workers ? "eight threads" : "one thread");
-    const Outcome streamed = Weld(db, settings, false, workers);
-    ASSERT_EQ(plain.scores.size(), streamed.scores.size());
-    EXPECT_EQ(0, std::memcmp(plain.scores.data(), streamed.scores.data(), plain.scores.size() * sizeof(float)));
-    EXPECT_EQ(plain.matches, streamed.matches);
-    EXPECT_EQ(plain.links, streamed.links);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    c.fill(db);
+    const Outcome plain = Weld(db, settings, Search::kEveryPair);
+    for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
+      SCOPED_TRACE(workers ? "eight threads" : "one thread");
+      const Outcome other = Weld(db, settings, c.search, workers);
+      ASSERT_EQ(plain.scores.size(), other.scores.size());
+      EXPECT_EQ(0, std::memcmp(plain.scores.data(), other.scores.data(), plain.scores.size() * sizeof(float)));
+      EXPECT_EQ(plain.matches, other.matches);
+      EXPECT_EQ(plain.links, other.links);
+      EXPECT_EQ(c.search == Search::kNearest, other.byBestOffers > 0);
+    }
+    EXPECT_EQ(plain.matches, Weld(db, settings, Search::kEveryPair, &eight).matches);
   }
-  EXPECT_EQ(plain.matches, Weld(db, settings, true, &eight).matches);
 }
 
 // Ends that differ by rounding meet hundreds of classes each, of a few members. A pass holds the scores of the pairs
