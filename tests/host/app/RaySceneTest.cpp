@@ -175,8 +175,12 @@ TEST_F(RaySceneTest, RaysBeyondWhatEmbreeTakesHitNothing) {
     Point3 org, dir;
   };
   const Case cases[] = {
-      {{0.0f, 0.0f, 1.0e19f}, down},   {{1.0e19f, 0.0f, 0.0f}, down}, {{0.0f, -3.0e38f, 0.0f}, down},
-      {{0.0f, 0.0f, inf}, down},       {{nan, 0.0f, 0.0f}, down},     {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0e19f}},
+      {{0.0f, 0.0f, 1.0e19f}, down},
+      {{1.0e19f, 0.0f, 0.0f}, down},
+      {{0.0f, -3.0e38f, 0.0f}, down},
+      {{0.0f, 0.0f, inf}, down},
+      {{nan, 0.0f, 0.0f}, down},
+      {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0e19f}},
       {{0.0f, 0.0f, 0.0f}, {nan, 0.0f, -1.0f}},
   };
   for (const Case& c : cases) {
