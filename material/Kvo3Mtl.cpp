@@ -445,6 +445,16 @@ RefResult Kvo3Mtl::NotifyRefChanged(const Interval&, RefTargetHandle hTarget, Pa
       }
       break;
     case REFMSG_SUBANIM_STRUCTURE_CHANGED:
+      // A zone's stroke list changed behind the Zone rollout's back (a script, undo): the rollout brings its list up
+      // to date on the update this posts.
+      if (zoneRollupMap) {
+        for (int i = 0; i < zoneRefs.Count(); ++i) {
+          if (zoneRefs[i] && zoneRefs[i] == hTarget) {
+            zoneRollupMap->Invalidate();
+            break;
+          }
+        }
+      }
       NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
       break;
     default:

@@ -187,7 +187,7 @@ void Kvo3ZoneDlgProc::Update(TimeValue) {
   SyncZoneTabs();
   UpdatePositionEnables();
   UpdateBlendCombo();
-  RefreshStrokeList();
+  RefreshStrokeList(false);
 }
 
 // ---- the dialog ----
@@ -314,7 +314,7 @@ void Kvo3ZoneDlgProc::UpdateBlendCombo() {
   SendMessageA(GetDlgItem(hWnd, kBlendCombo), CB_SETCURSEL, static_cast<WPARAM>(pb->GetInt(Kvo3Zone::kBlend)), 0);
 }
 
-void Kvo3ZoneDlgProc::RefreshStrokeList() {
+void Kvo3ZoneDlgProc::RefreshStrokeList(bool invalidateMap) {
   if (!hWnd || !zone) return;
   const int c = zone->getStrokeNum();
   const int f = zone->GetFirstVisibleStroke();
@@ -344,7 +344,7 @@ void Kvo3ZoneDlgProc::RefreshStrokeList() {
     SetScrollInfo(bar, SB_CTL, &info, TRUE);
     EnableWindow(bar, TRUE);
   }
-  if (map) map->Invalidate();
+  if (invalidateMap && map) map->Invalidate();
   UpdateStrokeChecks();
   UpdateStrokeCaptions();
   UpdateCopyPaste();

@@ -61,7 +61,10 @@ class Kvo3ZoneDlgProc : public ParamMap2UserDlgProc {
   void SyncZoneTabs();
   void UpdatePositionEnables();
   void UpdateBlendCombo();
-  void RefreshStrokeList();
+  // Shows the zone's strokes in the list; with invalidateMap, the map refreshes its controls too and posts an
+  // update (Update, which runs from that update, passes false: invalidating there would post the next update, and
+  // the rollout would redo itself on every pass of the message loop for as long as it is open).
+  void RefreshStrokeList(bool invalidateMap = true);
   void UpdateStrokeCaptions();
   void UpdateStrokeChecks();
   void UpdateCopyPaste();

@@ -1,6 +1,7 @@
 #include "host/app/RayScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -20,6 +21,17 @@ struct FilterContext {
   float bestT;
   unsigned bestPrim;
 };
+
+// Embree traces a ray only when every coordinate of its origin and direction lies within about 1.8e18 (and stops
+// the whole program on any other); a little less is allowed here.
+constexpr float kLargestRayCoordinate = 1.0e18f;
+
+bool Traceable(const Point3& org, const Point3& dir) {
+  for (const float c : {org.x, org.y, org.z, dir.x, dir.y, dir.z}) {
+    if (!(std::fabs(c) <= kLargestRayCoordinate)) return false;
+  }
+  return true;
+}
 
 // The instance whose faces include primitive prim: the last one starting at or before it (instances without faces
 // start where the next one does).
@@ -202,7 +214,7 @@ void RayScene::Filter(const RTCFilterFunctionNArguments* args) {
 RayHit RayScene::Intersect(const Point3& org, const Point3& dir, float tnear, float tfar,
                            const RayFilter& filter) const {
   RayHit result;
-  if (!scene_ || !(tnear <= tfar)) return result;
+  if (!scene_ || !(tnear <= tfar) || !Traceable(org, dir)) return result;
   FilterContext ctx;
   rtcInitIntersectContext(&ctx.rtc);
   ctx.filter = &filter;

@@ -76,7 +76,9 @@ class RayScene {
   // clears it).
   void SetOneSided(std::vector<unsigned char> oneSided);
 
-  // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits.
+  // The closest hit along org + t dir with tnear <= t <= tfar that the filter admits. A ray that starts or points
+  // beyond 1e18 in any coordinate (or with a coordinate that is not a number) hits nothing: such a ray cannot be
+  // traced, as an orthographic view more than 2e18 wide or a map's view from a pivot that far away would make.
   RayHit Intersect(const Point3& org, const Point3& dir, float tnear, float tfar, const RayFilter& filter) const;
 
  private:

@@ -634,6 +634,7 @@ class Runner {
   static constexpr int kSightMargin = 8;
   static constexpr int kDragSteps = 8;
   static constexpr int kLongestWait = 600000;
+  static constexpr int kLastFrame = 1000000;
 
   bool Do(const std::string& kind, const json& a, std::string* why);
   bool DoList(const json& a, std::string* why);
@@ -808,10 +809,13 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     }
     HeldKeys keys(a);
     HWND met = UserMouse(from, WM_LBUTTONDOWN, start.x, start.y);
-    for (int i = 1; i <= kDragSteps; ++i) {
-      UserMouse(from, WM_MOUSEMOVE, start.x + (end.x - start.x) * i / kDragSteps,
-                start.y + (end.y - start.y) * i / kDragSteps);
-    }
+    // The steps between, in 64 bits: a point may lie a billion pixels out, and the distance times the step would not
+    // fit an int.
+    const auto along = [](LONG a, LONG b, int i) {
+      return static_cast<int>(a + (static_cast<long long>(b) - a) * i / kDragSteps);
+    };
+    for (int i = 1; i <= kDragSteps; ++i)
+      UserMouse(from, WM_MOUSEMOVE, along(start.x, end.x, i), along(start.y, end.y, i));
     UserMouse(from, WM_LBUTTONUP, end.x, end.y);
     return Reached(from, met, ControlName(a), why);
   }
@@ -859,7 +863,13 @@ bool Runner::Do(const std::string& kind, const json& a, std::string* why) {
     UiSession::Pass(ms);
     return true;
   }
-  if (kind == "time") return core_.SetTime(a["frame"].get<int>() * GetTicksPerFrame()), true;
+  if (kind == "time") {
+    // The frames a scene and the render take; a frame beyond them would not fit the host's time in ticks.
+    const int frame = a["frame"].get<int>();
+    if (frame < -kLastFrame || frame > kLastFrame)
+      return *why = "\"frame\" must lie in -" + std::to_string(kLastFrame) + " .. " + std::to_string(kLastFrame), false;
+    return core_.SetTime(frame * GetTicksPerFrame()), true;
+  }
   if (kind == "undo") return theHold.Undo() || (*why = "there is nothing to undo", false);
   if (kind == "redo") return theHold.Redo() || (*why = "there is nothing to redo", false);
   if (kind == "select" || kind == "group") {

@@ -48,7 +48,7 @@
 // The viewport, the time, undo:
 //   {"action": "pick", "node": "Box01"}             a click on a node (null: on nothing) while a pick mode runs
 //   {"action": "pickright"}                         a right click, which ends most pick modes
-//   {"action": "time", "frame": 10}
+//   {"action": "time", "frame": 10}                 the current frame (-1000000 to 1000000, as scenes take)
 //   {"action": "wait", "ms": 300}                   time passes on the host's timer clock (up to ten minutes)
 //   {"action": "undo"}, {"action": "redo"}
 // Edits of the scene (each sends the notification rollouts listen for):

@@ -152,6 +152,20 @@ TEST_F(Kvo3ZoneDlgProcTest, StrokeListLayoutScrollingAndButtons) {
   EXPECT_GT(theHold.GetGlobalPutCount(), steps);
 }
 
+// Once nothing changes, an open rollout posts nothing: an update that posted the next one redid the rollout on every
+// pass of the message loop (a ui script's ten-minute wait cost some forty seconds of CPU time). The list still
+// follows a change made while it is open.
+TEST_F(Kvo3ZoneDlgProcTest, AnOpenRolloutFallsQuiet) {
+  Kvo3Mtl* m = Open({{0, 50}, {50, 100}});
+  SetStrokes(m->GetZone(0), 7);
+  ASSERT_TRUE(UserSelectTab(Item(m, 1030), 1));
+  SetStrokes(m->GetZone(1), 3);
+  for (int pass = 0; pass < 8 && NumPostedMessages() > 0; ++pass) PumpMessages();
+  EXPECT_EQ(NumPostedMessages(), 0u);
+  EXPECT_EQ(Labels(m), "3 :|2 :|1 :|||");
+  EXPECT_EQ(Text(Item(m, 1009)), "3");
+}
+
 TEST_F(Kvo3ZoneDlgProcTest, CheckingARowIsOneUndoStep) {
   Kvo3Mtl* m = Open({{0, 100}});
   Kvo3Zone* z = m->GetZone(0);

@@ -4,7 +4,8 @@
 # to a timeout. Then Ctrl-C: a render interrupted exits 130, also while its scene is still read (with a message), and
 # one started with SIGINT ignored renders to its end; the same while ui reads its scene or runs its script; a save
 # interrupted while it writes leaves the old file and no temporary file. A mesh of stacked copies of one face renders
-# in bounded CPU time, also with other faces between the copies.
+# in bounded CPU time, also with other faces between the copies. Views whose rays lie beyond what the ray tracer
+# takes render, and the toon material's rollouts sit through long waits of a ui script in bounded CPU time.
 # Run with -DHOST=<korvo3-host> -DPLUGIN_DIR=<folder of Korvo3.dlt> -DWORK_DIR=<a scratch folder>.
 
 include(${CMAKE_CURRENT_LIST_DIR}/HostCommand.cmake)
@@ -113,6 +114,44 @@ execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
 if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/interleaved/frame_0000.png)
   message(FATAL_ERROR "the render of 8,000 stacked triangles between others (at most a minute of CPU time): exit code ${code}\n${err}")
+endif()
+
+# Views whose rays the ray tracer's library cannot take (coordinates beyond about 1.8e18) stopped the program with an
+# assertion of that library: an orthographic camera 1e20 wide, and a reflection map's six views from a node 1e19
+# away. Each renders: such rays see nothing.
+file(WRITE ${WORK_DIR}/wide.json [=[
+{"render": {"width": 32, "height": 24, "frames": [0, 0]},
+ "nodes": [{"name": "Cam", "object": {"class": "OrthographicCamera", "params": {"width": 1e20}}, "position": [0, -100, 0],
+            "target": [0, 0, 0]},
+           {"name": "Ball", "object": {"class": "Sphere"}}]}
+]=])
+file(WRITE ${WORK_DIR}/far.json [=[
+{"render": {"width": 32, "height": 24, "frames": [0, 0]},
+ "materials": [{"name": "Shiny", "class": "Korvo3_Material",
+                "params": {"reflecEnable": true, "reflecMap": {"class": "ReflectRefract", "params": {"size": 8}}}}],
+ "nodes": [{"name": "Cam", "object": {"class": "PerspectiveCamera"}, "position": [0, -100, 0], "target": [0, 0, 0]},
+           {"name": "Ball", "object": {"class": "Sphere"}},
+           {"name": "Far", "object": {"class": "Sphere"}, "material": "Shiny", "position": [0, 1e19, 0],
+            "scale": [1e18, 1e18, 1e18]}]}
+]=])
+foreach(scene wide far)
+  run_bounded(0 render ${WORK_DIR}/${scene}.json --out ${WORK_DIR}/${scene} --plugins ${PLUGIN_DIR})
+  if(NOT EXISTS ${WORK_DIR}/${scene}/frame_0000.png)
+    message(FATAL_ERROR "the render of ${scene}.json wrote no frame")
+  endif()
+endforeach()
+
+# The toon material's rollouts left alone for ten waits of ten minutes each on the timer clock: the Zone rollout
+# redid itself on every pass of the message loop, some forty seconds of CPU time per wait; held to a minute.
+string(REPEAT "{\"action\": \"wait\", \"ms\": 600000}, " 9 waits)
+file(WRITE ${WORK_DIR}/waits.json "[${waits}{\"action\": \"wait\", \"ms\": 600000}]\n")
+execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
+                        ${HOST} ui Korvo3_Material --script ${WORK_DIR}/waits.json --out ${WORK_DIR}/waits
+                        --plugins ${PLUGIN_DIR}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/waits/rollout_02_Zone.png)
+  message(FATAL_ERROR "ui of the toon material through 100 minutes of waits (at most a minute of CPU time): exit code "
+                      "${code}\n${err}")
 endif()
 
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.

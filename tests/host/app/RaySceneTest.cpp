@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +163,34 @@ TEST_F(RaySceneTest, OneSidedFacesKeepTheNormalsTheSceneWasBuiltWith) {
   filter.excluded = noThree;
   EXPECT_FALSE(Up(20.0f, -6.0f, filter).Hit());  // instance 4's face, seen from behind
   EXPECT_EQ(Down(20.0f, filter).instance, 4);
+}
+
+// Embree stops the whole program on a ray whose origin or direction has a coordinate beyond about 1.8e18 or one that
+// is not a number (an orthographic camera 1e20 wide made such camera rays); such a ray hits nothing instead, and a
+// ray from as far as 1e17 is still traced.
+TEST_F(RaySceneTest, RaysBeyondWhatEmbreeTakesHitNothing) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const Point3 down(0.0f, 0.0f, -1.0f);
+  struct Case {
+    Point3 org, dir;
+  };
+  const Case cases[] = {
+      {{0.0f, 0.0f, 1.0e19f}, down},
+      {{1.0e19f, 0.0f, 0.0f}, down},
+      {{0.0f, -3.0e38f, 0.0f}, down},
+      {{0.0f, 0.0f, inf}, down},
+      {{nan, 0.0f, 0.0f}, down},
+      {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0e19f}},
+      {{0.0f, 0.0f, 0.0f}, {nan, 0.0f, -1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.org.x << " " << c.org.y << " " << c.org.z << " / " << c.dir.x << " "
+                                      << c.dir.y << " " << c.dir.z);
+    EXPECT_FALSE(rays_.Intersect(c.org, c.dir, 0.0f, inf, {}).Hit());
+  }
+  const RayHit far = rays_.Intersect(Point3(0.0f, 0.0f, 1.0e17f), down, 0.0f, inf, {});
+  EXPECT_EQ(far.instance, 0);
+  EXPECT_EQ(far.face, 0);
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ TEST_F(UiScriptTest, AFailingActionStopsTheScriptAndSaysWhich) {
       {R"([{"action": "browse", "class": "Standard"}, {"action": "click", "control": 1012}])",
        "action 2 (click): the browser does not offer \"Standard\""},
       {R"([{"action": "undo"}])", "there is nothing to undo"},
+      {R"([{"action": "time", "frame": 1000000000}])", "action 1 (time): \"frame\" must lie in -1000000 .. 1000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -357,6 +358,7 @@ namespace {
 struct Seen {
   POINT down{-1, -1}, up{-1, -1};
   int moves = 0;
+  std::vector<POINT> movedTo;  // the points of the moves while captured
   bool ctrl = false, shift = false, alt = false;
   int dblclicks = 0, rclicks = 0;
   std::vector<int> keysDown;
@@ -403,7 +405,10 @@ LRESULT RecorderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       gSeen.alt = GetKeyState(VK_MENU) < 0;
       return 0;
     case WM_MOUSEMOVE:
-      if (GetCapture() == h) ++gSeen.moves;
+      if (GetCapture() == h) {
+        ++gSeen.moves;
+        gSeen.movedTo.push_back(p);
+      }
       return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == h) ReleaseCapture();
@@ -531,6 +536,20 @@ TEST_F(UiScriptGestureTest, MouseActionsTakeAPointAndModifierKeys) {
   EXPECT_EQ(gSeen.up.y, 20);
   EXPECT_GE(gSeen.moves, 2);
   EXPECT_TRUE(gSeen.shift);
+
+  // A drag a billion pixels out: its steps lie evenly between its ends (a message holds a point's low 16 bits), not
+  // where the distance times the step number, overflowing, would put them.
+  gSeen.movedTo.clear();
+  ASSERT_TRUE(Run(R"([{"action": "drag", "control": 1099, "from": [5, 5], "to": [1000000000, -1000000000]}])", &why))
+      << why;
+  ASSERT_FALSE(gSeen.movedTo.empty());
+  const long long steps = static_cast<long long>(gSeen.movedTo.size());
+  for (long long i = 1; i <= steps; ++i) {
+    SCOPED_TRACE(i);
+    const long long x = 5 + (1000000000LL - 5) * i / steps, y = 5 + (-1000000000LL - 5) * i / steps;
+    EXPECT_EQ(gSeen.movedTo[static_cast<std::size_t>(i - 1)].x, static_cast<SHORT>(x & 0xFFFF));
+    EXPECT_EQ(gSeen.movedTo[static_cast<std::size_t>(i - 1)].y, static_cast<SHORT>(y & 0xFFFF));
+  }
 
   ASSERT_TRUE(Run(R"([{"action": "key", "key": "left", "control": 1099},
                       {"action": "key", "key": "escape"}])",
