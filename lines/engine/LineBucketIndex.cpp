@@ -48,6 +48,11 @@ constexpr double kCompactSpan = 24.0;
 // of a fine mesh piles hundreds of faces seen edge-on into a cell too.)
 constexpr std::uint32_t kDeepEntries = 16;
 constexpr int kDeepFaces = 256;
+// A group of faces keeps bounds on their planes (GroupPlanes) when their boxes' areas sum to this many times the area
+// of the box of them all: faces over one another, as in a fan of faces about one axis.
+constexpr float kPlaneDepth = 8.0f;
+// The largest spread of the normals of a group that keeps its plane bounds.
+constexpr double kMaxPlaneSpread = 0.5;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 
@@ -287,6 +292,8 @@ void LineBucketIndex::Clear() {
   groupBoxes_.Reset();
   std::vector<std::uint32_t>().swap(groupStart_);
   std::vector<std::pair<float, float>>().swap(groupDepths_);
+  std::vector<GroupPlanes>().swap(groupPlanes_);
+  std::vector<std::uint8_t>().swap(groupPlaned_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -445,6 +452,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
 void LineBucketIndex::GroupDepths(WorkerPool* workers) {
   const std::size_t groups = groupStart_.size() - 1;
   groupDepths_.resize(groups);
+  groupPlanes_.assign(groups, GroupPlanes());
+  groupPlaned_.assign(groups, 0);
   // A group's faces come by bucket: a group of one bucket (the first and last face's) takes the bucket's range, else
   // a bound that is not a number leaves it open, as MissesDepthRange passes it.
   auto depths = [&](std::size_t begin, std::size_t end) {
@@ -478,6 +487,80 @@ void LineBucketIndex::GroupDepths(WorkerPool* workers) {
     workers->ForRange(groups, 16384 / kBucketFaces, depths);
   else
     depths(0, groups);
+}
+
+GroupPlanes LineBucketIndex::MakePlanes(std::size_t g) const {
+  // Sums and bounds in double from the faces' floats; each bound is then widened by far more than the rounding of
+  // the double steps (a few units of 2^-53 of the magnitudes involved) and rounded outwards to a float.
+  const GroupFace* gf = groupFaces_.data() + groupStart_[g];
+  const std::size_t n = groupStart_[g + 1] - groupStart_[g];
+  struct Corners {
+    const Point3* normal;
+    const Point3* v[3];
+  };
+  Corners faces[kBucketFaces];
+  if (n == 0 || n > static_cast<std::size_t>(kBucketFaces)) return GroupPlanes();
+  for (std::size_t k = 0; k < n; ++k) {
+    const FaceBucket& b = *buckets_[gf[k].BucketFace() >> 5];
+    const RenderInstance* inst = b.owner->Instance();
+    const std::span<const Point3> normals = b.owner->FaceNormals();
+    const std::span<const Point3> verts = inst->CamVerts();
+    const std::size_t f = static_cast<std::size_t>(b.firstFace) + (gf[k].BucketFace() & 31u);
+    if (f >= normals.size()) return GroupPlanes();
+    // Every value a finite number (std::max below would pass over one that is not).
+    auto finite = [](const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    faces[k].normal = &normals[f];
+    if (!finite(normals[f])) return GroupPlanes();
+    const Face& face = inst->mesh->faces()[f];
+    for (int i = 0; i < 3; ++i) {
+      if (face.v[i] >= verts.size() || !finite(verts[face.v[i]])) return GroupPlanes();
+      faces[k].v[i] = &verts[face.v[i]];
+    }
+  }
+  auto dot = [](const Point3& a, double x, double y, double z) { return a.x * x + a.y * y + a.z * z; };
+  auto norm = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+  // The normals turned to the first one's side, summed; the corners' centre; the largest magnitudes.
+  const Point3& n0 = *faces[0].normal;
+  double sx = 0.0, sy = 0.0, sz = 0.0, cx = 0.0, cy = 0.0, cz = 0.0, scale = 0.0, reach = 0.0;
+  for (const Corners& c : std::span(faces, n)) {
+    const Point3& nf = *c.normal;
+    const double sign = dot(nf, n0.x, n0.y, n0.z) < 0.0 ? -1.0 : 1.0;
+    sx += sign * nf.x;
+    sy += sign * nf.y;
+    sz += sign * nf.z;
+    scale = std::max(scale, norm(nf.x, nf.y, nf.z));
+    for (const Point3* v : c.v) {
+      cx += v->x;
+      cy += v->y;
+      cz += v->z;
+      reach = std::max(reach, norm(v->x, v->y, v->z));
+    }
+  }
+  const double len = norm(sx, sy, sz);
+  if (!(len > 0.0) || !std::isfinite(len) || !std::isfinite(scale) || !std::isfinite(reach)) return GroupPlanes();
+  GroupPlanes planes;
+  planes.normal = Point3(static_cast<float>(sx / len), static_cast<float>(sy / len), static_cast<float>(sz / len));
+  const double corners = 3.0 * static_cast<double>(n);
+  planes.center =
+      Point3(static_cast<float>(cx / corners), static_cast<float>(cy / corners), static_cast<float>(cz / corners));
+  const Point3& ng = planes.normal;
+  const Point3& c = planes.center;
+  double spread = 0.0, offset = 0.0;
+  for (const Corners& f : std::span(faces, n)) {
+    const Point3& nf = *f.normal;
+    const double sign = dot(nf, ng.x, ng.y, ng.z) < 0.0 ? -1.0 : 1.0;
+    spread = std::max(spread, norm(sign * nf.x - ng.x, sign * nf.y - ng.y, sign * nf.z - ng.z));
+    const Point3& v0 = *f.v[0];
+    offset = std::max(offset, std::fabs(dot(nf, double(v0.x) - c.x, double(v0.y) - c.y, double(v0.z) - c.z)));
+  }
+  // Normals this far apart leave few points clear of every plane: such a group is left to its faces.
+  if (spread > kMaxPlaneSpread) return GroupPlanes();
+  constexpr double kSlack = 0x1p-38;
+  planes.spread = Up(spread + kSlack * (1.0 + scale));
+  planes.offset = Up(offset + kSlack * (1.0 + scale) * (1.0 + reach));
+  planes.scale = Up(scale * (1.0 + kSlack));
+  planes.reach = Up(reach * (1.0 + kSlack));
+  return planes;
 }
 
 void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out) {
@@ -616,6 +699,40 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
     }
     if (coarseFaces != 0) fileSorted(coarse_, coarseFaces, out.coarse);
     if (everywhere != 0) out.everywhere.push_back(entryOf(everywhere));
+    // The plane bounds of a group of triangles that lie over one another: the areas of their corners' boxes sum to
+    // kPlaneDepth times the area of the box of them all, or more (a box that is not a number makes no sum). Most
+    // groups are told at once by their first and last faces, which then lie apart.
+    if (n >= kPlaneFaces) {
+      const GroupFace* gf = groupFaces_.data() + groupStart_[g];
+      struct Box {
+        float x0, y0, x1, y1;
+      };
+      auto boxOf = [](const GroupFace& f) {
+        const Point2* c = f.corners;
+        return Box{std::min(std::min(c[0].x, c[1].x), c[2].x), std::min(std::min(c[0].y, c[1].y), c[2].y),
+                   std::max(std::max(c[0].x, c[1].x), c[2].x), std::max(std::max(c[0].y, c[1].y), c[2].y)};
+      };
+      auto area = [](const Box& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); };
+      const Box first = boxOf(gf[0]), last = boxOf(gf[n - 1]);
+      const Box both{std::max(first.x0, last.x0), std::max(first.y0, last.y0), std::min(first.x1, last.x1),
+                     std::min(first.y1, last.y1)};
+      if (gf[0].IsTriangle() && gf[n - 1].IsTriangle() && both.x0 < both.x1 && both.y0 < both.y1 &&
+          2.0f * area(both) >= std::min(area(first), area(last))) {
+        Box all = first;
+        float areas = 0.0f;
+        bool triangles = true;
+        for (int k = 0; k < n && triangles; ++k) {
+          triangles = gf[k].IsTriangle();
+          const Box b = boxOf(gf[k]);
+          all = Box{std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+          areas += area(b);
+        }
+        if (triangles && areas >= kPlaneDepth * area(all)) {
+          groupPlanes_[g] = MakePlanes(g);
+          groupPlaned_[g] = !std::isnan(groupPlanes_[g].spread);
+        }
+      }
+    }
   }
 }
 

@@ -62,6 +62,21 @@ inline bool ScreenBoxesOverlap(const FBox2& query, const FBox2& box) {
          query.pmax.y >= box.pmin.y;
 }
 
+// Where the planes of a group of faces of the index lie, for a pass that passes over faces whose plane leaves two
+// points on one side (see LineBucketIndex::ForEntriesAt): with n' a face's normal or its opposite (whichever points
+// nearer normal's way) and v0 its first corner, every face of the group has |n' - normal| <= spread and
+// |n' . (v0 - center)| <= offset, and its normal and corners lie within `scale` and `reach` of the origin. Every
+// value is a bound rounded outwards from the faces' floats; not numbers for a group that was not looked at (a pass
+// then passes nothing).
+struct GroupPlanes {
+  Point3 center{NAN, NAN, NAN};
+  Point3 normal{NAN, NAN, NAN};
+  float spread = NAN;
+  float offset = NAN;
+  float scale = NAN;
+  float reach = NAN;
+};
+
 class LineBucketIndex {
  public:
   // Builds the buckets of every bound, unskipped object (objects whose buckets cannot be built are left out) and
@@ -97,9 +112,16 @@ class LineBucketIndex {
   // The same for a visit that would pass over the buckets of some camera z ranges whatever faces it got:
   // pass.Depths(zmin, zmax) answers whether it would pass over every bucket whose camera z range lies in
   // [zmin, zmax]; it is asked for each group of faces before their boxes are looked at, with a range that holds those
-  // of the group's buckets, and a group it answers true for is passed over.
+  // of the group's buckets, and a group it answers true for is passed over. A pass may also have
+  // Planes(const GroupPlanes&), which answers whether it would pass over every face whose plane the bounds hold; it
+  // is asked next, for a group of which at least kPlaneFaces faces are filed at m (groups of fewer are left to their
+  // faces), and a group it answers true for is passed over too.
   template <class Visit, class Pass>
   bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
+
+  // Only a group of at least this many faces keeps its GroupPlanes (when they lie over one another, as in a fan of
+  // faces about one axis; see LineBucketIndex.cpp), and they are asked for at a point under this many of them.
+  static constexpr int kPlaneFaces = 16;
 
  private:
   static constexpr std::uint32_t kTriangleBit = 0x80000000u;
@@ -191,6 +213,8 @@ class LineBucketIndex {
   void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
   // Fills groupDepths_ once the groups are made.
   void GroupDepths(WorkerPool* workers);
+  // The plane bounds of group g's faces (open when a face lacks its normal or corners).
+  GroupPlanes MakePlanes(std::size_t g) const;
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
@@ -204,6 +228,10 @@ class LineBucketIndex {
   // Per group, the least camBox.pmin.z and the greatest camBox.pmax.z of its faces' buckets (of several, -inf and inf
   // when one of them is not a number).
   std::vector<std::pair<float, float>> groupDepths_;
+  // Per group, its plane bounds: made for the groups of triangles over one another whose normals lie near one another
+  // (FileGroups, MakePlanes), else left open.
+  std::vector<GroupPlanes> groupPlanes_;
+  std::vector<std::uint8_t> groupPlaned_;  // per group, whether it keeps its plane bounds
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
@@ -218,6 +246,8 @@ bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const 
   if constexpr (!std::is_same_v<Pass, PassNone>) {
     const auto& [zmin, zmax] = groupDepths_[group];
     if (pass.Depths(zmin, zmax)) return false;
+    if constexpr (requires { pass.Planes(groupPlanes_[group]); })
+      if (groupPlaned_[group] && std::popcount(faces) >= kPlaneFaces && pass.Planes(groupPlanes_[group])) return false;
   }
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   // A group's faces come by bucket, so that the faces of one bucket go together.

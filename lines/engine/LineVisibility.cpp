@@ -187,14 +187,64 @@ bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
   return MissesDepthRange(bucket.camBox, za, zb);
 }
 
-// For a test that passes over the buckets whose camera z range misses that of its ray between parameters a and b
-// (MissesDepthRange, as the tests below do first): the index passes over the groups whose buckets all miss it, before
-// their faces are looked at.
-struct OutOfDepthRange {
+// How far DotProd(n, p) (three products and two sums in float) may lie from the exact n . p: gamma_3 |n| |p| with
+// gamma_3 = 3u / (1 - 3u), u = 2^-24 (the sum of |n_i p_i| is at most |n| |p|), taken as 4u; and, where products or
+// sums fall below the normal floats, 2^-150 per step, covered by kCrossingFloor for the two dot products together.
+constexpr double kCrossingRounding = 0x1p-22;
+constexpr double kCrossingFloor = 0x1p-140;
+
+// Whether the planes whose bounds are g (see GroupPlanes) all leave the sight ray's points pa and pb on one side, so
+// that StrictCrossing takes none of their faces: 1 or -1 per point when every such plane leaves it on that side
+// beyond the test's rounding, else 0.
+//
+// Why. For a face with normal n and first corner v0 (the For a face with normal n and first corner v0 (the
+// floats the test reads), s(p) = n . p - n . v0 exactly. The test computes ka = DotProd(n, pa), kb = DotProd(n, pb)
+// and plane = DotProd(n, v0), each within kCrossingRounding |n| |x| (+ the floor) of the exact value, and compares
+// them exactly; so when |s(p)| > kCrossingRounding |n| (|p| + |v0|) + kCrossingFloor, the computed k - plane has the
+// sign of s(p), and a face with s(pa) and s(pb) of one sign beyond that is not taken (neither computed difference is
+// 0, and they agree). With n' = +-n as in GroupPlanes (s' = +-s: the same signs, or both flipped), c the group's
+// centre and g its normal,
+//   s'(p) = g . (p - c) + (n' - g) . (p - c) - n' . (v0 - c),
+// so |s'(p) - g . (p - c)| <= spread |p - c| + offset. The side test below asks g . (p - c) to exceed, in size,
+//   spread |p - c| + offset + kCrossingRounding scale (|p| + reach) + kCrossingFloor,
+// widened by 2^-40 of the magnitudes, and then by 2^-40 of itself, for the double steps that compute it (their
+// rounding is a few 2^-53 of these), for both points, with one sign; and points or corners within 1e37 of the origin
+// (nothing the test computes overflows).
+int PlanesSide(const GroupPlanes& g, const Point3& p) {
+  const double dx = double(p.x) - g.center.x, dy = double(p.y) - g.center.y, dz = double(p.z) - g.center.z;
+  const double along = g.normal.x * dx + g.normal.y * dy + g.normal.z * dz;
+  const double apart = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double reach = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+  // Far below the largest float, so that no product or sum of the test overflows.
+  if (!(reach + g.reach < 1.0e37)) return 0;
+  const double bound = (g.spread * apart + g.offset + kCrossingRounding * g.scale * (reach + g.reach) + kCrossingFloor +
+                        0x1p-40 * (apart + reach + g.reach) * (1.0 + g.scale)) *
+                       (1.0 + 0x1p-40);
+  // Bounds that are not numbers (a group without them) fail both comparisons.
+  return along > bound ? 1 : along < -bound ? -1 : 0;
+}
+
+}  // namespace
+
+bool PlanesMissRay(const GroupPlanes& g, const Point3& pa, const Point3& pb) {
+  const int a = PlanesSide(g, pa);
+  return a != 0 && a == PlanesSide(g, pb);
+}
+
+namespace {
+
+// For a test that counts only the faces that strictly cross its ray between parameters a and b (StrictCrossing, with
+// pa = ray.At(a) and pb = ray.At(b), as BucketOccludesSample and FindSampleOccluders do): the index passes over
+// the groups whose buckets' camera z range misses the ray's (MissesDepthRange, as the tests do first), and the groups
+// whose faces' planes leave pa and pb on one side (PlanesMissRay), before their faces are looked at.
+struct PassedRay {
+  const SightRay& ray;
+  float a, b;
   float za, zb;
-  OutOfDepthRange(const SightRay& ray, float a, float b)
-      : za(ray.origin.z + ray.direction.z * a), zb(ray.origin.z + ray.direction.z * b) {}
+  PassedRay(const SightRay& r, float pa, float pb)
+      : ray(r), a(pa), b(pb), za(r.origin.z + r.direction.z * pa), zb(r.origin.z + r.direction.z * pb) {}
   bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
+  bool Planes(const GroupPlanes& g) const { return PlanesMissRay(g, ray.At(a), ray.At(b)); }
 };
 
 // The largest magnitude of a coordinate of p.
@@ -454,7 +504,7 @@ int SampleVisibility(LineScene& scene, const SightRaySetup& rays, const Point2& 
       continue;
     }
 
-    const OutOfDepthRange outOfRange(ray, param, lower);
+    const PassedRay outOfRange(ray, param, lower);
     const bool hidden =
         ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
           return BucketOccludesSample(scene, b, faces, inside, ray, param, lower, sights.reach, m, owners,
@@ -563,7 +613,7 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
 
     // The faces that cross the ray, but no more than kAlikeEnough of those exempted alike; three without none-mask
     // targets hide the sample from every edge, and end the search.
-    const OutOfDepthRange outOfRange(ray, param, lower);
+    const PassedRay outOfRange(ray, param, lower);
     ForCandidatesAt(candidates, m, outOfRange, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
       if (MissesDepthRange(b, depth[0], depth[1])) return false;
       const Point3 pa = ray.At(param);

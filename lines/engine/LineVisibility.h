@@ -47,6 +47,7 @@ class LineScene;
 class LineSceneObject;
 struct FaceBucket;
 struct FaceStack;
+struct GroupPlanes;
 
 // The buckets the samples of one segment may look at.
 struct SegmentCandidates {
@@ -161,6 +162,10 @@ struct SampleOccluders {
 // count; 0 when rays.abort stopped it.
 int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point2& s, const Point2& e, const Point3& p,
                         const Point3& q, const SegmentCandidates& candidates, SampleOccluders& occluders);
+
+// Whether the bounds of g show that no face whose plane they hold strictly crosses the sight ray between pa and pb as
+// the hidden-line test computes it (its rounding included), so that the index may pass over their group unlooked at.
+bool PlanesMissRay(const GroupPlanes& g, const Point3& pa, const Point3& pb);
 
 // The bits SampleVisibility gives the edge of owners (without an outline test) on the segment of occluders.
 void EdgeSampleVisibility(const SampleOccluders& occluders, const EdgeOwners& owners, BitArray& occluded,

@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <span>
 #include <vector>
 
+#include "lines/engine/LineBucketIndex.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
 #include "lines/engine/LineVisibility.h"
@@ -111,4 +113,158 @@ TEST_F(FanEdgeVisibilityTest, WithAnotherObjectThroughTheFan) {
   Check(true);
 }
 
+// `count` triangles in the plane y = 0, turned about the y axis, each with a corner near the axis: they all cover the
+// spots near it, and each has a normal and first corner of its own, rounded its own way.
+Mesh Star(int count, float r) {
+  std::vector<Point3> corners;
+  for (int i = 0; i < count; ++i) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(count);
+    const float b = a + 2.2f;
+    corners.insert(corners.end(),
+                   {Point3(0.3f * std::cos(a + 3.5f), 0.0f, 0.3f * std::sin(a + 3.5f)),
+                    Point3(r * std::cos(a), 0.0f, r * std::sin(a)), Point3(r * std::cos(b), 0.0f, r * std::sin(b))});
+  }
+  return scenetest::Triangles(corners);
+}
+
+// `count` triangles parallel to the plane y = 0, `apart` from one another, turned about the y axis; every other one
+// wound the other way (its normal the other way).
+Mesh Deck(int count, float r, float apart) {
+  std::vector<Point3> corners;
+  for (int i = 0; i < count; ++i) {
+    const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(count);
+    const float y = apart * (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1));
+    const Point3 b(0.3f * std::cos(a + 3.5f), y, 0.3f * std::sin(a + 3.5f));
+    const Point3 c(r * std::cos(a), y, r * std::sin(a)), d(r * std::cos(a + 2.2f), y, r * std::sin(a + 2.2f));
+    if (i % 2)
+      corners.insert(corners.end(), {b, d, c});
+    else
+      corners.insert(corners.end(), {b, c, d});
+  }
+  return scenetest::Triangles(corners);
+}
+
+// Lines through the planes of a group of faces that overlap on screen, from behind to in front of them: the index
+// passes over the group by bounds on their planes only where no face of it crosses a sample's ray, as the scan's
+// faces answer each sample (samples near a plane, and between planes). A bound short of the planes' spread about the
+// group's centre, or of the crossing test's rounding, would pass over faces that the scan finds crossing.
+class PlaneBoundsTest : public edgetest::ObjectEdgesFixture {
+ protected:
+  // A line from (x, y - rise / 2, -12) to (x + 0.3, y + rise / 2, 12) in the faces' frame.
+  struct Line {
+    float x, y, rise;
+  };
+  void Check(const Mesh& faces, std::span<const Line> lines) {
+    ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
+    Matrix3 tm;
+    tm.RotateX(0.61f);
+    tm.RotateY(0.37f);
+    tm.Translate(Point3(0.3f, -0.2f, -90.0f));
+    frame.Add(Mesh(faces), tm, new scenetest::TwoSidedMtl);
+    // One triangle for each line (its first side).
+    std::vector<Point3> corners;
+    for (const Line& l : lines)
+      corners.insert(corners.end(), {Point3(l.x, l.y - 0.5f * l.rise, -12.0f),
+                                     Point3(l.x + 0.3f, l.y + 0.5f * l.rise, 12.0f), Point3(l.x, -5.0f, 0.0f)});
+    frame.Add(scenetest::Triangles(corners), tm);
+    LineScene& scene = TheLineScene();
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+    const LineScenePass pass(scene, 0.0f, nullptr);
+    for (LineSceneObject& obj : scene.Objects()) ASSERT_TRUE(obj.BuildFaceBuckets() && obj.ComputeFaceNormals());
+    const SightRaySetup rays = MakeSightRaySetup(scene);
+    const LineSceneObject* edges = scene.GetObject(1);
+    const std::span<const Point3> verts = edges->Instance()->CamVerts();
+    const Mesh& mesh = *edges->Instance()->mesh;
+    int hidden = 0, seen = 0;
+    for (int f = 0; f < mesh.getNumFaces(); ++f) {
+      const Point3 p = verts[mesh.faces()[f].v[0]], q = verts[mesh.faces()[f].v[1]];
+      const Point2 s = scene.Project(p), e = scene.Project(q);
+      const EdgeOwners owners{f, -1, edges, edges};
+      SegmentCandidates indexed, scanned;
+      CollectCandidateBuckets(scene, s, e, indexed, nullptr);
+      ASSERT_NE(indexed.index, nullptr);
+      scanned.query = indexed.query;
+      scene.ScanOverlappingBuckets(scanned.query, scanned.scanned);
+      BitArray occluded[2], kept[2];
+      const int n = SampleVisibility(scene, rays, s, e, p, q, indexed, occluded[0], kept[0], owners, nullptr, nullptr);
+      ASSERT_EQ(n, SampleVisibility(scene, rays, s, e, p, q, scanned, occluded[1], kept[1], owners, nullptr, nullptr));
+      for (int i = 0; i < n; ++i) EXPECT_EQ(occluded[0][i], occluded[1][i]) << "line " << f << " sample " << i;
+      hidden += occluded[1].NumberSet();
+      seen += n - occluded[1].NumberSet();
+    }
+    // The lines do pass through the planes: both answers occur.
+    EXPECT_GT(hidden, 50);
+    EXPECT_GT(seen, 50);
+  }
+};
+
+// One plane, lines through it at slants so slight that a few samples of each lie within the crossing test's rounding
+// of it, where each face hides them or not by how its own floats round. The lines meet it at y about
+// -1.27e-3 + 4e-5 x: the samples are pulled towards the eye (found by trying).
+TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfManyFacesPlane) {
+  std::vector<Line> lines;
+  for (const auto& [x, rise] : {std::pair{-3.0f, 2e-3f},
+                                {-2.0f, 1e-3f},
+                                {-1.0f, 6e-4f},
+                                {0.0f, 4e-4f},
+                                {1.0f, 3e-4f},
+                                {2.0f, 6e-4f},
+                                {3.0f, -6e-4f}})
+    lines.push_back(Line{x, -1.27e-3f + 4e-5f * x, rise});
+  Check(Star(32, 30.0f), lines);
+}
+
+// Parallel planes a hundredth apart, wound both ways: lines through all of them, whose samples between the planes lie
+// within the group's spread about its centre.
+TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanes) {
+  const Line lines[] = {{-3.0f, 0.0f, 0.4f}, {-1.0f, 0.05f, 0.3f}, {1.0f, -0.05f, 0.3f}, {3.0f, 0.0f, -0.4f}};
+  Check(Deck(32, 30.0f, 0.01f), lines);
+}
+
 }  // namespace
+
+// The plane bounds against the crossing test itself (DotProd of the normal with the ray's two points and with the
+// first corner, compared exactly), for one face and points within a few float steps of its plane, where that test
+// answers by rounding: a group is passed over only where the test takes none of its faces, and is passed over once a
+// point lies clear of the plane by some thousandths of a percent of its magnitudes.
+TEST(PlanesMissRayTest, PassesOverNoFaceTheCrossingTestTakesAndFacesClearOfIt) {
+  std::mt19937 rng(14);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto random = [&](float size) { return Point3(unit(rng), unit(rng), unit(rng)) * size; };
+  int passed = 0, crossing = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const float size = std::ldexp(1.0f, trial % 24 - 8);
+    const Point3 n = Normalize(random(1.0f));
+    const Point3 v0 = random(size);
+    GroupPlanes g;
+    g.center = v0;
+    g.normal = n;
+    g.spread = 0.0f;
+    g.offset = 0.0f;
+    g.scale = 1.0f + 1e-6f;
+    g.reach = Length(v0) * (1.0f + 1e-6f);
+    // The eye, and a start far behind it (a view without depth limits).
+    const Point3 eye = trial % 2 ? Point3() : random(1.0e30f);
+    // A point on the plane, moved off it along the normal by a few float steps of its magnitude (a far one now and
+    // then).
+    Point3 u = random(2.0f * size);
+    u = u - n * DotProd(u, n);
+    const Point3 q = v0 + u;
+    const float step = std::ldexp(Length(q) + Length(v0), -23);
+    const float off = trial % 8 == 7 ? (trial % 16 == 7 ? 1e-3f : -1e-3f) * (Length(q) + Length(v0))
+                                     : step * static_cast<float>(trial % 13 - 6);
+    const Point3 pa = q + n * off;
+    const float ka = DotProd(n, pa), kb = DotProd(n, eye), plane = DotProd(n, v0);
+    const bool crosses = (ka > plane && kb < plane) || (ka < plane && kb > plane);
+    crossing += crosses;
+    if (!PlanesMissRay(g, pa, eye)) {
+      // Only a point near the plane, or beyond it from the eye, is left to the faces.
+      EXPECT_TRUE(crosses || std::fabs(DotProd(n, pa - v0)) < 1e-5f * (Length(pa) + Length(v0))) << "trial " << trial;
+      continue;
+    }
+    ++passed;
+    EXPECT_FALSE(crosses) << "trial " << trial << ": passed over a face the crossing test takes";
+  }
+  EXPECT_GT(crossing, 400);
+  EXPECT_GT(passed, 400);
+}
