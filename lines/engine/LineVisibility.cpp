@@ -197,8 +197,8 @@ constexpr double kCrossingFloor = 0x1p-140;
 // that StrictCrossing takes none of their faces: 1 or -1 per point when every such plane leaves it on that side
 // beyond the test's rounding, else 0.
 //
-// Why. For a face with normal n and first corner v0 (the For a face with normal n and first corner v0 (the
-// floats the test reads), s(p) = n . p - n . v0 exactly. The test computes ka = DotProd(n, pa), kb = DotProd(n, pb)
+// Why. For a face with normal n and first corner v0 (the floats the test reads), s(p) = n . p - n . v0 exactly. The
+// test computes ka = DotProd(n, pa), kb = DotProd(n, pb)
 // and plane = DotProd(n, v0), each within kCrossingRounding |n| |x| (+ the floor) of the exact value, and compares
 // them exactly; so when |s(p)| > kCrossingRounding |n| (|p| + |v0|) + kCrossingFloor, the computed k - plane has the
 // sign of s(p), and a face with s(pa) and s(pb) of one sign beyond that is not taken (neither computed difference is
