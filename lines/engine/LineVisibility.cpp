@@ -198,12 +198,11 @@ constexpr double kCrossingFloor = 0x1p-140;
 // beyond the test's rounding, else 0.
 //
 // Why. For a face with normal n and first corner v0 (the floats the test reads), s(p) = n . p - n . v0 exactly. The
-// test computes ka = DotProd(n, pa), kb = DotProd(n, pb)
-// and plane = DotProd(n, v0), each within kCrossingRounding |n| |x| (+ the floor) of the exact value, and compares
-// them exactly; so when |s(p)| > kCrossingRounding |n| (|p| + |v0|) + kCrossingFloor, the computed k - plane has the
-// sign of s(p), and a face with s(pa) and s(pb) of one sign beyond that is not taken (neither computed difference is
-// 0, and they agree). With n' = +-n as in GroupPlanes (s' = +-s: the same signs, or both flipped), c the group's
-// centre and g its normal,
+// test computes ka = DotProd(n, pa), kb = DotProd(n, pb) and plane = DotProd(n, v0), each within kCrossingRounding
+// |n| |x| (+ the floor) of the exact value, and compares them exactly; so when |s(p)| > kCrossingRounding |n| (|p| +
+// |v0|) + kCrossingFloor, the computed k - plane has the sign of s(p), and a face with s(pa) and s(pb) of one sign
+// beyond that is not taken (neither computed difference is 0, and they agree). With n' = +-n as in GroupPlanes (s' =
+// +-s: the same signs, or both flipped), c the group's centre and g its normal,
 //   s'(p) = g . (p - c) + (n' - g) . (p - c) - n' . (v0 - c),
 // so |s'(p) - g . (p - c)| <= spread |p - c| + offset. The side test below asks g . (p - c) to exceed, in size,
 //   spread |p - c| + offset + kCrossingRounding scale (|p| + reach) + kCrossingFloor,
