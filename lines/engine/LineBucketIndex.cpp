@@ -100,28 +100,44 @@ constexpr double kClipSlack = 1.0e-6;
 // Below this box size, the rounding of products near the smallest floats could matter; such faces go to MayHoldBox.
 constexpr double kSmallestSide = 1.0e-6;
 
-bool TriangleMargin(const FBox2& bucketBox, const Point2& a, const Point2& b, const Point2& c, double lo[2],
-                    double hi[2]) {
-  const double minX = std::min({double(a.x), double(b.x), double(c.x)});
-  const double maxX = std::max({double(a.x), double(b.x), double(c.x)});
-  const double minY = std::min({double(a.y), double(b.y), double(c.y)});
-  const double maxY = std::max({double(a.y), double(b.y), double(c.y)});
+// The margin of triangle (a, b, c) in bucketBox (see above), or -1 when it is not shown; minX .. maxY the corners'
+// bounds. Every point of bucketBox that the test takes lies within the margin of the triangle, as a distance too: such
+// a point has D <= D1, so rho <= D1 + w and its distance d from the triangle is at most 4B / h <= k (D1 + w)^2, which
+// is at most near, as (1 + D1 / w)^2 <= ((1 - 2kw) / (1 - 3kw))^2 <= 1 / (1 - 3kw) for kw <= 1/4.
+[[gnu::always_inline]] inline double MarginOf(const FBox2& bucketBox, const Point2& a, const Point2& b, const Point2& c,
+                                              double& minX, double& maxX, double& minY, double& maxY) {
+  minX = std::min({double(a.x), double(b.x), double(c.x)});
+  maxX = std::max({double(a.x), double(b.x), double(c.x)});
+  minY = std::min({double(a.y), double(b.y), double(c.y)});
+  maxY = std::max({double(a.y), double(b.y), double(c.y)});
   const double w = std::max(maxX - minX, maxY - minY);
-  if (!(w >= kSmallestSide) || !std::isfinite(w)) return false;
+  if (!(w >= kSmallestSide) || !std::isfinite(w)) return -1.0;
   const double abx = double(b.x) - a.x, aby = double(b.y) - a.y;
   const double acx = double(c.x) - a.x, acy = double(c.y) - a.y;
   const double bcx = double(c.x) - b.x, bcy = double(c.y) - b.y;
   const double longest = std::sqrt(std::max({abx * abx + aby * aby, acx * acx + acy * acy, bcx * bcx + bcy * bcy}));
   // Shrunk by a thousandth for the rounding of these double steps.
   const double h = std::fabs(abx * acy - aby * acx) / longest * 0.999;
-  if (!(h > 0.0) || !std::isfinite(h)) return false;
+  if (!(h > 0.0) || !std::isfinite(h)) return -1.0;
   const double k = 4.0 * kMarginBound / h;
-  if (!(4.0 * k * w < 1.0)) return false;
+  if (!(4.0 * k * w < 1.0)) return -1.0;
   const double near = k * w * w / (1.0 - 3.0 * k * w);
   const double reach = std::max({0.0, minX - bucketBox.pmin.x, minY - bucketBox.pmin.y, double(bucketBox.pmax.x) - maxX,
                                  double(bucketBox.pmax.y) - maxY});
-  if (!(reach <= near || k * (reach + w) * (reach + w) < reach)) return false;
-  const double margin = near * (1.0 + kClipSlack) + kClipSlack * w;
+  if (!(reach <= near || k * (reach + w) * (reach + w) < reach)) return -1.0;
+  return near * (1.0 + kClipSlack) + kClipSlack * w;
+}
+
+double TriangleMarginOf(const FBox2& bucketBox, const Point2& a, const Point2& b, const Point2& c) {
+  double minX, maxX, minY, maxY;
+  return MarginOf(bucketBox, a, b, c, minX, maxX, minY, maxY);
+}
+
+bool TriangleMargin(const FBox2& bucketBox, const Point2& a, const Point2& b, const Point2& c, double lo[2],
+                    double hi[2]) {
+  double minX, maxX, minY, maxY;
+  const double margin = MarginOf(bucketBox, a, b, c, minX, maxX, minY, maxY);
+  if (margin < 0.0) return false;
   lo[0] = std::min(lo[0], minX - margin);
   lo[1] = std::min(lo[1], minY - margin);
   hi[0] = std::max(hi[0], maxX + margin);
@@ -293,7 +309,10 @@ void LineBucketIndex::Clear() {
   std::vector<std::uint32_t>().swap(groupStart_);
   std::vector<std::pair<float, float>>().swap(groupDepths_);
   std::vector<GroupPlanes>().swap(groupPlanes_);
-  std::vector<std::uint8_t>().swap(groupPlaned_);
+  std::vector<std::uint8_t>().swap(groupKeeps_);
+  anyKept_ = false;
+  std::vector<GroupOutline>().swap(groupOutlines_);
+  std::vector<std::uint32_t>().swap(groupOutlineAt_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -453,7 +472,7 @@ void LineBucketIndex::GroupDepths(WorkerPool* workers) {
   const std::size_t groups = groupStart_.size() - 1;
   groupDepths_.resize(groups);
   groupPlanes_.assign(groups, GroupPlanes());
-  groupPlaned_.assign(groups, 0);
+  groupKeeps_.assign(groups, 0);
   // A group's faces come by bucket: a group of one bucket (the first and last face's) takes the bucket's range, else
   // a bound that is not a number leaves it open, as MissesDepthRange passes it.
   auto depths = [&](std::size_t begin, std::size_t end) {
@@ -563,10 +582,83 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t g) const {
   return planes;
 }
 
+GroupOutline LineBucketIndex::MakeOutline(std::size_t g) const {
+  // A face's points that the test takes lie in its filing box and, when its margin is shown (TriangleMarginOf),
+  // within the margin of the triangle; so u . p is at most the least of the two sets' supports in u, and the greatest
+  // of those over the faces bounds every face's (the same for lo with -u). Sums in double from floats, the products
+  // exact. Each bound is widened for the query's float steps, u.x m.x + u.y m.y, which lie within 2^-22 (|u.x| |m.x| +
+  // |u.y| |m.y|) of the exact value (two products and a sum rounded, u = 2^-24), where m lies in the group's filing
+  // boxes (an entry's box holds it): |m.x| <= X and |m.y| <= Y, the largest magnitudes of those boxes and of the
+  // corners. 2^-21 of that covers the query's rounding and the double steps here (a few 2^-53 of the same
+  // magnitudes), and 2^-120 the products below the normal floats. Coordinates lie within 1e30 of the origin, so that
+  // no float step overflows.
+  GroupOutline o;
+  for (float* v : {o.ux, o.uy, o.lo, o.hi}) std::fill(v, v + GroupOutline::kDirections, NAN);
+  const GroupFace* gf = groupFaces_.data() + groupStart_[g];
+  const LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
+  const std::size_t n = groupStart_[g + 1] - groupStart_[g];
+  if (n == 0) return o;
+  double margin[kBucketFaces];
+  double bx = 0.0, by = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!gf[k].IsTriangle()) return o;
+    const LowerBounds& b = boxes[k];
+    for (int i = 0; i < 4; ++i)
+      if (!(std::fabs(b.v[i]) < 1.0e30f)) return o;
+    bx = std::max({bx, std::fabs(double(b.v[0])), std::fabs(double(b.v[2]))});
+    by = std::max({by, std::fabs(double(b.v[1])), std::fabs(double(b.v[3]))});
+    const Point2* c = gf[k].corners;
+    for (int i = 0; i < 3; ++i) {
+      if (!(std::fabs(c[i].x) < 1.0e30f && std::fabs(c[i].y) < 1.0e30f)) return o;
+      bx = std::max(bx, std::fabs(double(c[i].x)));
+      by = std::max(by, std::fabs(double(c[i].y)));
+    }
+    margin[k] = TriangleMarginOf(buckets_[gf[k].BucketFace() >> 5]->screenBox, c[0], c[1], c[2]);
+  }
+  // The directions across the sides of the first, the last and the middle face.
+  const Point2* sides[3] = {gf[0].corners, gf[n - 1].corners, gf[n / 2].corners};
+  for (int d = 0; d < GroupOutline::kDirections; ++d) {
+    const Point2* c = sides[d / 3];
+    const Point2& a = c[d % 3];
+    const Point2& b = c[(d + 1) % 3];
+    const double ex = double(b.x) - a.x, ey = double(b.y) - a.y, len = std::sqrt(ex * ex + ey * ey);
+    if (!(len > 0.0) || !std::isfinite(len)) return o;
+    o.ux[d] = static_cast<float>(-ey / len);
+    o.uy[d] = static_cast<float>(ex / len);
+  }
+  for (int d = 0; d < GroupOutline::kDirections; ++d) {
+    const double ux = o.ux[d], uy = o.uy[d], len = std::sqrt(ux * ux + uy * uy);
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t k = 0; k < n; ++k) {
+      // The box's supports: lower bounds pmin.x, pmin.y, -pmax.x, -pmax.y.
+      const LowerBounds& b = boxes[k];
+      double boxHi = (ux > 0.0 ? -ux * b.v[2] : ux * b.v[0]) + (uy > 0.0 ? -uy * b.v[3] : uy * b.v[1]);
+      double boxLo = (ux > 0.0 ? ux * b.v[0] : -ux * b.v[2]) + (uy > 0.0 ? uy * b.v[1] : -uy * b.v[3]);
+      if (margin[k] >= 0.0) {
+        double cornerLo = INFINITY, cornerHi = -INFINITY;
+        for (const Point2& c : gf[k].corners) {
+          const double t = ux * c.x + uy * c.y;
+          cornerLo = std::min(cornerLo, t);
+          cornerHi = std::max(cornerHi, t);
+        }
+        boxHi = std::min(boxHi, cornerHi + margin[k] * len);
+        boxLo = std::max(boxLo, cornerLo - margin[k] * len);
+      }
+      lo = std::min(lo, boxLo);
+      hi = std::max(hi, boxHi);
+    }
+    const double pad = 0x1p-21 * (std::fabs(ux) * bx + std::fabs(uy) * by) + 0x1p-120;
+    o.lo[d] = Down(lo - pad);
+    o.hi[d] = Up(hi + pad);
+  }
+  return o;
+}
+
 void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out) {
   out.fine.clear();
   out.coarse.clear();
   out.everywhere.clear();
+  out.outlines.clear();
   std::uint32_t dense[kDenseCells];
   std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for groups too wide for the dense table
   std::vector<std::uint64_t> merged;  // scratch of MergeRuns
@@ -729,7 +821,12 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
         }
         if (triangles && areas >= kPlaneDepth * area(all)) {
           groupPlanes_[g] = MakePlanes(g);
-          groupPlaned_[g] = !std::isnan(groupPlanes_[g].spread);
+          if (!std::isnan(groupPlanes_[g].spread)) groupKeeps_[g] |= kKeepsPlanes;
+          const GroupOutline outline = MakeOutline(g);
+          if (!std::isnan(outline.lo[0])) {
+            groupKeeps_[g] |= kKeepsOutline;
+            out.outlines.emplace_back(group, outline);
+          }
         }
       }
     }
@@ -930,6 +1027,14 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     place(coarse_, &Filed::coarse, coarseStart_, coarseEntries_);
     for (const Filed& range : filed)
       everywhere_.insert(everywhere_.end(), range.everywhere.begin(), range.everywhere.end());
+    anyKept_ = std::any_of(groupKeeps_.begin(), groupKeeps_.end(), [](std::uint8_t k) { return k != 0; });
+    for (const Filed& range : filed) {
+      if (!range.outlines.empty() && groupOutlineAt_.empty()) groupOutlineAt_.assign(groups, 0);
+      for (const auto& [g, outline] : range.outlines) {
+        groupOutlineAt_[g] = static_cast<std::uint32_t>(groupOutlines_.size());
+        groupOutlines_.push_back(outline);
+      }
+    }
     const Entry* every = everywhere_.data();
     if (!deep && everywhere_.size() >= kDeepEntries)
       deep = deepAt(every, every + everywhere_.size()) && CopiesAmong(every, every + everywhere_.size(), keys);

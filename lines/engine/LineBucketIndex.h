@@ -77,6 +77,14 @@ struct GroupPlanes {
   float reach = NAN;
 };
 
+// Where on screen the faces of a group of faces over one another can be taken at all (see LineBucketIndex::GiveGroup):
+// for each direction u = (ux, uy), every point p of a face's filing box that the point-in-triangle test takes for the
+// face has u.x p.x + u.y p.y, computed in float, at least lo and at most hi. Not numbers for a group without them.
+struct GroupOutline {
+  static constexpr int kDirections = 8;
+  float ux[kDirections], uy[kDirections], lo[kDirections], hi[kDirections];
+};
+
 class LineBucketIndex {
  public:
   // Builds the buckets of every bound, unskipped object (objects whose buckets cannot be built are left out) and
@@ -115,13 +123,27 @@ class LineBucketIndex {
   // of the group's buckets, and a group it answers true for is passed over. A pass may also have
   // Planes(const GroupPlanes&), which answers whether it would pass over every face whose plane the bounds hold; it
   // is asked next, for a group of which at least kPlaneFaces faces are filed at m (groups of fewer are left to their
-  // faces), and a group it answers true for is passed over too.
+  // faces), and a group it answers true for is passed over too. Whatever the pass, a group of faces over one another
+  // is passed over at a point outside its GroupOutline, where the point-in-triangle test takes none of its faces.
   template <class Visit, class Pass>
   bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
-  // Only a group of at least this many faces keeps its GroupPlanes (when they lie over one another, as in a fan of
-  // faces about one axis; see LineBucketIndex.cpp), and they are asked for at a point under this many of them.
+  // Only a group of at least this many faces keeps its GroupPlanes and GroupOutline (when they lie over one another,
+  // as in a fan of faces about one axis; see LineBucketIndex.cpp), and the planes are asked for at a point under this
+  // many of them.
   static constexpr int kPlaneFaces = 16;
+
+  // Whether m lies outside the outline (o's float expressions, with m's coordinates in `probe` as Probe gives them):
+  // then the point-in-triangle test takes none of the group's faces at m.
+  static bool OutsideOutline(const GroupOutline& o, __m128 probe) {
+    const __m128 mx = _mm_shuffle_ps(probe, probe, 0x00), my = _mm_shuffle_ps(probe, probe, 0x55);
+    for (int k = 0; k < GroupOutline::kDirections; k += 4) {
+      const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(o.ux + k), mx), _mm_mul_ps(_mm_loadu_ps(o.uy + k), my));
+      if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(t, _mm_loadu_ps(o.hi + k)), _mm_cmplt_ps(t, _mm_loadu_ps(o.lo + k)))))
+        return true;
+    }
+    return false;
+  }
 
  private:
   static constexpr std::uint32_t kTriangleBit = 0x80000000u;
@@ -162,10 +184,16 @@ class LineBucketIndex {
   template <class Found>
   bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const;
   // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
-  // the group; whether visit answered true.
+  // the group or m lies outside its outline (asked when kept, that is when some group keeps bounds); whether visit
+  // answered true.
   template <class Visit, class Pass>
-  bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, Visit& visit,
+  bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept, Visit& visit,
                  const Pass& pass) const;
+  // Whether the group's bounds (keeps: which it has) pass it over: m (in probe) lies outside its outline, or pass
+  // passes over every face whose plane its plane bounds hold.
+  template <class Pass>
+  [[gnu::noinline]] bool PassedByBounds(std::uint8_t keeps, std::uint32_t group, std::uint32_t faces, __m128 probe,
+                                        const Pass& pass) const;
   // How a face is filed (defined where it is used).
   struct Filing;
   // Faces of group `group`: bit k for face groupStart_[group] + k, with the box of their boxes.
@@ -179,6 +207,7 @@ class LineBucketIndex {
     std::vector<std::pair<std::uint32_t, Entry>> fine;
     std::vector<std::pair<std::uint32_t, Entry>> coarse;
     std::vector<Entry> everywhere;
+    std::vector<std::pair<std::uint32_t, GroupOutline>> outlines;
   };
   struct Grid {
     float cellWidth = 1.0f;
@@ -215,6 +244,9 @@ class LineBucketIndex {
   void GroupDepths(WorkerPool* workers);
   // The plane bounds of group g's faces (open when a face lacks its normal or corners).
   GroupPlanes MakePlanes(std::size_t g) const;
+  // The outline of group g's faces, of triangles (open when a value is not a finite number or too large); their
+  // filing boxes must be in groupBoxes_.
+  GroupOutline MakeOutline(std::size_t g) const;
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
@@ -231,7 +263,14 @@ class LineBucketIndex {
   // Per group, its plane bounds: made for the groups of triangles over one another whose normals lie near one another
   // (FileGroups, MakePlanes), else left open.
   std::vector<GroupPlanes> groupPlanes_;
-  std::vector<std::uint8_t> groupPlaned_;  // per group, whether it keeps its plane bounds
+  // Per group, which of those it keeps (kKeepsPlanes, kKeepsOutline).
+  std::vector<std::uint8_t> groupKeeps_;
+  bool anyKept_ = false;  // whether some group keeps one
+  static constexpr std::uint8_t kKeepsPlanes = 1;
+  static constexpr std::uint8_t kKeepsOutline = 2;
+  // The outlines of the groups that keep one, and per group where its outline is (only when some group keeps one).
+  std::vector<GroupOutline> groupOutlines_;
+  std::vector<std::uint32_t> groupOutlineAt_;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
@@ -240,15 +279,25 @@ class LineBucketIndex {
   std::vector<Entry> everywhere_;  // in group order
 };
 
+template <class Pass>
+bool LineBucketIndex::PassedByBounds(std::uint8_t keeps, std::uint32_t group, std::uint32_t faces, __m128 probe,
+                                     const Pass& pass) const {
+  if ((keeps & kKeepsOutline) && OutsideOutline(groupOutlines_[groupOutlineAt_[group]], probe)) return true;
+  if constexpr (requires { pass.Planes(groupPlanes_[group]); })
+    return (keeps & kKeepsPlanes) && std::popcount(faces) >= kPlaneFaces && pass.Planes(groupPlanes_[group]);
+  return false;
+}
+
 template <class Visit, class Pass>
-bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, Visit& visit,
-                                const Pass& pass) const {
+bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept,
+                                Visit& visit, const Pass& pass) const {
   if constexpr (!std::is_same_v<Pass, PassNone>) {
     const auto& [zmin, zmax] = groupDepths_[group];
     if (pass.Depths(zmin, zmax)) return false;
-    if constexpr (requires { pass.Planes(groupPlanes_[group]); })
-      if (groupPlaned_[group] && std::popcount(faces) >= kPlaneFaces && pass.Planes(groupPlanes_[group])) return false;
   }
+  if (kept)
+    if (const std::uint8_t keeps = groupKeeps_[group]; keeps != 0 && PassedByBounds(keeps, group, faces, probe, pass))
+      return false;
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   // A group's faces come by bucket, so that the faces of one bucket go together.
   const std::size_t at = groupStart_[group];
@@ -309,7 +358,8 @@ bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) 
 template <class Visit, class Pass>
 bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
   const __m128 probe = Probe(m);
+  const bool kept = anyKept_;
   return ForGroupsAt(m, probe, [&](std::uint32_t group, std::uint32_t faces) {
-    return GiveGroup(group, faces, m, probe, visit, pass);
+    return GiveGroup(group, faces, m, probe, kept, visit, pass);
   });
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -219,6 +221,92 @@ TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfManyFacesPlane) {
 TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanes) {
   const Line lines[] = {{-3.0f, 0.0f, 0.4f}, {-1.0f, 0.05f, 0.3f}, {1.0f, -0.05f, 0.3f}, {3.0f, 0.0f, -0.4f}};
   Check(Deck(32, 30.0f, 0.01f), lines);
+}
+
+// A group of faces over one another is passed over where the point lies outside its outline: bounds, across a few
+// directions, on where the point-in-triangle test can take any of its faces. Asked at the fan's corners and along its
+// sides (moved by a few float steps either way, where the test answers by rounding), across its base, and anywhere
+// over it, the index still gives every face whose polygon holds the point, as the scan's buckets do: an outline that
+// left out one face of a group, or took a side's direction the wrong way, would lose the faces under such points.
+class OutlineTest : public edgetest::ObjectEdgesFixture {
+ protected:
+  // The fan turned by tilt about x (0: seen from the side, its axis upright; more: from nearer its axis).
+  void Check(float tilt, int triangles) {
+    ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
+    Matrix3 tm;
+    tm.RotateX(tilt);
+    tm.RotateY(0.2f);
+    tm.Translate(Point3(1.5f, -0.5f, -90.0f));
+    frame.Add(Fan(triangles, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
+    LineScene& scene = TheLineScene();
+    ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+    const LineBucketIndex* index = scene.BucketIndex();
+    ASSERT_NE(index, nullptr);
+    const LineSceneObject& fan = *scene.GetObject(0);
+    std::vector<const FaceBucket*> buckets;
+    scene.ScanOverlappingBuckets(FBox2(Point2(-1e6f, -1e6f), Point2(1e6f, 1e6f)), buckets);
+    // (face, whether its polygon holds m) for each face given.
+    auto holding = [&](const FaceBucket& b, std::uint32_t faces, const Point2& m, std::vector<int>& out) {
+      for (; faces != 0; faces &= faces - 1) {
+        const int f = b.firstFace + std::countr_zero(faces);
+        const Point2* p = fan.ClippedPolygons().data() + fan.PolygonStarts()[static_cast<std::size_t>(f)];
+        if (PointInTriangle2D(m, p[0], p[1], p[2]) ||
+            (ClippedPointCount(fan.FaceFlags()[static_cast<std::size_t>(f)]) == 4 &&
+             PointInTriangle2D(m, p[0], p[2], p[3])))
+          out.push_back(f);
+      }
+    };
+    std::mt19937 rng(static_cast<unsigned>(triangles));
+    std::uniform_real_distribution<float> along(-0.2f, 1.2f), anywhere(0.0f, 1.0f);
+    std::vector<int> fast, plain;
+    long answered = 0, points = 0;
+    auto ask = [&](const Point2& m) {
+      plain.clear();
+      for (const FaceBucket* b : buckets)
+        if (b->screenBox.Contains(m)) holding(*b, b->maskingFaces, m, plain);
+      fast.clear();
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+        if (b.screenBox.Contains(m)) holding(b, faces, m, fast);
+        return false;
+      });
+      std::sort(fast.begin(), fast.end());
+      std::sort(plain.begin(), plain.end());
+      ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+      answered += static_cast<long>(plain.size());
+      ++points;
+    };
+    const int faces = fan.Instance()->mesh->getNumFaces();
+    for (int f = 0; f < faces; ++f) {
+      const Point2* p = fan.ClippedPolygons().data() + fan.PolygonStarts()[static_cast<std::size_t>(f)];
+      for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 6; ++i) {
+          Point2 m = i == 0 ? p[k] : p[k] + (p[(k + 1) % 3] - p[k]) * along(rng);
+          for (int step = static_cast<int>(rng() % 9) - 4; step != 0; step += step > 0 ? -1 : 1) {
+            m.x = std::nextafter(m.x, step > 0 ? INFINITY : -INFINITY);
+            m.y = std::nextafter(m.y, rng() % 2 ? INFINITY : -INFINITY);
+          }
+          ask(m);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+    for (int i = 0; i < 4000 && !HasFatalFailure(); ++i)
+      ask(Point2(anywhere(rng) * static_cast<float>(scene.GetWidth()),
+                 anywhere(rng) * static_cast<float>(scene.GetHeight())));
+    EXPECT_GT(answered, points);  // most points lie under faces
+  }
+};
+
+TEST_F(OutlineTest, AFanSeenFromAbove) {
+  Check(1.2f, 160);
+}
+
+TEST_F(OutlineTest, AFanSeenFromALittleAbove) {
+  Check(0.35f, 320);
+}
+
+TEST_F(OutlineTest, AFanSeenFromTheSide) {
+  Check(0.03f, 96);
 }
 
 }  // namespace
