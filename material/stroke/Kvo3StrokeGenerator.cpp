@@ -35,7 +35,8 @@ struct CellWindow {
   int jStart, jEnd, iStart, iEnd;
 };
 
-CellWindow WindowAt(const StrokeSettings& s, float x, float y) {
+// Inlined: a call costs ordinary strokes a few percent of a sample.
+[[gnu::always_inline]] inline CellWindow WindowAt(const StrokeSettings& s, float x, float y) {
   const float W = s.cellW, H = s.cellH;
   return CellWindow{CellNumber((x - W - s.marginX) * (1.0f / W)), CellNumber((x + W + s.marginX) * (1.0f / W)),
                     CellNumber((y - H - s.marginY) * (1.0f / H)), CellNumber((s.marginY + H + y) * (1.0f / H))};
@@ -46,34 +47,39 @@ std::uint32_t CellSeed(std::uint32_t ta, int i, std::uint32_t stepSeed) {
   return ((ta + 1u) * StrokeTableB(StrokeTableIndex(i)) + stepSeed + ta) & 0xFFFFu;
 }
 
-// The place, direction and size of the stroke of cell (j, i) before any damping, and the generator values drawn.
+// The place, direction and width of the stroke of cell (j, i) before any damping, and the last generator value drawn
+// (the half-length comes from it, when the width leaves the point inside).
 struct StrokeShape {
   float cx, cy;  // centre
   float ct, st;  // direction
   float r;       // width randomness
   float h;       // half-width
-  float l;       // half-length of the core
-  std::uint32_t s6, s7;
+  std::uint32_t s5;
 };
+
+float Centred(std::uint32_t r) {
+  return StrokeRandomFraction(r) - 0.5f;
+}
+
+// The half-length of the stroke's core.
+float HalfLength(const StrokeSettings& s, const StrokeShape& k) {
+  return (Centred(k.s5) * s.lengthRnd * 0.02f + 1.0f) * s.length * 0.5f;
+}
 
 StrokeShape ShapeOf(const StrokeSettings& s, int j, int i, std::uint32_t seed) {
   const std::uint32_t s1 = StrokeRandomStep(seed);
   const std::uint32_t s2 = StrokeRandomStep(s1);
   const std::uint32_t s3 = StrokeRandomStep(s2);
   const std::uint32_t s4 = StrokeRandomStep(s3);
-  const std::uint32_t s5 = StrokeRandomStep(s4);
-  auto centred = [](std::uint32_t r) { return StrokeRandomFraction(r) - 0.5f; };
   StrokeShape k;
-  k.cx = (centred(s1) * s.hRnd * 0.01f + static_cast<float>(j) + 0.5f) * s.cellW;
-  k.cy = (centred(s2) * s.vRnd * 0.01f + static_cast<float>(i) + 0.5f) * s.cellH;
-  const float theta = centred(s3) * s.angleRnd * 0.99f * kStrokeDegToRad;
+  k.cx = (Centred(s1) * s.hRnd * 0.01f + static_cast<float>(j) + 0.5f) * s.cellW;
+  k.cy = (Centred(s2) * s.vRnd * 0.01f + static_cast<float>(i) + 0.5f) * s.cellH;
+  const float theta = Centred(s3) * s.angleRnd * 0.99f * kStrokeDegToRad;
   k.ct = std::cos(theta);
   k.st = std::sin(theta);
-  k.r = centred(s4) * s.widthRnd * 0.02f;
+  k.r = Centred(s4) * s.widthRnd * 0.02f;
   k.h = (k.r + s.widthFactor) * s.width;
-  k.l = (centred(s5) * s.lengthRnd * 0.02f + 1.0f) * s.length * 0.5f;
-  k.s6 = StrokeRandomStep(s5);
-  k.s7 = StrokeRandomStep(k.s6);
+  k.s5 = StrokeRandomStep(s4);
   return k;
 }
 
@@ -86,8 +92,8 @@ StrokeShape ShapeOf(const StrokeSettings& s, int j, int i, std::uint32_t seed) {
 // arithmetic here (rounding relative to the coordinates' size) and a different rounding of the centre or direction
 // should the compiler fuse operations differently in StrokeCoverage. Exact for any convex pair: the boxes
 // (stroke and square) are apart if and only if they are apart along one of the four edge directions.
-bool MayCover(const StrokeShape& k, double mx, double my, double half) {
-  const double D = static_cast<double>(k.l) + k.h;
+bool MayCover(const StrokeShape& k, float l, double mx, double my, double half) {
+  const double D = static_cast<double>(l) + k.h;
   const double eps =
       4e-6 * (std::fabs(D) + k.h + std::fabs(static_cast<double>(k.cx)) + std::fabs(static_cast<double>(k.cy)) + half) +
       1e-30;
@@ -106,7 +112,7 @@ bool MayCover(const StrokeShape& k, double mx, double my, double half) {
 bool StrokeMayCoverSquare(const StrokeSettings& s, int j, int i, std::uint32_t seed, double mx, double my,
                           double half) {
   const StrokeShape k = ShapeOf(s, j, i, seed);
-  return k.h > 0.0f && MayCover(k, mx, my, half);
+  return k.h > 0.0f && MayCover(k, HalfLength(s, k), mx, my, half);
 }
 
 float PlanStrokeTileSize(const StrokeSettings& s) {
@@ -341,7 +347,7 @@ float Kvo3Stroke::StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint3
   float h = k.h;
   if (across > h || !(h > 0.0f)) return 0.0f;  // a stroke of no width covers nothing
 
-  const float l = k.l;
+  const float l = HalfLength(s, k);
   const float D = l + h;
   const float absAlong = std::fabs(along);
   if (absAlong > D) return 0.0f;
@@ -352,12 +358,14 @@ float Kvo3Stroke::StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint3
     if (E > h * h) return 0.0f;
   }
 
+  const std::uint32_t s6 = StrokeRandomStep(k.s5);
+  const std::uint32_t s7 = StrokeRandomStep(s6);
   float F = s.softStart;
   if (s.dampSizeEnable) {
     if (const ICurve* curve = DampCurve(0)) {
       const float I = along / D;
       const float K = std::clamp(
-          (noise1(static_cast<float>(k.s6) + I) * (1.0f - I * I) * s.dampSizeRandom + I + 1.0f) * 0.5f, 0.0f, 1.0f);
+          (noise1(static_cast<float>(s6) + I) * (1.0f - I * I) * s.dampSizeRandom + I + 1.0f) * 0.5f, 0.0f, 1.0f);
       const float damp = std::max(curve->GetValue(t, K, TRUE), 0.0f);
       h *= damp;
       F *= damp;
@@ -380,7 +388,7 @@ float Kvo3Stroke::StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint3
     if (const ICurve* curve = DampCurve(1)) {
       const float I = along / (l + h);
       const float K = std::clamp(
-          (noise1(static_cast<float>(k.s7) + I) * (1.0f - I * I) * s.dampAlphaRandom + I + 1.0f) * 0.5f, 0.0f, 1.0f);
+          (noise1(static_cast<float>(s7) + I) * (1.0f - I * I) * s.dampAlphaRandom + I + 1.0f) * 0.5f, 0.0f, 1.0f);
       a *= std::max(curve->GetValue(t, K, TRUE), 0.0f);
     }
   }
