@@ -44,6 +44,7 @@
 class ICurve;
 class UVGen;
 class Kvo3Stroke;
+struct StrokeMix;
 
 // The texture road: EvalStroke with frame step 0 and scale 1, premultiplied by the coverage.
 class StrokeSampler : public MapSampler {
@@ -261,6 +262,9 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
+  // Adds to mix the strokes of the cells of p's tile that lie in the window of cells given; false (mix untouched)
+  // when p's tile is beyond the tile numbers or has too many cells to keep.
+  bool SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, int jEnd, int iStart, int iEnd, StrokeMix& mix);
   // The curve of the size (0) or alpha (1) damping, when its control exists and has a curve.
   ICurve* DampCurve(int which) const;
   void MakeCurve(int which);

@@ -230,26 +230,14 @@ AColor Kvo3Stroke::EvalStroke(ShadeContext& sc, float u, float v, int frameStep,
   return SampleCells(sc.CurTime(), sc, PatternPoint(sc, u, v, frameStep, scale), frameStep);
 }
 
-AColor Kvo3Stroke::SampleCells(TimeValue t, ShadeContext& sc, Point2 p, int frameStep) {
-  const StrokeSettings& s = cache_;
-  Color c0 = s.baseColor;
-  if (s.mapEnable && map_) {
-    const AColor m = map_->EvalColor(sc);
-    const float f = s.mapOpacity * 0.01f;
-    c0 = c0 * (1.0f - m.a * f) + Color(m.r, m.g, m.b) * f;
-  }
-  if (s.width == kSolidWidth) return AColor(c0, 1.0f);
-
-  const CellWindow w = WindowAt(s, p.x, p.y);
-  if (w.jStart >= w.jEnd) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
-
-  const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
+// The running mix of the strokes that cover a sample, in the order they are visited: their colours weighted by
+// their coverage, and the coverage of all of them.
+struct StrokeMix {
+  const StrokeSettings& s;
+  Color c0;
   float sumR = 0.0f, sumG = 0.0f, sumB = 0.0f, sumA = 0.0f, cover = 0.0f;
-  auto visit = [&](int j, std::uint32_t ta, int i) {
-    const std::uint32_t seed = CellSeed(ta, i, stepSeed);
-    const float a = StrokeCoverage(t, p, j, i, seed);
-    if (!(a > 0.0f)) return;
 
+  void Add(std::uint32_t seed, float a) {
     Color col = c0;
     if (s.colorJitter) {
       const std::uint32_t q1 = StrokeRandomStep(seed + 900u);
@@ -277,42 +265,66 @@ AColor Kvo3Stroke::SampleCells(TimeValue t, ShadeContext& sc, Point2 p, int fram
     sumB += col.b * a;
     sumA += a;
     cover = 1.0f - (1.0f - a) * (1.0f - cover);
-  };
-  auto result = [&] {
+  }
+
+  AColor Result() const {
     if (sumA > 0.0f && sumA != 1.0f) return AColor(sumR / sumA, sumG / sumA, sumB / sumA, cover);
     return AColor(sumR, sumG, sumB, cover);
-  };
-
-  // Far-reaching strokes: the tile's cells, in the same order, less those outside this sample's own cells. The
-  // cells left out cover no point of the tile, so they would have added nothing.
-  if (tiles_) {
-    const float fx = std::floor(p.x * (1.0f / tileSize_)), fy = std::floor(p.y * (1.0f / tileSize_));
-    constexpr auto kMax = static_cast<float>(StrokeTileCache::kMaxTile);
-    if (std::fabs(fx) <= kMax && std::fabs(fy) <= kMax) {
-      const auto tx = static_cast<std::int32_t>(fx), ty = static_cast<std::int32_t>(fy);
-      StrokeCellRef cells[StrokeTileCache::kSlotCells];
-      const std::uint64_t key = StrokeTileCache::Key(tx, ty, frameStep);
-      int n = tiles_->Find(key, cells);
-      if (n == StrokeTileCache::kMiss) {
-        n = TileCells(tx, ty, frameStep, cells);
-        tiles_->Store(key, cells, n);
-      }
-      if (n >= 0) {
-        for (int k = 0; k < n; ++k) {
-          const StrokeCellRef c = cells[k];
-          if (c.j < w.jStart || c.j >= w.jEnd || c.i < w.iStart || c.i >= w.iEnd) continue;
-          visit(c.j, StrokeTableA(StrokeTableIndex(c.j)), c.i);
-        }
-        return result();
-      }
-    }
   }
+};
 
+AColor Kvo3Stroke::SampleCells(TimeValue t, ShadeContext& sc, Point2 p, int frameStep) {
+  const StrokeSettings& s = cache_;
+  Color c0 = s.baseColor;
+  if (s.mapEnable && map_) {
+    const AColor m = map_->EvalColor(sc);
+    const float f = s.mapOpacity * 0.01f;
+    c0 = c0 * (1.0f - m.a * f) + Color(m.r, m.g, m.b) * f;
+  }
+  if (s.width == kSolidWidth) return AColor(c0, 1.0f);
+
+  const CellWindow w = WindowAt(s, p.x, p.y);
+  if (w.jStart >= w.jEnd) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
+
+  StrokeMix mix{s, c0};
+  if (tiles_ && SampleTile(t, p, frameStep, w.jStart, w.jEnd, w.iStart, w.iEnd, mix)) return mix.Result();
+  const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
   for (int j = w.jStart; j < w.jEnd; ++j) {
     const std::uint32_t ta = StrokeTableA(StrokeTableIndex(j));
-    for (int i = w.iStart; i < w.iEnd; ++i) visit(j, ta, i);
+    for (int i = w.iStart; i < w.iEnd; ++i) {
+      const std::uint32_t seed = CellSeed(ta, i, stepSeed);
+      const float a = StrokeCoverage(t, p, j, i, seed);
+      if (a > 0.0f) mix.Add(seed, a);
+    }
   }
-  return result();
+  return mix.Result();
+}
+
+bool Kvo3Stroke::SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, int jEnd, int iStart, int iEnd,
+                            StrokeMix& mix) {
+  // The tile's cells, in the same order, less those outside this sample's own cells. The cells left out cover no
+  // point of the tile, so they would have added nothing.
+  const float fx = std::floor(p.x * (1.0f / tileSize_)), fy = std::floor(p.y * (1.0f / tileSize_));
+  constexpr auto kMax = static_cast<float>(StrokeTileCache::kMaxTile);
+  if (!(std::fabs(fx) <= kMax && std::fabs(fy) <= kMax)) return false;
+  const auto tx = static_cast<std::int32_t>(fx), ty = static_cast<std::int32_t>(fy);
+  StrokeCellRef cells[StrokeTileCache::kSlotCells];
+  const std::uint64_t key = StrokeTileCache::Key(tx, ty, frameStep);
+  int n = tiles_->Find(key, cells);
+  if (n == StrokeTileCache::kMiss) {
+    n = TileCells(tx, ty, frameStep, cells);
+    tiles_->Store(key, cells, n);
+  }
+  if (n < 0) return false;
+  const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
+  for (int k = 0; k < n; ++k) {
+    const StrokeCellRef c = cells[k];
+    if (c.j < jStart || c.j >= jEnd || c.i < iStart || c.i >= iEnd) continue;
+    const std::uint32_t seed = CellSeed(StrokeTableA(StrokeTableIndex(c.j)), c.i, stepSeed);
+    const float a = StrokeCoverage(t, p, c.j, c.i, seed);
+    if (a > 0.0f) mix.Add(seed, a);
+  }
+  return true;
 }
 
 int Kvo3Stroke::TileCells(std::int32_t tx, std::int32_t ty, int frameStep, StrokeCellRef* out) const {
