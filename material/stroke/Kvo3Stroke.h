@@ -263,7 +263,7 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
 
  private:
   // Adds to mix the strokes of the cells of p's tile that lie in the window of cells given; false (mix untouched)
-  // when p's tile is beyond the tile numbers or has too many cells to keep.
+  // when p's tile is beyond the tile numbers, is sampled for the first time, or has too many cells to keep.
   bool SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, int jEnd, int iStart, int iEnd, StrokeMix& mix);
   // The curve of the size (0) or alpha (1) damping, when its control exists and has a curve.
   ICurve* DampCurve(int which) const;

@@ -312,6 +312,10 @@ bool Kvo3Stroke::SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, in
   const std::uint64_t key = StrokeTileCache::Key(tx, ty, frameStep);
   int n = tiles_->Find(key, cells);
   if (n == StrokeTileCache::kMiss) {
+    tiles_->Store(key, cells, StrokeTileCache::kSeen);
+    return false;
+  }
+  if (n == StrokeTileCache::kSeen) {
     n = TileCells(tx, ty, frameStep, cells);
     tiles_->Store(key, cells, n);
   }

@@ -48,7 +48,7 @@ int StrokeTileCache::Find(std::uint64_t key, StrokeCellRef* out) const {
   if (before & 1u) return kMiss;
   if (s.key.load(std::memory_order_relaxed) != key) return kMiss;
   const int n = s.count.load(std::memory_order_relaxed);
-  if (n < kTooMany || n > kSlotCells) return kMiss;  // a torn read; the version check below would reject it too
+  if (n < kSeen || n > kSlotCells) return kMiss;  // a torn read; the version check below would reject it too
   for (int k = 0; k < n; ++k) out[k] = Unpack(s.cells[k].load(std::memory_order_relaxed));
   // What was read counts only if no writer began meanwhile: the fence orders the reads above before the version's
   // second read, and a writer's fence orders its bump of the version before its first write.

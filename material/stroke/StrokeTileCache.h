@@ -27,9 +27,11 @@ class StrokeTileCache {
   // Tile numbers must lie within +-kMaxTile (the key has 24 bits for each).
   static constexpr std::int32_t kMaxTile = (1 << 23) - 1;
 
-  // Find's answers besides a count of cells.
+  // Find's answers besides a count of cells. A tile is first stored as seen, without its cells: finding them costs
+  // about what one sample visiting its own cells costs, so they are worked out only for a tile sampled again.
   static constexpr int kMiss = -1;
   static constexpr int kTooMany = -2;
+  static constexpr int kSeen = -3;
 
   StrokeTileCache();
   ~StrokeTileCache();
@@ -42,10 +44,11 @@ class StrokeTileCache {
   // The key of tile (tx, ty) under frame step `step` (its low 16 bits count); |tx|, |ty| <= kMaxTile.
   static std::uint64_t Key(std::int32_t tx, std::int32_t ty, int step);
 
-  // Copies the cells of the tile into out (room for kSlotCells) and returns their number, or kTooMany, or kMiss
-  // when no slot holds the tile (or a writer was changing its slot).
+  // Copies the cells of the tile into out (room for kSlotCells) and returns their number, or kTooMany or kSeen, or
+  // kMiss when no slot holds the tile (or a writer was changing its slot).
   int Find(std::uint64_t key, StrokeCellRef* out) const;
-  // Stores the tile's n cells (0..kSlotCells), or kTooMany as n. A slot another thread is writing is left alone.
+  // Stores the tile's n cells (0..kSlotCells), or kTooMany or kSeen as n. A slot another thread is writing is left
+  // alone.
   void Store(std::uint64_t key, const StrokeCellRef* cells, int n);
 
  private:

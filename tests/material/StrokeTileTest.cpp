@@ -126,8 +126,10 @@ TEST_F(StrokeTileTest, TheCacheGivesBackWhatWasStoredUnderItsKeyAndForgetsOnRese
   EXPECT_NE(StrokeTileCache::Key(0, 0, 0), 0u);
   EXPECT_NE(StrokeTileCache::Key(-StrokeTileCache::kMaxTile, -StrokeTileCache::kMaxTile, 0), 0u);
 
-  // A tile with too many cells is remembered as such; a slot taken by another tile answers a miss.
+  // A tile seen once or with too many cells is remembered as such; a slot taken by another tile answers a miss.
   const std::uint64_t crowded = StrokeTileCache::Key(100, 100, 0);
+  cache.Store(crowded, nullptr, StrokeTileCache::kSeen);
+  EXPECT_EQ(cache.Find(crowded, out), StrokeTileCache::kSeen);
   cache.Store(crowded, nullptr, StrokeTileCache::kTooMany);
   EXPECT_EQ(cache.Find(crowded, out), StrokeTileCache::kTooMany);
   bool replaced = false;
