@@ -43,16 +43,16 @@ std::size_t StrokeTileCache::SlotOf(std::uint64_t key) {
 }
 
 int StrokeTileCache::Find(std::uint64_t key, StrokeCellRef* out) const {
+  // A sequence lock without fences (the thread sanitizer knows no fences): the writer stores every word with
+  // release after making the version odd, so a reader that acquires any word a writer stored also sees the odd
+  // version (or a later one) when it reads the version again after the words, and throws what it read away.
   const Slot& s = slots_[SlotOf(key)];
   const std::uint32_t before = s.version.load(std::memory_order_acquire);
   if (before & 1u) return kMiss;
-  if (s.key.load(std::memory_order_relaxed) != key) return kMiss;
-  const int n = s.count.load(std::memory_order_relaxed);
+  if (s.key.load(std::memory_order_acquire) != key) return kMiss;
+  const int n = s.count.load(std::memory_order_acquire);
   if (n < kSeen || n > kSlotCells) return kMiss;  // a torn read; the version check below would reject it too
-  for (int k = 0; k < n; ++k) out[k] = Unpack(s.cells[k].load(std::memory_order_relaxed));
-  // What was read counts only if no writer began meanwhile: the fence orders the reads above before the version's
-  // second read, and a writer's fence orders its bump of the version before its first write.
-  std::atomic_thread_fence(std::memory_order_acquire);
+  for (int k = 0; k < n; ++k) out[k] = Unpack(s.cells[k].load(std::memory_order_acquire));
   if (s.version.load(std::memory_order_relaxed) != before) return kMiss;
   return n;
 }
@@ -62,9 +62,8 @@ void StrokeTileCache::Store(std::uint64_t key, const StrokeCellRef* cells, int n
   std::uint32_t v = s.version.load(std::memory_order_relaxed);
   if (v & 1u) return;
   if (!s.version.compare_exchange_strong(v, v + 1u, std::memory_order_relaxed)) return;
-  std::atomic_thread_fence(std::memory_order_release);
-  s.key.store(key, std::memory_order_relaxed);
-  s.count.store(n, std::memory_order_relaxed);
-  for (int k = 0; k < n; ++k) s.cells[k].store(Pack(cells[k]), std::memory_order_relaxed);
+  s.key.store(key, std::memory_order_release);
+  s.count.store(n, std::memory_order_release);
+  for (int k = 0; k < n; ++k) s.cells[k].store(Pack(cells[k]), std::memory_order_release);
   s.version.store(v + 2u, std::memory_order_release);
 }
