@@ -1,6 +1,10 @@
 // The hatching texture's per-sample work: one stroke sample through its coordinates generator on the texture road
 // (screen mapping) for plain strokes, for the scene's cross-hatching kind of stroke (long, random, damped) and for
-// a dense one with more cells per sample. Items are samples.
+// a dense one with more cells per sample. Items are samples. Last, long thin strokes at any angle with no vertical
+// space, whose samples go through tiles of stroke space: sampled like a render, row after row of a block of
+// 256 x 256 units, one sample per unit, so that after the first pass every tile is kept; and the same strokes seen
+// so coarsely (samples scattered over 4800 x 4800 units) that nearly every sample finds its tile anew, the worst
+// case for tiles.
 #include <benchmark/benchmark.h>
 
 #include "core/LibraryStatics.h"
@@ -82,6 +86,51 @@ void BM_StrokeSample(benchmark::State& state) {
   stroke->DeleteThis();
 }
 BENCHMARK(BM_StrokeSample)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_StrokeFarReaching(benchmark::State& state) {
+  auto* stroke = static_cast<Kvo3Stroke*>(static_cast<ReferenceTarget*>(theKvo3StrokeDesc->Create(FALSE)));
+  Configure(stroke, 1);
+  IParamBlock2* b = stroke->GetParamBlock(Kvo3Stroke::kBasicBlock);
+  b->SetValue(Kvo3Stroke::kLength, 0, static_cast<float>(state.range(0)));
+  b->SetValue(Kvo3Stroke::kWidth, 0, 0.1f);
+  b->SetValue(Kvo3Stroke::kVSpace, 0, 0.0f);
+  b->SetValue(Kvo3Stroke::kAngleRnd, 0, 180.0f);
+  Interval valid = FOREVER;
+  stroke->Update(0, valid);
+  BenchContext sc;
+  int k = 0;
+  for (auto _ : state) {
+    k = (k + 1) % 65536;
+    // Screen units: 1/480 of the height each, so the block is 256 units a side.
+    sc.screen = Point2(0.3f + static_cast<float>(k % 256) / 480.0f, 0.3f + static_cast<float>(k / 256) / 480.0f);
+    benchmark::DoNotOptimize(stroke->EvalColor(sc));
+  }
+  state.SetItemsProcessed(state.iterations());
+  stroke->DeleteThis();
+}
+BENCHMARK(BM_StrokeFarReaching)->Arg(100)->Arg(1000);
+
+void BM_StrokeFarScattered(benchmark::State& state) {
+  auto* stroke = static_cast<Kvo3Stroke*>(static_cast<ReferenceTarget*>(theKvo3StrokeDesc->Create(FALSE)));
+  Configure(stroke, 1);
+  IParamBlock2* b = stroke->GetParamBlock(Kvo3Stroke::kBasicBlock);
+  b->SetValue(Kvo3Stroke::kLength, 0, 1000.0f);
+  b->SetValue(Kvo3Stroke::kWidth, 0, 0.1f);
+  b->SetValue(Kvo3Stroke::kVSpace, 0, 0.0f);
+  b->SetValue(Kvo3Stroke::kAngleRnd, 0, 180.0f);
+  Interval valid = FOREVER;
+  stroke->Update(0, valid);
+  BenchContext sc;
+  int k = 0;
+  for (auto _ : state) {
+    k = (k + 7919) % 100000;
+    sc.screen = Point2(static_cast<float>(k % 317) / 31.7f, static_cast<float>(k % 211) / 21.1f);
+    benchmark::DoNotOptimize(stroke->EvalColor(sc));
+  }
+  state.SetItemsProcessed(state.iterations());
+  stroke->DeleteThis();
+}
+BENCHMARK(BM_StrokeFarScattered);
 
 }  // namespace
 

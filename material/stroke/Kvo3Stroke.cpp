@@ -639,6 +639,16 @@ void Kvo3Stroke::Update(TimeValue t, Interval& valid) {
     s.colorModB *= 0.01f;
     s.Derive();
     cache_ = s;
+    // The tiles kept belong to the old settings.
+    tileSize_ = PlanStrokeTileSize(s);
+    if (tileSize_ > 0.0f) {
+      if (tiles_)
+        tiles_->Reset();
+      else
+        tiles_ = std::make_unique<StrokeTileCache>();
+    } else {
+      tiles_.reset();
+    }
 
     if (map_) map_->Update(t, ivalid_);
     for (ICurveCtl* c : curves_) {

@@ -22,9 +22,11 @@
 // Update caches every parameter and the derived terms for a validity interval; any change of a block, the
 // generator, a curve or the map empties it. Construction, reset, update and change messages run on the host's
 // user-interface thread; sampling runs on render threads, several at once, reads only the cache, the seed tables
-// and the curves, allocates nothing and takes no lock.
+// and the curves, allocates nothing and takes no lock. The one thing samples share and write is the tile cache of
+// strokes that reach far (StrokeTileCache), which Update sizes and empties.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/ClassIdentities.h"
 #include "core/Kvo3ClassDesc.h"
@@ -37,10 +39,12 @@
 #include "host/sdk/MapSampler.h"
 #include "host/sdk/Texmap.h"
 #include "material/ZoneStrokeSource.h"
+#include "material/stroke/StrokeTileCache.h"
 
 class ICurve;
 class UVGen;
 class Kvo3Stroke;
+struct StrokeMix;
 
 // The texture road: EvalStroke with frame step 0 and scale 1, premultiplied by the coverage.
 class StrokeSampler : public MapSampler {
@@ -116,6 +120,15 @@ struct StrokeSettings {
   // caller, which sees the values before scaling).
   void Derive();
 };
+
+// The side of the tiles a stroke with these settings samples through (Kvo3Stroke::TileSize), or 0 when its samples
+// visit few cells anyway or tiles would not cut their work by half. The cost model takes one sample per unit of
+// stroke space.
+float PlanStrokeTileSize(const StrokeSettings& s);
+
+// Whether the stroke of cell (j, i) with that seed may cover a point of the square of centre (mx, my) and half-side
+// half (0: the one point): false only when Kvo3Stroke::StrokeCoverage is 0 at every point of it, rounding included.
+bool StrokeMayCoverSquare(const StrokeSettings& s, int j, int i, std::uint32_t seed, double mx, double my, double half);
 
 class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrokeSource {
  public:
@@ -234,10 +247,24 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   // The coverage (0..1) at p of the stroke of cell (j, i) whose seed is seed. The time serves only the curves.
   float StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint32_t seed) const;
 
+  // ---- tiles (render threads) ----
+  // When strokes reach across many cells, stroke space is cut into square tiles of this side (a power of two) and a
+  // sample visits only the cells its tile keeps (StrokeTileCache); 0 when every sample visits its cells. Set by
+  // Update from the settings.
+  float TileSize() const { return tileSize_; }
+  // The cells, in the order SampleCells visits them, whose strokes may cover some point of tile (tx, ty) (the square
+  // from (tx, ty) x TileSize() to one side further) under the frame step; every other cell a sample of the tile
+  // visits covers it nowhere. Returns their number, or StrokeTileCache::kTooMany when they do not fit in
+  // StrokeTileCache::kSlotCells. Needs a tile size.
+  int TileCells(std::int32_t tx, std::int32_t ty, int frameStep, StrokeCellRef* out) const;
+
  protected:
   void SetReference(int i, RefTargetHandle target) override;
 
  private:
+  // Adds to mix the strokes of the cells of p's tile that lie in the window of cells given; false (mix untouched)
+  // when p's tile is beyond the tile numbers, is sampled for the first time, or has too many cells to keep.
+  bool SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, int jEnd, int iStart, int iEnd, StrokeMix& mix);
   // The curve of the size (0) or alpha (1) damping, when its control exists and has a curve.
   ICurve* DampCurve(int which) const;
   void MakeCurve(int which);
@@ -253,6 +280,8 @@ class Kvo3Stroke : public Texmap, public ResourceMakerCallback, public ZoneStrok
   StrokeSampler sampler_{this};
   StrokeSampler2 sampler2_{this};
   StrokeSettings cache_;
+  float tileSize_ = 0.0f;
+  std::unique_ptr<StrokeTileCache> tiles_;  // while tileSize_ > 0
 };
 
 class CDescKvo3Stroke final : public Kvo3ClassDescFor<Kvo3Stroke, kKvo3StrokeIdentity> {};

@@ -28,7 +28,124 @@ int CellNumber(float v) {
   return static_cast<int>(std::trunc(v));
 }
 
+// The cells a sample at (x, y) visits: columns jStart..jEnd-1, rows iStart..iEnd-1. Every bound is a chain of
+// roundings that never decrease and a truncation, so it never decreases as x or y grows: the cells of all points of
+// a box lie within the bounds taken at its two corners.
+struct CellWindow {
+  int jStart, jEnd, iStart, iEnd;
+};
+
+// Inlined: a call costs ordinary strokes a few percent of a sample.
+[[gnu::always_inline]] inline CellWindow WindowAt(const StrokeSettings& s, float x, float y) {
+  const float W = s.cellW, H = s.cellH;
+  return CellWindow{CellNumber((x - W - s.marginX) * (1.0f / W)), CellNumber((x + W + s.marginX) * (1.0f / W)),
+                    CellNumber((y - H - s.marginY) * (1.0f / H)), CellNumber((s.marginY + H + y) * (1.0f / H))};
+}
+
+std::uint32_t CellSeed(std::uint32_t ta, int i, std::uint32_t stepSeed) {
+  // Unsigned: (TA + 1) x TB reaches 65536 x 65535.
+  return ((ta + 1u) * StrokeTableB(StrokeTableIndex(i)) + stepSeed + ta) & 0xFFFFu;
+}
+
+// The place, direction and width of the stroke of cell (j, i) before any damping, and the last generator value drawn
+// (the half-length comes from it, when the width leaves the point inside).
+struct StrokeShape {
+  float cx, cy;  // centre
+  float ct, st;  // direction
+  float r;       // width randomness
+  float h;       // half-width
+  std::uint32_t s5;
+};
+
+float Centred(std::uint32_t r) {
+  return StrokeRandomFraction(r) - 0.5f;
+}
+
+// The half-length of the stroke's core.
+float HalfLength(const StrokeSettings& s, const StrokeShape& k) {
+  return (Centred(k.s5) * s.lengthRnd * 0.02f + 1.0f) * s.length * 0.5f;
+}
+
+StrokeShape ShapeOf(const StrokeSettings& s, int j, int i, std::uint32_t seed) {
+  const std::uint32_t s1 = StrokeRandomStep(seed);
+  const std::uint32_t s2 = StrokeRandomStep(s1);
+  const std::uint32_t s3 = StrokeRandomStep(s2);
+  const std::uint32_t s4 = StrokeRandomStep(s3);
+  StrokeShape k;
+  k.cx = (Centred(s1) * s.hRnd * 0.01f + static_cast<float>(j) + 0.5f) * s.cellW;
+  k.cy = (Centred(s2) * s.vRnd * 0.01f + static_cast<float>(i) + 0.5f) * s.cellH;
+  const float theta = Centred(s3) * s.angleRnd * 0.99f * kStrokeDegToRad;
+  k.ct = std::cos(theta);
+  k.st = std::sin(theta);
+  k.r = Centred(s4) * s.widthRnd * 0.02f;
+  k.h = (k.r + s.widthFactor) * s.width;
+  k.s5 = StrokeRandomStep(s4);
+  return k;
+}
+
+// Whether the stroke k may cover some point of the square of centre (mx, my) and half-side half. StrokeCoverage
+// covers a point p only when its float along and across (from q = p - (cx, cy)) are within l + h and h. Each is
+// two products of q (itself rounded once) with the direction, added: at most three roundings per term, so each is
+// off its exact value by under 5u |q| (u = 2^-24), and |q| <= l + h + h plus that error. The test below asks of
+// the exact values, with eps = 4e-6 (l + h + ...) of room (about 67u times l + h): the float tests imply the exact
+// ones within eps, so whatever this rejects StrokeCoverage rejects too. The other terms of eps cover the double
+// arithmetic here (rounding relative to the coordinates' size) and a different rounding of the centre or direction
+// should the compiler fuse operations differently in StrokeCoverage. Exact for any convex pair: the boxes
+// (stroke and square) are apart if and only if they are apart along one of the four edge directions.
+bool MayCover(const StrokeShape& k, float l, double mx, double my, double half) {
+  const double D = static_cast<double>(l) + k.h;
+  const double eps =
+      4e-6 * (std::fabs(D) + k.h + std::fabs(static_cast<double>(k.cx)) + std::fabs(static_cast<double>(k.cy)) + half) +
+      1e-30;
+  const double A = D + eps, B = static_cast<double>(k.h) + eps;
+  const double c = std::fabs(static_cast<double>(k.ct)), sn = std::fabs(static_cast<double>(k.st));
+  const double dx = mx - k.cx, dy = my - k.cy;
+  if (std::fabs(dx) > half + A * c + B * sn) return false;
+  if (std::fabs(dy) > half + A * sn + B * c) return false;
+  if (std::fabs(dx * k.ct + dy * k.st) > A + half * (c + sn)) return false;
+  if (std::fabs(dy * k.ct - dx * k.st) > B + half * (c + sn)) return false;
+  return true;
+}
+
 }  // namespace
+
+bool StrokeMayCoverSquare(const StrokeSettings& s, int j, int i, std::uint32_t seed, double mx, double my,
+                          double half) {
+  const StrokeShape k = ShapeOf(s, j, i, seed);
+  return k.h > 0.0f && MayCover(k, HalfLength(s, k), mx, my, half);
+}
+
+float PlanStrokeTileSize(const StrokeSettings& s) {
+  if (s.width == Kvo3Stroke::kSolidWidth) return 0.0f;
+  const double W = s.cellW, H = s.cellH;
+  if (!(W > 0.0 && H > 0.0) || !std::isfinite(W * H) || !std::isfinite(s.marginX + s.marginY)) return 0.0f;
+  // Cells a sample visits, and a tile of side t.
+  auto cells = [&](double t) {
+    return ((2.0 * W + 2.0 * s.marginX + t) / W + 1.0) * ((2.0 * H + 2.0 * s.marginY + t) / H + 1.0);
+  };
+  const double visited = cells(0.0);
+  if (visited < 256.0) return 0.0f;
+  // The cells a tile keeps: a stroke touches the square when its centre lies within the square grown by the stroke
+  // (a box of 2(l + h) by 2h at any angle), an area under a b + t^2 + sqrt(2) t (a + b); one centre per cell.
+  const double lMax = 0.5 * s.length * (1.0 + s.lengthRnd * 0.01);
+  const double hMax = s.width * (s.widthFactor + s.widthRnd * 0.01);
+  const double a = 2.0 * (lMax + hMax), b = 2.0 * hMax;
+  // A sample's cost: the tile's cells, and the work of finding them shared by the samples of a tile, taking one
+  // sample per unit of area (a 640 x 480 render at scale 1 has one per pixel).
+  float best = 0.0f;
+  double bestCost = visited * 0.5;  // a tile must at least halve the work
+  for (int k = -4; k <= 8; ++k) {
+    const double t = std::ldexp(1.0, k);
+    const double kept = (a * b + t * t + 1.41421357 * t * (a + b)) / (W * H) + 1.0;
+    if (kept > StrokeTileCache::kSlotCells / 2) break;
+    const double cost = kept + cells(t) / std::max(t * t, 1.0);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = static_cast<float>(t);
+    }
+  }
+  return best;
+}
 
 ICurve* Kvo3Stroke::DampCurve(int which) const {
   ICurveCtl* ctl = curves_[which];
@@ -113,6 +230,49 @@ AColor Kvo3Stroke::EvalStroke(ShadeContext& sc, float u, float v, int frameStep,
   return SampleCells(sc.CurTime(), sc, PatternPoint(sc, u, v, frameStep, scale), frameStep);
 }
 
+// The running mix of the strokes that cover a sample, in the order they are visited: their colours weighted by
+// their coverage, and the coverage of all of them.
+struct StrokeMix {
+  const StrokeSettings& s;
+  Color c0;
+  float sumR = 0.0f, sumG = 0.0f, sumB = 0.0f, sumA = 0.0f, cover = 0.0f;
+
+  void Add(std::uint32_t seed, float a) {
+    Color col = c0;
+    if (s.colorJitter) {
+      const std::uint32_t q1 = StrokeRandomStep(seed + 900u);
+      const std::uint32_t q2 = StrokeRandomStep(q1);
+      const std::uint32_t q3 = StrokeRandomStep(q2);
+      const float dR = (static_cast<float>(q3) / 32768.0f - 1.0f) * s.colorModR;
+      const float dG = (static_cast<float>(q2) / 32768.0f - 1.0f) * s.colorModG;
+      const float dB = (static_cast<float>(q1) / 32768.0f - 1.0f) * s.colorModB;
+      if (s.colorModType == 1) {
+        Color hsv = RGBtoHSV(c0);
+        hsv.r += dR * 0.5f;
+        hsv.g += dG;
+        hsv.b += dB;
+        while (hsv.r > 1.0f) hsv.r -= 1.0f;
+        while (hsv.r < 0.0f) hsv.r += 1.0f;
+        hsv.ClampMinMax();
+        col = HSVtoRGB(hsv);
+      } else {
+        col = Color(c0.r + dR, c0.g + dG, c0.b + dB);
+        col.ClampMinMax();
+      }
+    }
+    sumR += col.r * a;
+    sumG += col.g * a;
+    sumB += col.b * a;
+    sumA += a;
+    cover = 1.0f - (1.0f - a) * (1.0f - cover);
+  }
+
+  AColor Result() const {
+    if (sumA > 0.0f && sumA != 1.0f) return AColor(sumR / sumA, sumG / sumA, sumB / sumA, cover);
+    return AColor(sumR, sumG, sumB, cover);
+  }
+};
+
 AColor Kvo3Stroke::SampleCells(TimeValue t, ShadeContext& sc, Point2 p, int frameStep) {
   const StrokeSettings& s = cache_;
   Color c0 = s.baseColor;
@@ -123,80 +283,87 @@ AColor Kvo3Stroke::SampleCells(TimeValue t, ShadeContext& sc, Point2 p, int fram
   }
   if (s.width == kSolidWidth) return AColor(c0, 1.0f);
 
-  const float W = s.cellW, H = s.cellH;
-  const int jStart = CellNumber((p.x - W - s.marginX) * (1.0f / W));
-  const int jEnd = CellNumber((p.x + W + s.marginX) * (1.0f / W));
-  const int iStart = CellNumber((p.y - H - s.marginY) * (1.0f / H));
-  const int iEnd = CellNumber((s.marginY + H + p.y) * (1.0f / H));
-  if (jStart >= jEnd) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
+  const CellWindow w = WindowAt(s, p.x, p.y);
+  if (w.jStart >= w.jEnd) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
 
+  StrokeMix mix{s, c0};
+  if (tiles_ && SampleTile(t, p, frameStep, w.jStart, w.jEnd, w.iStart, w.iEnd, mix)) return mix.Result();
   const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
-  float sumR = 0.0f, sumG = 0.0f, sumB = 0.0f, sumA = 0.0f, cover = 0.0f;
-  for (int j = jStart; j < jEnd; ++j) {
+  for (int j = w.jStart; j < w.jEnd; ++j) {
     const std::uint32_t ta = StrokeTableA(StrokeTableIndex(j));
-    for (int i = iStart; i < iEnd; ++i) {
-      // Unsigned: (TA + 1) x TB reaches 65536 x 65535.
-      const std::uint32_t seed = ((ta + 1u) * StrokeTableB(StrokeTableIndex(i)) + stepSeed + ta) & 0xFFFFu;
+    for (int i = w.iStart; i < w.iEnd; ++i) {
+      const std::uint32_t seed = CellSeed(ta, i, stepSeed);
       const float a = StrokeCoverage(t, p, j, i, seed);
-      if (!(a > 0.0f)) continue;
-
-      Color col = c0;
-      if (s.colorJitter) {
-        const std::uint32_t q1 = StrokeRandomStep(seed + 900u);
-        const std::uint32_t q2 = StrokeRandomStep(q1);
-        const std::uint32_t q3 = StrokeRandomStep(q2);
-        const float dR = (static_cast<float>(q3) / 32768.0f - 1.0f) * s.colorModR;
-        const float dG = (static_cast<float>(q2) / 32768.0f - 1.0f) * s.colorModG;
-        const float dB = (static_cast<float>(q1) / 32768.0f - 1.0f) * s.colorModB;
-        if (s.colorModType == 1) {
-          Color hsv = RGBtoHSV(c0);
-          hsv.r += dR * 0.5f;
-          hsv.g += dG;
-          hsv.b += dB;
-          while (hsv.r > 1.0f) hsv.r -= 1.0f;
-          while (hsv.r < 0.0f) hsv.r += 1.0f;
-          hsv.ClampMinMax();
-          col = HSVtoRGB(hsv);
-        } else {
-          col = Color(c0.r + dR, c0.g + dG, c0.b + dB);
-          col.ClampMinMax();
-        }
-      }
-      sumR += col.r * a;
-      sumG += col.g * a;
-      sumB += col.b * a;
-      sumA += a;
-      cover = 1.0f - (1.0f - a) * (1.0f - cover);
+      if (a > 0.0f) mix.Add(seed, a);
     }
   }
-  if (sumA > 0.0f && sumA != 1.0f) return AColor(sumR / sumA, sumG / sumA, sumB / sumA, cover);
-  return AColor(sumR, sumG, sumB, cover);
+  return mix.Result();
+}
+
+bool Kvo3Stroke::SampleTile(TimeValue t, Point2 p, int frameStep, int jStart, int jEnd, int iStart, int iEnd,
+                            StrokeMix& mix) {
+  // The tile's cells, in the same order, less those outside this sample's own cells. The cells left out cover no
+  // point of the tile, so they would have added nothing.
+  const float fx = std::floor(p.x * (1.0f / tileSize_)), fy = std::floor(p.y * (1.0f / tileSize_));
+  constexpr auto kMax = static_cast<float>(StrokeTileCache::kMaxTile);
+  if (!(std::fabs(fx) <= kMax && std::fabs(fy) <= kMax)) return false;
+  const auto tx = static_cast<std::int32_t>(fx), ty = static_cast<std::int32_t>(fy);
+  StrokeCellRef cells[StrokeTileCache::kSlotCells];
+  const std::uint64_t key = StrokeTileCache::Key(tx, ty, frameStep);
+  int n = tiles_->Find(key, cells);
+  if (n == StrokeTileCache::kMiss) {
+    tiles_->Store(key, cells, StrokeTileCache::kSeen);
+    return false;
+  }
+  if (n == StrokeTileCache::kSeen) {
+    n = TileCells(tx, ty, frameStep, cells);
+    tiles_->Store(key, cells, n);
+  }
+  if (n < 0) return false;
+  const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
+  for (int k = 0; k < n; ++k) {
+    const StrokeCellRef c = cells[k];
+    if (c.j < jStart || c.j >= jEnd || c.i < iStart || c.i >= iEnd) continue;
+    const std::uint32_t seed = CellSeed(StrokeTableA(StrokeTableIndex(c.j)), c.i, stepSeed);
+    const float a = StrokeCoverage(t, p, c.j, c.i, seed);
+    if (a > 0.0f) mix.Add(seed, a);
+  }
+  return true;
+}
+
+int Kvo3Stroke::TileCells(std::int32_t tx, std::int32_t ty, int frameStep, StrokeCellRef* out) const {
+  const StrokeSettings& s = cache_;
+  const float side = tileSize_;
+  // Tile numbers of at most 2^23 times a power of two: the corners are exact.
+  const float x0 = static_cast<float>(tx) * side, y0 = static_cast<float>(ty) * side;
+  const CellWindow lo = WindowAt(s, x0, y0), hi = WindowAt(s, x0 + side, y0 + side);
+  const double half = 0.5 * side;
+  const double mx = static_cast<double>(x0) + half, my = static_cast<double>(y0) + half;
+  const std::uint32_t stepSeed = StrokeTableA(static_cast<std::uint32_t>(frameStep) & 0xFFFFu);
+  int n = 0;
+  for (int j = lo.jStart; j < hi.jEnd; ++j) {
+    const std::uint32_t ta = StrokeTableA(StrokeTableIndex(j));
+    for (int i = lo.iStart; i < hi.iEnd; ++i) {
+      if (!StrokeMayCoverSquare(s, j, i, CellSeed(ta, i, stepSeed), mx, my, half)) continue;
+      if (n == StrokeTileCache::kSlotCells) return StrokeTileCache::kTooMany;
+      out[n++] = StrokeCellRef{j, i};
+    }
+  }
+  return n;
 }
 
 float Kvo3Stroke::StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint32_t seed) const {
   const StrokeSettings& s = cache_;
-  const std::uint32_t s1 = StrokeRandomStep(seed);
-  const std::uint32_t s2 = StrokeRandomStep(s1);
-  const std::uint32_t s3 = StrokeRandomStep(s2);
-  const std::uint32_t s4 = StrokeRandomStep(s3);
-  const std::uint32_t s5 = StrokeRandomStep(s4);
-  const std::uint32_t s6 = StrokeRandomStep(s5);
-  const std::uint32_t s7 = StrokeRandomStep(s6);
-  auto centred = [](std::uint32_t r) { return StrokeRandomFraction(r) - 0.5f; };
+  const StrokeShape k = ShapeOf(s, j, i, seed);
+  const float qx = p.x - k.cx, qy = p.y - k.cy;
+  const float along = qx * k.ct + qy * k.st;
+  const float across = std::fabs(qy * k.ct - qx * k.st);
 
-  const float cx = (centred(s1) * s.hRnd * 0.01f + static_cast<float>(j) + 0.5f) * s.cellW;
-  const float cy = (centred(s2) * s.vRnd * 0.01f + static_cast<float>(i) + 0.5f) * s.cellH;
-  const float theta = centred(s3) * s.angleRnd * 0.99f * kStrokeDegToRad;
-  const float ct = std::cos(theta), st = std::sin(theta);
-  const float qx = p.x - cx, qy = p.y - cy;
-  const float along = qx * ct + qy * st;
-  const float across = std::fabs(qy * ct - qx * st);
-
-  const float r = centred(s4) * s.widthRnd * 0.02f;
-  float h = (r + s.widthFactor) * s.width;
+  const float r = k.r;
+  float h = k.h;
   if (across > h || !(h > 0.0f)) return 0.0f;  // a stroke of no width covers nothing
 
-  const float l = (centred(s5) * s.lengthRnd * 0.02f + 1.0f) * s.length * 0.5f;
+  const float l = HalfLength(s, k);
   const float D = l + h;
   const float absAlong = std::fabs(along);
   if (absAlong > D) return 0.0f;
@@ -207,6 +374,8 @@ float Kvo3Stroke::StrokeCoverage(TimeValue t, Point2 p, int j, int i, std::uint3
     if (E > h * h) return 0.0f;
   }
 
+  const std::uint32_t s6 = StrokeRandomStep(k.s5);
+  const std::uint32_t s7 = StrokeRandomStep(s6);
   float F = s.softStart;
   if (s.dampSizeEnable) {
     if (const ICurve* curve = DampCurve(0)) {
