@@ -347,6 +347,9 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
 TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
   ICurve hump;  // 0.2 at both ends, 1 in the middle
   hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
+  ICurve step;  // 0.5 up to the middle, then 1
+  step.SetPoints(0, {CurvePoint(Point2(0, 0.5f)), CurvePoint(Point2(0.5f, 0.5f)), CurvePoint(Point2(0.55f, 1)),
+                     CurvePoint(Point2(1, 1))});
   struct Case {
     const char* name;
     std::vector<std::vector<SpanPoint>> strokes;  // each a polyline: x, y, z, u
@@ -356,7 +359,9 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
     int tipType = Kvo3BrushDetail::kTipNormal;
     int strokeType = kStrokeNormal;
     float angleRnd = 0.0f;
-    bool curve = false;
+    ICurve* alpha = nullptr;  // along the stroke
+    float size = 30.0f;
+    float dampStart = 100.0f;  // below 100: a soft rim inside the disc, so that fewer texels are full
   };
   const std::vector<Case> cases = {
       {.name = "farther along", .strokes = {{{20, 60, -5, 0}, {140, 63, -9, 1}}}},
@@ -372,10 +377,17 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
       {.name = "Multiple tip",
        .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 1}}},
        .tipType = Kvo3BrushDetail::kTipMultiple},
-      {.name = "alpha up and down", .strokes = {{{20, 50, -9, 0}, {140, 70, -5, 1}}}, .curve = true},
+      {.name = "alpha up and down", .strokes = {{{20, 50, -9, 0}, {140, 70, -5, 1}}}, .alpha = &hump},
+      {.name = "alpha up, back over itself farther",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 0.5f}, {20, 64, -8, 1}}},
+       .alpha = &step},
       {.name = "keys crossing",
-       .strokes = {{{20, 60, -9, 0}, {140, 60, -7, 0.4f}, {80, 10, -6, 0.7f}, {60, 110, -5, 1}}},
+       .strokes = {{{20, 60, -5, 0}, {140, 60, -7, 0.4f}, {80, 10, -8, 0.7f}, {60, 110, -9, 1}}},
        .keys = {kOutline, kSmoothing, kOutline}},
+      {.name = "narrow, nearer along", .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 1}}}, .size = 8.0f},
+      {.name = "soft rim, nearer along and back",
+       .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 0.5f}, {30, 62, -3, 1}}},
+       .dampStart = 40.0f},
       {.name = "hard edge, a sample a pixel", .strokes = {{{20, 60, -9, 0}, {140, 61, -5, 1}}}, .n = 1, .edge = 0.0f},
       {.name = "off the grid",
        .strokes = {{{-30, -20, -5, 0}, {100, 50, -8, 0.5f}, {200, 140, -4, 1}}},
@@ -390,12 +402,13 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
     IParamBlock2* b = d->GetParamBlock(Kvo3BrushDetail::kBasicBlock);
     ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kType, 0, c.tipType));
     ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kAngleRnd, 0, c.angleRnd));
+    ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kDampStart, 0, c.dampStart));
     auto draw = [&](BrushCanvas& canvas, Color color, WorkerPool* workers) {
       ASSERT_TRUE(canvas.Allocate(160, 120, c.n, c.edge));
       canvas.SetWorkers(workers);
-      Kvo3BrushDrawParams rec = StampRecord(d, 30.0f, c.strokeType);
+      Kvo3BrushDrawParams rec = StampRecord(d, c.size, c.strokeType);
       rec.color = color;
-      if (c.curve) rec.alphaDampCurve = &hump;
+      rec.alphaDampCurve = c.alpha;
       for (std::size_t s = 0; s < c.strokes.size(); ++s) {
         const std::vector<SpanPoint>& p = c.strokes[s];
         canvas.BeginStroke(Normalize(Point2(p[1].x - p[0].x, p[1].y - p[0].y)), canvas.StampsBlack(rec));
