@@ -143,9 +143,7 @@ void BrushCanvas::ResetSpans() {
       rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
       rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
     }
-    ClearFullRuns(band.rowsMin, band.rowsMax);
-    band.notes.clear();
-    band.freeNotes = -1;
+    ClearFullRuns(band);
     band.rowsMin = INT_MAX;
     band.rowsMax = -1;
   }
@@ -176,8 +174,16 @@ bool BrushCanvas::Black(const Color& c) {
          std::bit_cast<std::uint32_t>(c.b) == 0;
 }
 
-void BrushCanvas::ClearFullRuns(int y0, int y1) {
-  for (int y = y0; y <= y1; ++y) fullRuns_[static_cast<std::size_t>(y)] = FullRun{};
+void BrushCanvas::ClearFullRuns(Band& band) {
+  if (!band.runs) return;
+  for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
+    FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
+    if (run.notes >= 0) ApplyDepthNotes(band, y, run);
+    run = FullRun{};
+  }
+  band.notes.clear();
+  band.freeNotes = -1;
+  band.runs = false;
 }
 
 void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float depth, int key) {
@@ -236,9 +242,9 @@ void BrushCanvas::FinishStroke(float alpha) {
 
 void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   Band& band = bands_[b];
+  // The depth notes go into the stroke layer before it is merged.
+  ClearFullRuns(band);
   for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
-    FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
-    if (run.notes >= 0) ApplyDepthNotes(band, y, run);
     const int x1 = rowXMax_[static_cast<std::size_t>(y)];
     // The cells the stroke reached in this row, in increasing x.
     stroke_.ForMarkedInRange(y, rowXMin_[static_cast<std::size_t>(y)], x1, [&](int x) {
@@ -277,9 +283,6 @@ void BrushCanvas::FinishBand(std::size_t b, float alpha) {
     rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
     rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
   }
-  ClearFullRuns(band.rowsMin, band.rowsMax);
-  band.notes.clear();
-  band.freeNotes = -1;
   band.rowsMin = INT_MAX;
   band.rowsMax = -1;
   stroke_.RewindLane(static_cast<int>(b));

@@ -16,10 +16,10 @@
 // antiAliasSize above 1 adds a Gaussian blur of radius antiAliasSize - 1 pixels.
 //
 // Wide stamps: a stamp's rows are laid only where its tip can reach (the circle around its centre that holds the
-// tip ellipse), and in a stroke begun as black (its drawer's word that everything laid until it is finished has a
-// colour of +0), each sample row keeps the run of samples where the stroke already
-// holds the stamps' key at a coverage no stamp of a smaller or equal alpha can beat (or only tie at a depth no
-// nearer than the run's), which a later stamp of that key passes over. Black makes that exact: a stamp there would
+// tip ellipse). In a stroke begun as black (its drawer's word that everything laid until it is finished has a colour
+// of +0), each sample row keeps the run of samples where the stroke already holds the stamps' key at a coverage no
+// stamp of a smaller or equal alpha can beat (or only tie at a depth no nearer than the run's), which a later stamp
+// of that key passes over. Black makes that exact: a stamp there would
 // add only to the stroke's colour sums and weights, and with colour sums of 0 the weights never reach a picture.
 // A nearer stamp that ties passes over the part of the run where it surely gives its whole alpha (the middle of its
 // tile's full texels and of its ellipse) and leaves the row a note of its depth there; the notes are worked into
@@ -174,16 +174,18 @@ class BrushCanvas {
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
     // Beyond this distance (samples) from the centre the tip covers nothing; no clipping when not finite.
     double reach = HUGE_VAL;
-    // The tile's full radius in texels (BrushTileCache::CurrentFullRadius); 0 when the tip ellipse is stretched.
+    // The tile's full radius in texels (BrushTileCache::CurrentFullRadius); 0 unless the stamp may pass and leave
+    // notes.
     float tileFull = 0.0f;
     // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
     double ellipseFull = 0.0;
-    // The stroke is black so far and the stamp's alpha and depth are finite: it may pass over a row's full run.
+    // The stroke was begun as black and is so far, the stamp's alpha and depth are finite and the brush alpha is not
+    // huge (so that coverage / weight stays finite in the finish): it may pass over a row's full run.
     bool skips = false;
   };
   // Per sample row, while the current stroke is black: samples lo..hi all hold a fragment of key whose coverage is
-  // above `coverage`, or equal to it at a depth no larger than `depth`. Empty when lo > hi.
-  // The notes of nearer tying stamps a row holds: their last, and the key and coverage they all tie at.
+  // above `coverage`, or equal to it at a depth no larger than `depth` (empty when lo > hi). Then the depth notes of
+  // nearer tying stamps the row holds: the last of them, how many, and the key and coverage they all tie at.
   struct FullRun {
     int lo = 0, hi = -1;
     int key = 0;
@@ -206,6 +208,7 @@ class BrushCanvas {
     std::vector<std::uint32_t> work;  // kind in the top two bits, index below
     bool open = false;                // work queued since the band's last finish
     int rowsMin = 0, rowsMax = -1;
+    bool runs = false;                   // the current stroke keeps full runs (or notes) in the band's rows
     std::vector<DepthNote> notes;        // of the current stroke's rows
     std::int32_t freeNotes = -1;         // notes worked in already, free to take again
     std::vector<DepthNote> noteScratch;  // one row's notes, while they are worked in
@@ -217,7 +220,8 @@ class BrushCanvas {
   void ResetRowRanges();
   void DiscardWork();
   // A copy of the current tile of tiles that stays put until the work is laid (the cache may move its tiles).
-  const std::uint8_t* TileCopy(const BrushTileCache& tiles, float& fullRadius);
+  // With fullRadius, also the tile's full radius (BrushTileCache::CurrentFullRadius) into it.
+  const std::uint8_t* TileCopy(BrushTileCache& tiles, float* fullRadius);
   bool Deferred() const { return workers_ != nullptr && bands_.size() > 1; }
   // Queues work for the bands that rows y0..y1 reach.
   void Queue(std::uint32_t work, int y0, int y1);
@@ -229,14 +233,16 @@ class BrushCanvas {
   void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
   // Every channel +0: what a stroke must be laid in for its stamps to pass over full runs.
   static bool Black(const Color& c);
-  // Empties the full runs of rows y0..y1.
-  void ClearFullRuns(int y0, int y1);
+  // Works in the band's depth notes and empties its full runs, if the current stroke kept any.
+  void ClearFullRuns(Band& band);
   // Works the depth notes of row y into the stroke layer and frees them. Any time after a note is made will do: a
   // sample still at the note's coverage held it since the note, and on a tie the smallest depth wins in any order.
   void ApplyDepthNotes(Band& band, int y, FullRun& run);
   // A row holds at most this many notes: then they are worked in, which keeps their memory small and costs a sweep
   // of the row every so many stamps.
   static constexpr int kNotesPerRow = 32;
+  // Stamps of a smaller radius (samples) are laid whole.
+  static constexpr float kWideStamp = 8.0f;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.
@@ -299,7 +305,7 @@ class BrushCanvas {
     const Kvo3BrushDetail* detail = nullptr;
     int index = 0;
     std::unique_ptr<std::uint8_t[]> bytes;
-    float fullRadius = 0.0f;
+    float fullRadius = -1.0f;  // not asked for yet
   };
   std::vector<TileCopyEntry> tileCopies_;
   bool needRec_ = true;  // the next flat span of the current stroke takes a copy of its settings

@@ -262,7 +262,10 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   // with no stretch above 1; the frame and the rotation scale lengths by the square roots of lf and lr (both 1 but
   // for rounding). A thousandth and two samples more keep every sample with coverage inside. Unstretched, the
   // ellipse covers fully up to its edge ramp (1 / k) inside the radius: a thousandth and a sample less.
-  if (!(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
+  // Small stamps are laid whole: their squares are a few samples across, and the clipping would cost more than the
+  // samples it saves.
+  const bool wide = radius >= kWideStamp;
+  if (wide && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
     const double lf = static_cast<double>(frame.c) * frame.c + static_cast<double>(frame.s) * frame.s;
     const double lr = static_cast<double>(rotation.x) * rotation.x + static_cast<double>(rotation.y) * rotation.y;
     if (lf * lr > 0.25 && lf * lr < 4.0) {
@@ -273,25 +276,28 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
     }
   }
   if (!Black(color)) strokeBlack_ = false;
-  job.skips = strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) && !(rec.alpha > 1.0e30f);
+  job.skips =
+      wide && strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) && !(rec.alpha > 1.0e30f);
   if (Deferred()) {
-    job.tile = TileCopy(*tiles, job.tileFull);
-    if (!(job.ellipseFull > 0.0)) job.tileFull = 0.0f;
+    job.tile = TileCopy(*tiles, job.skips && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
     stampJobs_.push_back(job);
     Queue(kWorkStamp | static_cast<std::uint32_t>(stampJobs_.size() - 1), y0, y1);
     return;
   }
   job.tile = tiles->CurrentTile();
-  if (job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
+  if (job.skips && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
   LayStamp(job, 0, sampleHeight_ - 1);
 }
 
-const std::uint8_t* BrushCanvas::TileCopy(const BrushTileCache& tiles, float& fullRadius) {
+const std::uint8_t* BrushCanvas::TileCopy(BrushTileCache& tiles, float* fullRadius) {
   const int slot = tiles.CurrentSlot();
   const Kvo3BrushDetail* detail = tiles.SlotDetail(slot);
   const int index = tiles.SlotIndex(slot);
-  auto found = [&](const TileCopyEntry& e) {
-    fullRadius = e.fullRadius;
+  auto found = [&](TileCopyEntry& e) {
+    if (fullRadius) {
+      if (e.fullRadius < 0.0f) e.fullRadius = tiles.CurrentFullRadius();
+      *fullRadius = e.fullRadius;
+    }
     return e.bytes.get();
   };
   if (!tileCopies_.empty() && tileCopies_.back().detail == detail && tileCopies_.back().index == index)
@@ -307,7 +313,6 @@ const std::uint8_t* BrushCanvas::TileCopy(const BrushTileCache& tiles, float& fu
   e.index = index;
   e.bytes = std::make_unique<std::uint8_t[]>(BrushTileCache::kTileBytes);
   std::copy(tiles.CurrentTile(), tiles.CurrentTile() + BrushTileCache::kTileBytes, e.bytes.get());
-  e.fullRadius = tiles.CurrentFullRadius();
   tileCopies_.push_back(std::move(e));
   return found(tileCopies_.back());
 }
@@ -337,6 +342,24 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
   TileSampler sampler(job.tile);
   const int y0 = std::max(job.y0, yLo), y1 = std::min(job.y1, yHi);
   const bool clip = std::isfinite(job.reach);
+  if (!clip && !job.skips) {
+    // A small stamp (or a stretched one that passes over nothing): its whole square.
+    for (int y = y0; y <= y1; ++y) {
+      const float dy = static_cast<float>(y) + 0.5f - centre.y;
+      const float dx0 = static_cast<float>(job.x0) + 0.5f - centre.x;
+      sampler.SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
+      sampler.SetStep(c * inv, s * inv);
+      for (int x = job.x0; x <= job.x1; ++x) {
+        const float tile = sampler.Sample();
+        if (tile * job.alpha == 0.0f) continue;
+        const float dx = static_cast<float>(x) + 0.5f - centre.x;
+        const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+        const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+        if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
+      }
+    }
+    return;
+  }
   const double reach2 = clip ? job.reach * job.reach : 0.0;
   const double cx = static_cast<double>(centre.x) - 0.5;
   // Tile positions closer than this to the tile's centre (texels) read four full texels.
@@ -404,6 +427,10 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
       if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
       return value == job.alpha;
     };
+    if (!job.skips) {
+      for (int x = xa; x <= xb; ++x) lay(x);
+      continue;
+    }
     if (passLo > passHi) {
       // The longest streak of samples given the whole alpha becomes the run, or joins it.
       int streak = xa, bestLo = 0, bestHi = -1;
@@ -415,7 +442,8 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
           bestHi = x;
         }
       }
-      if (!job.skips || bestLo > bestHi) continue;
+      if (bestLo > bestHi) continue;
+      bands_[static_cast<std::size_t>(y) >> bandShift_].runs = true;
       if (run.lo <= run.hi && run.key == job.key && job.alpha <= run.coverage && bestHi + 1 >= run.lo &&
           bestLo <= run.hi + 1) {
         if (job.alpha < run.coverage) {

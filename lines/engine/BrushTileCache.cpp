@@ -58,23 +58,20 @@ void BrushTileCache::Free() {
 void BrushTileCache::Select(const Kvo3BrushDetail* detail, const BrushTipCache& tip, int index) {
   if (!store_ || !detail) return;
   index = Wrapped(index);
-  if (!Take(detail, index)) {
-    Fill(current_, *detail, tip, index);
-    MeasureFull();
-  }
+  if (!Take(detail, index)) Fill(current_, *detail, tip, index);
 }
 
 void BrushTileCache::Select(const Kvo3BrushDetail* detail, int index) {
   if (!store_ || !detail) return;
   index = Wrapped(index);
-  if (!Take(detail, index)) {
-    Fill(current_, *detail, detail->TipCache(), index);
-    MeasureFull();
-  }
+  if (!Take(detail, index)) Fill(current_, *detail, detail->TipCache(), index);
 }
 
-void BrushTileCache::MeasureFull() {
-  entries_[CurrentSlot()].fullRadius = TileFullRadius(current_);
+float BrushTileCache::CurrentFullRadius() {
+  if (!current_) return 0.0f;
+  Entry& e = entries_[CurrentSlot()];
+  if (e.fullRadius < 0.0f) e.fullRadius = TileFullRadius(current_);
+  return e.fullRadius;
 }
 
 int BrushTileCache::Wrapped(int index) {
@@ -108,6 +105,7 @@ bool BrushTileCache::Take(const Kvo3BrushDetail* detail, int index) {
   if (hit) return true;
   e.detail = detail;
   e.index = index;
+  e.fullRadius = -1.0f;
   return false;
 }
 

@@ -110,9 +110,10 @@ class BrushTileCache {
   bool HasCurrentTile() const { return current_ != nullptr; }
   // The current tile's 4096 bytes, row by row; null when none is current.
   const std::uint8_t* CurrentTile() const { return current_; }
-  // How far (in texels) from the tile's centre (31.5, 31.5) every texel is 255: the distance to the nearest texel
-  // below 255, at most 31.5. A position closer to the centre than this less the square root of 2 samples 1.
-  float CurrentFullRadius() const { return current_ ? entries_[CurrentSlot()].fullRadius : 0.0f; }
+  // How far (in texels) from the current tile's centre (31.5, 31.5) every texel is 255: the distance to the nearest
+  // texel below 255, at most 31.5 (0 without a current tile). A position closer to the centre than this less the
+  // square root of 2 samples 1. Measured the first time it is asked for.
+  float CurrentFullRadius();
   // Slot of the current tile, and which (detail, index) a slot holds (null detail: free).
   int CurrentSlot() const { return current_ ? static_cast<int>((current_ - store_.get()) / kTileBytes) : -1; }
   const Kvo3BrushDetail* SlotDetail(int slot) const { return entries_[slot].detail; }
@@ -132,7 +133,7 @@ class BrushTileCache {
     const Kvo3BrushDetail* detail = nullptr;
     int index = 0;
     int offset = 0;
-    float fullRadius = 0.0f;
+    float fullRadius = -1.0f;  // not measured yet
   };
 
   // index mod 32, in 0..31.
@@ -140,8 +141,6 @@ class BrushTileCache {
   // The slot of (detail, index), moved to the front of the use order and current; true when it was cached.
   bool Take(const Kvo3BrushDetail* detail, int index);
   void Fill(std::uint8_t* tile, const Kvo3BrushDetail& detail, const BrushTipCache& tip, int index) const;
-  // The full radius of the current tile's bytes, into its entry.
-  void MeasureFull();
 
   int tileSize_ = -1;
   int count_ = 0;
