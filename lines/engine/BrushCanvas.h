@@ -241,8 +241,10 @@ class BrushCanvas {
   // A row holds at most this many notes: then they are worked in, which keeps their memory small and costs a sweep
   // of the row every so many stamps.
   static constexpr int kNotesPerRow = 32;
-  // Stamps of a smaller radius (samples) are laid whole.
-  static constexpr float kWideStamp = 8.0f;
+  // The radii (samples) from which a black stroke's stamps pass over what it holds, and any stamp is clipped to
+  // its reach.
+  static constexpr float kPassStamp = 8.0f;
+  static constexpr float kClipStamp = 32.0f;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.

@@ -258,26 +258,26 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   job.x1 = x1;
   job.y0 = y0;
   job.y1 = y1;
+  // A stamp of a black stroke passes over what the stroke holds from a radius of kPassStamp on, and any stamp is
+  // clipped to its reach from kClipStamp on: below, a stamp's square is laid whole, which costs less than the
+  // bookkeeping would save.
+  if (strokeBlack_ && !Black(color)) strokeBlack_ = false;
+  job.skips = radius >= kPassStamp && strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) &&
+              !(rec.alpha > 1.0e30f);
   // The tip ellipse lies within radius / sx and radius / sy of the centre in the tip frame, so within the radius
   // with no stretch above 1; the frame and the rotation scale lengths by the square roots of lf and lr (both 1 but
   // for rounding). A thousandth and two samples more keep every sample with coverage inside. Unstretched, the
   // ellipse covers fully up to its edge ramp (1 / k) inside the radius: a thousandth and a sample less.
-  // Small stamps are laid whole: their squares are a few samples across, and the clipping would cost more than the
-  // samples it saves.
-  const bool wide = radius >= kWideStamp;
-  if (wide && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
+  if ((job.skips || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
     const double lf = static_cast<double>(frame.c) * frame.c + static_cast<double>(frame.s) * frame.s;
     const double lr = static_cast<double>(rotation.x) * rotation.x + static_cast<double>(rotation.y) * rotation.y;
     if (lf * lr > 0.25 && lf * lr < 4.0) {
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
-      if (sx == 1.0f && sy == 1.0f)
+      if (job.skips && sx == 1.0f && sy == 1.0f)
         job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
     }
   }
-  if (!Black(color)) strokeBlack_ = false;
-  job.skips =
-      wide && strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) && !(rec.alpha > 1.0e30f);
   if (Deferred()) {
     job.tile = TileCopy(*tiles, job.skips && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
     stampJobs_.push_back(job);
