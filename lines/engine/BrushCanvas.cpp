@@ -47,6 +47,8 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   sampleHeight_ = static_cast<int>(sh);
   rowXMin_.assign(static_cast<std::size_t>(sh), 0);
   rowXMax_.assign(static_cast<std::size_t>(sh), 0);
+  fullRuns_.assign(static_cast<std::size_t>(sh), FullRun{});
+  strokeBlack_ = false;
   // The bands are the layers' lanes, so that a band's thread appends to its own stores.
   bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
   bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
@@ -93,6 +95,7 @@ void BrushCanvas::Free() {
   width_ = height_ = sampleWidth_ = sampleHeight_ = 0;
   rowXMin_.clear();
   rowXMax_.clear();
+  fullRuns_.clear();
   bands_.clear();
   DiscardWork();
   hasLastStamp_ = false;
@@ -140,9 +143,11 @@ void BrushCanvas::ResetSpans() {
       rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
       rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
     }
+    ClearFullRuns(band);
     band.rowsMin = INT_MAX;
     band.rowsMax = -1;
   }
+  strokeBlack_ = false;
   // The lanes of both layers empty independently.
   auto reset = [this](std::size_t begin, std::size_t end) {
     for (std::size_t l = begin; l < end; ++l) {
@@ -156,15 +161,34 @@ void BrushCanvas::ResetSpans() {
     reset(0, bands_.size());
 }
 
-void BrushCanvas::BeginStroke(Point2 direction) {
+void BrushCanvas::BeginStroke(Point2 direction, bool black) {
+  strokeBlack_ = black;
   hasLastStamp_ = false;
   startDir_ = direction;
   prevDir_ = direction;
   needRec_ = true;
 }
 
+bool BrushCanvas::Black(const Color& c) {
+  return std::bit_cast<std::uint32_t>(c.r) == 0 && std::bit_cast<std::uint32_t>(c.g) == 0 &&
+         std::bit_cast<std::uint32_t>(c.b) == 0;
+}
+
+void BrushCanvas::ClearFullRuns(Band& band) {
+  if (!band.runs) return;
+  for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
+    FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
+    if (run.notes >= 0) ApplyDepthNotes(band, y, run);
+    run = FullRun{};
+  }
+  band.notes.clear();
+  band.freeNotes = -1;
+  band.runs = false;
+}
+
 void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float depth, int key) {
   Flush();
+  if (!Black(color)) strokeBlack_ = false;
   AddSampleAt(x, y, color, value, depth, key);
 }
 
@@ -200,6 +224,7 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
 }
 
 void BrushCanvas::FinishStroke(float alpha) {
+  strokeBlack_ = false;
   if (pending_ > 0) {
     // The bands that hold rows of the stroke, or will once their work is laid, finish it in their turn.
     const std::uint32_t index = static_cast<std::uint32_t>(finishJobs_.size());
@@ -217,6 +242,8 @@ void BrushCanvas::FinishStroke(float alpha) {
 
 void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   Band& band = bands_[b];
+  // The depth notes go into the stroke layer before it is merged.
+  ClearFullRuns(band);
   for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
     const int x1 = rowXMax_[static_cast<std::size_t>(y)];
     // The cells the stroke reached in this row, in increasing x.
@@ -259,6 +286,48 @@ void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   band.rowsMin = INT_MAX;
   band.rowsMax = -1;
   stroke_.RewindLane(static_cast<int>(b));
+}
+
+// A sweep along the row: the notes that have begun, nearest on top, those that ended dropped as they come up.
+void BrushCanvas::ApplyDepthNotes(Band& band, int y, FullRun& run) {
+  std::vector<DepthNote>& row = band.noteScratch;
+  row.clear();
+  std::int32_t last = run.notes;
+  for (std::int32_t i = run.notes; i >= 0; i = band.notes[static_cast<std::size_t>(i)].next) {
+    row.push_back(band.notes[static_cast<std::size_t>(i)]);
+    last = i;
+  }
+  band.notes[static_cast<std::size_t>(last)].next = band.freeNotes;
+  band.freeNotes = run.notes;
+  run.notes = -1;
+  run.noteCount = 0;
+  std::sort(row.begin(), row.end(), [](const DepthNote& a, const DepthNote& b) { return a.lo < b.lo; });
+  // The heap holds the notes row[0..begun) that may still cover x, by depth (nearest first), in its own order.
+  auto farther = [](const DepthNote& a, const DepthNote& b) { return a.depth > b.depth; };
+  std::size_t begun = 0, heap = 0;
+  for (int x = row.front().lo;;) {
+    for (; begun < row.size() && row[begun].lo <= x; ++begun) {
+      std::swap(row[heap], row[begun]);
+      std::push_heap(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(++heap), farther);
+    }
+    while (heap > 0 && row.front().hi < x)
+      std::pop_heap(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(heap--), farther);
+    if (heap == 0) {
+      if (begun == row.size()) break;
+      x = row[begun].lo;
+      continue;
+    }
+    const float depth = row.front().depth;
+    for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
+      StrokeFragment* f = stroke_.Get(i);
+      if (f->key == run.noteKey) {
+        if (f->coverage == run.noteCoverage && depth < f->depth) f->depth = depth;
+        break;
+      }
+      i = f->next;
+    }
+    ++x;
+  }
 }
 
 void BrushCanvas::Queue(std::uint32_t work, int y0, int y1) {

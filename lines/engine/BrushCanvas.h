@@ -15,6 +15,17 @@
 // The edge ramp: coverage rises over min(antiAliasSize, 1) pixels from a tip's rim inwards (a hard edge at 0);
 // antiAliasSize above 1 adds a Gaussian blur of radius antiAliasSize - 1 pixels.
 //
+// Wide stamps: a stamp's rows are laid only where its tip can reach (the circle around its centre that holds the
+// tip ellipse). In a stroke begun as black (its drawer's word that everything laid until it is finished has a colour
+// of +0), each sample row keeps the run of samples where the stroke already holds the stamps' key at a coverage no
+// stamp of a smaller or equal alpha can beat (or only tie at a depth no nearer than the run's), which a later stamp
+// of that key passes over. Black makes that exact: a stamp there would
+// add only to the stroke's colour sums and weights, and with colour sums of 0 the weights never reach a picture.
+// A nearer stamp that ties passes over the part of the run where it surely gives its whole alpha (the middle of its
+// tile's full texels and of its ellipse) and leaves the row a note of its depth there; the notes are worked into
+// the stroke layer's depths when the stroke is finished (the smallest depth on a tie wins whenever it is taken).
+// So a wide black stroke costs about the samples it covers, not its stamps' squares.
+//
 // Owned by one draw call (or one preview) on one thread. With workers, laying the marks and resolving a layer share
 // the sample rows among threads: a span is worked out on the calling thread (where it lies, its joint with the span
 // before, a stamp's size, colour, tile and map values) and laid later, when the layer is resolved or Flush is
@@ -23,6 +34,7 @@
 // and the picture is the same for any number of threads. A flat span whose brush reads maps per sample is laid at
 // once on the calling thread (the map context is the line scene's one), after everything before it.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,8 +100,13 @@ class BrushCanvas {
   void Flush();
   // Empties both layers and the stroke's touched rows: the start of a layer.
   void ResetSpans();
-  // A stroke begins: no stamp yet; direction is the unit direction of its first segment.
-  void BeginStroke(Point2 direction);
+  // A stroke begins: no stamp yet; direction is the unit direction of its first segment. black: everything laid
+  // until FinishStroke has a colour of +0 in every channel (StampsBlack of every record drawn with), which lets wide
+  // stamps pass over what the stroke covers already; the first contribution that is not ends that for the stroke.
+  void BeginStroke(Point2 direction, bool black = false);
+  // Whether every stamp or sample drawn with rec has a colour of +0 in every channel: no colour map is read, and the
+  // colour after replacement and shift is +0.
+  bool StampsBlack(const Kvo3BrushDrawParams& rec) const;
 
   // Stamps the tip along a span, about every half pixel (tip types other than Simple).
   void RasterizeStampSpan(const SpanPoint& p0, const SpanPoint& p1, int key, const Kvo3BrushDrawParams& rec);
@@ -155,6 +172,35 @@ class BrushCanvas {
     Color color;
     const std::uint8_t* tile = nullptr;
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    // Beyond this distance (samples) from the centre the tip covers nothing; no clipping when not finite.
+    double reach = HUGE_VAL;
+    // The tile's full radius in texels (BrushTileCache::CurrentFullRadius); 0 unless the stamp may pass and leave
+    // notes.
+    float tileFull = 0.0f;
+    // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
+    double ellipseFull = 0.0;
+    // The stroke was begun as black and is so far, the stamp's alpha and depth are finite and the brush alpha is not
+    // huge (so that coverage / weight stays finite in the finish): it may pass over a row's full run.
+    bool skips = false;
+  };
+  // Per sample row, while the current stroke is black: samples lo..hi all hold a fragment of key whose coverage is
+  // above `coverage`, or equal to it at a depth no larger than `depth` (empty when lo > hi). Then the depth notes of
+  // nearer tying stamps the row holds: the last of them, how many, and the key and coverage they all tie at.
+  struct FullRun {
+    int lo = 0, hi = -1;
+    int key = 0;
+    float coverage = 0.0f, depth = 0.0f;
+    std::int32_t notes = -1;
+    int noteCount = 0;
+    int noteKey = 0;
+    float noteCoverage = 0.0f;
+  };
+  // A nearer tying stamp's note: its depth on samples lo..hi of a row, where it gave its whole alpha; next is the
+  // row's note before it (-1: none).
+  struct DepthNote {
+    int lo = 0, hi = -1;
+    float depth = 0.0f;
+    std::int32_t next = -1;
   };
   // A band of sample rows (a lane of both layers): the work waiting for it, in drawing order, and the rows of the
   // current stroke that it holds.
@@ -162,6 +208,10 @@ class BrushCanvas {
     std::vector<std::uint32_t> work;  // kind in the top two bits, index below
     bool open = false;                // work queued since the band's last finish
     int rowsMin = 0, rowsMax = -1;
+    bool runs = false;                   // the current stroke keeps full runs (or notes) in the band's rows
+    std::vector<DepthNote> notes;        // of the current stroke's rows
+    std::int32_t freeNotes = -1;         // notes worked in already, free to take again
+    std::vector<DepthNote> noteScratch;  // one row's notes, while they are worked in
   };
   static constexpr std::uint32_t kWorkFlat = 0u << 30, kWorkStamp = 1u << 30, kWorkFinish = 2u << 30;
   static constexpr std::uint32_t kWorkIndex = (1u << 30) - 1;
@@ -170,7 +220,8 @@ class BrushCanvas {
   void ResetRowRanges();
   void DiscardWork();
   // A copy of the current tile of tiles that stays put until the work is laid (the cache may move its tiles).
-  const std::uint8_t* TileCopy(const BrushTileCache& tiles);
+  // With fullRadius, also the tile's full radius (BrushTileCache::CurrentFullRadius) into it.
+  const std::uint8_t* TileCopy(BrushTileCache& tiles, float* fullRadius);
   bool Deferred() const { return workers_ != nullptr && bands_.size() > 1; }
   // Queues work for the bands that rows y0..y1 reach.
   void Queue(std::uint32_t work, int y0, int y1);
@@ -180,6 +231,20 @@ class BrushCanvas {
   // Merges the stroke layer into the canvas layer on the current stroke's rows of band b, and empties them.
   void FinishBand(std::size_t b, float alpha);
   void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
+  // Every channel +0: what a stroke must be laid in for its stamps to pass over full runs.
+  static bool Black(const Color& c);
+  // Works in the band's depth notes and empties its full runs, if the current stroke kept any.
+  void ClearFullRuns(Band& band);
+  // Works the depth notes of row y into the stroke layer and frees them. Any time after a note is made will do: a
+  // sample still at the note's coverage held it since the note, and on a tie the smallest depth wins in any order.
+  void ApplyDepthNotes(Band& band, int y, FullRun& run);
+  // A row holds at most this many notes: then they are worked in, which keeps their memory small and costs a sweep
+  // of the row every so many stamps.
+  static constexpr int kNotesPerRow = 32;
+  // The radii (samples) from which a black stroke's stamps pass over what it holds, and any stamp is clipped to
+  // its reach.
+  static constexpr float kPassStamp = 8.0f;
+  static constexpr float kClipStamp = 32.0f;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.
@@ -228,6 +293,9 @@ class BrushCanvas {
   PixelFragmentBuffer<StrokeFragment> canvas_;
   // Per sample row, the columns the current stroke touched; per band, the rows it touched.
   std::vector<int> rowXMin_, rowXMax_;
+  std::vector<FullRun> fullRuns_;
+  // The current stroke was begun as black, and nothing laid since had another colour.
+  bool strokeBlack_ = false;
   std::vector<Band> bands_;
   int bandShift_ = 0;
   // Work waiting to be laid, and the settings of its strokes.
@@ -239,6 +307,7 @@ class BrushCanvas {
     const Kvo3BrushDetail* detail = nullptr;
     int index = 0;
     std::unique_ptr<std::uint8_t[]> bytes;
+    float fullRadius = -1.0f;  // not asked for yet
   };
   std::vector<TileCopyEntry> tileCopies_;
   bool needRec_ = true;  // the next flat span of the current stroke takes a copy of its settings

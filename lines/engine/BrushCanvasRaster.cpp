@@ -140,6 +140,10 @@ float BrushCanvas::SizeMapFactor(const Kvo3BrushDrawParams& rec) const {
   return Clamp01((rec.sizeMap->EvalMono(*mapContext_) - 1.0f) * rec.sizeMapAmount + 1.0f);
 }
 
+bool BrushCanvas::StampsBlack(const Kvo3BrushDrawParams& rec) const {
+  return !(rec.colorMap && mapContext_) && Black(StampColor(rec));
+}
+
 Color BrushCanvas::StampColor(const Kvo3BrushDrawParams& rec) const {
   Color c = rec.color;
   if (rec.colorMap && mapContext_) {
@@ -254,26 +258,54 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   job.x1 = x1;
   job.y0 = y0;
   job.y1 = y1;
+  // A stamp of a black stroke passes over what the stroke holds from a radius of kPassStamp on, and any stamp is
+  // clipped to its reach from kClipStamp on: below, a stamp's square is laid whole, which costs less than the
+  // bookkeeping would save.
+  if (strokeBlack_ && !Black(color)) strokeBlack_ = false;
+  job.skips = radius >= kPassStamp && strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) &&
+              !(rec.alpha > 1.0e30f);
+  // The tip ellipse lies within radius / sx and radius / sy of the centre in the tip frame, so within the radius
+  // with no stretch above 1; the frame and the rotation scale lengths by the square roots of lf and lr (both 1 but
+  // for rounding). A thousandth and two samples more keep every sample with coverage inside. Unstretched, the
+  // ellipse covers fully up to its edge ramp (1 / k) inside the radius: a thousandth and a sample less.
+  if ((job.skips || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
+    const double lf = static_cast<double>(frame.c) * frame.c + static_cast<double>(frame.s) * frame.s;
+    const double lr = static_cast<double>(rotation.x) * rotation.x + static_cast<double>(rotation.y) * rotation.y;
+    if (lf * lr > 0.25 && lf * lr < 4.0) {
+      const double scale = 1.0 / std::sqrt(lf * lr);
+      job.reach = radius * scale * 1.001 + 2.0;
+      if (job.skips && sx == 1.0f && sy == 1.0f)
+        job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+    }
+  }
   if (Deferred()) {
-    job.tile = TileCopy(*tiles);
+    job.tile = TileCopy(*tiles, job.skips && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
     stampJobs_.push_back(job);
     Queue(kWorkStamp | static_cast<std::uint32_t>(stampJobs_.size() - 1), y0, y1);
     return;
   }
   job.tile = tiles->CurrentTile();
+  if (job.skips && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
   LayStamp(job, 0, sampleHeight_ - 1);
 }
 
-const std::uint8_t* BrushCanvas::TileCopy(const BrushTileCache& tiles) {
+const std::uint8_t* BrushCanvas::TileCopy(BrushTileCache& tiles, float* fullRadius) {
   const int slot = tiles.CurrentSlot();
   const Kvo3BrushDetail* detail = tiles.SlotDetail(slot);
   const int index = tiles.SlotIndex(slot);
+  auto found = [&](TileCopyEntry& e) {
+    if (fullRadius) {
+      if (e.fullRadius < 0.0f) e.fullRadius = tiles.CurrentFullRadius();
+      *fullRadius = e.fullRadius;
+    }
+    return e.bytes.get();
+  };
   if (!tileCopies_.empty() && tileCopies_.back().detail == detail && tileCopies_.back().index == index)
-    return tileCopies_.back().bytes.get();
+    return found(tileCopies_.back());
   for (TileCopyEntry& e : tileCopies_) {
     if (e.detail == detail && e.index == index) {
       std::swap(e, tileCopies_.back());  // the last one used is looked at first
-      return tileCopies_.back().bytes.get();
+      return found(tileCopies_.back());
     }
   }
   TileCopyEntry e;
@@ -282,29 +314,184 @@ const std::uint8_t* BrushCanvas::TileCopy(const BrushTileCache& tiles) {
   e.bytes = std::make_unique<std::uint8_t[]>(BrushTileCache::kTileBytes);
   std::copy(tiles.CurrentTile(), tiles.CurrentTile() + BrushTileCache::kTileBytes, e.bytes.get());
   tileCopies_.push_back(std::move(e));
-  return tileCopies_.back().bytes.get();
+  return found(tileCopies_.back());
 }
 
 // The tile covers the square of side 2 radius around the centre, turned with the stroke: offsets are turned back by
 // the rotation, then read as tile fractions (columns right, rows down).
+//
+// A row is laid only within the stamp's reach, and where the stamp may pass over the row's full run, on either side
+// of it. A sample of the run holds the key at a coverage c (and depth e) with c above the run's coverage, or equal
+// to it with e no larger than the run's depth; the stamp gives it at most its alpha, no more than the run's
+// coverage: below c the sample keeps its coverage and depth, and on a tie its depth is no nearer than e. What it
+// would still add, alpha x 0 to the colour sums and its value to the weight, is lost in the finish, where a stroke
+// sample's colour sums are scaled by coverage / weight, which stays finite (the weight is at least the coverage).
+// The samples where the stamp gives its whole alpha then hold coverage above it, or equal at a depth up to the
+// stamp's: the run that takes in what the stamp passed over grows to them, and takes the stamp's alpha and depth.
+//
+// A stamp that ties the run's coverage at a nearer depth would make the depth of the samples it gives its whole
+// alpha nearer. It passes over the part of the run where it surely does (the tile sampled there reads four full
+// texels, and the ellipse is past its ramp, both with a sample to spare), and leaves a note: once the stroke is
+// finished, every sample of the note that still holds the run's coverage takes the note's depth if it is nearer.
+// Coverage only grows, so a sample at that coverage when finished held it since the note, and every depth it took
+// since came from a tie, where the smallest wins in any order.
 void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
   const float inv = 0.5f / job.radius;
   const float c = job.rotation.x, s = job.rotation.y;
   const Point2 centre = job.centre;
   TileSampler sampler(job.tile);
   const int y0 = std::max(job.y0, yLo), y1 = std::min(job.y1, yHi);
+  const bool clip = std::isfinite(job.reach);
+  if (!clip && !job.skips) {
+    // A small stamp (or a stretched one that passes over nothing): its whole square.
+    for (int y = y0; y <= y1; ++y) {
+      const float dy = static_cast<float>(y) + 0.5f - centre.y;
+      const float dx0 = static_cast<float>(job.x0) + 0.5f - centre.x;
+      sampler.SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
+      sampler.SetStep(c * inv, s * inv);
+      for (int x = job.x0; x <= job.x1; ++x) {
+        const float tile = sampler.Sample();
+        if (tile * job.alpha == 0.0f) continue;
+        const float dx = static_cast<float>(x) + 0.5f - centre.x;
+        const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+        const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+        if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
+      }
+    }
+    return;
+  }
+  const double reach2 = clip ? job.reach * job.reach : 0.0;
+  const double cx = static_cast<double>(centre.x) - 0.5;
+  // Tile positions closer than this to the tile's centre (texels) read four full texels.
+  const double tileFull = static_cast<double>(job.tileFull) - 1.4143;
   for (int y = y0; y <= y1; ++y) {
+    const double ry = static_cast<double>(y) + 0.5 - centre.y;
+    int xa = job.x0, xb = job.x1;
+    if (clip) {
+      if (ry * ry >= reach2) continue;
+      const double half = std::sqrt(reach2 - ry * ry);
+      xa = static_cast<int>(std::max(static_cast<double>(job.x0), std::floor(cx - half)));
+      xb = static_cast<int>(std::min(static_cast<double>(job.x1), std::ceil(cx + half)));
+      if (xa > xb) continue;
+    }
     const float dy = static_cast<float>(y) + 0.5f - centre.y;
     const float dx0 = static_cast<float>(job.x0) + 0.5f - centre.x;
     sampler.SetStart(0.5f + (c * dx0 - s * dy) * inv, 0.5f + (s * dx0 + c * dy) * inv);
     sampler.SetStep(c * inv, s * inv);
-    for (int x = job.x0; x <= job.x1; ++x) {
+
+    // The part of the row's run the stamp passes over: passLo..passHi (empty when passLo > passHi).
+    FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
+    int passLo = xb + 1, passHi = xb;
+    bool note = false;
+    if (job.skips && run.lo <= run.hi && run.key == job.key) {
+      if (job.alpha < run.coverage || (job.alpha == run.coverage && job.depth >= run.depth)) {
+        passLo = std::max(run.lo, xa);
+        passHi = std::min(run.hi, xb);
+      } else if (job.alpha == run.coverage && tileFull > 0.0 &&
+                 (run.notes < 0 || (run.noteKey == job.key && run.noteCoverage == job.alpha))) {
+        // Where the stamp surely gives its whole alpha: inside the ellipse's full part and where the tile reads
+        // full texels (the sampler's positions from x0 on, exact in fixed point), less a sample at either end.
+        const double e2 = job.ellipseFull * job.ellipseFull - ry * ry;
+        const double px = sampler.U() / 256.0 - 31.5, py = sampler.V() / 256.0 - 31.5;
+        const double qx = sampler.StepU() / 256.0, qy = sampler.StepV() / 256.0;
+        const double A = qx * qx + qy * qy, B = 2.0 * (px * qx + py * qy);
+        const double C = px * px + py * py - tileFull * tileFull;
+        const double disc = B * B - 4.0 * A * C;
+        if (e2 > 0.0 && A > 0.0 && disc > 0.0) {
+          const double half = std::sqrt(e2), root = std::sqrt(disc);
+          const double lo = std::max(
+              {static_cast<double>(xa), std::ceil(cx - half) + 1.0, job.x0 + std::ceil((-B - root) / (2.0 * A)) + 1.0});
+          const double hi = std::min({static_cast<double>(xb), std::floor(cx + half) - 1.0,
+                                      job.x0 + std::floor((-B + root) / (2.0 * A)) - 1.0});
+          if (lo <= hi) {
+            passLo = std::max(run.lo, static_cast<int>(lo));
+            passHi = std::min(run.hi, static_cast<int>(hi));
+            note = true;
+          }
+        }
+      }
+      if (passLo > passHi) {
+        passLo = xb + 1;
+        passHi = xb;
+        note = false;
+      }
+    }
+    if (xa > job.x0) sampler.Skip(xa - job.x0);
+    // Lays sample x (the sampler at it); true when the stamp gives it its whole alpha.
+    auto lay = [&](int x) {
       const float tile = sampler.Sample();
-      if (tile * job.alpha == 0.0f) continue;
+      if (tile * job.alpha == 0.0f) return false;
       const float dx = static_cast<float>(x) + 0.5f - centre.x;
       const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
       const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
       if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
+      return value == job.alpha;
+    };
+    if (!job.skips) {
+      for (int x = xa; x <= xb; ++x) lay(x);
+      continue;
+    }
+    if (passLo > passHi) {
+      // The longest streak of samples given the whole alpha becomes the run, or joins it.
+      int streak = xa, bestLo = 0, bestHi = -1;
+      for (int x = xa; x <= xb; ++x) {
+        if (!lay(x)) {
+          streak = x + 1;
+        } else if (x - streak > bestHi - bestLo) {
+          bestLo = streak;
+          bestHi = x;
+        }
+      }
+      if (bestLo > bestHi) continue;
+      bands_[static_cast<std::size_t>(y) >> bandShift_].runs = true;
+      if (run.lo <= run.hi && run.key == job.key && job.alpha <= run.coverage && bestHi + 1 >= run.lo &&
+          bestLo <= run.hi + 1) {
+        if (job.alpha < run.coverage) {
+          run.coverage = job.alpha;
+          run.depth = job.depth;
+        } else {
+          run.depth = std::max(run.depth, job.depth);
+        }
+        run.lo = std::min(run.lo, bestLo);
+        run.hi = std::max(run.hi, bestHi);
+      } else {
+        run.lo = bestLo;
+        run.hi = bestHi;
+        run.key = job.key;
+        run.coverage = job.alpha;
+        run.depth = job.depth;
+      }
+      continue;
+    }
+    // Passing over the run: the streaks that reach it from either side join it.
+    int lo = xa;
+    for (int x = xa; x < passLo; ++x)
+      if (!lay(x)) lo = x + 1;
+    sampler.Skip(passHi - passLo + 1);
+    int hi = passHi;
+    for (int x = passHi + 1; x <= xb; ++x)
+      if (lay(x) && hi == x - 1) hi = x;
+    run.lo = std::min(run.lo, lo);
+    run.hi = std::max(run.hi, hi);
+    if (note) {
+      // The run keeps its depth: samples it held beyond the note may lie deeper than the stamp.
+      Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
+      if (run.noteCount >= kNotesPerRow) ApplyDepthNotes(band, y, run);
+      const DepthNote n{passLo, passHi, job.depth, run.notes};
+      if (band.freeNotes >= 0) {
+        run.notes = band.freeNotes;
+        band.freeNotes = band.notes[static_cast<std::size_t>(band.freeNotes)].next;
+        band.notes[static_cast<std::size_t>(run.notes)] = n;
+      } else {
+        band.notes.push_back(n);
+        run.notes = static_cast<std::int32_t>(band.notes.size() - 1);
+      }
+      ++run.noteCount;
+      run.noteKey = job.key;
+      run.noteCoverage = job.alpha;
+    } else {
+      run.coverage = job.alpha;
+      run.depth = job.depth;
     }
   }
 }
@@ -356,6 +543,7 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const int y0 = std::max(ToCell(std::min(a.y, b.y) - grow), 0);
   const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
   if (x0 > x1 || y0 > y1) return;
+  strokeBlack_ = false;  // flat spans keep no full runs; a stamp laid after one lays all it covers
 
   FlatJob job;
   job.p0 = p0;

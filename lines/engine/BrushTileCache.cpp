@@ -1,6 +1,7 @@
 #include "lines/engine/BrushTileCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "lines/Kvo3BrushDetail.h"
@@ -9,6 +10,19 @@ std::uint8_t TipValueToByte(float value) {
   if (!(value >= 0.0f)) return 0;
   if (value > 1.0f) return 255;
   return static_cast<std::uint8_t>(value * 255.0f);
+}
+
+float TileFullRadius(const std::uint8_t* tile) {
+  constexpr int n = BrushTileCache::kTileSize;
+  float nearest2 = 31.5f * 31.5f;
+  for (int j = 0; j < n; ++j) {
+    for (int k = 0; k < n; ++k) {
+      if (tile[j * n + k] == 255) continue;
+      const float dx = static_cast<float>(k) - 31.5f, dy = static_cast<float>(j) - 31.5f;
+      nearest2 = std::min(nearest2, dx * dx + dy * dy);
+    }
+  }
+  return std::sqrt(nearest2);
 }
 
 BrushTileCache::~BrushTileCache() = default;
@@ -53,6 +67,13 @@ void BrushTileCache::Select(const Kvo3BrushDetail* detail, int index) {
   if (!Take(detail, index)) Fill(current_, *detail, detail->TipCache(), index);
 }
 
+float BrushTileCache::CurrentFullRadius() {
+  if (!current_) return 0.0f;
+  Entry& e = entries_[CurrentSlot()];
+  if (e.fullRadius < 0.0f) e.fullRadius = TileFullRadius(current_);
+  return e.fullRadius;
+}
+
 int BrushTileCache::Wrapped(int index) {
   index %= kTileCount;
   return index < 0 ? index + kTileCount : index;
@@ -84,6 +105,7 @@ bool BrushTileCache::Take(const Kvo3BrushDetail* detail, int index) {
   if (hit) return true;
   e.detail = detail;
   e.index = index;
+  e.fullRadius = -1.0f;
   return false;
 }
 

@@ -49,6 +49,18 @@ class TileSampler {
     v_ = Step(v_, dv_);
     return result;
   }
+  // Moves the position on by count samples without sampling: where count calls of Sample would leave it (the
+  // position moves the same way at every step, so once held at the far bound it stays there).
+  // The position and step in 8.8 fixed-point texels (u the column, v the row): the sample at a position reads the
+  // texels at (u >> 8, v >> 8) and the next ones right and down.
+  std::int32_t U() const { return u_; }
+  std::int32_t V() const { return v_; }
+  std::int32_t StepU() const { return du_; }
+  std::int32_t StepV() const { return dv_; }
+  void Skip(int count) {
+    u_ = Step(u_, static_cast<std::int64_t>(du_) * count);
+    v_ = Step(v_, static_cast<std::int64_t>(dv_) * count);
+  }
 
  private:
   // A tile fraction in 8.8 fixed-point texels. Stamps far off the tile (or a NaN from a degenerate stamp) land
@@ -60,7 +72,7 @@ class TileSampler {
     return static_cast<std::int32_t>(x);
   }
   // Positions stay within +-2^30: far outside the tile, never overflowing however long a stamp's row is.
-  static std::int32_t Step(std::int32_t x, std::int32_t d) {
+  static std::int32_t Step(std::int32_t x, std::int64_t d) {
     const std::int64_t s = static_cast<std::int64_t>(x) + d;
     return static_cast<std::int32_t>(s < -kFar ? -kFar : (s > kFar ? kFar : s));
   }
@@ -98,6 +110,10 @@ class BrushTileCache {
   bool HasCurrentTile() const { return current_ != nullptr; }
   // The current tile's 4096 bytes, row by row; null when none is current.
   const std::uint8_t* CurrentTile() const { return current_; }
+  // How far (in texels) from the current tile's centre (31.5, 31.5) every texel is 255: the distance to the nearest
+  // texel below 255, at most 31.5 (0 without a current tile). A position closer to the centre than this less the
+  // square root of 2 samples 1. Measured the first time it is asked for.
+  float CurrentFullRadius();
   // Slot of the current tile, and which (detail, index) a slot holds (null detail: free).
   int CurrentSlot() const { return current_ ? static_cast<int>((current_ - store_.get()) / kTileBytes) : -1; }
   const Kvo3BrushDetail* SlotDetail(int slot) const { return entries_[slot].detail; }
@@ -117,6 +133,7 @@ class BrushTileCache {
     const Kvo3BrushDetail* detail = nullptr;
     int index = 0;
     int offset = 0;
+    float fullRadius = -1.0f;  // not measured yet
   };
 
   // index mod 32, in 0..31.
@@ -133,6 +150,9 @@ class BrushTileCache {
   Entry entries_[kTileCount];
   int order_[kTileCount] = {};  // slots, most recently used first
 };
+
+// The full radius (see BrushTileCache::CurrentFullRadius) of a tile's 64 x 64 bytes.
+float TileFullRadius(const std::uint8_t* tile);
 
 // A tip value as a tile byte: 0 below 0 (and for NaN), 255 above 1, else value x 255 truncated.
 std::uint8_t TipValueToByte(float value);

@@ -303,9 +303,21 @@ void Kvo3DrawBrush::DrawStroke(const WeldedStroke& stroke, BrushCanvas& canvas, 
 
   const Point2 d0 = firstWalk.direction;
   const Point2 startNormal = Point2(d0.y, -d0.x) * sign;
-  canvas.BeginStroke(d0);
-
   LineVectorSink* sink = rec.options ? rec.options->vectorSink : nullptr;
+
+  // A stamped stroke whose every segment draws black (its Line Functions colour too) is begun as black, which lets
+  // its wide stamps pass over what it covers already.
+  bool black = !sink && rec.tipType != 2;
+  for (std::size_t k = 0; black && k < walk_.size(); ++k) {
+    const LineSegment& segment = *walk_[k].segment;
+    const Color saved = rec.color;
+    if (instances.overrides && segment.instance >= 0 && segment.instance < instances.count)
+      instances.overrides[segment.instance].ApplyColorOverride(rec.color, segment.mtlLineIndex, segment.LowestKind());
+    black = canvas.StampsBlack(rec);
+    rec.color = saved;
+  }
+  canvas.BeginStroke(d0, black);
+
   if (sink) {
     Color c = rec.color;
     ShiftColor(c, rec.colorShift, rec.colorModType);

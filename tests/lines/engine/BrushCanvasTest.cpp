@@ -1,6 +1,6 @@
 // The brush canvas: its filter weights, the tip ellipse, flat and stamped spans (areas, joints, self-overlap, Rake
-// rotation, a tile per stamp), depth damping through the line scene and the along-stroke curves, the blur of the
-// literal two-key reading, the reduction to pixels and the 8-bit export.
+// rotation, a tile per stamp, wide black stamps passing over what is covered), depth damping through the line scene
+// and the along-stroke curves, the blur of the literal two-key reading, the reduction to pixels and the 8-bit export.
 
 #include "lines/engine/BrushCanvas.h"
 
@@ -8,7 +8,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
+#include "core/util/WorkerPool.h"
 #include "host/sdk/ICurve.h"
 #include "lines/engine/BrushTileCache.h"
 #include "lines/engine/Kvo3BrushDrawParams.h"
@@ -304,6 +306,160 @@ TEST_F(BrushStampTest, RandomStrokesTakeATileForEveryStampAndType3DrawsTheUnjitt
   EXPECT_GT(other.CoverageAt(20, 20), 0.9f);
   EXPECT_EQ(tiles.SlotDetail(tiles.CurrentSlot()), d3);
   EXPECT_EQ(tiles.SlotIndex(tiles.CurrentSlot()), 0);
+}
+
+// Every canvas sample's fragments, in list order: key, coverage, depth and weight equal bit for bit. Reports the
+// first sample that differs and how many do.
+void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
+  int differ = 0;
+  for (int y = 0; y < a.SampleHeight(); ++y) {
+    for (int x = 0; x < a.SampleWidth(); ++x) {
+      std::int32_t i = a.CanvasLayer().Head(x, y), j = b.CanvasLayer().Head(x, y);
+      for (; i >= 0 && j >= 0;) {
+        const StrokeFragment& f = *a.CanvasLayer().Get(i);
+        const StrokeFragment& g = *b.CanvasLayer().Get(j);
+        if (f.key != g.key || f.coverage != g.coverage || f.depth != g.depth || f.weight != g.weight) break;
+        i = f.next;
+        j = g.next;
+      }
+      if (i < 0 && j < 0) continue;
+      if (differ++ == 0) {
+        ADD_FAILURE() << "sample (" << x << ", " << y << ") differs first";
+        for (PixelFragmentBuffer<StrokeFragment>* layer : {&a.CanvasLayer(), &b.CanvasLayer()}) {
+          for (std::int32_t k = layer->Head(x, y); k >= 0; k = layer->Get(k)->next) {
+            const StrokeFragment& f = *layer->Get(k);
+            ADD_FAILURE() << "  key " << f.key << " coverage " << f.coverage << " depth " << f.depth << " weight "
+                          << f.weight;
+          }
+          ADD_FAILURE() << "  --";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+}
+
+// A wide stroke begun as black passes over what its earlier stamps already cover fully. A coloured one lays every
+// stamp, and colour changes no coverage, depth or weight: the canvases must match bit for bit, on one thread and on
+// eight.
+// Depths run nearer and farther along the strokes, so that stamps tie the coverage they pass over at a nearer depth
+// as well as a farther one; curves raise and lower the alpha along a stroke.
+TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
+  ICurve hump;  // 0.2 at both ends, 1 in the middle
+  hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
+  ICurve step;  // 0.5 up to the middle, then 1
+  step.SetPoints(0, {CurvePoint(Point2(0, 0.5f)), CurvePoint(Point2(0.5f, 0.5f)), CurvePoint(Point2(0.55f, 1)),
+                     CurvePoint(Point2(1, 1))});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<SpanPoint>> strokes;  // each a polyline: x, y, z, u
+    std::vector<int> keys = {};                   // per span of the first stroke (kOutline when empty)
+    int n = 2;
+    float edge = 1.0f;
+    int tipType = Kvo3BrushDetail::kTipNormal;
+    int strokeType = kStrokeNormal;
+    float angleRnd = 0.0f;
+    ICurve* alpha = nullptr;  // along the stroke
+    float size = 30.0f;
+    float dampStart = 100.0f;  // below 100: a soft rim inside the disc, so that fewer texels are full
+  };
+  const std::vector<Case> cases = {
+      {.name = "farther along", .strokes = {{{20, 60, -5, 0}, {140, 63, -9, 1}}}},
+      {.name = "nearer along", .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 1}}}},
+      {.name = "nearer, then back over itself", .strokes = {{{20, 20, -9, 0}, {130, 100, -6, 0.5f}, {30, 90, -4, 1}}}},
+      {.name = "Rake corner",
+       .strokes = {{{30, 30, -5, 0}, {110, 30, -6, 0.5f}, {110, 100, -4, 1}}},
+       .strokeType = kStrokeRake},
+      {.name = "a turned tile per stamp",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 1}}},
+       .strokeType = kStrokeRandom,
+       .angleRnd = 360.0f},
+      {.name = "Multiple tip",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 1}}},
+       .tipType = Kvo3BrushDetail::kTipMultiple},
+      {.name = "alpha up and down", .strokes = {{{20, 50, -9, 0}, {140, 70, -5, 1}}}, .alpha = &hump},
+      {.name = "alpha up, back over itself farther",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 0.5f}, {20, 64, -8, 1}}},
+       .alpha = &step},
+      {.name = "keys crossing",
+       .strokes = {{{20, 60, -5, 0}, {140, 60, -7, 0.4f}, {80, 10, -8, 0.7f}, {60, 110, -9, 1}}},
+       .keys = {kOutline, kSmoothing, kOutline}},
+      {.name = "keys crossing, nearer",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -7, 0.4f}, {80, 10, -6, 0.7f}, {60, 110, -5, 1}}},
+       .keys = {kOutline, kSmoothing, kOutline}},
+      {.name = "narrow, nearer along", .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 1}}}, .size = 8.0f},
+      {.name = "soft rim, nearer along and back",
+       .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 0.5f}, {30, 62, -3, 1}}},
+       .dampStart = 40.0f},
+      {.name = "hard edge, a sample a pixel", .strokes = {{{20, 60, -9, 0}, {140, 61, -5, 1}}}, .n = 1, .edge = 0.0f},
+      {.name = "off the grid",
+       .strokes = {{{-30, -20, -5, 0}, {100, 50, -8, 0.5f}, {200, 140, -4, 1}}},
+       .n = 3,
+       .edge = 0.5f},
+      {.name = "two strokes", .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 1}}, {{80, 0, -7, 0}, {90, 120, -3, 1}}}},
+  };
+  WorkerPool eight(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kvo3BrushDetail* d = Detail();
+    IParamBlock2* b = d->GetParamBlock(Kvo3BrushDetail::kBasicBlock);
+    ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kType, 0, c.tipType));
+    ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kAngleRnd, 0, c.angleRnd));
+    ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kDampStart, 0, c.dampStart));
+    auto draw = [&](BrushCanvas& canvas, Color color, WorkerPool* workers) {
+      ASSERT_TRUE(canvas.Allocate(160, 120, c.n, c.edge));
+      canvas.SetWorkers(workers);
+      Kvo3BrushDrawParams rec = StampRecord(d, c.size, c.strokeType);
+      rec.color = color;
+      rec.alphaDampCurve = c.alpha;
+      for (std::size_t s = 0; s < c.strokes.size(); ++s) {
+        const std::vector<SpanPoint>& p = c.strokes[s];
+        canvas.BeginStroke(Normalize(Point2(p[1].x - p[0].x, p[1].y - p[0].y)), canvas.StampsBlack(rec));
+        for (std::size_t k = 0; k + 1 < p.size(); ++k)
+          canvas.RasterizeStampSpan(p[k], p[k + 1], s == 0 && k < c.keys.size() ? c.keys[k] : kOutline, rec);
+        canvas.FinishStroke(s == 0 ? 1.0f : 0.7f);
+      }
+      canvas.Flush();
+    };
+    BrushCanvas coloured;
+    draw(coloured, Color(0.25f, 0.5f, 0.75f), nullptr);
+    for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
+      SCOPED_TRACE(workers ? "eight threads" : "one thread");
+      BrushCanvas black;
+      draw(black, Color(0.0f, 0.0f, 0.0f), workers);
+      ExpectSameCanvas(black, coloured);
+    }
+  }
+}
+
+// Only a stroke begun as black passes over anything: in one begun without that word, a colour laid over black, or
+// black over a colour, mixes by every stamp's weight, as it does where the black is not quite black.
+TEST_F(BrushStampTest, AStrokeNotBegunAsBlackLaysEveryStamp) {
+  const Color blue(0.0f, 0.0f, 1.0f), black(0.0f, 0.0f, 0.0f), nearlyBlack(0.0f, 0.0f, 1.0e-30f);
+  Kvo3BrushDetail* d = Detail();
+  for (bool blackFirst : {true, false}) {
+    SCOPED_TRACE(blackFirst ? "black, then blue" : "blue, then black");
+    auto draw = [&](BrushCanvas& canvas, Color dark) {
+      ASSERT_TRUE(canvas.Allocate(160, 80, 2, 1.0f));
+      Kvo3BrushDrawParams rec = StampRecord(d, 30.0f);
+      canvas.BeginStroke(Point2(1.0f, 0.0f));
+      rec.color = blackFirst ? dark : blue;
+      canvas.RasterizeStampSpan({20, 40, -5, 0}, {140, 40, -5, 0.5f}, kOutline, rec);
+      rec.color = blackFirst ? blue : dark;
+      canvas.RasterizeStampSpan({140, 40, -5, 0.5f}, {20, 42, -5, 1}, kOutline, rec);
+      canvas.FinishStroke(1.0f);
+    };
+    BrushCanvas a, b;
+    draw(a, black);
+    draw(b, nearlyBlack);
+    ExpectSameCanvas(a, b);
+    const StrokeFragment* f = a.CanvasLayer().Get(a.CanvasLayer().Head(160, 80));
+    ASSERT_NE(f, nullptr);
+    const StrokeFragment* g = b.CanvasLayer().Get(b.CanvasLayer().Head(160, 80));
+    EXPECT_FLOAT_EQ(f->colorSum[2] / f->weight, g->colorSum[2] / g->weight);
+    EXPECT_GT(f->colorSum[2] / f->weight, 0.2f);
+    EXPECT_LT(f->colorSum[2] / f->weight, 0.8f);
+  }
 }
 
 TEST(BrushCanvasTest, AlongStrokeCurvesShapeSizeAndAlpha) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -199,6 +201,40 @@ TEST_F(BrushTileCacheTest, ADrawKeepsToItsTimeWhileAPreviewUpdatesTheDetailForAn
   stop.store(true);
   preview.join();
   EXPECT_EQ(wrong, 0) << "draws of frame 0 that took tiles of another time";
+}
+
+// Skipping samples leaves the position where sampling them would: on the tile, across its edge, and held at the far
+// bound by a step far too large; and the full radius is the distance to the nearest texel below 255.
+TEST(TileSamplerTest, SkippingMovesAsSamplingDoesAndTheFullRadiusFindsTheNearestTexelBelow255) {
+  std::vector<std::uint8_t> tile(BrushTileCache::kTileBytes);
+  for (int i = 0; i < BrushTileCache::kTileBytes; ++i) tile[static_cast<std::size_t>(i)] = (i * 37 + i / 64) & 255;
+  struct Case {
+    float u, v, du, dv;
+    int count;
+  } cases[] = {{0.1f, 0.2f, 0.01f, 0.003f, 40},
+               {0.9f, 0.5f, -0.02f, 0.01f, 90},
+               {0.5f, 0.5f, 1.0e6f, -1.0e6f, 5},
+               {0.3f, 0.3f, 0.0f, 0.0f, 7},
+               {0.5f, 0.5f, 0.01f, 0.01f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.du << " x " << c.count);
+    TileSampler skipped(tile.data()), sampled(tile.data());
+    for (TileSampler* s : {&skipped, &sampled}) {
+      s->SetStart(c.u, c.v);
+      s->SetStep(c.du, c.dv);
+    }
+    skipped.Skip(c.count);
+    for (int i = 0; i < c.count; ++i) sampled.Sample();
+    EXPECT_EQ(skipped.U(), sampled.U());
+    EXPECT_EQ(skipped.V(), sampled.V());
+    EXPECT_EQ(skipped.Sample(), sampled.Sample());
+  }
+
+  std::fill(tile.begin(), tile.end(), std::uint8_t{255});
+  EXPECT_FLOAT_EQ(TileFullRadius(tile.data()), 31.5f);
+  tile[20 * 64 + 40] = 254;  // column 40, row 20
+  tile[63 * 64 + 0] = 0;
+  EXPECT_FLOAT_EQ(TileFullRadius(tile.data()), std::sqrt(8.5f * 8.5f + 11.5f * 11.5f));
 }
 
 }  // namespace

@@ -453,6 +453,44 @@ TEST_F(StrokeDrawTest, LineFunctionsRecolourTheirSegmentsOnly) {
   EXPECT_EQ(bm.GetPixel(150, 60), (Color64{65535, 0, 0, 65535}));
 }
 
+// A stroke is begun as black only when all its segments draw black. With a Line Functions colour on one segment of
+// a wide stamped stroke, the black stamps keep their whole weight in the colour where the two mix: the picture is
+// the one a brush a hair off black draws, whose stamps never pass over anything.
+TEST_F(StrokeDrawTest, AWideStrokePartlyRecolouredByLineFunctionsDrawsAsIfNotBlack) {
+  Kvo3Mtl* toon = NewMtl();
+  auto* lf = dynamic_cast<Kvo3MtlLine*>(toon->GetSubMtl(2));
+  ASSERT_NE(lf, nullptr);
+  lf->GetParamBlock(0)->SetValue(Kvo3MtlLine::kReplaceEnableOutline, 0, 1);
+  lf->GetParamBlock(0)->SetValue(Kvo3MtlLine::kReplaceColorOutline, 0, Color(0.0f, 1.0f, 0.0f));
+  lf->GetParamBlock(0)->SetValue(Kvo3MtlLine::kReplaceAmountOutline, 0, 100.0f);
+  RenderInstance inst;
+  inst.mtl = toon;
+  PartialRenderParamInstance overrides;
+  ASSERT_EQ(overrides.Initialize(&inst), 1);
+  overrides.Update(0);
+  const std::uint16_t index = overrides.GetMtlLineIndex(0);
+  ASSERT_NE(index, kNoMtlLineIndex);
+  DetailInt(D::kBasicBlock, D::kType, D::kTipNormal);
+  Brush(Kvo3Brush::kSize, 30.0f);
+  // Whichever end a stroke is walked from, one of these two has its black segment first.
+  Seg({20, 30}, {100, 30}, 1, index);
+  Seg({100, 30}, {180, 30}, 1);
+  Seg({20, 90}, {100, 90}, 1);
+  Seg({100, 90}, {180, 90}, 1, index);
+  const Bitmap black = Draw(LineRenderOptions(), 0, DrawInstances{nullptr, &overrides, 1});
+  brush->GetParamBlock(0)->SetValue(Kvo3Brush::kColor, 0, Color(0.0f, 0.0f, 1.0e-30f));
+  const Bitmap offBlack = Draw(LineRenderOptions(), 0, DrawInstances{nullptr, &overrides, 1});
+  int differ = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) differ += !(black.GetPixel(x, y) == offBlack.GetPixel(x, y));
+  EXPECT_EQ(differ, 0);
+  // Where the two colours meet they mix.
+  for (int y : {30, 90}) {
+    EXPECT_GT(black.GetPixel(100, y).g, 6000) << y;
+    EXPECT_LT(black.GetPixel(100, y).g, 60000) << y;
+  }
+}
+
 // Size and colour maps on the marks, read through the line scene's shade context. The size map scales the tip's
 // radius by clamp((value - 1) x amount + 1, 0, 1), so it never grows: a 2-pixel brush has a radius of 2 pixels
 // (diameter size + edge + 1) and a cross-section of 2 r - 1 = 3 pixels with a 1-pixel ramp, 1 at half the radius and
