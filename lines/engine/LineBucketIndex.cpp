@@ -55,6 +55,7 @@ constexpr float kPlaneDepth = 8.0f;
 constexpr double kMaxPlaneSpread = 0.5;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
+static_assert(kBucketsPerRange % 8 == 0, "a range of groups files whole blocks");
 
 // The next float below (above) f, for f not a NaN and not -infinity (+infinity): std::nextafter without the call.
 float NextDown(float f) {
@@ -313,6 +314,8 @@ void LineBucketIndex::Clear() {
   anyKept_ = false;
   std::vector<GroupOutline>().swap(groupOutlines_);
   std::vector<std::uint32_t>().swap(groupOutlineAt_);
+  std::vector<BlockBounds>().swap(blockBounds_);
+  std::vector<std::uint32_t>().swap(blockAt_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -508,17 +511,17 @@ void LineBucketIndex::GroupDepths(WorkerPool* workers) {
     depths(0, groups);
 }
 
-GroupPlanes LineBucketIndex::MakePlanes(std::size_t g) const {
+GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) const {
   // Sums and bounds in double from the faces' floats; each bound is then widened by far more than the rounding of
   // the double steps (a few units of 2^-53 of the magnitudes involved) and rounded outwards to a float.
-  const GroupFace* gf = groupFaces_.data() + groupStart_[g];
-  const std::size_t n = groupStart_[g + 1] - groupStart_[g];
+  const GroupFace* gf = groupFaces_.data() + begin;
+  const std::size_t n = end - begin;
   struct Corners {
     const Point3* normal;
     const Point3* v[3];
   };
-  Corners faces[kBucketFaces];
-  if (n == 0 || n > static_cast<std::size_t>(kBucketFaces)) return GroupPlanes();
+  Corners faces[kBlockGroups * kBucketFaces];
+  if (n == 0 || n > std::size(faces)) return GroupPlanes();
   for (std::size_t k = 0; k < n; ++k) {
     const FaceBucket& b = *buckets_[gf[k].BucketFace() >> 5];
     const RenderInstance* inst = b.owner->Instance();
@@ -582,7 +585,7 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t g) const {
   return planes;
 }
 
-GroupOutline LineBucketIndex::MakeOutline(std::size_t g) const {
+GroupOutline LineBucketIndex::MakeOutline(std::size_t begin, std::size_t end) const {
   // A face's points that the test takes lie in its filing box and, when its margin is shown (TriangleMarginOf),
   // within the margin of the triangle; so u . p is at most the least of the two sets' supports in u, and the greatest
   // of those over the faces bounds every face's (the same for lo with -u). Sums in double from floats, the products
@@ -594,11 +597,11 @@ GroupOutline LineBucketIndex::MakeOutline(std::size_t g) const {
   // no float step overflows.
   GroupOutline o;
   for (float* v : {o.ux, o.uy, o.lo, o.hi}) std::fill(v, v + GroupOutline::kDirections, NAN);
-  const GroupFace* gf = groupFaces_.data() + groupStart_[g];
-  const LowerBounds* boxes = groupBoxes_.data() + groupStart_[g];
-  const std::size_t n = groupStart_[g + 1] - groupStart_[g];
-  if (n == 0) return o;
-  double margin[kBucketFaces];
+  const GroupFace* gf = groupFaces_.data() + begin;
+  const LowerBounds* boxes = groupBoxes_.data() + begin;
+  const std::size_t n = end - begin;
+  double margin[kBlockGroups * kBucketFaces];
+  if (n == 0 || n > std::size(margin)) return o;
   double bx = 0.0, by = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     if (!gf[k].IsTriangle()) return o;
@@ -659,6 +662,7 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
   out.coarse.clear();
   out.everywhere.clear();
   out.outlines.clear();
+  out.blocks.clear();
   std::uint32_t dense[kDenseCells];
   std::vector<std::uint64_t> sorted;  // (cell << 5) | face, for groups too wide for the dense table
   std::vector<std::uint64_t> merged;  // scratch of MergeRuns
@@ -820,9 +824,9 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
           areas += area(b);
         }
         if (triangles && areas >= kPlaneDepth * area(all)) {
-          groupPlanes_[g] = MakePlanes(g);
+          groupPlanes_[g] = MakePlanes(groupStart_[g], groupStart_[g + 1]);
           if (!std::isnan(groupPlanes_[g].spread)) groupKeeps_[g] |= kKeepsPlanes;
-          const GroupOutline outline = MakeOutline(g);
+          const GroupOutline outline = MakeOutline(groupStart_[g], groupStart_[g + 1]);
           if (!std::isnan(outline.lo[0])) {
             groupKeeps_[g] |= kKeepsOutline;
             out.outlines.emplace_back(group, outline);
@@ -831,6 +835,33 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
       }
     }
   }
+  // The blocks of the range (a range's groups are whole blocks, but for the last range's), once their groups keep
+  // what they keep.
+  for (std::size_t b = begin / kBlockGroups; b * kBlockGroups < end; ++b) {
+    BlockBounds bounds;
+    if (MakeBlock(b, bounds)) out.blocks.emplace_back(static_cast<std::uint32_t>(b), bounds);
+  }
+}
+
+bool LineBucketIndex::MakeBlock(std::size_t b, BlockBounds& out) const {
+  const std::size_t first = b * kBlockGroups, last = std::min(groupStart_.size() - 1, first + kBlockGroups);
+  // A block of fewer groups than kBlockGroups (the last) is passed over as quickly by its groups.
+  if (last - first < kBlockGroups) return false;
+  out.zmin = INFINITY;
+  out.zmax = -INFINITY;
+  for (std::size_t g = first; g < last; ++g) {
+    if (!(groupKeeps_[g] & kKeepsOutline)) return false;
+    // The pass passes over a group whose range lies in one it passes over; a bound that is not a number passes
+    // nothing on its side, as the widest does.
+    const auto& [zmin, zmax] = groupDepths_[g];
+    out.zmin = std::isnan(zmin) ? -INFINITY : std::min(out.zmin, zmin);
+    out.zmax = std::isnan(zmax) ? INFINITY : std::max(out.zmax, zmax);
+  }
+  out.outline = MakeOutline(groupStart_[first], groupStart_[last]);
+  if (std::isnan(out.outline.lo[0])) return false;
+  out.planes = MakePlanes(groupStart_[first], groupStart_[last]);
+  out.planesKept = !std::isnan(out.planes.spread);
+  return true;
 }
 
 bool LineBucketIndex::CopiesAmong(const Entry* first, const Entry* last,
@@ -1033,6 +1064,13 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
       for (const auto& [g, outline] : range.outlines) {
         groupOutlineAt_[g] = static_cast<std::uint32_t>(groupOutlines_.size());
         groupOutlines_.push_back(outline);
+      }
+    }
+    for (const Filed& range : filed) {
+      if (!range.blocks.empty() && blockAt_.empty()) blockAt_.assign((groups + kBlockGroups - 1) / kBlockGroups, kNoBlock);
+      for (const auto& [b, bounds] : range.blocks) {
+        blockAt_[b] = static_cast<std::uint32_t>(blockBounds_.size());
+        blockBounds_.push_back(bounds);
       }
     }
     const Entry* every = everywhere_.data();

@@ -180,15 +180,38 @@ class LineBucketIndex {
     return hold;
   }
   // Calls found(group, faces) for each group with entries whose box holds m (the faces of its entries that do), in
-  // group order, until it answers true; answers whether it did.
-  template <class Found>
-  bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const;
+  // group order, until it answers true; answers whether it did. When blocks keep bounds, each block of groups with
+  // such an entry is first put to passed(bounds), and none of its groups is found when that answers true.
+  template <class Found, class Passed>
+  bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const;
   // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
   // the group or m lies outside its outline (asked when kept, that is when some group keeps bounds); whether visit
   // answered true.
   template <class Visit, class Pass>
   bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept, Visit& visit,
                  const Pass& pass) const;
+  // Bounds over a block of kBlockGroups consecutive groups whose every group keeps its outline (faces over one
+  // another, as in a fan): the range of their groups' depths (a group's bound that is not a number taken as the
+  // widest), the outline of all their faces and, when their normals lie near one another, the bounds of all their
+  // planes. A block passed over by one of them holds no group that the pass, or the outline, would not pass over
+  // face by face, so a point under a fan of thousands of faces looks at a few blocks rather than every group.
+  struct BlockBounds {
+    float zmin, zmax;
+    bool planesKept;
+    GroupPlanes planes;
+    GroupOutline outline;
+  };
+  static constexpr std::uint32_t kBlockGroups = 8;
+  // Whether the block's bounds pass it over at m (in probe), for pass.
+  template <class Pass>
+  [[gnu::noinline]] static bool BlockPassed(const BlockBounds& b, __m128 probe, const Pass& pass) {
+    if constexpr (!std::is_same_v<Pass, PassNone>)
+      if (pass.Depths(b.zmin, b.zmax)) return true;
+    if (OutsideOutline(b.outline, probe)) return true;
+    if constexpr (requires { pass.Planes(b.planes); })
+      return b.planesKept && pass.Planes(b.planes);
+    return false;
+  }
   // Whether the group's bounds (keeps: which it has) pass it over: m (in probe) lies outside its outline, or pass
   // passes over every face whose plane its plane bounds hold.
   template <class Pass>
@@ -208,6 +231,7 @@ class LineBucketIndex {
     std::vector<std::pair<std::uint32_t, Entry>> coarse;
     std::vector<Entry> everywhere;
     std::vector<std::pair<std::uint32_t, GroupOutline>> outlines;
+    std::vector<std::pair<std::uint32_t, BlockBounds>> blocks;
   };
   struct Grid {
     float cellWidth = 1.0f;
@@ -242,11 +266,14 @@ class LineBucketIndex {
   void FileGroups(std::size_t begin, std::size_t end, CacheArray<Filing>& filing, Filed& out);
   // Fills groupDepths_ once the groups are made.
   void GroupDepths(WorkerPool* workers);
-  // The plane bounds of group g's faces (open when a face lacks its normal or corners).
-  GroupPlanes MakePlanes(std::size_t g) const;
-  // The outline of group g's faces, of triangles (open when a value is not a finite number or too large); their
-  // filing boxes must be in groupBoxes_.
-  GroupOutline MakeOutline(std::size_t g) const;
+  // The plane bounds of the faces groupFaces_[begin, end), at most kBlockGroups * kBucketFaces of them (open when a
+  // face lacks its normal or corners).
+  GroupPlanes MakePlanes(std::size_t begin, std::size_t end) const;
+  // The outline of the faces groupFaces_[begin, end), at most kBlockGroups * kBucketFaces triangles (open when a value
+  // is not a finite number or too large); their filing boxes must be in groupBoxes_.
+  GroupOutline MakeOutline(std::size_t begin, std::size_t end) const;
+  // The bounds of block b, once its groups are filed; false when it keeps none.
+  bool MakeBlock(std::size_t b, BlockBounds& out) const;
 
   bool built_ = false;
   bool anyHiddenMask_ = false;
@@ -271,6 +298,11 @@ class LineBucketIndex {
   // The outlines of the groups that keep one, and per group where its outline is (only when some group keeps one).
   std::vector<GroupOutline> groupOutlines_;
   std::vector<std::uint32_t> groupOutlineAt_;
+  // The bounds of the blocks that keep them, and per block where they are (kNoBlock for none; empty when no block
+  // keeps them).
+  static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
+  std::vector<BlockBounds> blockBounds_;
+  std::vector<std::uint32_t> blockAt_;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
@@ -325,8 +357,8 @@ bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const 
   return bits != 0 && give();
 }
 
-template <class Found>
-bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const {
+template <class Found, class Passed>
+bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
@@ -338,6 +370,8 @@ bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) 
   const Entry* everyEnd = every + everywhere_.size();
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const bool blocks = !blockAt_.empty();
+  std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to passed
   for (;;) {
     while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
     while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
@@ -347,6 +381,16 @@ bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) 
     const std::uint32_t d = every != everyEnd ? every->group : kNone;
     const std::uint32_t group = std::min(a, std::min(b, d));
     if (group == kNone) return false;
+    if (blocks && group >= blockEnd) {
+      const std::uint32_t block = group / kBlockGroups;
+      blockEnd = (block + 1) * kBlockGroups;
+      if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && passed(blockBounds_[at])) {
+        while (fine != fineEnd && fine->group < blockEnd) ++fine;
+        while (coarse != coarseEnd && coarse->group < blockEnd) ++coarse;
+        while (every != everyEnd && every->group < blockEnd) ++every;
+        continue;
+      }
+    }
     std::uint32_t faces = 0;
     if (a == group) faces |= (fine++)->faces;
     if (b == group) faces |= (coarse++)->faces;
@@ -359,7 +403,8 @@ template <class Visit, class Pass>
 bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
   const __m128 probe = Probe(m);
   const bool kept = anyKept_;
-  return ForGroupsAt(m, probe, [&](std::uint32_t group, std::uint32_t faces) {
-    return GiveGroup(group, faces, m, probe, kept, visit, pass);
-  });
+  return ForGroupsAt(
+      m, probe,
+      [&](std::uint32_t group, std::uint32_t faces) { return GiveGroup(group, faces, m, probe, kept, visit, pass); },
+      [&](const BlockBounds& bounds) { return BlockPassed(bounds, probe, pass); });
 }
