@@ -316,6 +316,8 @@ void LineBucketIndex::Clear() {
   std::vector<std::uint32_t>().swap(groupOutlineAt_);
   std::vector<BlockBounds>().swap(blockBounds_);
   std::vector<std::uint32_t>().swap(blockAt_);
+  std::vector<BlockRun>().swap(fineRuns_);
+  std::vector<BlockRun>().swap(coarseRuns_);
   std::vector<std::uint32_t>().swap(fineStart_);
   std::vector<Entry>().swap(fineEntries_);
   std::vector<std::uint32_t>().swap(coarseStart_);
@@ -843,6 +845,21 @@ void LineBucketIndex::FileGroups(std::size_t begin, std::size_t end, CacheArray<
   }
 }
 
+void LineBucketIndex::MakeRuns(const std::vector<std::uint32_t>& start, const std::vector<Entry>& entries,
+                               std::vector<BlockRun>& runs) const {
+  runs.resize(entries.size());
+  // Backwards through each cell's list: the box as lower bounds, the least of each, which minps gives as
+  // (entry < run ? entry : run), keeping the run's where the entry's bound is not a number.
+  for (std::size_t c = 0; c + 1 < start.size(); ++c) {
+    for (std::uint32_t i = start[c + 1]; i-- > start[c];) {
+      const bool alone = i + 1 == start[c + 1] || entries[i + 1].group / kBlockGroups != entries[i].group / kBlockGroups;
+      const __m128 after = alone ? _mm_set1_ps(INFINITY) : _mm_loadu_ps(runs[i + 1].box.v);
+      _mm_storeu_ps(runs[i].box.v, _mm_min_ps(_mm_loadu_ps(entries[i].box.v), after));
+      runs[i].end = alone ? i + 1 : runs[i + 1].end;
+    }
+  }
+}
+
 bool LineBucketIndex::MakeBlock(std::size_t b, BlockBounds& out) const {
   const std::size_t first = b * kBlockGroups, last = std::min(groupStart_.size() - 1, first + kBlockGroups);
   // A block of fewer groups than kBlockGroups (the last) is passed over as quickly by its groups.
@@ -1072,6 +1089,10 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
         blockAt_[b] = static_cast<std::uint32_t>(blockBounds_.size());
         blockBounds_.push_back(bounds);
       }
+    }
+    if (!blockAt_.empty()) {
+      MakeRuns(fineStart_, fineEntries_, fineRuns_);
+      MakeRuns(coarseStart_, coarseEntries_, coarseRuns_);
     }
     const Entry* every = everywhere_.data();
     if (!deep && everywhere_.size() >= kDeepEntries)

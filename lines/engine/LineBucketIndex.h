@@ -184,6 +184,8 @@ class LineBucketIndex {
   // such an entry is first put to passed(bounds), and none of its groups is found when that answers true.
   template <class Found, class Passed>
   bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const;
+  template <bool kBlocks, class Found, class Passed>
+  bool WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const;
   // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
   // the group or m lies outside its outline (asked when kept, that is when some group keeps bounds); whether visit
   // answered true.
@@ -303,6 +305,16 @@ class LineBucketIndex {
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu;
   std::vector<BlockBounds> blockBounds_;
   std::vector<std::uint32_t> blockAt_;
+  // Per entry of a cell's list (when blocks keep bounds), the end of the run of the list's entries of its block and the
+  // box of the boxes of the run from it on (a box that is not a number adds nothing).
+  struct BlockRun {
+    LowerBounds box;
+    std::uint32_t end;
+  };
+  std::vector<BlockRun> fineRuns_;
+  std::vector<BlockRun> coarseRuns_;
+  void MakeRuns(const std::vector<std::uint32_t>& start, const std::vector<Entry>& entries,
+                std::vector<BlockRun>& runs) const;
   // Per cell (row-major), where its entries start; one more at the end.
   std::vector<std::uint32_t> fineStart_;
   std::vector<Entry> fineEntries_;
@@ -361,34 +373,60 @@ template <class Found, class Passed>
 bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
+  return blockAt_.empty() ? WalkGroups<false>(m, probe, found, passed) : WalkGroups<true>(m, probe, found, passed);
+}
+
+template <bool kBlocks, class Found, class Passed>
+bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
-  const Entry* fine = fineEntries_.data() + fineStart_[f];
-  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
-  const Entry* coarse = coarseEntries_.data() + coarseStart_[c];
-  const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
+  const Entry* const fineBase = fineEntries_.data();
+  const Entry* const coarseBase = coarseEntries_.data();
+  const Entry* fine = fineBase + fineStart_[f];
+  const Entry* fineEnd = fineBase + fineStart_[f + 1];
+  const Entry* coarse = coarseBase + coarseStart_[c];
+  const Entry* coarseEnd = coarseBase + coarseStart_[c + 1];
   const Entry* every = everywhere_.data();
   const Entry* everyEnd = every + everywhere_.size();
+  // The next entry of a cell's list from e on whose box holds m; with blocks, the rest of a block's run whose boxes
+  // none holds m is passed over at once.
+  auto nextHolding = [probe](const Entry*& e, const Entry* end, const Entry* base, const BlockRun* runs) {
+    if constexpr (kBlocks) {
+      while (e != end) {
+        const BlockRun& run = runs[e - base];
+        if (!Holds(run.box, probe))
+          e = base + run.end;
+        else if (Holds(e->box, probe))
+          return;
+        else
+          ++e;
+      }
+    } else {
+      while (e != end && !Holds(e->box, probe)) ++e;
+    }
+  };
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  const bool blocks = !blockAt_.empty();
   std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to passed
   for (;;) {
-    while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
-    while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
+    nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
+    nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
     while (every != everyEnd && !Holds(every->box, probe)) ++every;
     const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
     const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
     const std::uint32_t d = every != everyEnd ? every->group : kNone;
     const std::uint32_t group = std::min(a, std::min(b, d));
     if (group == kNone) return false;
-    if (blocks && group >= blockEnd) {
-      const std::uint32_t block = group / kBlockGroups;
-      blockEnd = (block + 1) * kBlockGroups;
-      if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && passed(blockBounds_[at])) {
-        while (fine != fineEnd && fine->group < blockEnd) ++fine;
-        while (coarse != coarseEnd && coarse->group < blockEnd) ++coarse;
-        while (every != everyEnd && every->group < blockEnd) ++every;
-        continue;
+    if constexpr (kBlocks) {
+      if (group >= blockEnd) {
+        const std::uint32_t block = group / kBlockGroups;
+        blockEnd = (block + 1) * kBlockGroups;
+        if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && passed(blockBounds_[at])) {
+          // An entry of the block starts the rest of its run.
+          if (fine != fineEnd && fine->group < blockEnd) fine = fineBase + fineRuns_[fine - fineBase].end;
+          if (coarse != coarseEnd && coarse->group < blockEnd) coarse = coarseBase + coarseRuns_[coarse - coarseBase].end;
+          while (every != everyEnd && every->group < blockEnd) ++every;
+          continue;
+        }
       }
     }
     std::uint32_t faces = 0;
