@@ -7,8 +7,9 @@
 //
 // The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
 // every core, without the object-edge pass before it: half a million face pairs and as many lines on one screen
-// segment, of which the pass makes a few. And the fan's object-edge pass alone (2000 triangles, every core): each of
-// its 6000 edges has samples under most of the fan, the seen ones looked at against every face under them.
+// segment, of which the pass makes a few. And the fan's object-edge pass alone (2000 and 8000 triangles, every
+// core): each of its edges has samples under most of the fan, the seen ones looked at against the faces of the
+// groups under them that the bounds of their planes and outlines on screen do not pass over.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -156,6 +157,7 @@ void BM_FanObjectEdgePass(benchmark::State& state) {
 }
 BENCHMARK(BM_FanObjectEdgePass)
     ->Args({2000, 0})
+    ->Args({8000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Repetitions(3)

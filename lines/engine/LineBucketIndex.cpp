@@ -852,7 +852,8 @@ void LineBucketIndex::MakeRuns(const std::vector<std::uint32_t>& start, const st
   // (entry < run ? entry : run), keeping the run's where the entry's bound is not a number.
   for (std::size_t c = 0; c + 1 < start.size(); ++c) {
     for (std::uint32_t i = start[c + 1]; i-- > start[c];) {
-      const bool alone = i + 1 == start[c + 1] || entries[i + 1].group / kBlockGroups != entries[i].group / kBlockGroups;
+      const bool alone =
+          i + 1 == start[c + 1] || entries[i + 1].group / kBlockGroups != entries[i].group / kBlockGroups;
       const __m128 after = alone ? _mm_set1_ps(INFINITY) : _mm_loadu_ps(runs[i + 1].box.v);
       _mm_storeu_ps(runs[i].box.v, _mm_min_ps(_mm_loadu_ps(entries[i].box.v), after));
       runs[i].end = alone ? i + 1 : runs[i + 1].end;
@@ -1084,7 +1085,8 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
       }
     }
     for (const Filed& range : filed) {
-      if (!range.blocks.empty() && blockAt_.empty()) blockAt_.assign((groups + kBlockGroups - 1) / kBlockGroups, kNoBlock);
+      if (!range.blocks.empty() && blockAt_.empty())
+        blockAt_.assign((groups + kBlockGroups - 1) / kBlockGroups, kNoBlock);
       for (const auto& [b, bounds] : range.blocks) {
         blockAt_[b] = static_cast<std::uint32_t>(blockBounds_.size());
         blockBounds_.push_back(bounds);

@@ -102,6 +102,8 @@ class LineBucketIndex {
   bool AnyHiddenMaskTargets() const { return anyHiddenMask_; }
   // The object that owns every indexed bucket, when one does (a scene of one object); else null.
   const LineSceneObject* SoleOwner() const { return soleOwner_; }
+  // How many blocks of groups keep bounds of their own (faces over one another in thousands, as in a fan).
+  std::size_t KeptBlocks() const { return blockBounds_.size(); }
   // The width in pixels of a cell of the fine grid: about the mean extent of the indexed faces on screen.
   float CellWidth() const { return fine_.cellWidth; }
 
@@ -125,6 +127,8 @@ class LineBucketIndex {
   // is asked next, for a group of which at least kPlaneFaces faces are filed at m (groups of fewer are left to their
   // faces), and a group it answers true for is passed over too. Whatever the pass, a group of faces over one another
   // is passed over at a point outside its GroupOutline, where the point-in-triangle test takes none of its faces.
+  // Blocks of such groups (BlockBounds) are put to the same questions first, with bounds that hold all their groups'
+  // (whatever the number of their faces filed at m), and a block passed over gives none of its groups.
   template <class Visit, class Pass>
   bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
@@ -210,8 +214,7 @@ class LineBucketIndex {
     if constexpr (!std::is_same_v<Pass, PassNone>)
       if (pass.Depths(b.zmin, b.zmax)) return true;
     if (OutsideOutline(b.outline, probe)) return true;
-    if constexpr (requires { pass.Planes(b.planes); })
-      return b.planesKept && pass.Planes(b.planes);
+    if constexpr (requires { pass.Planes(b.planes); }) return b.planesKept && pass.Planes(b.planes);
     return false;
   }
   // Whether the group's bounds (keeps: which it has) pass it over: m (in probe) lies outside its outline, or pass
@@ -423,7 +426,8 @@ bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Pa
         if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && passed(blockBounds_[at])) {
           // An entry of the block starts the rest of its run.
           if (fine != fineEnd && fine->group < blockEnd) fine = fineBase + fineRuns_[fine - fineBase].end;
-          if (coarse != coarseEnd && coarse->group < blockEnd) coarse = coarseBase + coarseRuns_[coarse - coarseBase].end;
+          if (coarse != coarseEnd && coarse->group < blockEnd)
+            coarse = coarseBase + coarseRuns_[coarse - coarseBase].end;
           while (every != everyEnd && every->group < blockEnd) ++every;
           continue;
         }

@@ -85,16 +85,21 @@ void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts) {
 class FanEdgeVisibilityTest : public edgetest::ObjectEdgesFixture {
  protected:
   // The fan, seen from a little above, and with through a quad across its lower half through its axis, which lies
-  // nearer than the back of the fan behind the fan's edges in front of it, and hides those behind it.
-  void Check(bool through) {
+  // nearer than the back of the fan behind the fan's edges in front of it, and hides those behind it. A fan of
+  // hundreds of triangles has blocks of groups, passed over at once where their depths, outline or planes allow.
+  void Check(bool through, int triangles = 160) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(0.35f);
     tm.Translate(Point3(0.0f, 0.0f, -90.0f));
-    frame.Add(Fan(160, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
+    frame.Add(Fan(triangles, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
     if (through) frame.Add(edgetest::Quad(-30.0f, -20.0f, 30.0f, -6.0f), At(0.0f, 0.0f, -90.0f));
     LineScene& scene = TheLineScene();
     ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+    if (triangles >= 512) {
+      ASSERT_NE(scene.BucketIndex(), nullptr);
+      EXPECT_GT(scene.BucketIndex()->KeptBlocks(), 0u);
+    }
     const LineScenePass pass(scene, 0.0f, nullptr);
     for (LineSceneObject& obj : scene.Objects()) ASSERT_TRUE(obj.BuildFaceBuckets() && obj.ComputeFaceNormals());
     Counts counts;
@@ -113,6 +118,10 @@ TEST_F(FanEdgeVisibilityTest, TheIndexAnswersWhatTheScanAnswersForEverySample) {
 
 TEST_F(FanEdgeVisibilityTest, WithAnotherObjectThroughTheFan) {
   Check(true);
+}
+
+TEST_F(FanEdgeVisibilityTest, AFanOfBlocksOfGroups) {
+  Check(true, 512);
 }
 
 // `count` triangles in the plane y = 0, turned about the y axis, each with a corner near the axis: they all cover the
@@ -156,7 +165,7 @@ class PlaneBoundsTest : public edgetest::ObjectEdgesFixture {
   struct Line {
     float x, y, rise;
   };
-  void Check(const Mesh& faces, std::span<const Line> lines) {
+  void Check(const Mesh& faces, std::span<const Line> lines, bool blocks = false) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(0.61f);
@@ -197,6 +206,10 @@ class PlaneBoundsTest : public edgetest::ObjectEdgesFixture {
     // The lines do pass through the planes: both answers occur.
     EXPECT_GT(hidden, 50);
     EXPECT_GT(seen, 50);
+    if (blocks) {
+      ASSERT_NE(scene.BucketIndex(), nullptr);
+      EXPECT_GT(scene.BucketIndex()->KeptBlocks(), 0u);
+    }
   }
 };
 
@@ -216,11 +229,25 @@ TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfManyFacesPlane) {
   Check(Star(32, 30.0f), lines);
 }
 
+// The same for blocks of groups of such faces, passed over by the bounds of all their planes.
+TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfBlocksPlane) {
+  std::vector<Line> lines;
+  for (const auto& [x, rise] : {std::pair{-3.0f, 2e-3f}, {-1.0f, 6e-4f}, {1.0f, 3e-4f}, {3.0f, -6e-4f}})
+    lines.push_back(Line{x, -1.27e-3f + 4e-5f * x, rise});
+  Check(Star(512, 30.0f), lines, true);
+}
+
 // Parallel planes a hundredth apart, wound both ways: lines through all of them, whose samples between the planes lie
 // within the group's spread about its centre.
 TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanes) {
   const Line lines[] = {{-3.0f, 0.0f, 0.4f}, {-1.0f, 0.05f, 0.3f}, {1.0f, -0.05f, 0.3f}, {3.0f, 0.0f, -0.4f}};
   Check(Deck(32, 30.0f, 0.01f), lines);
+}
+
+// The same through blocks of groups: the planes of a block lie farther apart than a group's, and its bounds hold them.
+TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanesOfBlocks) {
+  const Line lines[] = {{-3.0f, 0.0f, 1.6f}, {-1.0f, 0.05f, 1.4f}, {1.0f, -0.05f, 1.4f}, {3.0f, 0.0f, -1.6f}};
+  Check(Deck(512, 30.0f, 0.002f), lines, true);
 }
 
 // A group of faces over one another is passed over where the point lies outside its outline: bounds, across a few
@@ -242,6 +269,10 @@ class OutlineTest : public edgetest::ObjectEdgesFixture {
     ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
     const LineBucketIndex* index = scene.BucketIndex();
     ASSERT_NE(index, nullptr);
+    // A fan of hundreds of triangles has blocks of groups, passed over where the point lies outside their outline.
+    if (triangles >= 512) {
+      EXPECT_GT(index->KeptBlocks(), 0u);
+    }
     const LineSceneObject& fan = *scene.GetObject(0);
     std::vector<const FaceBucket*> buckets;
     scene.ScanOverlappingBuckets(FBox2(Point2(-1e6f, -1e6f), Point2(1e6f, 1e6f)), buckets);
@@ -307,6 +338,10 @@ TEST_F(OutlineTest, AFanSeenFromALittleAbove) {
 
 TEST_F(OutlineTest, AFanSeenFromTheSide) {
   Check(0.03f, 96);
+}
+
+TEST_F(OutlineTest, BlocksOfAFanSeenFromALittleAbove) {
+  Check(0.35f, 1024);
 }
 
 }  // namespace
