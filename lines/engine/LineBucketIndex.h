@@ -130,7 +130,7 @@ class LineBucketIndex {
   // Blocks of such groups (BlockBounds) are put to the same questions first, with bounds that hold all their groups'
   // (whatever the number of their faces filed at m), and a block passed over gives none of its groups.
   template <class Visit, class Pass>
-  bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
+  [[gnu::always_inline]] bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
   // Only a group of at least this many faces keeps its GroupPlanes and GroupOutline (when they lie over one another,
   // as in a fan of faces about one axis; see LineBucketIndex.cpp), and the planes are asked for at a point under this
@@ -189,13 +189,18 @@ class LineBucketIndex {
   template <class Found, class Passed>
   bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const;
   template <bool kBlocks, class Found, class Passed>
-  bool WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const;
+  [[gnu::always_inline]] bool WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const;
+  // The walk with blocks, out of line, so that a scene without them walks its groups as quickly as ever.
+  template <class Found, class Passed>
+  [[gnu::noinline]] bool WalkBlocks(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
+    return WalkGroups<true>(m, probe, found, passed);
+  }
   // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
   // the group or m lies outside its outline (asked when kept, that is when some group keeps bounds); whether visit
   // answered true.
   template <class Visit, class Pass>
-  bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept, Visit& visit,
-                 const Pass& pass) const;
+  [[gnu::always_inline]] bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe,
+                                        bool kept, Visit& visit, const Pass& pass) const;
   // Bounds over a block of kBlockGroups consecutive groups whose every group keeps its outline (faces over one
   // another, as in a fan): the range of their groups' depths (a group's bound that is not a number taken as the
   // widest), the outline of all their faces and, when their normals lie near one another, the bounds of all their
@@ -336,8 +341,8 @@ bool LineBucketIndex::PassedByBounds(std::uint8_t keeps, std::uint32_t group, st
 }
 
 template <class Visit, class Pass>
-bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept,
-                                Visit& visit, const Pass& pass) const {
+inline bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe,
+                                       bool kept, Visit& visit, const Pass& pass) const {
   if constexpr (!std::is_same_v<Pass, PassNone>) {
     const auto& [zmin, zmax] = groupDepths_[group];
     if (pass.Depths(zmin, zmax)) return false;
@@ -376,11 +381,11 @@ template <class Found, class Passed>
 bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
   if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
-  return blockAt_.empty() ? WalkGroups<false>(m, probe, found, passed) : WalkGroups<true>(m, probe, found, passed);
+  return blockAt_.empty() ? WalkGroups<false>(m, probe, found, passed) : WalkBlocks(m, probe, found, passed);
 }
 
 template <bool kBlocks, class Found, class Passed>
-bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
+inline bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
   const Entry* const fineBase = fineEntries_.data();
   const Entry* const coarseBase = coarseEntries_.data();
@@ -442,11 +447,12 @@ bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Pa
 }
 
 template <class Visit, class Pass>
-bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
+inline bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
   const __m128 probe = Probe(m);
   const bool kept = anyKept_;
   return ForGroupsAt(
       m, probe,
-      [&](std::uint32_t group, std::uint32_t faces) { return GiveGroup(group, faces, m, probe, kept, visit, pass); },
+      [&](std::uint32_t group, std::uint32_t faces)
+          __attribute__((always_inline)) { return GiveGroup(group, faces, m, probe, kept, visit, pass); },
       [&](const BlockBounds& bounds) { return BlockPassed(bounds, probe, pass); });
 }
