@@ -398,26 +398,27 @@ inline bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& fo
   // The next entry of a cell's list from e on whose box holds m; with blocks, the rest of a block's run whose boxes
   // none holds m is passed over at once.
   auto nextHolding = [probe](const Entry*& e, const Entry* end, const Entry* base, const BlockRun* runs) {
-    if constexpr (kBlocks) {
-      while (e != end) {
-        const BlockRun& run = runs[e - base];
-        if (!Holds(run.box, probe))
-          e = base + run.end;
-        else if (Holds(e->box, probe))
-          return;
-        else
-          ++e;
-      }
-    } else {
-      while (e != end && !Holds(e->box, probe)) ++e;
+    while (e != end) {
+      const BlockRun& run = runs[e - base];
+      if (!Holds(run.box, probe))
+        e = base + run.end;
+      else if (Holds(e->box, probe))
+        return;
+      else
+        ++e;
     }
   };
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to passed
   for (;;) {
-    nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
-    nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
+    if constexpr (kBlocks) {
+      nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
+      nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
+    } else {
+      while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
+      while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
+    }
     while (every != everyEnd && !Holds(every->box, probe)) ++every;
     const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
     const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
