@@ -1357,15 +1357,18 @@ void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
   // the last cluster hold boxes that meet nothing.
   const std::uint32_t faces = std::min(kClusterFaces, A.count - c * kClusterFaces);
   const std::uint32_t end = (faces + 3) / 4 * 4;
-  const float* fields = A.boxFields.get() + std::size_t{c} * kClusterFaces;
-  const std::size_t stride = A.Padded();
+  // The cluster's boxes side by side, as ClusterPair's near boxes: the tests below read them at a fixed stride.
+  alignas(16) float fields[6][kClusterFaces];
+  for (int field = 0; field < 6; ++field)
+    std::memcpy(fields[field], A.Of(field) + std::size_t{c} * kClusterFaces, sizeof(fields[field]));
   const auto slotAt = [](std::uint32_t j) { return j; };
   for (std::uint32_t slot = 0; slot + 1 < faces; ++slot) {
     const std::uint32_t ia = c * kClusterFaces + slot;
-    const float* at = fields + slot;
-    const Box3 box(Point3(at[0], at[stride], at[2 * stride]), Point3(at[3 * stride], at[4 * stride], at[5 * stride]));
+    const Box3 box(Point3(fields[0][slot], fields[1][slot], fields[2][slot]),
+                   Point3(fields[3][slot], fields[4][slot], fields[5][slot]));
     std::uint32_t meets = 0;
-    for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4) meets |= FourMeeting(fields, stride, j, box) << j;
+    for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4)
+      meets |= FourMeeting(&fields[0][0], kClusterFaces, j, box) << j;
     meets &= ~((2u << slot) - 1u);
     if (meets != 0) RowPairs(ia, c, meets, slotAt, work);
   }
