@@ -1267,8 +1267,11 @@ class TouchRow {
   static bool Touches(__m128 d, float r) {
     const __m128 reachV = _mm_set1_ps(r);
     const __m128 negV = _mm_xor_ps(reachV, _mm_set1_ps(-0.0f));
-    const int sides = _mm_movemask_ps(_mm_cmpge_ps(d, negV)) | (_mm_movemask_ps(_mm_cmple_ps(d, reachV)) << 4);
-    return (sides & 0x07) == 0x07 || (sides & 0x70) == 0x70;
+    // Lanes 0-2 of each comparison in bits 0-2 and 8-10 with bits 3 and 11 set: adding 1 to each byte carries into
+    // bit 4 (12) exactly when its three lanes all passed.
+    const unsigned sides = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(d, negV))) |
+                           static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d, reachV))) << 8;
+    return (((sides | 0x0808u) + 0x0101u) & 0x1010u) != 0;
   }
   __m128 fx_, fy_, fz_, nx_, ny_, nz_, px_, py_, pz_;
 #endif
