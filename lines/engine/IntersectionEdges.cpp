@@ -1343,9 +1343,14 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   for (std::uint32_t j = nearCount; j < nearEnd; ++j)
     for (float* field : near) field[j] = NAN;  // meets nothing
   const auto slotAt = [&slotOf](std::uint32_t j) { return slotOf[j]; };
+  const float* rowFields = A.boxFields.get() + std::size_t{ca} * kClusterFaces;
+  const std::size_t rowStride = A.Padded();
   for (std::uint32_t bits = inA; bits != 0; bits &= bits - 1) {
-    const std::uint32_t ia = ca * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(bits));
-    const Box3 box = A.FaceBox(ia);
+    const auto slot = static_cast<std::uint32_t>(std::countr_zero(bits));
+    const std::uint32_t ia = ca * kClusterFaces + slot;
+    const float* at = rowFields + slot;
+    const Box3 box(Point3(at[0], at[rowStride], at[2 * rowStride]),
+                   Point3(at[3 * rowStride], at[4 * rowStride], at[5 * rowStride]));
     std::uint32_t meets = 0;
     for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
     if (meets != 0) RowPairs(ia, cb, meets, slotAt, work);
