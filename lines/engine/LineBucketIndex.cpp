@@ -268,7 +268,8 @@ void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& bo
 }
 
 // The filing box of a face whose clipped polygon is p[0 .. points) in bucket: false when there is none to give (a
-// point or the bucket's box is not a finite number).
+// point or the bucket's box is not a finite number). open: whether the box reaches over a region where the test's
+// answer is open (see Filing), which it is taken to do when there is none.
 bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box, Strip& strip, bool& open) {
   strip = Strip();
   open = true;
@@ -398,7 +399,6 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         }
         Filing& filed = filings[at];
         filed.everywhere = !FilingBox(b, p, points, filed.box, filed.strip, filed.open);
-        filed.open = filed.open || filed.everywhere;
         // The scan answers none of a bucket's faces for a point outside the bucket's box.
         if (filed.everywhere) filed.box = b.screenBox;
         GroupFace& g = faces[at];
