@@ -48,7 +48,9 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   rowXMin_.assign(static_cast<std::size_t>(sh), 0);
   rowXMax_.assign(static_cast<std::size_t>(sh), 0);
   fullRuns_.assign(static_cast<std::size_t>(sh), FullRun{});
+  passCounts_.clear();
   strokeBlack_ = false;
+  strokeConstant_ = false;
   // The bands are the layers' lanes, so that a band's thread appends to its own stores.
   bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
   bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
@@ -96,6 +98,8 @@ void BrushCanvas::Free() {
   rowXMin_.clear();
   rowXMax_.clear();
   fullRuns_.clear();
+  passCounts_.clear();
+  passCounts_.shrink_to_fit();
   bands_.clear();
   DiscardWork();
   hasLastStamp_ = false;
@@ -148,6 +152,7 @@ void BrushCanvas::ResetSpans() {
     band.rowsMax = -1;
   }
   strokeBlack_ = false;
+  strokeConstant_ = false;
   // The lanes of both layers empty independently.
   auto reset = [this](std::size_t begin, std::size_t end) {
     for (std::size_t l = begin; l < end; ++l) {
@@ -163,6 +168,8 @@ void BrushCanvas::ResetSpans() {
 
 void BrushCanvas::BeginStroke(Point2 direction, bool black) {
   strokeBlack_ = black;
+  strokeConstant_ = !black;
+  strokeColorSet_ = false;
   hasLastStamp_ = false;
   startDir_ = direction;
   prevDir_ = direction;
@@ -179,6 +186,7 @@ void BrushCanvas::ClearFullRuns(Band& band) {
   for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
     FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
     if (run.notes >= 0) ApplyDepthNotes(band, y, run);
+    if (run.passLo <= run.passHi) TakeRowPasses(y, run);
     run = FullRun{};
   }
   band.notes.clear();
@@ -200,9 +208,18 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
   band.rowsMin = std::min(band.rowsMin, y);
   band.rowsMax = std::max(band.rowsMax, y);
+  const FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
+  std::uint16_t* count = nullptr;
+  if (run.passLo <= x && x <= run.passHi && run.passKey == key) {
+    count = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_) +
+                         static_cast<std::size_t>(x)];
+    if (*count == 0) count = nullptr;
+  }
   for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
     StrokeFragment* f = stroke_.Get(i);
     if (f->key == key) {
+      // Passes counted here come before this contribution.
+      if (count) TakePasses(*f, run, *count);
       f->colorSum[0] += value * color.r;
       f->colorSum[1] += value * color.g;
       f->colorSum[2] += value * color.b;
@@ -225,6 +242,7 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
 
 void BrushCanvas::FinishStroke(float alpha) {
   strokeBlack_ = false;
+  strokeConstant_ = false;
   if (pending_ > 0) {
     // The bands that hold rows of the stroke, or will once their work is laid, finish it in their turn.
     const std::uint32_t index = static_cast<std::uint32_t>(finishJobs_.size());
@@ -286,6 +304,31 @@ void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   band.rowsMin = INT_MAX;
   band.rowsMax = -1;
   stroke_.RewindLane(static_cast<int>(b));
+}
+
+void BrushCanvas::TakePasses(StrokeFragment& f, const FullRun& run, std::uint16_t& count) const {
+  for (int ch = 0; ch < 3; ++ch) f.colorSum[ch] = RepeatedSum(f.colorSum[ch], run.passValue[ch], count);
+  f.weight = RepeatedSum(f.weight, run.passAlpha, count);
+  count = 0;
+}
+
+void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
+  std::uint16_t* counts = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_)];
+  for (int x = run.passLo; x <= run.passHi; ++x) {
+    if (counts[x] == 0) continue;
+    for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
+      StrokeFragment* f = stroke_.Get(i);
+      if (f->key == run.passKey) {
+        TakePasses(*f, run, counts[x]);
+        break;
+      }
+      i = f->next;
+    }
+    counts[x] = 0;
+  }
+  run.passLo = 0;
+  run.passHi = -1;
+  run.passes = 0;
 }
 
 // A sweep along the row: the notes that have begun, nearest on top, those that ended dropped as they come up.
@@ -393,6 +436,37 @@ void BrushCanvas::ExportAlpha8(std::uint8_t* bytes, int width, int height) const
 }
 
 // ---- shared ----
+
+float RepeatedSum(float s, float v, std::uint32_t k) {
+  // Normal sums of a positive value step through a binade [2^(e-1), 2^e) by a constant amount d (v rounded to the
+  // binade's spacing; on a tie, to the even neighbour, which is the same step once the sum is even, as it is after
+  // one step in the binade). That holds while s + v stays below 2^e; the steps near the top are taken one by one.
+  const bool positive = v > 0.0f && v <= FLT_MAX;
+  while (k > 0) {
+    const float t = s + v;
+    --k;
+    if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;  // and so it stays
+    s = t;
+    if (k == 0 || !positive || !(s >= FLT_MIN) || !(s <= 0x1p126f)) continue;
+    int e = 0;
+    std::frexp(s, &e);
+    const double top = std::ldexp(1.0, e);
+    const float t2 = s + v;
+    --k;
+    if (std::bit_cast<std::uint32_t>(t2) == std::bit_cast<std::uint32_t>(s)) return s;
+    s = t2;
+    if (k == 0 || !(static_cast<double>(s) < top)) continue;
+    const double d = static_cast<double>(s + v) - static_cast<double>(s);
+    if (!(d > 0.0)) return s;
+    // Step j from s starts at s + (j - 1) d, which must stay below top - v: room bounds j - 1, with one to spare.
+    const double room = (top - static_cast<double>(v) - static_cast<double>(s)) / d;
+    if (!(room >= 2.0)) continue;
+    const std::uint32_t m = static_cast<std::uint32_t>(std::min(std::floor(room) - 1.0, static_cast<double>(k)));
+    s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * d);
+    k -= m;
+  }
+  return s;
+}
 
 float EllipseCoverage(float u, float v, float r, float k, float sx, float sy) {
   float d;
