@@ -92,6 +92,26 @@ void BM_StampSpanRandomTiles(benchmark::State& state) {
   RunSpans(state, Kvo3BrushDetail::kTipMultiple, kStrokeRandom);
 }
 
+// Wide stamps (size as the first argument) in three ways (the second): 0 a colour with every sample of every stamp
+// laid, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black.
+void BM_WideStampSpan(benchmark::State& state) {
+  Raster r(Kvo3BrushDetail::kTipNormal, kStrokeNormal, static_cast<float>(state.range(0)));
+  const int mode = static_cast<int>(state.range(1));
+  r.canvas.SetPassing(mode != 0);
+  if (mode == 2) r.rec.color = Color(0.0f, 0.0f, 0.0f);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    if (i % kSpansPerStroke == 0) r.canvas.BeginStroke(Point2(1.0f, 0.0f), mode == 2);
+    SpanPoint a, b;
+    Raster::Span(i, a, b);
+    r.canvas.RasterizeStampSpan(a, b, 2, r.rec);
+    if (++i % kSpansPerStroke == 0) r.canvas.FinishStroke(1.0f);
+    if (i % (kSpansPerStroke * 23) == 0) r.canvas.ResetSpans();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(mode == 0 ? "spans, colour, every sample" : (mode == 1 ? "spans, colour" : "spans, black"));
+}
+
 // One layer of 23 strokes of 64 spans (size 3, flat) resolved and composited over the frame.
 void BM_ResolveAndComposite(benchmark::State& state) {
   Raster r(Kvo3BrushDetail::kTipSimple, kStrokeNormal, 3.0f);
@@ -121,6 +141,7 @@ void BM_ResolveAndComposite(benchmark::State& state) {
 BENCHMARK(BM_FlatSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpanRandomTiles)->Arg(3)->Arg(10);
+BENCHMARK(BM_WideStampSpan)->ArgsProduct({{10, 30, 100}, {0, 1, 2}});
 BENCHMARK(BM_ResolveAndComposite);
 
 }  // namespace

@@ -306,9 +306,20 @@ void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   stroke_.RewindLane(static_cast<int>(b));
 }
 
+// A power of two c scales every normal float exactly, so where a colour sum is c times the weight, with both sums
+// normal, adding c x alpha to one is adding alpha to the other, scaled: the sum stays c times the weight as long as
+// it stays clear of overflow.
 void BrushCanvas::TakePasses(StrokeFragment& f, const FullRun& run, std::uint16_t& count) const {
-  for (int ch = 0; ch < 3; ++ch) f.colorSum[ch] = RepeatedSum(f.colorSum[ch], run.passValue[ch], count);
-  f.weight = RepeatedSum(f.weight, run.passAlpha, count);
+  const float w0 = f.weight;
+  f.weight = RepeatedSum(w0, run.passAlpha, count);
+  for (int ch = 0; ch < 3; ++ch) {
+    const float c = run.passScale[ch];
+    if (c != 0.0f && std::bit_cast<std::uint32_t>(f.colorSum[ch]) == std::bit_cast<std::uint32_t>(c * w0) &&
+        w0 >= FLT_MIN && c * w0 >= FLT_MIN && f.weight <= 0x1p126f && c * f.weight <= 0x1p126f)
+      f.colorSum[ch] = c * f.weight;
+    else
+      f.colorSum[ch] = RepeatedSum(f.colorSum[ch], run.passValue[ch], count);
+  }
   count = 0;
 }
 
@@ -438,32 +449,45 @@ void BrushCanvas::ExportAlpha8(std::uint8_t* bytes, int width, int height) const
 // ---- shared ----
 
 float RepeatedSum(float s, float v, std::uint32_t k) {
-  // Normal sums of a positive value step through a binade [2^(e-1), 2^e) by a constant amount d (v rounded to the
-  // binade's spacing; on a tie, to the even neighbour, which is the same step once the sum is even, as it is after
-  // one step in the binade). That holds while s + v stays below 2^e; the steps near the top are taken one by one.
+  // A normal sum of a positive value steps through a binade [b, 2b) of spacing u = b 2^-23 by a constant amount d:
+  // v rounded to a multiple of u, or on a tie (v an odd multiple of u / 2) to the neighbour that keeps the sum's
+  // last bit even, which is the same step from every even sum, as every sum is once it stepped in the binade. That
+  // holds while s + v stays below 2b; the steps near the top are taken one by one.
   const bool positive = v > 0.0f && v <= FLT_MAX;
   while (k > 0) {
-    const float t = s + v;
-    --k;
-    if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;  // and so it stays
-    s = t;
-    if (k == 0 || !positive || !(s >= FLT_MIN) || !(s <= 0x1p126f)) continue;
-    int e = 0;
-    std::frexp(s, &e);
-    const double top = std::ldexp(1.0, e);
-    const float t2 = s + v;
-    --k;
-    if (std::bit_cast<std::uint32_t>(t2) == std::bit_cast<std::uint32_t>(s)) return s;
-    s = t2;
-    if (k == 0 || !(static_cast<double>(s) < top)) continue;
-    const double d = static_cast<double>(s + v) - static_cast<double>(s);
-    if (!(d > 0.0)) return s;
-    // Step j from s starts at s + (j - 1) d, which must stay below top - v: room bounds j - 1, with one to spare.
+    if (k < 8 || !positive || !(s >= FLT_MIN) || !(s <= 0x1p126f)) {
+      const float t = s + v;
+      --k;
+      if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;  // and so it stays
+      s = t;
+      continue;
+    }
+    const double bottom = static_cast<double>(std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) & 0x7f800000u));
+    const double u = bottom * 0x1p-23, top = 2.0 * bottom;
+    const double a = static_cast<double>(v) / u;  // exact: u is a power of two
+    const double q = std::floor(a);
+    double d;
+    if (a - q == 0.5) {
+      const float t = s + v;  // a tie: one step leaves the sum even
+      --k;
+      if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;
+      s = t;
+      if (!(static_cast<double>(s) < top) || k == 0) continue;
+      d = (std::fmod(q, 2.0) == 0.0 ? q : q + 1.0) * u;
+    } else {
+      d = (a - q < 0.5 ? q : q + 1.0) * u;
+    }
+    if (d == 0.0) return s;  // v rounds away in this binade, every time
+    // Step j from s starts at s + (j - 1) d, whose sum with v must stay below top: room bounds j - 1, with one to
+    // spare for rounding.
     const double room = (top - static_cast<double>(v) - static_cast<double>(s)) / d;
-    if (!(room >= 2.0)) continue;
-    const std::uint32_t m = static_cast<std::uint32_t>(std::min(std::floor(room) - 1.0, static_cast<double>(k)));
-    s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * d);
-    k -= m;
+    if (room >= 2.0) {
+      const std::uint32_t m = static_cast<std::uint32_t>(std::min(std::floor(room) - 1.0, static_cast<double>(k)));
+      s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * d);
+      k -= m;
+    }
+    // The binade's last few steps (each at least d, which is no less than about half of v), one by one.
+    for (; k > 0 && static_cast<double>(s) < top; --k) s += v;
   }
   return s;
 }

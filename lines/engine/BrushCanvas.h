@@ -198,6 +198,7 @@ class BrushCanvas {
     // passValue is alpha x colour, what a pass would add to each colour sum.
     bool counted = false;
     float passValue[3] = {0.0f, 0.0f, 0.0f};
+    float passScale[3] = {0.0f, 0.0f, 0.0f};  // as FullRun::passScale
   };
   // Per sample row, while the current stroke is black: samples lo..hi all hold a fragment of key whose coverage is
   // above `coverage`, or equal to it at a depth no larger than `depth` (empty when lo > hi). Then the depth notes of
@@ -217,6 +218,9 @@ class BrushCanvas {
     std::uint32_t passes = 0;
     float passValue[3] = {0.0f, 0.0f, 0.0f};
     float passAlpha = 0.0f;
+    // Per channel, the colour when it is a power of two whose passValue is exactly passAlpha times it (else 0):
+    // then a colour sum that is the weight times it stays so, pass after pass.
+    float passScale[3] = {0.0f, 0.0f, 0.0f};
   };
   // A nearer tying stamp's note: its depth on samples lo..hi of a row, where it gave its whole alpha; next is the
   // row's note before it (-1: none).

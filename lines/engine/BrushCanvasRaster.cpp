@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <new>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "host/sdk/ICurve.h"
 #include "host/sdk/Texmap.h"
@@ -292,6 +293,14 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
       if (strokeConstant_) {
         job.skips = job.counted = true;
         std::copy(value, value + 3, job.passValue);
+        const float channel[3] = {color.r, color.g, color.b};
+        for (int ch = 0; ch < 3; ++ch) {
+          const std::uint32_t bits = std::bit_cast<std::uint32_t>(channel[ch]);
+          const bool power = (bits & 0x007fffffu) == 0 && (bits >> 23) > 0 && (bits >> 23) < 255;  // positive too
+          if (power && value[ch] >= FLT_MIN &&
+              static_cast<double>(value[ch]) == static_cast<double>(alpha) * static_cast<double>(channel[ch]))
+            job.passScale[ch] = channel[ch];
+        }
       }
     }
   }
@@ -547,6 +556,7 @@ void BrushCanvas::CountPasses(int y, FullRun& run, const StampJob& job, int lo, 
     run.passKey = job.key;
     run.passAlpha = job.alpha;
     std::copy(job.passValue, job.passValue + 3, run.passValue);
+    std::copy(job.passScale, job.passScale + 3, run.passScale);
   } else {
     run.passLo = std::min(run.passLo, lo);
     run.passHi = std::max(run.passHi, hi);
