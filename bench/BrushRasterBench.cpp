@@ -112,6 +112,20 @@ void BM_WideStampSpan(benchmark::State& state) {
   state.SetLabel(mode == 0 ? "spans, colour, every sample" : (mode == 1 ? "spans, colour" : "spans, black"));
 }
 
+// A counted pass's sums taken in: k additions of 165/255 (a colour at alpha 1) to sums from 0.3 on, as a finished
+// wide stroke takes them in per sample (k the first argument).
+void BM_RepeatedSum(benchmark::State& state) {
+  const std::uint32_t k = static_cast<std::uint32_t>(state.range(0));
+  float s = 0.3f, total = 0.0f;
+  for (auto _ : state) {
+    total += RepeatedSum(s, 165.0f / 255.0f, k);
+    s = s < 0.9f ? s + 0.001f : 0.3f;
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("sums");
+}
+
 // One layer of 23 strokes of 64 spans (size 3, flat) resolved and composited over the frame.
 void BM_ResolveAndComposite(benchmark::State& state) {
   Raster r(Kvo3BrushDetail::kTipSimple, kStrokeNormal, 3.0f);
@@ -141,6 +155,7 @@ void BM_ResolveAndComposite(benchmark::State& state) {
 BENCHMARK(BM_FlatSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpanRandomTiles)->Arg(3)->Arg(10);
+BENCHMARK(BM_RepeatedSum)->Arg(8)->Arg(60)->Arg(400)->Arg(4000);
 BENCHMARK(BM_WideStampSpan)->ArgsProduct({{10, 30, 100}, {0, 1, 2}});
 BENCHMARK(BM_ResolveAndComposite);
 

@@ -449,10 +449,11 @@ void BrushCanvas::ExportAlpha8(std::uint8_t* bytes, int width, int height) const
 // ---- shared ----
 
 float RepeatedSum(float s, float v, std::uint32_t k) {
-  // A normal sum of a positive value steps through a binade [b, 2b) of spacing u = b 2^-23 by a constant amount d:
-  // v rounded to a multiple of u, or on a tie (v an odd multiple of u / 2) to the neighbour that keeps the sum's
-  // last bit even, which is the same step from every even sum, as every sum is once it stepped in the binade. That
-  // holds while s + v stays below 2b; the steps near the top are taken one by one.
+  // A normal sum of a positive value steps through a binade [b, 2b) of spacing u = b 2^-23 by a constant amount
+  // d = n u: v = a u rounded to a multiple of u, or on a tie (a an odd multiple of 1/2) to the neighbour that keeps
+  // the sum's last bit even, which is the same step from every even sum, as every sum is once it stepped in the
+  // binade. That holds while s + v stays below 2b: in units of u, with s = S u, 2b = T u and q = floor(a), step j
+  // from s stays in the binade while (j - 1) n < T - S - a, that is while (j - 1) n <= T - S - q - 1.
   const bool positive = v > 0.0f && v <= FLT_MAX;
   while (k > 0) {
     if (k < 8 || !positive || !(s >= FLT_MIN) || !(s <= 0x1p126f)) {
@@ -462,31 +463,38 @@ float RepeatedSum(float s, float v, std::uint32_t k) {
       s = t;
       continue;
     }
-    const double bottom = static_cast<double>(std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) & 0x7f800000u));
-    const double u = bottom * 0x1p-23, top = 2.0 * bottom;
-    const double a = static_cast<double>(v) / u;  // exact: u is a power of two
-    const double q = std::floor(a);
-    double d;
-    if (a - q == 0.5) {
+    const std::uint32_t e = std::bit_cast<std::uint32_t>(s) >> 23;  // s's biased exponent: u = 2^(e - 150)
+    const double top = static_cast<double>(std::bit_cast<float>(e << 23)) * 2.0;
+    const double invU = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 150 - e) << 52);
+    const double a = static_cast<double>(v) * invU;  // exact
+    if (!(a < 0x1p23)) {
+      // v is no smaller than the binade: a step or two leave it.
+      s += v;
+      --k;
+      continue;
+    }
+    const std::uint32_t q = static_cast<std::uint32_t>(a);
+    const double frac = a - static_cast<double>(q);
+    std::uint32_t n;
+    if (frac == 0.5) {
       const float t = s + v;  // a tie: one step leaves the sum even
       --k;
       if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;
       s = t;
       if (!(static_cast<double>(s) < top) || k == 0) continue;
-      d = (std::fmod(q, 2.0) == 0.0 ? q : q + 1.0) * u;
+      n = (q & 1u) == 0 ? q : q + 1;
     } else {
-      d = (a - q < 0.5 ? q : q + 1.0) * u;
+      n = frac < 0.5 ? q : q + 1;
     }
-    if (d == 0.0) return s;  // v rounds away in this binade, every time
-    // Step j from s starts at s + (j - 1) d, whose sum with v must stay below top: room bounds j - 1, with one to
-    // spare for rounding.
-    const double room = (top - static_cast<double>(v) - static_cast<double>(s)) / d;
-    if (room >= 2.0) {
-      const std::uint32_t m = static_cast<std::uint32_t>(std::min(std::floor(room) - 1.0, static_cast<double>(k)));
-      s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * d);
+    if (n == 0) return s;  // v rounds away in this binade, every time
+    const std::uint32_t room = static_cast<std::uint32_t>((top - static_cast<double>(s)) * invU);  // T - S
+    if (room > q) {
+      const std::uint32_t m = std::min((room - q - 1) / n + 1, k);
+      const double u = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - 150 + e) << 52);
+      s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * static_cast<double>(n) * u);
       k -= m;
     }
-    // The binade's last few steps (each at least d, which is no less than about half of v), one by one.
+    // The step that leaves the binade (or the ones left), one by one.
     for (; k > 0 && static_cast<double>(s) < top; --k) s += v;
   }
   return s;

@@ -26,14 +26,15 @@
 // the stroke layer's depths when the stroke is finished (the smallest depth on a tie wins whenever it is taken).
 // So a wide black stroke costs about the samples it covers, not its stamps' squares.
 //
-// A stroke of another colour keeps full runs too, but a stamp passes only over the part of the run where it surely
-// gives its whole alpha (as for a note), and only while its colour and alpha are those of the stroke's first wide
-// stamp: there every sample it passes would add the same alpha x colour to its colour sums and alpha to its weight.
-// The row counts the passes per sample instead (passCounts_), and the sums take them, one float addition after
-// another as if laid, the next time anything is added to the sample and when the stroke is finished
-// (RepeatedSum does k additions of one value in a few steps per binade). So the sums are the same floats, in the
-// same order of additions, as when every stamp is laid; a wide stroke of one colour costs about what a black one
-// does, plus a count per sample it passes.
+// A stroke not begun as black keeps full runs too, but a stamp passes only over the part of the run where it surely
+// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's first wide
+// stamp (a stamp of another colour ends the passing for the stroke, one of another alpha lays all it covers): every
+// sample it passes would add the same alpha x colour to its colour sums and alpha to its weight. The row counts the
+// passes per sample instead (passCounts_), and the sums take them in, as that many float additions one after
+// another, the next time anything is added to the sample and when the stroke is finished (RepeatedSum does k
+// additions of one value in a few steps per binade). So every sum is the same float, from the same additions in the
+// same order, as when every stamp is laid, and the picture is the same to the bit; a wide stroke of one colour costs
+// about what a black one does, plus a count per sample it passes and the rims of its stamps' tiles, which it lays.
 //
 // Owned by one draw call (or one preview) on one thread. With workers, laying the marks and resolving a layer share
 // the sample rows among threads: a span is worked out on the calling thread (where it lies, its joint with the span
@@ -191,8 +192,9 @@ class BrushCanvas {
     float tileFull = 0.0f;
     // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
     double ellipseFull = 0.0;
-    // The stroke was begun as black and is so far, the stamp's alpha and depth are finite and the brush alpha is not
-    // huge (so that coverage / weight stays finite in the finish): it may pass over a row's full run.
+    // The stroke was begun as black and is so far (or the stamp counts its passes), the stamp's alpha and depth are
+    // finite and the brush alpha is not huge (so that coverage / weight stays finite in the finish): it may pass
+    // over a row's full run.
     bool skips = false;
     // skips in a stroke of one colour: it passes only where it surely gives its whole alpha, and counts the passes;
     // passValue is alpha x colour, what a pass would add to each colour sum.
