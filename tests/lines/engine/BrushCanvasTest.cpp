@@ -372,6 +372,7 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
     float size = 30.0f;
     float dampStart = 100.0f;  // below 100: a soft rim inside the disc, so that fewer texels are full
     bool recolour = false;     // the first stroke's spans after its first in another colour
+    float narrowFirst = 0.0f;  // above 0: the first stroke's first span at this size, in another colour
   };
   const std::vector<Case> cases = {
       {.name = "farther along", .strokes = {{{20, 60, -5, 0}, {140, 63, -9, 1}}}},
@@ -410,6 +411,9 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
       {.name = "another colour back over itself",
        .strokes = {{{20, 60, -5, 0}, {140, 60, -5, 0.5f}, {20, 66, -5, 1}}},
        .recolour = true},
+      {.name = "narrow in another colour, then wide back over it",
+       .strokes = {{{20, 60, -5, 0}, {140, 60, -5, 0.5f}, {20, 62, -5, 1}}},
+       .narrowFirst = 4.0f},
       {.name = "wide, back and forth",
        .strokes = {{{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}}},
        .size = 90.0f},
@@ -433,7 +437,10 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
         const std::vector<SpanPoint>& p = c.strokes[s];
         canvas.BeginStroke(Normalize(Point2(p[1].x - p[0].x, p[1].y - p[0].y)), canvas.StampsBlack(rec));
         for (std::size_t k = 0; k + 1 < p.size(); ++k) {
-          if (c.recolour && s == 0 && k == 1) rec.color = Color(0.9f, 0.1f, 0.3f);
+          const bool narrow = c.narrowFirst > 0.0f && s == 0 && k == 0;
+          if ((c.recolour && s == 0 && k == 1) || narrow) rec.color = Color(0.9f, 0.1f, 0.3f);
+          if (c.narrowFirst > 0.0f && s == 0 && k == 1) rec.color = color;
+          rec.strokeSize = narrow ? c.narrowFirst : c.size;
           canvas.RasterizeStampSpan(p[k], p[k + 1], s == 0 && k < c.keys.size() ? c.keys[k] : kOutline, rec);
         }
         rec.color = color;
