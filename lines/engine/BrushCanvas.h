@@ -280,6 +280,9 @@ class BrushCanvas {
   // its reach.
   static constexpr float kPassStamp = 8.0f;
   static constexpr float kClipStamp = 32.0f;
+  // The radius (samples) of the part where a stamp surely gives its whole alpha from which a stamp of a stroke not
+  // begun as black counts its passes: below, the counts and the rows' bookkeeping cost more than they save.
+  static constexpr double kCountStamp = 16.0;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.

@@ -268,6 +268,7 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   const bool passable = passing_ && radius >= kPassStamp && alpha > 0.0f && std::isfinite(alpha) &&
                         std::isfinite(depth) && !(rec.alpha > 1.0e30f);
   job.skips = passable && strokeBlack_;
+  bool mayCount = false;
   if (passable && strokeConstant_) {
     // The stroke's first wide stamp sets its colour and alpha; one of another colour ends the counting for the
     // stroke, one of another alpha lays everything it covers.
@@ -291,7 +292,7 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
         }
       }
       if (strokeConstant_) {
-        job.skips = job.counted = true;
+        mayCount = true;
         std::copy(value, value + 3, job.passValue);
         const float channel[3] = {color.r, color.g, color.b};
         for (int ch = 0; ch < 3; ++ch) {
@@ -308,24 +309,40 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   // with no stretch above 1; the frame and the rotation scale lengths by the square roots of lf and lr (both 1 but
   // for rounding). A thousandth and two samples more keep every sample with coverage inside. Unstretched, the
   // ellipse covers fully up to its edge ramp (1 / k) inside the radius: a thousandth and a sample less.
-  if ((job.skips || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
+  const bool passes = job.skips || mayCount;
+  if ((passes || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
     const double lf = static_cast<double>(frame.c) * frame.c + static_cast<double>(frame.s) * frame.s;
     const double lr = static_cast<double>(rotation.x) * rotation.x + static_cast<double>(rotation.y) * rotation.y;
     if (lf * lr > 0.25 && lf * lr < 4.0) {
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
-      if (job.skips && sx == 1.0f && sy == 1.0f)
+      if (passes && sx == 1.0f && sy == 1.0f)
         job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
     }
   }
   if (Deferred()) {
-    job.tile = TileCopy(*tiles, job.skips && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
+    job.tile = TileCopy(*tiles, passes && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
+  } else {
+    job.tile = tiles->CurrentTile();
+    if (passes && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
+  }
+  if (mayCount) {
+    // A stamp counts its passes where it surely gives its whole alpha (see LayStamp: the tile's full texels less
+    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count.
+    const double full = std::min(job.ellipseFull, (static_cast<double>(job.tileFull) - 1.4143) * 2.0 * radius / 63.0);
+    if (full >= kCountStamp) {
+      job.skips = job.counted = true;
+    } else {
+      job.ellipseFull = 0.0;
+      job.tileFull = 0.0f;
+      if (radius < kClipStamp) job.reach = HUGE_VAL;
+    }
+  }
+  if (Deferred()) {
     stampJobs_.push_back(job);
     Queue(kWorkStamp | static_cast<std::uint32_t>(stampJobs_.size() - 1), y0, y1);
     return;
   }
-  job.tile = tiles->CurrentTile();
-  if (job.skips && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
   LayStamp(job, 0, sampleHeight_ - 1);
 }
 
