@@ -89,16 +89,17 @@ inline void Hub(Kvo3DrawBrush& db, int count) {
 }
 
 // `count` segments side by side in a band 1.5 pixels high, as hatching of short parallel strokes leaves them: each
-// about 10 pixels long, nearly level (turned by up to a fifth of a degree), pointing either way, its ends staggered
-// by up to half a pixel along the band, so that every end is within the weld gap of every end on its side of the
-// band and no two pieces are alike.
-inline void Parallel(Kvo3DrawBrush& db, int count) {
+// about 10 pixels long, nearly level (turned by up to a fifth of a degree), pointing either way, so that every end
+// is within the weld gap of every end on its side of the band and no two pieces are alike. Their ends lie along a
+// slanted edge, half a pixel across the band (as where an outline clips the hatching), or with `scattered`, each
+// staggered by up to half a pixel at random.
+inline void Parallel(Kvo3DrawBrush& db, int count, bool scattered = false) {
   for (int k = 0; k < count; ++k) {
     const float t = static_cast<float>(k) / static_cast<float>(count);
     const float y = 60.0f + 1.5f * t;
     const float turn = 0.0035f * std::sin(7.0f * static_cast<float>(k));
-    const float stagger0 = 0.5f * std::fmod(0.618034f * static_cast<float>(k), 1.0f);
-    const float stagger1 = 0.5f * std::fmod(0.414214f * static_cast<float>(k), 1.0f);
+    const float stagger0 = scattered ? 0.5f * std::fmod(0.618034f * static_cast<float>(k), 1.0f) : 0.5f * t;
+    const float stagger1 = scattered ? 0.5f * std::fmod(0.414214f * static_cast<float>(k), 1.0f) : 0.3f * t;
     const Point2 a(20.0f + stagger0, y), b(30.0f + stagger1, y + 10.0f * turn);
     db.AppendSegment(k % 2 ? Segment(b, a, 0, 0, -100.0f) : Segment(a, b, 0, 0, -100.0f));
   }
