@@ -62,8 +62,12 @@
 // which grows with the angle between the one piece's direction away from the joint and the opposite of the
 // other's (and, above 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the
 // ends of a crowded cell are sorted by direction, and an end looks at them outward from the direction that would
-// continue it straight, until the bound is above its best (or its level). Where the search looks at more ends than
-// the plain pass would scan, the pass offers each candidate pair after all.
+// continue it straight, until the bound is above its best (or its level). Where a good share of a cell's ends point
+// in nearly one direction (strokes side by side), that order tells them apart little, and the cell's ends go into a
+// tree split by their points, their pieces' other end points and their directions instead: a node bounds the score
+// of any of its ends from the range of their gaps, of the side factor their other ends allow and of the turn, and an
+// end visits the nodes lowest bound first, passing over those above its best (or its level). Where the search looks
+// at more ends than the plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
