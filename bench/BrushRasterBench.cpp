@@ -33,14 +33,14 @@ struct Raster {
   Kvo3BrushDrawParams rec;
 
   // tipType as the detail's type; strokeType for the stamps.
-  Raster(int tipType, int strokeType, float size) {
+  Raster(int tipType, int strokeType, float size, float dampStart = 40.0f) {
     canvas.Allocate(kWidth, kHeight, 2, 1.0f);
     tiles.Init();
     noise.Init(1);
     noise.SetOrigin(Point2(kWidth * 0.5f, kHeight * 0.5f));
     detail = static_cast<Kvo3BrushDetail*>(static_cast<ReferenceTarget*>(theKvo3BrushDetailDesc->Create(FALSE)));
     detail->GetParamBlock(Kvo3BrushDetail::kBasicBlock)->SetValue(Kvo3BrushDetail::kType, 0, tipType);
-    detail->GetParamBlock(Kvo3BrushDetail::kBasicBlock)->SetValue(Kvo3BrushDetail::kDampStart, 0, 40.0f);
+    detail->GetParamBlock(Kvo3BrushDetail::kBasicBlock)->SetValue(Kvo3BrushDetail::kDampStart, 0, dampStart);
     detail->GetDrawParams(0, rec);
     rec.strokeType = strokeType;
     rec.strokeSize = size;
@@ -92,6 +92,42 @@ void BM_StampSpanRandomTiles(benchmark::State& state) {
   RunSpans(state, Kvo3BrushDetail::kTipMultiple, kStrokeRandom);
 }
 
+// Wide stamps (size as the first argument) in three ways (the second): 0 a colour with every sample of every stamp
+// laid, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black; the tip
+// soft from 40 % of its radius out, or only at its rim (the third: the detail's dampStart, 40 or 100).
+void BM_WideStampSpan(benchmark::State& state) {
+  Raster r(Kvo3BrushDetail::kTipNormal, kStrokeNormal, static_cast<float>(state.range(0)),
+           static_cast<float>(state.range(2)));
+  const int mode = static_cast<int>(state.range(1));
+  r.canvas.SetPassing(mode != 0);
+  if (mode == 2) r.rec.color = Color(0.0f, 0.0f, 0.0f);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    if (i % kSpansPerStroke == 0) r.canvas.BeginStroke(Point2(1.0f, 0.0f), mode == 2);
+    SpanPoint a, b;
+    Raster::Span(i, a, b);
+    r.canvas.RasterizeStampSpan(a, b, 2, r.rec);
+    if (++i % kSpansPerStroke == 0) r.canvas.FinishStroke(1.0f);
+    if (i % (kSpansPerStroke * 23) == 0) r.canvas.ResetSpans();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(mode == 0 ? "spans, colour, every sample" : (mode == 1 ? "spans, colour" : "spans, black"));
+}
+
+// A counted pass's sums taken in: k additions of 165/255 (a colour at alpha 1) to sums from 0.3 on, as a finished
+// wide stroke takes them in per sample (k the first argument).
+void BM_RepeatedSum(benchmark::State& state) {
+  const std::uint32_t k = static_cast<std::uint32_t>(state.range(0));
+  float s = 0.3f, total = 0.0f;
+  for (auto _ : state) {
+    total += RepeatedSum(s, 165.0f / 255.0f, k);
+    s = s < 0.9f ? s + 0.001f : 0.3f;
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("sums");
+}
+
 // One layer of 23 strokes of 64 spans (size 3, flat) resolved and composited over the frame.
 void BM_ResolveAndComposite(benchmark::State& state) {
   Raster r(Kvo3BrushDetail::kTipSimple, kStrokeNormal, 3.0f);
@@ -121,6 +157,8 @@ void BM_ResolveAndComposite(benchmark::State& state) {
 BENCHMARK(BM_FlatSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpanRandomTiles)->Arg(3)->Arg(10);
+BENCHMARK(BM_RepeatedSum)->Arg(8)->Arg(60)->Arg(400)->Arg(4000);
+BENCHMARK(BM_WideStampSpan)->ArgsProduct({{10, 30, 100}, {0, 1, 2}, {40, 100}});
 BENCHMARK(BM_ResolveAndComposite);
 
 }  // namespace

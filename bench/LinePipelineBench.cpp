@@ -9,7 +9,9 @@
 // of the lines drawn, so that a change of speed that changes a result shows, and so that a shuffled mesh can be
 // compared with its ordered self. Every stage also reports the CPU time of the whole process per iteration
 // ("cpu_ms", every thread), which tells the work apart from the wait on a loaded machine, and the intersection
-// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread). Every stage
+// stages the CPU time of the pass on the calling thread ("pass_cpu_ms": all of it on one thread), beside that of the
+// whole extraction around it in the same iterations ("extract_cpu_ms") and the pass's share of it in percent
+// ("pass_share_pct"); on one thread ("-1-thread" stages) these are the whole of each, whatever the load. Every stage
 // drops what the intersection pass keeps for the next pass before each extraction, as a frame of a new view does,
 // except the "-warm" intersection stages, which time a pass after one of the same view (its search taken from the
 // pass before).
@@ -195,14 +197,21 @@ void TimeIntersections(benchmark::State& state, bool warm) {
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
     stages.threadCpuSeconds = 0.0;
   }
+  double extractCpuSeconds = 0.0;
   for (auto _ : state) {
     if (!warm) DropKeptIntersectionSearch();
     TheLineScene().Setup(&gFrame->Context(), 0, 0);
+    const double cpu = TimedStages::ThreadCpuSeconds();
     if (renderer.Extract(Effect(), 0, &gFrame->Context(), nullptr, nullptr) != 1) std::abort();
+    extractCpuSeconds += TimedStages::ThreadCpuSeconds() - cpu;
     state.SetIterationTime(stages.seconds);
   }
   state.counters["pass_cpu_ms"] =
       benchmark::Counter(1000.0 * stages.threadCpuSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["extract_cpu_ms"] =
+      benchmark::Counter(1000.0 * extractCpuSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["pass_share_pct"] =
+      extractCpuSeconds > 0.0 ? 100.0 * stages.threadCpuSeconds / extractCpuSeconds : 0.0;
   LineStages::Install(nullptr);
   TheLineScene().Clear();
   DropKeptIntersectionSearch();

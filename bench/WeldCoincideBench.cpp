@@ -3,7 +3,9 @@
 // 1 segments on one axis, 2 spokes of one hub, 3 segments on one axis whose ends differ by rounding, 400 classes of
 // pieces alike, 4 the same in classes of about 75 pieces, their number growing with the segments: there the work
 // grows faster than the segments, with the classes each piece meets, 5 spokes of one hub in distinct directions whose
-// hub ends differ by rounding, every piece a class of its own), segments. The counter peak_rss_mb is the
+// hub ends differ by rounding, every piece a class of its own, 6 short segments side by side in nearly one
+// direction, every piece a class of its own, whose ends on either side of the band are all within the weld gap of
+// one another and lie along a slanted edge, 7 the same with the ends staggered at random), segments. The counter peak_rss_mb is the
 // process's peak so far (run one case per process to read a case's own peak).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -27,6 +29,8 @@ void BM_WeldCoinciding(benchmark::State& state) {
   if (shape == 3) coincident::NearAxis(db, count, 6, 40);
   if (shape == 4) coincident::NearAxis(db, count, 6, count / 750);
   if (shape == 5) coincident::Hub(db, count);
+  if (shape == 6) coincident::Parallel(db, count);
+  if (shape == 7) coincident::Parallel(db, count, true);
   for (auto _ : state) {
     db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
     if (!db.Weld(0, nullptr, 1.0f, nullptr)) state.SkipWithError("weld failed");
@@ -39,6 +43,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
 }
 BENCHMARK(BM_WeldCoinciding)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {3000, 12000, 30000}})
+    ->ArgsProduct({{6, 7}, {1000, 3000, 10000, 30000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -48,7 +48,9 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   rowXMin_.assign(static_cast<std::size_t>(sh), 0);
   rowXMax_.assign(static_cast<std::size_t>(sh), 0);
   fullRuns_.assign(static_cast<std::size_t>(sh), FullRun{});
+  passCounts_.clear();
   strokeBlack_ = false;
+  strokeConstant_ = false;
   // The bands are the layers' lanes, so that a band's thread appends to its own stores.
   bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
   bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
@@ -96,6 +98,8 @@ void BrushCanvas::Free() {
   rowXMin_.clear();
   rowXMax_.clear();
   fullRuns_.clear();
+  passCounts_.clear();
+  passCounts_.shrink_to_fit();
   bands_.clear();
   DiscardWork();
   hasLastStamp_ = false;
@@ -148,6 +152,7 @@ void BrushCanvas::ResetSpans() {
     band.rowsMax = -1;
   }
   strokeBlack_ = false;
+  strokeConstant_ = false;
   // The lanes of both layers empty independently.
   auto reset = [this](std::size_t begin, std::size_t end) {
     for (std::size_t l = begin; l < end; ++l) {
@@ -163,6 +168,8 @@ void BrushCanvas::ResetSpans() {
 
 void BrushCanvas::BeginStroke(Point2 direction, bool black) {
   strokeBlack_ = black;
+  strokeConstant_ = !black;
+  strokeColorSet_ = false;
   hasLastStamp_ = false;
   startDir_ = direction;
   prevDir_ = direction;
@@ -179,6 +186,7 @@ void BrushCanvas::ClearFullRuns(Band& band) {
   for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
     FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
     if (run.notes >= 0) ApplyDepthNotes(band, y, run);
+    if (run.passLo <= run.passHi) TakeRowPasses(y, run);
     run = FullRun{};
   }
   band.notes.clear();
@@ -200,9 +208,18 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
   band.rowsMin = std::min(band.rowsMin, y);
   band.rowsMax = std::max(band.rowsMax, y);
+  const FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
+  std::uint16_t* count = nullptr;
+  if (run.passLo <= x && x <= run.passHi && run.passKey == key) {
+    count = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_) +
+                         static_cast<std::size_t>(x)];
+    if (*count == 0) count = nullptr;
+  }
   for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
     StrokeFragment* f = stroke_.Get(i);
     if (f->key == key) {
+      // Passes counted here come before this contribution.
+      if (count) TakePasses(*f, run, *count);
       f->colorSum[0] += value * color.r;
       f->colorSum[1] += value * color.g;
       f->colorSum[2] += value * color.b;
@@ -225,6 +242,7 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
 
 void BrushCanvas::FinishStroke(float alpha) {
   strokeBlack_ = false;
+  strokeConstant_ = false;
   if (pending_ > 0) {
     // The bands that hold rows of the stroke, or will once their work is laid, finish it in their turn.
     const std::uint32_t index = static_cast<std::uint32_t>(finishJobs_.size());
@@ -286,6 +304,42 @@ void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   band.rowsMin = INT_MAX;
   band.rowsMax = -1;
   stroke_.RewindLane(static_cast<int>(b));
+}
+
+// A power of two c scales every normal float exactly, so where a colour sum is c times the weight, with both sums
+// normal, adding c x alpha to one is adding alpha to the other, scaled: the sum stays c times the weight as long as
+// it stays clear of overflow.
+void BrushCanvas::TakePasses(StrokeFragment& f, const FullRun& run, std::uint16_t& count) const {
+  const float w0 = f.weight;
+  f.weight = RepeatedSum(w0, run.passAlpha, count);
+  for (int ch = 0; ch < 3; ++ch) {
+    const float c = run.passScale[ch];
+    if (c != 0.0f && std::bit_cast<std::uint32_t>(f.colorSum[ch]) == std::bit_cast<std::uint32_t>(c * w0) &&
+        w0 >= FLT_MIN && c * w0 >= FLT_MIN && f.weight <= 0x1p126f && c * f.weight <= 0x1p126f)
+      f.colorSum[ch] = c * f.weight;
+    else
+      f.colorSum[ch] = RepeatedSum(f.colorSum[ch], run.passValue[ch], count);
+  }
+  count = 0;
+}
+
+void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
+  std::uint16_t* counts = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_)];
+  for (int x = run.passLo; x <= run.passHi; ++x) {
+    if (counts[x] == 0) continue;
+    for (std::int32_t i = stroke_.Head(x, y); i >= 0;) {
+      StrokeFragment* f = stroke_.Get(i);
+      if (f->key == run.passKey) {
+        TakePasses(*f, run, counts[x]);
+        break;
+      }
+      i = f->next;
+    }
+    counts[x] = 0;
+  }
+  run.passLo = 0;
+  run.passHi = -1;
+  run.passes = 0;
 }
 
 // A sweep along the row: the notes that have begun, nearest on top, those that ended dropped as they come up.
@@ -393,6 +447,58 @@ void BrushCanvas::ExportAlpha8(std::uint8_t* bytes, int width, int height) const
 }
 
 // ---- shared ----
+
+float RepeatedSum(float s, float v, std::uint32_t k) {
+  // A normal sum of a positive value steps through a binade [b, 2b) of spacing u = b 2^-23 by a constant amount
+  // d = n u: v = a u rounded to a multiple of u, or on a tie (a an odd multiple of 1/2) to the neighbour that keeps
+  // the sum's last bit even, which is the same step from every even sum, as every sum is once it stepped in the
+  // binade. That holds while s + v stays below 2b: in units of u, with s = S u, 2b = T u and q = floor(a), step j
+  // from s stays in the binade while (j - 1) n < T - S - a, that is while (j - 1) n <= T - S - q - 1.
+  const bool positive = v > 0.0f && v <= FLT_MAX;
+  while (k > 0) {
+    if (k < 8 || !positive || !(s >= FLT_MIN) || !(s <= 0x1p126f)) {
+      const float t = s + v;
+      --k;
+      if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;  // and so it stays
+      s = t;
+      continue;
+    }
+    const std::uint32_t e = std::bit_cast<std::uint32_t>(s) >> 23;  // s's biased exponent: u = 2^(e - 150)
+    const double top = static_cast<double>(std::bit_cast<float>(e << 23)) * 2.0;
+    const double invU = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 150 - e) << 52);
+    const double a = static_cast<double>(v) * invU;  // exact
+    if (!(a < 0x1p23)) {
+      // v is no smaller than the binade: a step or two leave it.
+      s += v;
+      --k;
+      continue;
+    }
+    const std::uint32_t q = static_cast<std::uint32_t>(a);
+    const double frac = a - static_cast<double>(q);
+    std::uint32_t n;
+    if (frac == 0.5) {
+      const float t = s + v;  // a tie: one step leaves the sum even
+      --k;
+      if (std::bit_cast<std::uint32_t>(t) == std::bit_cast<std::uint32_t>(s)) return s;
+      s = t;
+      if (!(static_cast<double>(s) < top) || k == 0) continue;
+      n = (q & 1u) == 0 ? q : q + 1;
+    } else {
+      n = frac < 0.5 ? q : q + 1;
+    }
+    if (n == 0) return s;  // v rounds away in this binade, every time
+    const std::uint32_t room = static_cast<std::uint32_t>((top - static_cast<double>(s)) * invU);  // T - S
+    if (room > q) {
+      const std::uint32_t m = std::min((room - q - 1) / n + 1, k);
+      const double u = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - 150 + e) << 52);
+      s = static_cast<float>(static_cast<double>(s) + static_cast<double>(m) * static_cast<double>(n) * u);
+      k -= m;
+    }
+    // The step that leaves the binade (or the ones left), one by one.
+    for (; k > 0 && static_cast<double>(s) < top; --k) s += v;
+  }
+  return s;
+}
 
 float EllipseCoverage(float u, float v, float r, float k, float sx, float sy) {
   float d;

@@ -26,6 +26,16 @@
 // the stroke layer's depths when the stroke is finished (the smallest depth on a tie wins whenever it is taken).
 // So a wide black stroke costs about the samples it covers, not its stamps' squares.
 //
+// A stroke not begun as black keeps full runs too, but a stamp passes only over the part of the run where it surely
+// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's first wide
+// stamp (a stamp of another colour ends the passing for the stroke, one of another alpha lays all it covers): every
+// sample it passes would add the same alpha x colour to its colour sums and alpha to its weight. The row counts the
+// passes per sample instead (passCounts_), and the sums take them in, as that many float additions one after
+// another, the next time anything is added to the sample and when the stroke is finished (RepeatedSum does k
+// additions of one value in a few steps per binade). So every sum is the same float, from the same additions in the
+// same order, as when every stamp is laid, and the picture is the same to the bit; a wide stroke of one colour costs
+// about what a black one does, plus a count per sample it passes and the rims of its stamps' tiles, which it lays.
+//
 // Owned by one draw call (or one preview) on one thread. With workers, laying the marks and resolving a layer share
 // the sample rows among threads: a span is worked out on the calling thread (where it lies, its joint with the span
 // before, a stamp's size, colour, tile and map values) and laid later, when the layer is resolved or Flush is
@@ -104,6 +114,9 @@ class BrushCanvas {
   // until FinishStroke has a colour of +0 in every channel (StampsBlack of every record drawn with), which lets wide
   // stamps pass over what the stroke covers already; the first contribution that is not ends that for the stroke.
   void BeginStroke(Point2 direction, bool black = false);
+  // Lays every sample of every stamp, passing over nothing (true: the default, passing where it is exact). The
+  // picture is the same either way; laying everything is the reference the passing is checked against.
+  void SetPassing(bool passing) { passing_ = passing; }
   // Whether every stamp or sample drawn with rec has a colour of +0 in every channel: no colour map is read, and the
   // colour after replacement and shift is +0.
   bool StampsBlack(const Kvo3BrushDrawParams& rec) const;
@@ -179,9 +192,15 @@ class BrushCanvas {
     float tileFull = 0.0f;
     // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
     double ellipseFull = 0.0;
-    // The stroke was begun as black and is so far, the stamp's alpha and depth are finite and the brush alpha is not
-    // huge (so that coverage / weight stays finite in the finish): it may pass over a row's full run.
+    // The stroke was begun as black and is so far (or the stamp counts its passes), the stamp's alpha and depth are
+    // finite and the brush alpha is not huge (so that coverage / weight stays finite in the finish): it may pass
+    // over a row's full run.
     bool skips = false;
+    // skips in a stroke of one colour: it passes only where it surely gives its whole alpha, and counts the passes;
+    // passValue is alpha x colour, what a pass would add to each colour sum.
+    bool counted = false;
+    float passValue[3] = {0.0f, 0.0f, 0.0f};
+    float passScale[3] = {0.0f, 0.0f, 0.0f};  // as FullRun::passScale
   };
   // Per sample row, while the current stroke is black: samples lo..hi all hold a fragment of key whose coverage is
   // above `coverage`, or equal to it at a depth no larger than `depth` (empty when lo > hi). Then the depth notes of
@@ -194,6 +213,16 @@ class BrushCanvas {
     int noteCount = 0;
     int noteKey = 0;
     float noteCoverage = 0.0f;
+    // Samples passLo..passHi may hold counted passes (passCounts_) of key passKey, each worth passValue to the
+    // colour sums and passAlpha to the weight; passes counts them since they were last taken into the sums.
+    int passLo = 0, passHi = -1;
+    int passKey = 0;
+    std::uint32_t passes = 0;
+    float passValue[3] = {0.0f, 0.0f, 0.0f};
+    float passAlpha = 0.0f;
+    // Per channel, the colour when it is a power of two whose passValue is exactly passAlpha times it (else 0):
+    // then a colour sum that is the weight times it stays so, pass after pass.
+    float passScale[3] = {0.0f, 0.0f, 0.0f};
   };
   // A nearer tying stamp's note: its depth on samples lo..hi of a row, where it gave its whole alpha; next is the
   // row's note before it (-1: none).
@@ -235,6 +264,12 @@ class BrushCanvas {
   static bool Black(const Color& c);
   // Works in the band's depth notes and empties its full runs, if the current stroke kept any.
   void ClearFullRuns(Band& band);
+  // Takes the counted passes of sample (x, y) into fragment f (of the row's pass key) and clears the count.
+  void TakePasses(StrokeFragment& f, const FullRun& run, std::uint16_t& count) const;
+  // Counts a pass of the stamp over samples lo..hi of row y.
+  void CountPasses(int y, FullRun& run, const StampJob& job, int lo, int hi);
+  // Takes every counted pass of row y into the stroke layer; the row holds none after.
+  void TakeRowPasses(int y, FullRun& run);
   // Works the depth notes of row y into the stroke layer and frees them. Any time after a note is made will do: a
   // sample still at the note's coverage held it since the note, and on a tie the smallest depth wins in any order.
   void ApplyDepthNotes(Band& band, int y, FullRun& run);
@@ -245,6 +280,9 @@ class BrushCanvas {
   // its reach.
   static constexpr float kPassStamp = 8.0f;
   static constexpr float kClipStamp = 32.0f;
+  // The radius (samples) of the part where a stamp surely gives its whole alpha from which a stamp of a stroke not
+  // begun as black counts its passes: below, the counts and the rows' bookkeeping cost more than they save.
+  static constexpr double kCountStamp = 16.0;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.
@@ -296,6 +334,15 @@ class BrushCanvas {
   std::vector<FullRun> fullRuns_;
   // The current stroke was begun as black, and nothing laid since had another colour.
   bool strokeBlack_ = false;
+  // The current stroke was not begun as black, and its wide stamps all had one colour so far (strokeColor_, taken
+  // from the first with strokeColorSet_); they count their passes when their alpha is strokeAlpha_.
+  bool strokeConstant_ = false;
+  bool strokeColorSet_ = false;
+  Color strokeColor_;
+  float strokeAlpha_ = 0.0f;
+  bool passing_ = true;
+  // Per sample, the passes counted and not yet taken into its sums (empty until a stroke counts any).
+  std::vector<std::uint16_t> passCounts_;
   std::vector<Band> bands_;
   int bandShift_ = 0;
   // Work waiting to be laid, and the settings of its strokes.
@@ -329,6 +376,10 @@ class BrushCanvas {
   std::vector<BlurCell> blurRows_;
   std::vector<ResolveSlot> resolveSlots_;  // one per lane of the store, reused from layer to layer
 };
+
+// The float sum s + v + v + ... with k additions of v, each rounded as float addition rounds: the same bits as k
+// additions one after another, in a few steps per binade the sum passes through.
+float RepeatedSum(float s, float v, std::uint32_t k);
 
 // Coverage of the tip ellipse at (u, v) of the tip frame: radius r along u scaled by sx and along v by sy, an edge
 // ramp of slope k from the rim inwards, at most 1.

@@ -3,8 +3,11 @@
 // along-stroke curves and the brush maps give.
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "host/sdk/ICurve.h"
 #include "host/sdk/Texmap.h"
@@ -262,30 +265,84 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   // clipped to its reach from kClipStamp on: below, a stamp's square is laid whole, which costs less than the
   // bookkeeping would save.
   if (strokeBlack_ && !Black(color)) strokeBlack_ = false;
-  job.skips = radius >= kPassStamp && strokeBlack_ && alpha > 0.0f && std::isfinite(alpha) && std::isfinite(depth) &&
-              !(rec.alpha > 1.0e30f);
+  const bool passable = passing_ && radius >= kPassStamp && alpha > 0.0f && std::isfinite(alpha) &&
+                        std::isfinite(depth) && !(rec.alpha > 1.0e30f);
+  job.skips = passable && strokeBlack_;
+  bool mayCount = false;
+  if (passable && strokeConstant_) {
+    // The stroke's first wide stamp sets its colour and alpha; one of another colour ends the counting for the
+    // stroke, one of another alpha lays everything it covers.
+    if (!strokeColorSet_) {
+      strokeColorSet_ = true;
+      strokeColor_ = color;
+      strokeAlpha_ = alpha;
+    }
+    const float value[3] = {alpha * color.r, alpha * color.g, alpha * color.b};
+    const bool sameColor = std::bit_cast<std::uint32_t>(color.r) == std::bit_cast<std::uint32_t>(strokeColor_.r) &&
+                           std::bit_cast<std::uint32_t>(color.g) == std::bit_cast<std::uint32_t>(strokeColor_.g) &&
+                           std::bit_cast<std::uint32_t>(color.b) == std::bit_cast<std::uint32_t>(strokeColor_.b);
+    if (!sameColor || !std::isfinite(value[0]) || !std::isfinite(value[1]) || !std::isfinite(value[2])) {
+      strokeConstant_ = false;
+    } else if (alpha == strokeAlpha_) {
+      if (passCounts_.empty()) {
+        try {
+          passCounts_.assign(static_cast<std::size_t>(sampleWidth_) * static_cast<std::size_t>(sampleHeight_), 0);
+        } catch (const std::bad_alloc&) {
+          strokeConstant_ = false;  // without room for the counts, everything is laid
+        }
+      }
+      if (strokeConstant_) {
+        mayCount = true;
+        std::copy(value, value + 3, job.passValue);
+        const float channel[3] = {color.r, color.g, color.b};
+        for (int ch = 0; ch < 3; ++ch) {
+          const std::uint32_t bits = std::bit_cast<std::uint32_t>(channel[ch]);
+          const bool power = (bits & 0x007fffffu) == 0 && (bits >> 23) > 0 && (bits >> 23) < 255;  // positive too
+          if (power && value[ch] >= FLT_MIN &&
+              static_cast<double>(value[ch]) == static_cast<double>(alpha) * static_cast<double>(channel[ch]))
+            job.passScale[ch] = channel[ch];
+        }
+      }
+    }
+  }
   // The tip ellipse lies within radius / sx and radius / sy of the centre in the tip frame, so within the radius
   // with no stretch above 1; the frame and the rotation scale lengths by the square roots of lf and lr (both 1 but
   // for rounding). A thousandth and two samples more keep every sample with coverage inside. Unstretched, the
   // ellipse covers fully up to its edge ramp (1 / k) inside the radius: a thousandth and a sample less.
-  if ((job.skips || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
+  const bool passes = job.skips || mayCount;
+  if ((passes || radius >= kClipStamp) && !(std::fabs(sx) > 1.0f) && !(std::fabs(sy) > 1.0f)) {
     const double lf = static_cast<double>(frame.c) * frame.c + static_cast<double>(frame.s) * frame.s;
     const double lr = static_cast<double>(rotation.x) * rotation.x + static_cast<double>(rotation.y) * rotation.y;
     if (lf * lr > 0.25 && lf * lr < 4.0) {
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
-      if (job.skips && sx == 1.0f && sy == 1.0f)
+      if (passes && sx == 1.0f && sy == 1.0f)
         job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
     }
   }
   if (Deferred()) {
-    job.tile = TileCopy(*tiles, job.skips && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
+    job.tile = TileCopy(*tiles, passes && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
+  } else {
+    job.tile = tiles->CurrentTile();
+    if (passes && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
+  }
+  if (mayCount) {
+    // A stamp counts its passes where it surely gives its whole alpha (see LayStamp: the tile's full texels less
+    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count.
+    const double full = std::min(job.ellipseFull, (static_cast<double>(job.tileFull) - 1.4143) * 2.0 * radius / 63.0);
+    if (full >= kCountStamp) {
+      job.skips = job.counted = true;
+    } else {
+      job.ellipseFull = 0.0;
+      job.tileFull = 0.0f;
+      if (radius < kClipStamp) job.reach = HUGE_VAL;
+    }
+  }
+  if (Deferred()) {
     stampJobs_.push_back(job);
     Queue(kWorkStamp | static_cast<std::uint32_t>(stampJobs_.size() - 1), y0, y1);
     return;
   }
-  job.tile = tiles->CurrentTile();
-  if (job.skips && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
   LayStamp(job, 0, sampleHeight_ - 1);
 }
 
@@ -384,11 +441,13 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
     int passLo = xb + 1, passHi = xb;
     bool note = false;
     if (job.skips && run.lo <= run.hi && run.key == job.key) {
-      if (job.alpha < run.coverage || (job.alpha == run.coverage && job.depth >= run.depth)) {
+      const bool beats = job.alpha < run.coverage || (job.alpha == run.coverage && job.depth >= run.depth);
+      if (beats && !job.counted) {
         passLo = std::max(run.lo, xa);
         passHi = std::min(run.hi, xb);
-      } else if (job.alpha == run.coverage && tileFull > 0.0 &&
-                 (run.notes < 0 || (run.noteKey == job.key && run.noteCoverage == job.alpha))) {
+      } else if (tileFull > 0.0 &&
+                 (beats || (job.alpha == run.coverage &&
+                            (run.notes < 0 || (run.noteKey == job.key && run.noteCoverage == job.alpha))))) {
         // Where the stamp surely gives its whole alpha: inside the ellipse's full part and where the tile reads
         // full texels (the sampler's positions from x0 on, exact in fixed point), less a sample at either end.
         const double e2 = job.ellipseFull * job.ellipseFull - ry * ry;
@@ -406,7 +465,7 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
           if (lo <= hi) {
             passLo = std::max(run.lo, static_cast<int>(lo));
             passHi = std::min(run.hi, static_cast<int>(hi));
-            note = true;
+            note = !beats;
           }
         }
       }
@@ -414,6 +473,8 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         passLo = xb + 1;
         passHi = xb;
         note = false;
+      } else if (job.counted) {
+        CountPasses(y, run, job, passLo, passHi);
       }
     }
     if (xa > job.x0) sampler.Skip(xa - job.x0);
@@ -496,6 +557,32 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
   }
 }
 
+// The row's counted passes all add the same values to the same key: passes of other values are taken into the
+// sums first, and so are the row's counts before one could overflow.
+void BrushCanvas::CountPasses(int y, FullRun& run, const StampJob& job, int lo, int hi) {
+  if (run.passLo <= run.passHi &&
+      (run.passKey != job.key || std::bit_cast<std::uint32_t>(run.passAlpha) != std::bit_cast<std::uint32_t>(job.alpha) ||
+       std::bit_cast<std::uint32_t>(run.passValue[0]) != std::bit_cast<std::uint32_t>(job.passValue[0]) ||
+       std::bit_cast<std::uint32_t>(run.passValue[1]) != std::bit_cast<std::uint32_t>(job.passValue[1]) ||
+       std::bit_cast<std::uint32_t>(run.passValue[2]) != std::bit_cast<std::uint32_t>(job.passValue[2]) ||
+       run.passes >= UINT16_MAX))
+    TakeRowPasses(y, run);
+  if (run.passLo > run.passHi) {
+    run.passLo = lo;
+    run.passHi = hi;
+    run.passKey = job.key;
+    run.passAlpha = job.alpha;
+    std::copy(job.passValue, job.passValue + 3, run.passValue);
+    std::copy(job.passScale, job.passScale + 3, run.passScale);
+  } else {
+    run.passLo = std::min(run.passLo, lo);
+    run.passHi = std::max(run.passHi, hi);
+  }
+  ++run.passes;
+  std::uint16_t* counts = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_)];
+  for (int x = lo; x <= hi; ++x) ++counts[x];
+}
+
 // ---- the flat tip ----
 
 void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, int key, const Kvo3BrushDrawParams& rec) {
@@ -544,6 +631,7 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
   if (x0 > x1 || y0 > y1) return;
   strokeBlack_ = false;  // flat spans keep no full runs; a stamp laid after one lays all it covers
+  strokeConstant_ = false;
 
   FlatJob job;
   job.p0 = p0;

@@ -1267,8 +1267,11 @@ class TouchRow {
   static bool Touches(__m128 d, float r) {
     const __m128 reachV = _mm_set1_ps(r);
     const __m128 negV = _mm_xor_ps(reachV, _mm_set1_ps(-0.0f));
-    const int sides = _mm_movemask_ps(_mm_cmpge_ps(d, negV)) | (_mm_movemask_ps(_mm_cmple_ps(d, reachV)) << 4);
-    return (sides & 0x07) == 0x07 || (sides & 0x70) == 0x70;
+    // Lanes 0-2 of each comparison in bits 0-2 and 8-10 with bits 3 and 11 set: adding 1 to each byte carries into
+    // bit 4 (12) exactly when its three lanes all passed.
+    const unsigned sides = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(d, negV))) |
+                           static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d, reachV))) << 8;
+    return (((sides | 0x0808u) + 0x0101u) & 0x1010u) != 0;
   }
   __m128 fx_, fy_, fz_, nx_, ny_, nz_, px_, py_, pz_;
 #endif
@@ -1340,9 +1343,14 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
   for (std::uint32_t j = nearCount; j < nearEnd; ++j)
     for (float* field : near) field[j] = NAN;  // meets nothing
   const auto slotAt = [&slotOf](std::uint32_t j) { return slotOf[j]; };
+  const float* rowFields = A.boxFields.get() + std::size_t{ca} * kClusterFaces;
+  const std::size_t rowStride = A.Padded();
   for (std::uint32_t bits = inA; bits != 0; bits &= bits - 1) {
-    const std::uint32_t ia = ca * kClusterFaces + static_cast<std::uint32_t>(std::countr_zero(bits));
-    const Box3 box = A.FaceBox(ia);
+    const auto slot = static_cast<std::uint32_t>(std::countr_zero(bits));
+    const std::uint32_t ia = ca * kClusterFaces + slot;
+    const float* at = rowFields + slot;
+    const Box3 box(Point3(at[0], at[rowStride], at[2 * rowStride]),
+                   Point3(at[3 * rowStride], at[4 * rowStride], at[5 * rowStride]));
     std::uint32_t meets = 0;
     for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
     if (meets != 0) RowPairs(ia, cb, meets, slotAt, work);
@@ -1357,15 +1365,18 @@ void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
   // the last cluster hold boxes that meet nothing.
   const std::uint32_t faces = std::min(kClusterFaces, A.count - c * kClusterFaces);
   const std::uint32_t end = (faces + 3) / 4 * 4;
-  const float* fields = A.boxFields.get() + std::size_t{c} * kClusterFaces;
-  const std::size_t stride = A.Padded();
+  // The cluster's boxes side by side, as ClusterPair's near boxes: the tests below read them at a fixed stride.
+  alignas(16) float fields[6][kClusterFaces];
+  for (int field = 0; field < 6; ++field)
+    std::memcpy(fields[field], A.Of(field) + std::size_t{c} * kClusterFaces, sizeof(fields[field]));
   const auto slotAt = [](std::uint32_t j) { return j; };
   for (std::uint32_t slot = 0; slot + 1 < faces; ++slot) {
     const std::uint32_t ia = c * kClusterFaces + slot;
-    const float* at = fields + slot;
-    const Box3 box(Point3(at[0], at[stride], at[2 * stride]), Point3(at[3 * stride], at[4 * stride], at[5 * stride]));
+    const Box3 box(Point3(fields[0][slot], fields[1][slot], fields[2][slot]),
+                   Point3(fields[3][slot], fields[4][slot], fields[5][slot]));
     std::uint32_t meets = 0;
-    for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4) meets |= FourMeeting(fields, stride, j, box) << j;
+    for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4)
+      meets |= FourMeeting(&fields[0][0], kClusterFaces, j, box) << j;
     meets &= ~((2u << slot) - 1u);
     if (meets != 0) RowPairs(ia, c, meets, slotAt, work);
   }

@@ -269,9 +269,11 @@ void MayHoldBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& bo
 }
 
 // The filing box of a face whose clipped polygon is p[0 .. points) in bucket: false when there is none to give (a
-// point or the bucket's box is not a finite number).
-bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box, Strip& strip) {
+// point or the bucket's box is not a finite number). open: whether the box reaches over a region where the test's
+// answer is open (see Filing), which it is taken to do when there is none.
+bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box, Strip& strip, bool& open) {
   strip = Strip();
+  open = true;
   for (int i = 0; i < points; ++i)
     if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
   box = bucket.screenBox;
@@ -288,6 +290,7 @@ bool FilingBox(const FaceBucket& bucket, const Point2* p, int points, FBox2& box
   }
   box.pmin = Point2(std::max(box.pmin.x, Down(lo[0])), std::max(box.pmin.y, Down(lo[1])));
   box.pmax = Point2(std::min(box.pmax.x, Up(hi[0])), std::min(box.pmax.y, Up(hi[1])));
+  open = false;
   return true;
 }
 
@@ -340,6 +343,9 @@ struct LineBucketIndex::Filing {
   FBox2 box;
   Strip strip;
   bool everywhere = false;  // no filing box could be had
+  // The box is not the face's polygon grown by a margin: it reaches over a region of its bucket's box where the
+  // rounding of the test leaves the answer open (a sliver, a face tiny beside its bucket's box), or everywhere.
+  bool open = false;
 };
 
 void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool* workers, CacheArray<Filing>& filing,
@@ -397,7 +403,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
               SpreadBits2D(static_cast<std::uint32_t>(x), 11) | (SpreadBits2D(static_cast<std::uint32_t>(y), 11) << 1);
         }
         Filing& filed = filings[at];
-        filed.everywhere = !FilingBox(b, p, points, filed.box, filed.strip);
+        filed.everywhere = !FilingBox(b, p, points, filed.box, filed.strip, filed.open);
         // The scan answers none of a bucket's faces for a point outside the bucket's box.
         if (filed.everywhere) filed.box = b.screenBox;
         GroupFace& g = faces[at];
@@ -427,13 +433,26 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   room(groupFaces_);
   room(groupBoxes_);
   room(filing);
-  // Each run of kBucketFaces faces of that order is a group, its faces in bucket order (the order of their places
-  // in the bucket-order arrays), so that the faces of one bucket go together.
-  const std::size_t groups = (count + kBucketFaces - 1) / kBucketFaces;
+  // The faces whose filing box reaches over a region where the test's answer is open (slivers seen edge-on in a
+  // bucket that spans the object, along an outline where the samples crowd) go last, in groups of their own: in a
+  // group of faces filed by their margins, one of them would widen the group's entry in every cell it is filed in,
+  // and every point there would look at the whole group. The order is otherwise kept.
+  const std::size_t tight = static_cast<std::size_t>(
+      std::stable_partition(order.begin(), order.end(), [&](std::uint32_t i) { return !bucketOrderFiling[i].open; }) -
+      order.begin());
+  // Each run of kBucketFaces faces of that order is a group, the open faces' runs starting afresh, its faces in
+  // bucket order (the order of their places in the bucket-order arrays), so that the faces of one bucket go together.
+  const std::size_t tightGroups = (tight + kBucketFaces - 1) / kBucketFaces;
+  const std::size_t groups = tightGroups + (count - tight + kBucketFaces - 1) / kBucketFaces;
+  groupStart_.resize(groups + 1);
+  for (std::size_t g = 0; g < groups; ++g)
+    groupStart_[g] = static_cast<std::uint32_t>(
+        g < tightGroups ? g * kBucketFaces : tight + (g - tightGroups) * kBucketFaces);
+  groupStart_[groups] = static_cast<std::uint32_t>(count);
   // The places of a group are sorted, and its faces' data (far apart in a mesh without spatial order) asked for,
   // while the group before it is copied.
   auto prepare = [&](std::size_t g) {
-    const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces), n = to - from;
+    const std::size_t from = groupStart_[g], to = groupStart_[g + 1], n = to - from;
     // The places are distinct (order is a permutation): each goes to where the number of places below it says, with
     // no branch to mispredict (a comparison sort of places in no order mispredicts about every other step).
     std::uint32_t places[kBucketFaces];
@@ -457,7 +476,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     if (begin < end) prepare(begin);
     for (std::size_t g = begin; g < end; ++g) {
       if (g + 1 < end) prepare(g + 1);
-      const std::size_t from = g * kBucketFaces, to = std::min(count, from + kBucketFaces);
+      const std::size_t from = groupStart_[g], to = groupStart_[g + 1];
       for (std::size_t i = from; i < to; ++i) {
         groupFaces_[i] = bucketOrderFaces[order[i]];
         filing[i] = bucketOrderFiling[order[i]];
@@ -468,9 +487,6 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     workers->ForRange(groups, 16384 / kBucketFaces, gather);
   else
     gather(0, groups);
-  groupStart_.resize(groups + 1);
-  for (std::size_t g = 0; g < groups; ++g) groupStart_[g] = static_cast<std::uint32_t>(g * kBucketFaces);
-  groupStart_[groups] = static_cast<std::uint32_t>(count);
 }
 
 void LineBucketIndex::GroupDepths(WorkerPool* workers) {

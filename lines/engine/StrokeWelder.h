@@ -62,8 +62,12 @@
 // which grows with the angle between the one piece's direction away from the joint and the opposite of the
 // other's (and, above 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the
 // ends of a crowded cell are sorted by direction, and an end looks at them outward from the direction that would
-// continue it straight, until the bound is above its best (or its level). Where the search looks at more ends than
-// the plain pass would scan, the pass offers each candidate pair after all.
+// continue it straight, until the bound is above its best (or its level). Where a good share of a cell's ends point
+// in nearly one direction (strokes side by side), that order tells them apart little, and the cell's ends go into a
+// tree split by their points, their pieces' other end points and their directions instead: a node bounds the score
+// of any of its ends from the range of their gaps, of the side factor their other ends allow and of the turn, and an
+// end visits the nodes lowest bound first, passing over those above its best (or its level). Where the search looks
+// at more ends than the plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -374,6 +378,24 @@ class StrokeWelder {
   std::vector<double> nearAngle_;
   std::vector<std::int32_t> nearEnds_, nearSlot_;
   std::vector<Box> nearBox_;
+  // Crowded cells whose ends lie side by side in nearly one direction are searched through a tree of their ends
+  // instead: the ends of node k are nearEnds_[lo .. hi), and its bounds hold for every one of them. nearRoot_ is
+  // per slot, -1 where the cell is sorted by angle.
+  struct NearNode {
+    Box joint, far, boxes;               // the ends' points, their pieces' other end points, their boxes
+    float exMin, exMax, eyMin, eyMax;    // their directions away from the joint
+    float lengthMin, lengthMax;          // their pieces' lengths
+    std::uint32_t lo, hi;
+    std::int32_t left, right;            // children, -1 in a leaf
+  };
+  std::vector<NearNode> nearNodes_;
+  std::vector<std::int32_t> nearRoot_;
+  // Builds the tree over nearEnds_[lo .. hi), scaling positions by posScale and directions by dirScale to choose
+  // the splits; returns its root.
+  std::int32_t BuildNearTree(std::uint32_t lo, std::uint32_t hi, double posScale, double dirScale);
+  // The lowest score end x can be offered by an end of node k (as the plain pass scores the pair, less rounding);
+  // hint: how far the middle of the node's gap terms lies from 1, to order nodes of equal bounds.
+  double NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint) const;
   std::vector<float> nearScore_, nearLevel_;
   std::vector<std::uint32_t> nearFirst_;
   std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass

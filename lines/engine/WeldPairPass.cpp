@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 #include "core/util/WorkerPool.h"
 #include "lines/engine/StrokeWelder.h"
@@ -73,8 +75,14 @@ constexpr std::size_t kSmallClass = 16;
 constexpr std::uint64_t kCrowd = 64;
 constexpr std::uint64_t kFewerClassPairs = 4;
 constexpr std::size_t kCrowdSample = 16;
-// Cells of more ends than this are searched by direction when each end looks for its best offer.
+// Cells of more ends than this are searched by direction, or through a tree of their ends, when each end looks
+// for its best offer.
 constexpr std::size_t kScanCell = 32;
+// Ends per leaf of such a tree.
+constexpr std::uint32_t kNearLeaf = 8;
+// A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
+constexpr double kNarrow = 0.05;
+constexpr std::size_t kNarrowShare = 4;
 constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
@@ -743,6 +751,138 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   visitedBefore_ += all;
 }
 
+std::int32_t StrokeWelder::BuildNearTree(std::uint32_t lo, std::uint32_t hi, double posScale, double dirScale) {
+  const std::int32_t index = static_cast<std::int32_t>(nearNodes_.size());
+  NearNode node{};
+  node.exMin = node.eyMin = node.lengthMin = FLT_MAX;
+  node.exMax = node.eyMax = node.lengthMax = -FLT_MAX;
+  node.lo = lo;
+  node.hi = hi;
+  node.left = node.right = -1;
+  auto away = [&](std::int32_t y) {
+    const Point2 d = dir_[static_cast<std::size_t>(y) >> 1];
+    return (y & 1) ? Point2(-d.x, -d.y) : d;
+  };
+  for (std::uint32_t t = lo; t < hi; ++t) {
+    const std::size_t y = static_cast<std::size_t>(nearEnds_[t]);
+    node.joint.Add(Box::Around(point_[y], 0.0f));
+    node.far.Add(Box::Around(point_[y ^ 1], 0.0f));
+    node.boxes.Add(endBox_[y]);
+    const Point2 e = away(static_cast<std::int32_t>(y));
+    node.exMin = std::min(node.exMin, e.x);
+    node.exMax = std::max(node.exMax, e.x);
+    node.eyMin = std::min(node.eyMin, e.y);
+    node.eyMax = std::max(node.eyMax, e.y);
+    node.lengthMin = std::min(node.lengthMin, length_[y >> 1]);
+    node.lengthMax = std::max(node.lengthMax, length_[y >> 1]);
+  }
+  nearNodes_.push_back(node);
+  if (hi - lo <= kNearLeaf) return index;
+  // Split across the widest spread, positions and directions weighed by how fast a score changes with them.
+  const double spread[6] = {(double(node.joint.maxX) - node.joint.minX) * posScale,
+                            (double(node.joint.maxY) - node.joint.minY) * posScale,
+                            (double(node.far.maxX) - node.far.minX) * posScale,
+                            (double(node.far.maxY) - node.far.minY) * posScale,
+                            (double(node.exMax) - node.exMin) * dirScale,
+                            (double(node.eyMax) - node.eyMin) * dirScale};
+  const int axis = static_cast<int>(std::max_element(spread, spread + 6) - spread);
+  auto key = [&](std::int32_t y) {
+    const std::size_t u = static_cast<std::size_t>(y);
+    switch (axis) {
+      case 0: return point_[u].x;
+      case 1: return point_[u].y;
+      case 2: return point_[u ^ 1].x;
+      case 3: return point_[u ^ 1].y;
+      case 4: return away(y).x;
+      default: return away(y).y;
+    }
+  };
+  const std::uint32_t mid = lo + (hi - lo) / 2;
+  std::nth_element(nearEnds_.begin() + lo, nearEnds_.begin() + mid, nearEnds_.begin() + hi,
+                   [&](std::int32_t l, std::int32_t r) { return key(l) != key(r) ? key(l) < key(r) : l < r; });
+  const std::int32_t left = BuildNearTree(lo, mid, posScale, dirScale);
+  const std::int32_t right = BuildNearTree(mid, hi, posScale, dirScale);
+  nearNodes_[static_cast<std::size_t>(index)].left = left;
+  nearNodes_[static_cast<std::size_t>(index)].right = right;
+  return index;
+}
+
+double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint) const {
+  // ScorePieces scores end x with an end y: the gap term q0 is the gap over b times a factor F of 1 to 9 (9 for
+  // pieces side by side), and below 1 it is raised by the turn term, T (1 - q0), T = (1 + ex . ey) a with ex, ey the
+  // directions away from the joint; so the score is q0 from 1 on, and q0 + T (1 - q0) below. Over the node, q0 lies
+  // between the nearest gap over b times the least F its far points and directions allow, and the farthest gap over
+  // b times 9; T is at least its least over the directions. The bound is the least such a score can be, less
+  // rounding (the margins are many times the float errors of the scoring).
+  const std::size_t g = x >> 1;
+  const Point2 p = point_[x], far = point_[x ^ 1];
+  const double sign = (x & 1) ? -1.0 : 1.0;
+  const double ex = sign * dir_[g].x, ey = sign * dir_[g].y, lengthG = length_[g];
+  auto outside = [](double v, double lo, double hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0; };
+  auto farthest = [](double v, double lo, double hi) { return std::max(std::fabs(v - lo), std::fabs(v - hi)); };
+  const double gx = outside(p.x, node.joint.minX, node.joint.maxX), gy = outside(p.y, node.joint.minY, node.joint.maxY);
+  const double gapMin = std::sqrt(gx * gx + gy * gy);
+  const double hx = farthest(p.x, node.joint.minX, node.joint.maxX), hy = farthest(p.y, node.joint.minY, node.joint.maxY);
+  const double gapMax = std::sqrt(hx * hx + hy * hy);
+  // d, the far points' difference, lies in a box; the crosses with the directions are linear in each of d and the
+  // other direction, so their ranges are those of the corners.
+  const double dx[2] = {double(far.x) - node.far.maxX, double(far.x) - node.far.minX};
+  const double dy[2] = {double(far.y) - node.far.maxY, double(far.y) - node.far.minY};
+  const double dMax = std::sqrt(std::max(dx[0] * dx[0], dx[1] * dx[1]) + std::max(dy[0] * dy[0], dy[1] * dy[1]));
+  const double mx[2] = {node.exMin, node.exMax}, my[2] = {node.eyMin, node.eyMax};
+  double crossG[2] = {INFINITY, -INFINITY}, crossM[2] = {INFINITY, -INFINITY}, dot = INFINITY;
+  for (const double vx : dx) {
+    for (const double vy : dy) {
+      const double cg = vx * ey - vy * ex;
+      crossG[0] = std::min(crossG[0], cg);
+      crossG[1] = std::max(crossG[1], cg);
+      for (const double wx : mx) {
+        for (const double wy : my) {
+          const double cm = vx * wy - vy * wx;
+          crossM[0] = std::min(crossM[0], cm);
+          crossM[1] = std::max(crossM[1], cm);
+        }
+      }
+    }
+  }
+  for (const double wx : mx)
+    for (const double wy : my) dot = std::min(dot, ex * wx + ey * wy);
+  auto least = [](const double* range) { return range[0] > 0.0 ? range[0] : range[1] < 0.0 ? -range[1] : 0.0; };
+  auto most = [](const double* range) { return std::max(std::fabs(range[0]), std::fabs(range[1])); };
+  const double ox = outside(0.0, dx[0], dx[1]), oy = outside(0.0, dy[0], dy[1]);
+  const double dMin = std::sqrt(ox * ox + oy * oy);
+  // F - 1 is 8 (|d x eG| lG + |d x eM| lM) / ((lG + lM) |d|), a share of at most 1 that is least and most at
+  // either end of the range of lM (and 0 where the far points meet).
+  double sideMin = 0.0, sideMax = 1.0;
+  if (dMax > 0.0) {
+    sideMin = INFINITY;
+    for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
+      const double spread = (lengthG + lengthM) * dMax;
+      sideMin = std::min(sideMin, spread > 0.0 ? (least(crossG) * lengthG + least(crossM) * lengthM) / spread : 0.0);
+    }
+    sideMin = std::max(0.0, sideMin * (1.0 - 1e-4) - 1e-5);
+  }
+  if (dMin > 0.0) {
+    double top = 0.0;
+    for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
+      const double spread = (lengthG + lengthM) * dMin;
+      top = std::max(top, spread > 0.0 ? (most(crossG) * lengthG + most(crossM) * lengthM) / spread : 1.0);
+    }
+    sideMax = std::min(sideMax, top * (1.0 + 1e-4) + 1e-5);
+  }
+  const double q0Min = gapMin / double(b) * (1.0 + 8.0 * sideMin) * (1.0 - 1e-5);
+  const double q0Max = gapMax / double(b) * (1.0 + 8.0 * sideMax) * (1.0 + 1e-5) + 1e-6;
+  const double turn = std::max(0.0, 1.0 + dot - 2e-6) * double(a) * (1.0 - 1e-6);
+  double bound = INFINITY;
+  if (q0Max >= 1.0) bound = std::max(1.0, q0Min);
+  if (q0Min < 1.0) {
+    const double top = std::min(q0Max, 1.0);
+    bound = std::min({bound, q0Min + turn * (1.0 - q0Min), top + turn * (1.0 - top)});
+  }
+  hint = std::fabs(0.5 * (q0Min + q0Max) - 1.0);
+  return bound * (1.0 - 1e-5) - 1e-7;
+}
+
 std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
                                      std::vector<Offer>& out) const {
   const Box& box = endBox_[x];
@@ -753,6 +893,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const float sign = (x & 1) ? -1.0f : 1.0f;
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
+  std::vector<std::tuple<double, double, std::int32_t>> heap;
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -795,6 +936,35 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
       if (slot < 0) {
         for (std::size_t k = from; k < to; ++k)
           if (box.Overlaps(cellBoxes_[k])) consider(cellEnds_[k]);
+        continue;
+      }
+      if (const std::int32_t root = nearRoot_[static_cast<std::size_t>(slot)]; root >= 0) {
+        // Best first: the node of the lowest bound (and, among equal bounds, of the gap term nearest 1), passing
+        // over nodes whose bound is above the best offer so far.
+        heap.clear();
+        auto push = [&](std::int32_t k) {
+          double hint = 0.0;
+          const double bound = NearBound(x, nearNodes_[static_cast<std::size_t>(k)], b, a, hint);
+          ++looked;
+          if (bound <= double(cut)) {
+            heap.push_back({bound, hint, k});
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+          }
+        };
+        push(root);
+        while (!heap.empty()) {
+          std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+          const auto [bound, hint, k] = heap.back();
+          heap.pop_back();
+          if (bound > double(cut)) continue;
+          const NearNode& node = nearNodes_[static_cast<std::size_t>(k)];
+          if (node.left < 0) {
+            for (std::uint32_t t = node.lo; t < node.hi; ++t) consider(nearEnds_[t]);
+            continue;
+          }
+          for (const std::int32_t child : {node.left, node.right})
+            if (box.Overlaps(nearNodes_[static_cast<std::size_t>(child)].boxes)) push(child);
+        }
         continue;
       }
       const Box& points = nearBox_[static_cast<std::size_t>(slot)];
@@ -849,6 +1019,8 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
   // plain pass would: about the sum of the cells' ends squared.
   nearSlot_.assign(cells, -1);
   nearBox_.clear();
+  nearNodes_.clear();
+  nearRoot_.clear();
   nearAngle_.resize(cellEnds_.size());
   nearEnds_.resize(cellEnds_.size());
   std::uint64_t budget = 16 * std::uint64_t{cellEnds_.size()};
@@ -873,6 +1045,20 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
     }
     nearSlot_[cell] = static_cast<std::int32_t>(nearBox_.size());
     nearBox_.push_back(points);
+    // Where a good share of the ends point in nearly one direction (side by side), an end looks at all of them
+    // by angle: such cells are searched through a tree of their ends instead.
+    const std::size_t size = to - from;
+    auto turned = [&](std::size_t k) { return k < size ? byAngle[k].first : byAngle[k - size].first + 2.0 * kPi; };
+    std::size_t densest = 0;
+    for (std::size_t l = 0, r = 0; l < size; ++l) {
+      r = std::max(r, l);
+      while (r < l + size && turned(r) - turned(l) <= kNarrow) ++r;
+      densest = std::max(densest, r - l);
+    }
+    nearRoot_.push_back(densest > size / kNarrowShare
+                            ? BuildNearTree(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
+                                            9.0 / double(b), 2.0 * std::min(double(a), 1e3))
+                            : -1);
   }
   StopIfAborted();
 

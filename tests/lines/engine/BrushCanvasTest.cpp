@@ -1,12 +1,15 @@
 // The brush canvas: its filter weights, the tip ellipse, flat and stamped spans (areas, joints, self-overlap, Rake
-// rotation, a tile per stamp, wide black stamps passing over what is covered), depth damping through the line scene
-// and the along-stroke curves, the blur of the literal two-key reading, the reduction to pixels and the 8-bit export.
+// rotation, a tile per stamp, wide stamps passing over what is covered, sums of repeated additions), depth damping
+// through the line scene and the along-stroke curves, the blur of the literal two-key reading, the reduction to
+// pixels and the 8-bit export.
 
 #include "lines/engine/BrushCanvas.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -308,9 +311,9 @@ TEST_F(BrushStampTest, RandomStrokesTakeATileForEveryStampAndType3DrawsTheUnjitt
   EXPECT_EQ(tiles.SlotIndex(tiles.CurrentSlot()), 0);
 }
 
-// Every canvas sample's fragments, in list order: key, coverage, depth and weight equal bit for bit. Reports the
-// first sample that differs and how many do.
-void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
+// Every canvas sample's fragments, in list order: key, coverage, depth and weight equal bit for bit, and with
+// colours the colour sums too. Reports the first sample that differs and how many do.
+void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b, bool colours = false) {
   int differ = 0;
   for (int y = 0; y < a.SampleHeight(); ++y) {
     for (int x = 0; x < a.SampleWidth(); ++x) {
@@ -319,6 +322,10 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
         const StrokeFragment& f = *a.CanvasLayer().Get(i);
         const StrokeFragment& g = *b.CanvasLayer().Get(j);
         if (f.key != g.key || f.coverage != g.coverage || f.depth != g.depth || f.weight != g.weight) break;
+        if (colours && (std::bit_cast<std::uint32_t>(f.colorSum[0]) != std::bit_cast<std::uint32_t>(g.colorSum[0]) ||
+                        std::bit_cast<std::uint32_t>(f.colorSum[1]) != std::bit_cast<std::uint32_t>(g.colorSum[1]) ||
+                        std::bit_cast<std::uint32_t>(f.colorSum[2]) != std::bit_cast<std::uint32_t>(g.colorSum[2])))
+          break;
         i = f.next;
         j = g.next;
       }
@@ -329,7 +336,8 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
           for (std::int32_t k = layer->Head(x, y); k >= 0; k = layer->Get(k)->next) {
             const StrokeFragment& f = *layer->Get(k);
             ADD_FAILURE() << "  key " << f.key << " coverage " << f.coverage << " depth " << f.depth << " weight "
-                          << f.weight;
+                          << f.weight << " colour sums " << f.colorSum[0] << " " << f.colorSum[1] << " "
+                          << f.colorSum[2];
           }
           ADD_FAILURE() << "  --";
         }
@@ -339,12 +347,13 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b) {
   EXPECT_EQ(differ, 0);
 }
 
-// A wide stroke begun as black passes over what its earlier stamps already cover fully. A coloured one lays every
-// stamp, and colour changes no coverage, depth or weight: the canvases must match bit for bit, on one thread and on
-// eight.
+// A wide stroke begun as black passes over what its earlier stamps already cover fully, and one of another colour
+// counts its passes where it gives its whole alpha. The reference lays every sample of every stamp: a coloured
+// stroke must match it bit for bit in coverage, depth, weight and colour sums, a black one in all but the weights'
+// colour (which colour does not change), on one thread and on eight.
 // Depths run nearer and farther along the strokes, so that stamps tie the coverage they pass over at a nearer depth
-// as well as a farther one; curves raise and lower the alpha along a stroke.
-TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
+// as well as a farther one; curves raise and lower the alpha along a stroke, and a stroke may change its colour.
+TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
   ICurve hump;  // 0.2 at both ends, 1 in the middle
   hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
   ICurve step;  // 0.5 up to the middle, then 1
@@ -362,6 +371,8 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
     ICurve* alpha = nullptr;  // along the stroke
     float size = 30.0f;
     float dampStart = 100.0f;  // below 100: a soft rim inside the disc, so that fewer texels are full
+    bool recolour = false;     // the first stroke's spans after its first in another colour
+    float narrowFirst = 0.0f;  // above 0: the first stroke's first span at this size, in another colour
   };
   const std::vector<Case> cases = {
       {.name = "farther along", .strokes = {{{20, 60, -5, 0}, {140, 63, -9, 1}}}},
@@ -397,6 +408,15 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
        .n = 3,
        .edge = 0.5f},
       {.name = "two strokes", .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 1}}, {{80, 0, -7, 0}, {90, 120, -3, 1}}}},
+      {.name = "another colour back over itself",
+       .strokes = {{{20, 60, -5, 0}, {140, 60, -5, 0.5f}, {20, 66, -5, 1}}},
+       .recolour = true},
+      {.name = "narrow in another colour, then wide back over it",
+       .strokes = {{{20, 60, -5, 0}, {140, 60, -5, 0.5f}, {20, 62, -5, 1}}},
+       .narrowFirst = 4.0f},
+      {.name = "wide, back and forth",
+       .strokes = {{{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}}},
+       .size = 90.0f},
   };
   WorkerPool eight(8);
   for (const Case& c : cases) {
@@ -406,34 +426,67 @@ TEST_F(BrushStampTest, WideBlackStrokesLayWhatColouredOnesLay) {
     ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kType, 0, c.tipType));
     ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kAngleRnd, 0, c.angleRnd));
     ASSERT_TRUE(b->SetValue(Kvo3BrushDetail::kDampStart, 0, c.dampStart));
-    auto draw = [&](BrushCanvas& canvas, Color color, WorkerPool* workers) {
+    auto draw = [&](BrushCanvas& canvas, Color color, WorkerPool* workers, bool passing) {
       ASSERT_TRUE(canvas.Allocate(160, 120, c.n, c.edge));
       canvas.SetWorkers(workers);
+      canvas.SetPassing(passing);
       Kvo3BrushDrawParams rec = StampRecord(d, c.size, c.strokeType);
       rec.color = color;
       rec.alphaDampCurve = c.alpha;
       for (std::size_t s = 0; s < c.strokes.size(); ++s) {
         const std::vector<SpanPoint>& p = c.strokes[s];
         canvas.BeginStroke(Normalize(Point2(p[1].x - p[0].x, p[1].y - p[0].y)), canvas.StampsBlack(rec));
-        for (std::size_t k = 0; k + 1 < p.size(); ++k)
+        for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+          const bool narrow = c.narrowFirst > 0.0f && s == 0 && k == 0;
+          if ((c.recolour && s == 0 && k == 1) || narrow) rec.color = Color(0.9f, 0.1f, 0.3f);
+          if (c.narrowFirst > 0.0f && s == 0 && k == 1) rec.color = color;
+          rec.strokeSize = narrow ? c.narrowFirst : c.size;
           canvas.RasterizeStampSpan(p[k], p[k + 1], s == 0 && k < c.keys.size() ? c.keys[k] : kOutline, rec);
+        }
+        rec.color = color;
         canvas.FinishStroke(s == 0 ? 1.0f : 0.7f);
       }
       canvas.Flush();
     };
-    BrushCanvas coloured;
-    draw(coloured, Color(0.25f, 0.5f, 0.75f), nullptr);
+    // An orange: red at 1 and blue at a power of two (whose sums stay the weight scaled), green no power of two,
+    // so that every rounding of its sums counts.
+    const Color orange(1.0f, 165.0f / 255.0f, 0.125f);
+    BrushCanvas reference;
+    draw(reference, orange, nullptr, false);
     for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
       SCOPED_TRACE(workers ? "eight threads" : "one thread");
-      BrushCanvas black;
-      draw(black, Color(0.0f, 0.0f, 0.0f), workers);
-      ExpectSameCanvas(black, coloured);
+      BrushCanvas coloured, black;
+      draw(coloured, orange, workers, true);
+      ExpectSameCanvas(coloured, reference, true);
+      if (c.recolour) continue;
+      draw(black, Color(0.0f, 0.0f, 0.0f), workers, true);
+      ExpectSameCanvas(black, reference);
     }
   }
 }
 
-// Only a stroke begun as black passes over anything: in one begun without that word, a colour laid over black, or
-// black over a colour, mixes by every stamp's weight, as it does where the black is not quite black.
+// k float additions of v, whatever the sums' binades, ties to even and stalls: the same bits as one by one.
+TEST(BrushCanvasTest, RepeatedSumsAreTheSumsOneByOne) {
+  const float u = 0x1p-23f;  // the spacing of floats in [1, 2)
+  const float values[] = {165.0f / 255.0f, 0.1f,       1.0f,        1.5f * u,    0.5f * u, 2.5f * u, 0.3f * u,
+                          3.0e-39f,        FLT_MIN,    1.0e-3f,     0.0f,        -0.0f,    -0.25f,   7.0e37f};
+  const float starts[] = {0.0f, -0.0f, 1.0f, 0x1.000002p0f, 1.9999999f, 0.7f, 3.0e-39f, 16777215.0f, 1.0e37f};
+  const std::uint32_t counts[] = {0, 1, 2, 7, 8, 9, 100, 1000, 65535, 300000};
+  for (float v : values) {
+    for (float s : starts) {
+      for (std::uint32_t k : counts) {
+        float one = s;
+        for (std::uint32_t i = 0; i < k; ++i) one += v;
+        const float sum = RepeatedSum(s, v, k);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(sum), std::bit_cast<std::uint32_t>(one))
+            << "s " << s << " v " << v << " k " << k << ": " << sum << " instead of " << one;
+      }
+    }
+  }
+}
+
+// A stroke begun without the word that it is black drops no stamp's weight: a colour laid over black, or black over
+// a colour, mixes by every stamp's weight, as it does where the black is not quite black.
 TEST_F(BrushStampTest, AStrokeNotBegunAsBlackLaysEveryStamp) {
   const Color blue(0.0f, 0.0f, 1.0f), black(0.0f, 0.0f, 0.0f), nearlyBlack(0.0f, 0.0f, 1.0e-30f);
   Kvo3BrushDetail* d = Detail();

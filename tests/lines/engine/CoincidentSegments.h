@@ -3,7 +3,8 @@
 // faces crossing on one axis leave them: `Stacked` repeats one triangle's outline `copies` times, `Axis` lays
 // `count` intersection segments of distinct object pairs on one line, `Star` ends `count` spokes at one hub,
 // `NearAxis` lays segments along one axis whose ends differ by rounding, `Hub` ends `count` spokes of distinct
-// directions at one hub, each end there apart from the others by rounding.
+// directions at one hub, each end there apart from the others by rounding, `Parallel` lays `count` short segments
+// side by side in nearly one direction, their ends within the weld gap of one another.
 
 #include <cmath>
 #include <cstdint>
@@ -84,6 +85,23 @@ inline void Hub(Kvo3DrawBrush& db, int count) {
     const Point2 end(out.x - r * d.x, out.y - r * d.y);
     const Point2 rim(hub.x + (length + r) * d.x, hub.y + (length + r) * d.y);
     db.AppendSegment(k % 2 ? Segment(end, rim, 0, 0, -100.0f) : Segment(rim, end, 0, 0, -100.0f));
+  }
+}
+
+// `count` segments side by side in a band 1.5 pixels high, as hatching of short parallel strokes leaves them: each
+// about 10 pixels long, nearly level (turned by up to a fifth of a degree), pointing either way, so that every end
+// is within the weld gap of every end on its side of the band and no two pieces are alike. Their ends lie along a
+// slanted edge, half a pixel across the band (as where an outline clips the hatching), or with `scattered`, each
+// staggered by up to half a pixel at random.
+inline void Parallel(Kvo3DrawBrush& db, int count, bool scattered = false) {
+  for (int k = 0; k < count; ++k) {
+    const float t = static_cast<float>(k) / static_cast<float>(count);
+    const float y = 60.0f + 1.5f * t;
+    const float turn = 0.0035f * std::sin(7.0f * static_cast<float>(k));
+    const float stagger0 = scattered ? 0.5f * std::fmod(0.618034f * static_cast<float>(k), 1.0f) : 0.5f * t;
+    const float stagger1 = scattered ? 0.5f * std::fmod(0.414214f * static_cast<float>(k), 1.0f) : 0.3f * t;
+    const Point2 a(20.0f + stagger0, y), b(30.0f + stagger1, y + 10.0f * turn);
+    db.AppendSegment(k % 2 ? Segment(b, a, 0, 0, -100.0f) : Segment(a, b, 0, 0, -100.0f));
   }
 }
 

@@ -147,6 +147,34 @@ void FillLattice(Kvo3DrawBrush& db, std::uint32_t seed, int count, int nx = 5, i
   }
 }
 
+// `bundles` bundles of segments side by side, each in one direction turned a little per segment, pointing either
+// way, of lengths from a fraction of a pixel (re-aimed along their chains) to a dozen, their ends scattered across
+// a pixel or two, some continued by a segment from the same end point, on a few objects: crowds of ends in nearly
+// one direction with every kind of gap, side and turn, ties at scores of 1 with wide limits among them.
+void FillBundles(Kvo3DrawBrush& db, std::uint32_t seed, int bundles, int each) {
+  synthetic::Random rnd(seed);
+  for (int k = 0; k < bundles; ++k) {
+    const float angle = rnd.Uniform(0.0f, 6.2831853f);
+    const Point2 at(rnd.Uniform(20.0f, 60.0f), rnd.Uniform(20.0f, 60.0f));
+    const float spread = rnd.Uniform(0.2f, 2.5f), turn = rnd.Uniform(0.0f, 0.05f);
+    for (int s = 0; s < each; ++s) {
+      const float a = angle + rnd.Uniform(-turn, turn);
+      const Point2 d(std::cos(a), std::sin(a)), across(-std::sin(angle), std::cos(angle));
+      const float side = rnd.Uniform(0.0f, spread), along = rnd.Uniform(0.0f, 0.6f);
+      const float length = rnd.Chance(0.3f) ? rnd.Uniform(0.3f, 3.0f) : rnd.Uniform(3.0f, 12.0f);
+      const Point2 p0(at.x + across.x * side + d.x * along, at.y + across.y * side + d.y * along);
+      const Point2 p1(p0.x + d.x * length, p0.y + d.y * length);
+      const std::int32_t instance = static_cast<std::int32_t>(rnd.Next() % 3);
+      db.AppendSegment(rnd.Chance(0.5f) ? coincident::Segment(p0, p1, instance, instance, -100.0f)
+                                        : coincident::Segment(p1, p0, instance, instance, -100.0f));
+      if (rnd.Chance(0.15f)) {
+        const Point2 p2(p1.x + d.x * length, p1.y + d.y * length);
+        db.AppendSegment(coincident::Segment(p1, p2, instance, instance, -100.0f));
+      }
+    }
+  }
+}
+
 TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
   struct Case {
     const char* name;
@@ -186,6 +214,12 @@ TEST_F(WeldCoincideTest, CrowdsOfCoincidingEndsWeldAsThePlainPassesDo) {
       {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 400, 4, 6); }},
       // Each piece a class of its own, every end at the hub near every other: the best offers decide.
       {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 500); }},
+      // Ends side by side in nearly one direction, each piece a class of its own: searched through a tree.
+      {"parallel", [](Kvo3DrawBrush& d) { coincident::Parallel(d, 400); }},
+      {"parallel scattered", [](Kvo3DrawBrush& d) { coincident::Parallel(d, 400, true); }},
+      {"bundles 1", [](Kvo3DrawBrush& d) { FillBundles(d, 1, 3, 150); }},
+      {"bundles 2", [](Kvo3DrawBrush& d) { FillBundles(d, 2, 2, 300); }},
+      {"bundles 3", [](Kvo3DrawBrush& d) { FillBundles(d, 3, 6, 80); }},
   };
   for (const Case& c : cases) {
     Refill();
@@ -235,6 +269,7 @@ TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
     const char* name;
     std::function<void(Kvo3DrawBrush&)> fill;
     Search taken;
+    int fewer = 4;  // by best offers, the offers are this many times fewer than the plain passes' at least
   };
   const Case cases[] = {
       {"near axis, classes of about 4", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 1500, 6, 40); },
@@ -257,6 +292,9 @@ TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
        },
        Search::kNearest},
       {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 1500); }, Search::kNearest},
+      // Side by side in nearly one direction: by angle every end would look at every other, twice the plain
+      // passes' offers.
+      {"parallel", [](Kvo3DrawBrush& d) { coincident::Parallel(d, 3000); }, Search::kNearest, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +322,7 @@ TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
     // offers counts the pairs it scores.
     if (c.taken == Search::kNearest) {
       EXPECT_GT(byDefault.byBestOffers, 0);
-      EXPECT_LT(byDefault.offers, plain.offers / 4);
+      EXPECT_LT(byDefault.offers, plain.offers / c.fewer);
     } else {
       EXPECT_EQ(byDefault.byBestOffers, 0);
       EXPECT_EQ(byDefault.offers, (c.taken == Search::kStreams ? streamed : plain).offers);
@@ -317,6 +355,7 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads)
   const Case cases[] = {
       {"near axis", [](Kvo3DrawBrush& d) { coincident::NearAxis(d, 2600, 9, 10); }, Search::kStreams},
       {"hub", [](Kvo3DrawBrush& d) { coincident::Hub(d, 2600); }, Search::kNearest},
+      {"parallel", [](Kvo3DrawBrush& d) { coincident::Parallel(d, 2600); }, Search::kNearest},
   };
   WorkerPool eight(8);
   float settings[kWeldSettingCount];
@@ -352,6 +391,23 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   welder.JoinEnds();
   EXPECT_GT(welder.MostHeld(), 10000u);
   EXPECT_LT(welder.MostHeld(), 400000u);
+}
+
+// Ends side by side in nearly one direction: each end's search through the tree looks at a share of the others
+// that shrinks as they grow (by angle, every end looks at all of them, 16 times as many for 4 times the ends).
+TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 0}, settings);
+  std::int64_t offers[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    Refill();
+    coincident::Parallel(db, k == 0 ? 2000 : 8000);
+    const Outcome o = Weld(db, settings, Search::kNearest);
+    EXPECT_EQ(o.byBestOffers, 3);
+    offers[k] = o.offers;
+  }
+  EXPECT_LT(offers[1], 10 * offers[0]) << offers[0] << " then " << offers[1];
+  EXPECT_LT(offers[1], 8000ll * 8000 / 4);
 }
 
 }  // namespace
