@@ -305,6 +305,7 @@ void LineBucketIndex::Grid::Cover(float width, float height, float cellPixels, i
 
 void LineBucketIndex::Clear() {
   built_ = false;
+  groupWalk_ = false;
   anyHiddenMask_ = false;
   soleOwner_ = nullptr;
   std::vector<const FaceBucket*>().swap(buckets_);
@@ -1120,5 +1121,6 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     return false;
   }
   built_ = true;
+  groupWalk_ = blockAt_.empty();
   return true;
 }

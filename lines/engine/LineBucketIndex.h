@@ -130,7 +130,7 @@ class LineBucketIndex {
   // Blocks of such groups (BlockBounds) are put to the same questions first, with bounds that hold all their groups'
   // (whatever the number of their faces filed at m), and a block passed over gives none of its groups.
   template <class Visit, class Pass>
-  [[gnu::always_inline]] bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
+  bool ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const;
 
   // Only a group of at least this many faces keeps its GroupPlanes and GroupOutline (when they lie over one another,
   // as in a fan of faces about one axis; see LineBucketIndex.cpp), and the planes are asked for at a point under this
@@ -184,23 +184,21 @@ class LineBucketIndex {
     return hold;
   }
   // Calls found(group, faces) for each group with entries whose box holds m (the faces of its entries that do), in
-  // group order, until it answers true; answers whether it did. When blocks keep bounds, each block of groups with
-  // such an entry is first put to passed(bounds), and none of its groups is found when that answers true.
-  template <class Found, class Passed>
-  bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const;
-  template <bool kBlocks, class Found, class Passed>
-  [[gnu::always_inline]] bool WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const;
-  // The walk with blocks, out of line, so that a scene without them walks its groups as quickly as ever.
-  template <class Found, class Passed>
-  [[gnu::noinline]] bool WalkBlocks(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
-    return WalkGroups<true>(m, probe, found, passed);
-  }
+  // group order, until it answers true; answers whether it did. For an index whose blocks keep no bounds.
+  template <class Found>
+  bool ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const;
+  // ForEntriesAt for an index whose blocks keep bounds (or one not built), out of line, so that the walk of an index
+  // without them, inlined into its callers, is no larger for them: the groups with entries whose box holds m, in
+  // group order, each block of them first put to its bounds; a block passed over gives none of its groups.
+  template <class Visit, class Pass>
+  [[gnu::noinline]] bool ForEntriesInBlocks(const Point2& m, Visit& visit, const Pass& pass) const;
   // Gives visit the faces of group (some of `faces`) that may lie under m, bucket by bucket, unless pass passes over
   // the group or m lies outside its outline (asked when kept, that is when some group keeps bounds); whether visit
-  // answered true.
-  template <class Visit, class Pass>
-  [[gnu::always_inline]] bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe,
-                                        bool kept, Visit& visit, const Pass& pass) const;
+  // answered true. kInBlocks: for the walk with blocks (which some group keeps bounds for, so kept is true), an
+  // instantiation of its own, so that each walk has its own to inline.
+  template <bool kInBlocks, class Visit, class Pass>
+  bool GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept, Visit& visit,
+                 const Pass& pass) const;
   // Bounds over a block of kBlockGroups consecutive groups whose every group keeps its outline (faces over one
   // another, as in a fan): the range of their groups' depths (a group's bound that is not a number taken as the
   // widest), the outline of all their faces and, when their normals lie near one another, the bounds of all their
@@ -286,6 +284,8 @@ class LineBucketIndex {
   bool MakeBlock(std::size_t b, BlockBounds& out) const;
 
   bool built_ = false;
+  // Built, and no block keeps bounds: ForEntriesAt walks the cells' lists group by group.
+  bool groupWalk_ = false;
   bool anyHiddenMask_ = false;
   const LineSceneObject* soleOwner_ = nullptr;
   std::vector<const FaceBucket*> buckets_;  // every indexed bucket, in scan order
@@ -340,14 +340,14 @@ bool LineBucketIndex::PassedByBounds(std::uint8_t keeps, std::uint32_t group, st
   return false;
 }
 
-template <class Visit, class Pass>
-inline bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe,
-                                       bool kept, Visit& visit, const Pass& pass) const {
+template <bool kInBlocks, class Visit, class Pass>
+bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces, const Point2& m, __m128 probe, bool kept,
+                                Visit& visit, const Pass& pass) const {
   if constexpr (!std::is_same_v<Pass, PassNone>) {
     const auto& [zmin, zmax] = groupDepths_[group];
     if (pass.Depths(zmin, zmax)) return false;
   }
-  if (kept)
+  if (kInBlocks || kept)
     if (const std::uint8_t keeps = groupKeeps_[group]; keeps != 0 && PassedByBounds(keeps, group, faces, probe, pass))
       return false;
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -377,15 +377,41 @@ inline bool LineBucketIndex::GiveGroup(std::uint32_t group, std::uint32_t faces,
   return bits != 0 && give();
 }
 
-template <class Found, class Passed>
-bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found, Passed&& passed) const {
+template <class Found>
+bool LineBucketIndex::ForGroupsAt(const Point2& m, __m128 probe, Found&& found) const {
   // No bucket's box holds a point that is not a number: the scan finds nothing for it.
-  if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
-  return blockAt_.empty() ? WalkGroups<false>(m, probe, found, passed) : WalkBlocks(m, probe, found, passed);
+  if (std::isnan(m.x) || std::isnan(m.y)) return false;
+  const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
+  const Entry* fine = fineEntries_.data() + fineStart_[f];
+  const Entry* fineEnd = fineEntries_.data() + fineStart_[f + 1];
+  const Entry* coarse = coarseEntries_.data() + coarseStart_[c];
+  const Entry* coarseEnd = coarseEntries_.data() + coarseStart_[c + 1];
+  const Entry* every = everywhere_.data();
+  const Entry* everyEnd = every + everywhere_.size();
+  // The three lists merged in group order; a group in several gives the union of its faces.
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  for (;;) {
+    while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
+    while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
+    while (every != everyEnd && !Holds(every->box, probe)) ++every;
+    const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
+    const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
+    const std::uint32_t d = every != everyEnd ? every->group : kNone;
+    const std::uint32_t group = std::min(a, std::min(b, d));
+    if (group == kNone) return false;
+    std::uint32_t faces = 0;
+    if (a == group) faces |= (fine++)->faces;
+    if (b == group) faces |= (coarse++)->faces;
+    if (d == group) faces |= (every++)->faces;
+    if (found(group, faces)) return true;
+  }
 }
 
-template <bool kBlocks, class Found, class Passed>
-inline bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& found, Passed& passed) const {
+template <class Visit, class Pass>
+bool LineBucketIndex::ForEntriesInBlocks(const Point2& m, Visit& visit, const Pass& pass) const {
+  // No bucket's box holds a point that is not a number: the scan finds nothing for it.
+  if (!built_ || std::isnan(m.x) || std::isnan(m.y)) return false;
+  const __m128 probe = Probe(m);
   const std::size_t f = fine_.CellAt(m), c = coarse_.CellAt(m);
   const Entry* const fineBase = fineEntries_.data();
   const Entry* const coarseBase = coarseEntries_.data();
@@ -395,8 +421,8 @@ inline bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& fo
   const Entry* coarseEnd = coarseBase + coarseStart_[c + 1];
   const Entry* every = everywhere_.data();
   const Entry* everyEnd = every + everywhere_.size();
-  // The next entry of a cell's list from e on whose box holds m; with blocks, the rest of a block's run whose boxes
-  // none holds m is passed over at once.
+  // The next entry of a cell's list from e on whose box holds m; the rest of a block's run whose boxes none holds m
+  // is passed over at once.
   auto nextHolding = [probe](const Entry*& e, const Entry* end, const Entry* base, const BlockRun* runs) {
     while (e != end) {
       const BlockRun& run = runs[e - base];
@@ -410,50 +436,42 @@ inline bool LineBucketIndex::WalkGroups(const Point2& m, __m128 probe, Found& fo
   };
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to passed
+  std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to their bounds
   for (;;) {
-    if constexpr (kBlocks) {
-      nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
-      nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
-    } else {
-      while (fine != fineEnd && !Holds(fine->box, probe)) ++fine;
-      while (coarse != coarseEnd && !Holds(coarse->box, probe)) ++coarse;
-    }
+    nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
+    nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
     while (every != everyEnd && !Holds(every->box, probe)) ++every;
     const std::uint32_t a = fine != fineEnd ? fine->group : kNone;
     const std::uint32_t b = coarse != coarseEnd ? coarse->group : kNone;
     const std::uint32_t d = every != everyEnd ? every->group : kNone;
     const std::uint32_t group = std::min(a, std::min(b, d));
     if (group == kNone) return false;
-    if constexpr (kBlocks) {
-      if (group >= blockEnd) {
-        const std::uint32_t block = group / kBlockGroups;
-        blockEnd = (block + 1) * kBlockGroups;
-        if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && passed(blockBounds_[at])) {
-          // An entry of the block starts the rest of its run.
-          if (fine != fineEnd && fine->group < blockEnd) fine = fineBase + fineRuns_[fine - fineBase].end;
-          if (coarse != coarseEnd && coarse->group < blockEnd)
-            coarse = coarseBase + coarseRuns_[coarse - coarseBase].end;
-          while (every != everyEnd && every->group < blockEnd) ++every;
-          continue;
-        }
+    if (group >= blockEnd) {
+      const std::uint32_t block = group / kBlockGroups;
+      blockEnd = (block + 1) * kBlockGroups;
+      if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && BlockPassed(blockBounds_[at], probe, pass)) {
+        // An entry of the block starts the rest of its run.
+        if (fine != fineEnd && fine->group < blockEnd) fine = fineBase + fineRuns_[fine - fineBase].end;
+        if (coarse != coarseEnd && coarse->group < blockEnd) coarse = coarseBase + coarseRuns_[coarse - coarseBase].end;
+        while (every != everyEnd && every->group < blockEnd) ++every;
+        continue;
       }
     }
     std::uint32_t faces = 0;
     if (a == group) faces |= (fine++)->faces;
     if (b == group) faces |= (coarse++)->faces;
     if (d == group) faces |= (every++)->faces;
-    if (found(group, faces)) return true;
+    if (GiveGroup<true>(group, faces, m, probe, true, visit, pass)) return true;
   }
 }
 
 template <class Visit, class Pass>
-inline bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
+bool LineBucketIndex::ForEntriesAt(const Point2& m, Visit&& visit, const Pass& pass) const {
+  if (!groupWalk_) [[unlikely]]
+    return ForEntriesInBlocks(m, visit, pass);
   const __m128 probe = Probe(m);
   const bool kept = anyKept_;
-  return ForGroupsAt(
-      m, probe,
-      [&](std::uint32_t group, std::uint32_t faces)
-          __attribute__((always_inline)) { return GiveGroup(group, faces, m, probe, kept, visit, pass); },
-      [&](const BlockBounds& bounds) { return BlockPassed(bounds, probe, pass); });
+  return ForGroupsAt(m, probe, [&](std::uint32_t group, std::uint32_t faces) {
+    return GiveGroup<false>(group, faces, m, probe, kept, visit, pass);
+  });
 }
