@@ -344,6 +344,79 @@ TEST_F(OutlineTest, BlocksOfAFanSeenFromALittleAbove) {
   Check(0.35f, 1024);
 }
 
+// One index built over a fan with blocks of groups beside a small fan, built again over the small fan alone (too few
+// groups for a block), and cleared: built again, it walks its groups as an index that never had blocks would, and
+// gives every face of the small fan that the scan of its buckets gives; cleared, it answers nothing.
+TEST_F(OutlineTest, AnIndexClearedAndBuiltAgainWithoutBlocks) {
+  ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
+  Matrix3 tm;
+  tm.RotateX(0.35f);
+  tm.RotateY(0.2f);
+  tm.Translate(Point3(1.5f, -0.5f, -90.0f));
+  frame.Add(Fan(1024, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
+  tm.Translate(Point3(4.0f, 1.0f, 0.0f));
+  frame.Add(Fan(64, 20.0f, 18.0f), tm, new scenetest::TwoSidedMtl);
+  LineScene& scene = TheLineScene();
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  const std::span<LineSceneObject> objects = scene.Objects();
+  ASSERT_EQ(objects.size(), 2u);
+  LineBucketIndex index;
+  ASSERT_TRUE(index.Build(objects, scene.GetWidth(), scene.GetHeight()));
+  EXPECT_GT(index.KeptBlocks(), 0u);
+  const LineSceneObject& small = objects[1];
+  const Point2* polygons = small.ClippedPolygons().data();
+  const std::int32_t* starts = small.PolygonStarts().data();
+  const int faces = small.Instance()->mesh->getNumFaces();
+  // Points at the small fan's corners, on its sides and anywhere over the image.
+  std::vector<Point2> points;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> along(0.0f, 1.0f);
+  for (int f = 0; f < faces; ++f) {
+    const Point2* p = polygons + starts[f];
+    for (int k = 0; k < 3; ++k) points.insert(points.end(), {p[k], p[k] + (p[(k + 1) % 3] - p[k]) * along(rng)});
+  }
+  for (int i = 0; i < 2000; ++i)
+    points.push_back(Point2(along(rng) * static_cast<float>(scene.GetWidth()),
+                            along(rng) * static_cast<float>(scene.GetHeight())));
+
+  objects[0].skip = true;
+  ASSERT_TRUE(index.Build(objects, scene.GetWidth(), scene.GetHeight()));
+  objects[0].skip = false;
+  EXPECT_EQ(index.KeptBlocks(), 0u);
+  auto holding = [&](const FaceBucket& b, std::uint32_t mask, const Point2& m, std::vector<int>& out) {
+    for (; mask != 0; mask &= mask - 1) {
+      const int f = b.firstFace + std::countr_zero(mask);
+      const Point2* p = polygons + starts[f];
+      if (PointInTriangle2D(m, p[0], p[1], p[2])) out.push_back(f);
+    }
+  };
+  std::vector<int> fast, plain;
+  long answered = 0;
+  for (const Point2& m : points) {
+    plain.clear();
+    for (const FaceBucket& b : small.Buckets())
+      if (b.screenBox.Contains(m)) holding(b, b.maskingFaces, m, plain);
+    fast.clear();
+    index.ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t mask) {
+      EXPECT_EQ(b.owner, &small);
+      if (b.screenBox.Contains(m)) holding(b, mask, m, fast);
+      return false;
+    });
+    std::sort(fast.begin(), fast.end());
+    std::sort(plain.begin(), plain.end());
+    ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
+    answered += static_cast<long>(plain.size());
+  }
+  EXPECT_GT(answered, static_cast<long>(faces));
+
+  index.Clear();
+  for (const Point2& m : points) {
+    bool visited = false;
+    index.ForEntriesAt(m, [&](const FaceBucket&, std::uint32_t) { return visited = true; });
+    ASSERT_FALSE(visited) << "point (" << m.x << ", " << m.y << ")";
+  }
+}
+
 }  // namespace
 
 // The plane bounds against the crossing test itself (DotProd of the normal with the ray's two points and with the
