@@ -7,6 +7,10 @@
 #include <functional>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/util/WorkerPool.h"
 #include "lines/engine/StrokeWelder.h"
 
@@ -79,11 +83,17 @@ constexpr std::size_t kCrowdSample = 16;
 // for its best offer.
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
-constexpr std::uint32_t kNearLeaf = 8;
+constexpr std::uint32_t kNearLeaf = 32;
 // A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
 constexpr double kNarrow = 0.05;
 constexpr std::size_t kNarrowShare = 4;
 constexpr double kPi = 3.14159265358979323846;
+// Where the far points' distance, or the pieces' lengths, are below this, the bounds assume nothing of the side
+// factor: the pass's float products of them may come to 0, which leaves the factor out.
+constexpr double kNoSide = 1e-15;
+// The lesser and the greater of two doubles, by value.
+inline double Least(double l, double r) { return r < l ? r : l; }
+inline double Most(double l, double r) { return l < r ? r : l; }
 
 }  // namespace
 
@@ -854,7 +864,7 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   // F - 1 is 8 (|d x eG| lG + |d x eM| lM) / ((lG + lM) |d|), a share of at most 1 that is least and most at
   // either end of the range of lM (and 0 where the far points meet).
   double sideMin = 0.0, sideMax = 1.0;
-  if (dMax > 0.0) {
+  if (dMin > kNoSide && lengthG + node.lengthMin > kNoSide) {
     sideMin = INFINITY;
     for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
       const double spread = (lengthG + lengthM) * dMax;
@@ -883,6 +893,91 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   return bound * (1.0 - 1e-5) - 1e-7;
 }
 
+void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a,
+                              double* out) const {
+  // NearBound for a node of each end of nearEnds_[lo .. hi) alone, whose ranges are points: the pairing's score
+  // less the same margins. The ends' data is read side by side and without branches, two ends at a time where the
+  // processor has the instructions for it.
+  const std::size_t g = x >> 1;
+  const double px = point_[x].x, py = point_[x].y, fx = point_[x ^ 1].x, fy = point_[x ^ 1].y;
+  const double sign = (x & 1) ? -1.0 : 1.0;
+  const double ex = sign * dir_[g].x, ey = sign * dir_[g].y, lengthG = length_[g];
+  const double over = 1.0 / double(b), turnScale = double(a) * (1.0 - 1e-6);
+  const NearEnd* ends = nearLeaf_.data() + lo;
+  const std::uint32_t count = hi - lo;
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  // Two ends at a time, the same steps as below.
+  {
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), noSide = _mm_set1_pd(kNoSide);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py), vfx = _mm_set1_pd(fx), vfy = _mm_set1_pd(fy);
+    const __m128d vex = _mm_set1_pd(ex), vey = _mm_set1_pd(ey), vlengthG = _mm_set1_pd(lengthG);
+    auto pair = [](float l, float r) { return _mm_set_pd(double(r), double(l)); };
+    for (; k + 2 <= count; k += 2) {
+      const NearEnd& e0 = ends[k];
+      const NearEnd& e1 = ends[k + 1];
+      const __m128d gx = _mm_sub_pd(vpx, pair(e0.joint.x, e1.joint.x));
+      const __m128d gy = _mm_sub_pd(vpy, pair(e0.joint.y, e1.joint.y));
+      const __m128d gap =
+          _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy))), _mm_set1_pd(over));
+      const __m128d dx = _mm_sub_pd(vfx, pair(e0.far.x, e1.far.x));
+      const __m128d dy = _mm_sub_pd(vfy, pair(e0.far.y, e1.far.y));
+      const __m128d far = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+      const __m128d lengthM = pair(e0.length, e1.length);
+      const __m128d wx = pair(e0.away.x, e1.away.x), wy = pair(e0.away.y, e1.away.y);
+      const __m128d lengths = _mm_add_pd(vlengthG, lengthM);
+      const __m128d side = _mm_and_pd(_mm_cmpgt_pd(far, noSide), _mm_cmpgt_pd(lengths, noSide));
+      const __m128d crossG = _mm_and_pd(magnitude, _mm_sub_pd(_mm_mul_pd(dx, vey), _mm_mul_pd(dy, vex)));
+      const __m128d crossM = _mm_and_pd(magnitude, _mm_sub_pd(_mm_mul_pd(dx, wy), _mm_mul_pd(dy, wx)));
+      const __m128d share = _mm_div_pd(_mm_add_pd(_mm_mul_pd(crossG, vlengthG), _mm_mul_pd(crossM, lengthM)),
+                                       _mm_max_pd(_mm_mul_pd(lengths, far), _mm_set1_pd(1e-30)));
+      const __m128d sideMin = _mm_and_pd(
+          side, _mm_max_pd(zero, _mm_sub_pd(_mm_mul_pd(share, _mm_set1_pd(1.0 - 1e-4)), _mm_set1_pd(1e-5))));
+      const __m128d sideMax = _mm_or_pd(
+          _mm_and_pd(side, _mm_min_pd(one, _mm_add_pd(_mm_mul_pd(share, _mm_set1_pd(1.0 + 1e-4)), _mm_set1_pd(1e-5)))),
+          _mm_andnot_pd(side, one));
+      const __m128d eight = _mm_set1_pd(8.0);
+      const __m128d q0Min =
+          _mm_mul_pd(_mm_mul_pd(gap, _mm_add_pd(one, _mm_mul_pd(eight, sideMin))), _mm_set1_pd(1.0 - 1e-5));
+      const __m128d q0Max = _mm_add_pd(
+          _mm_mul_pd(_mm_mul_pd(gap, _mm_add_pd(one, _mm_mul_pd(eight, sideMax))), _mm_set1_pd(1.0 + 1e-5)),
+          _mm_set1_pd(1e-6));
+      const __m128d dot = _mm_add_pd(_mm_mul_pd(vex, wx), _mm_mul_pd(vey, wy));
+      const __m128d turn =
+          _mm_mul_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_add_pd(one, dot), _mm_set1_pd(2e-6))), _mm_set1_pd(turnScale));
+      const __m128d low = _mm_min_pd(q0Min, one), top = _mm_min_pd(q0Max, one);
+      const __m128d below = _mm_min_pd(_mm_add_pd(low, _mm_mul_pd(turn, _mm_sub_pd(one, low))),
+                                       _mm_add_pd(top, _mm_mul_pd(turn, _mm_sub_pd(one, top))));
+      _mm_storeu_pd(out + k, _mm_sub_pd(_mm_mul_pd(_mm_max_pd(q0Min, below), _mm_set1_pd(1.0 - 1e-5)),
+                                        _mm_set1_pd(1e-7)));
+    }
+  }
+#endif
+  for (; k < count; ++k) {
+    const NearEnd& e = ends[k];
+    const double gx = px - e.joint.x, gy = py - e.joint.y;
+    const double gap = std::sqrt(gx * gx + gy * gy) * over;
+    const double dx = fx - e.far.x, dy = fy - e.far.y;
+    const double far = std::sqrt(dx * dx + dy * dy);
+    const double lengthM = e.length;
+    // Without a side factor (side 0) the share may be anything from 0 to 1.
+    const double side = double(far > kNoSide) * double(lengthG + lengthM > kNoSide);
+    const double share = (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * e.away.y - dy * e.away.x) * lengthM) /
+                         Most((lengthG + lengthM) * far, 1e-30);
+    const double sideMin = side * Most(0.0, share * (1.0 - 1e-4) - 1e-5);
+    const double sideMax = 1.0 - side * (1.0 - Least(1.0, share * (1.0 + 1e-4) + 1e-5));
+    const double q0Min = gap * (1.0 + 8.0 * sideMin) * (1.0 - 1e-5);
+    const double q0Max = gap * (1.0 + 8.0 * sideMax) * (1.0 + 1e-5) + 1e-6;
+    const double turn = Most(0.0, 1.0 + (ex * e.away.x + ey * e.away.y) - 2e-6) * turnScale;
+    // The score is q0 from 1 on and q0 + T (1 - q0) below, linear in q0 on either side: least at q0Min, or where
+    // the range of q0 below 1 starts or ends.
+    const double low = Least(q0Min, 1.0), top = Least(q0Max, 1.0);
+    const double below = Least(low + turn * (1.0 - low), top + turn * (1.0 - top));
+    out[k] = Most(q0Min, below) * (1.0 - 1e-5) - 1e-7;
+  }
+}
+
 std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
                                      std::vector<Offer>& out) const {
   const Box& box = endBox_[x];
@@ -894,6 +989,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
   std::vector<std::tuple<double, double, std::int32_t>> heap;
+  double leafBounds[kNearLeaf];
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -959,7 +1055,17 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
           if (bound > double(cut)) continue;
           const NearNode& node = nearNodes_[static_cast<std::size_t>(k)];
           if (node.left < 0) {
-            for (std::uint32_t t = node.lo; t < node.hi; ++t) consider(nearEnds_[t]);
+            // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
+            // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer
+            // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
+            LeafBounds(x, node.lo, node.hi, b, a, leafBounds);
+            for (std::uint32_t t = node.lo; t < node.hi; ++t) {
+              if (leafBounds[t - node.lo] > double(cut)) {
+                ++looked;
+                continue;
+              }
+              consider(nearEnds_[t]);
+            }
             continue;
           }
           for (const std::int32_t child : {node.left, node.right})
@@ -1023,6 +1129,7 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
   nearRoot_.clear();
   nearAngle_.resize(cellEnds_.size());
   nearEnds_.resize(cellEnds_.size());
+  nearLeaf_.resize(cellEnds_.size());
   std::uint64_t budget = 16 * std::uint64_t{cellEnds_.size()};
   std::vector<std::pair<double, std::int32_t>> byAngle;
   for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -1059,6 +1166,14 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
                             ? BuildNearTree(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
                                             9.0 / double(b), 2.0 * std::min(double(a), 1e3))
                             : -1);
+    if (nearRoot_.back() >= 0) {
+      for (std::size_t k = from; k < to; ++k) {
+        const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
+        const Point2 d = dir_[y >> 1];
+        const float sign = (y & 1) ? -1.0f : 1.0f;
+        nearLeaf_[k] = NearEnd{point_[y], point_[y ^ 1], Point2(sign * d.x, sign * d.y), length_[y >> 1]};
+      }
+    }
   }
   StopIfAborted();
 
