@@ -91,9 +91,6 @@ constexpr double kPi = 3.14159265358979323846;
 // Where the far points' distance, or the pieces' lengths, are below this, the bounds assume nothing of the side
 // factor: the pass's float products of them may come to 0, which leaves the factor out.
 constexpr double kNoSide = 1e-15;
-// The lesser and the greater of two doubles, by value.
-inline double Least(double l, double r) { return r < l ? r : l; }
-inline double Most(double l, double r) { return l < r ? r : l; }
 
 }  // namespace
 
@@ -894,87 +891,84 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
 }
 
 void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a,
-                              double* out) const {
+                              float* out) const {
   // NearBound for a node of each end of nearEnds_[lo .. hi) alone, whose ranges are points: the pairing's score
-  // less the same margins. The ends' data is read side by side and without branches, two ends at a time where the
-  // processor has the instructions for it.
-  const std::size_t g = x >> 1;
-  const double px = point_[x].x, py = point_[x].y, fx = point_[x ^ 1].x, fy = point_[x ^ 1].y;
-  const double sign = (x & 1) ? -1.0 : 1.0;
-  const double ex = sign * dir_[g].x, ey = sign * dir_[g].y, lengthG = length_[g];
-  const double over = 1.0 / double(b), turnScale = double(a) * (1.0 - 1e-6);
-  const NearEnd* ends = nearLeaf_.data() + lo;
+  // less the same margins. It is found in floats, whose rounding here is as small as the scoring's (a few times
+  // 1e-7 of each term, with no sums of terms of either sign but the crosses and the cosine, whose margins are
+  // absolute), and the margins are many times both. The ends' data is read side by side and without branches,
+  // four ends at a time where the processor has the instructions for it.
+  const std::size_t g = x >> 1, n = nearEnds_.size();
+  const float px = point_[x].x, py = point_[x].y, fx = point_[x ^ 1].x, fy = point_[x ^ 1].y;
+  const float sign = (x & 1) ? -1.0f : 1.0f;
+  const float ex = sign * dir_[g].x, ey = sign * dir_[g].y, lengthG = length_[g];
+  const float over = 1.0f / b, turnScale = a * (1.0f - 1e-6f);
+  const float* jointX = nearLeaf_.data() + lo;
+  const float *jointY = jointX + n, *farX = jointY + n, *farY = farX + n, *awayX = farY + n, *awayY = awayX + n;
+  const float* lengthM = awayY + n;
   const std::uint32_t count = hi - lo;
+  constexpr float kNoSideF = static_cast<float>(kNoSide);
   std::uint32_t k = 0;
 #if defined(__SSE2__)
-  // Two ends at a time, the same steps as below.
+  // Four ends at a time, the same steps as below.
   {
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), noSide = _mm_set1_pd(kNoSide);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
-    const __m128d vpx = _mm_set1_pd(px), vpy = _mm_set1_pd(py), vfx = _mm_set1_pd(fx), vfy = _mm_set1_pd(fy);
-    const __m128d vex = _mm_set1_pd(ex), vey = _mm_set1_pd(ey), vlengthG = _mm_set1_pd(lengthG);
-    auto pair = [](float l, float r) { return _mm_set_pd(double(r), double(l)); };
-    for (; k + 2 <= count; k += 2) {
-      const NearEnd& e0 = ends[k];
-      const NearEnd& e1 = ends[k + 1];
-      const __m128d gx = _mm_sub_pd(vpx, pair(e0.joint.x, e1.joint.x));
-      const __m128d gy = _mm_sub_pd(vpy, pair(e0.joint.y, e1.joint.y));
-      const __m128d gap =
-          _mm_mul_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(gx, gx), _mm_mul_pd(gy, gy))), _mm_set1_pd(over));
-      const __m128d dx = _mm_sub_pd(vfx, pair(e0.far.x, e1.far.x));
-      const __m128d dy = _mm_sub_pd(vfy, pair(e0.far.y, e1.far.y));
-      const __m128d far = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-      const __m128d lengthM = pair(e0.length, e1.length);
-      const __m128d wx = pair(e0.away.x, e1.away.x), wy = pair(e0.away.y, e1.away.y);
-      const __m128d lengths = _mm_add_pd(vlengthG, lengthM);
-      const __m128d side = _mm_and_pd(_mm_cmpgt_pd(far, noSide), _mm_cmpgt_pd(lengths, noSide));
-      const __m128d crossG = _mm_and_pd(magnitude, _mm_sub_pd(_mm_mul_pd(dx, vey), _mm_mul_pd(dy, vex)));
-      const __m128d crossM = _mm_and_pd(magnitude, _mm_sub_pd(_mm_mul_pd(dx, wy), _mm_mul_pd(dy, wx)));
-      const __m128d share = _mm_div_pd(_mm_add_pd(_mm_mul_pd(crossG, vlengthG), _mm_mul_pd(crossM, lengthM)),
-                                       _mm_max_pd(_mm_mul_pd(lengths, far), _mm_set1_pd(1e-30)));
-      const __m128d sideMin = _mm_and_pd(
-          side, _mm_max_pd(zero, _mm_sub_pd(_mm_mul_pd(share, _mm_set1_pd(1.0 - 1e-4)), _mm_set1_pd(1e-5))));
-      const __m128d sideMax = _mm_or_pd(
-          _mm_and_pd(side, _mm_min_pd(one, _mm_add_pd(_mm_mul_pd(share, _mm_set1_pd(1.0 + 1e-4)), _mm_set1_pd(1e-5)))),
-          _mm_andnot_pd(side, one));
-      const __m128d eight = _mm_set1_pd(8.0);
-      const __m128d q0Min =
-          _mm_mul_pd(_mm_mul_pd(gap, _mm_add_pd(one, _mm_mul_pd(eight, sideMin))), _mm_set1_pd(1.0 - 1e-5));
-      const __m128d q0Max = _mm_add_pd(
-          _mm_mul_pd(_mm_mul_pd(gap, _mm_add_pd(one, _mm_mul_pd(eight, sideMax))), _mm_set1_pd(1.0 + 1e-5)),
-          _mm_set1_pd(1e-6));
-      const __m128d dot = _mm_add_pd(_mm_mul_pd(vex, wx), _mm_mul_pd(vey, wy));
-      const __m128d turn =
-          _mm_mul_pd(_mm_max_pd(zero, _mm_sub_pd(_mm_add_pd(one, dot), _mm_set1_pd(2e-6))), _mm_set1_pd(turnScale));
-      const __m128d low = _mm_min_pd(q0Min, one), top = _mm_min_pd(q0Max, one);
-      const __m128d below = _mm_min_pd(_mm_add_pd(low, _mm_mul_pd(turn, _mm_sub_pd(one, low))),
-                                       _mm_add_pd(top, _mm_mul_pd(turn, _mm_sub_pd(one, top))));
-      _mm_storeu_pd(out + k, _mm_sub_pd(_mm_mul_pd(_mm_max_pd(q0Min, below), _mm_set1_pd(1.0 - 1e-5)),
-                                        _mm_set1_pd(1e-7)));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), noSide = _mm_set1_ps(kNoSideF);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 vpx = _mm_set1_ps(px), vpy = _mm_set1_ps(py), vfx = _mm_set1_ps(fx), vfy = _mm_set1_ps(fy);
+    const __m128 vex = _mm_set1_ps(ex), vey = _mm_set1_ps(ey), vlengthG = _mm_set1_ps(lengthG);
+    for (; k + 4 <= count; k += 4) {
+      const __m128 gx = _mm_sub_ps(vpx, _mm_loadu_ps(jointX + k)), gy = _mm_sub_ps(vpy, _mm_loadu_ps(jointY + k));
+      const __m128 gap = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy))), _mm_set1_ps(over));
+      const __m128 dx = _mm_sub_ps(vfx, _mm_loadu_ps(farX + k)), dy = _mm_sub_ps(vfy, _mm_loadu_ps(farY + k));
+      const __m128 far = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+      const __m128 lm = _mm_loadu_ps(lengthM + k), wx = _mm_loadu_ps(awayX + k), wy = _mm_loadu_ps(awayY + k);
+      const __m128 lengths = _mm_add_ps(vlengthG, lm);
+      const __m128 side = _mm_and_ps(_mm_cmpgt_ps(far, noSide), _mm_cmpgt_ps(lengths, noSide));
+      const __m128 crossG = _mm_and_ps(magnitude, _mm_sub_ps(_mm_mul_ps(dx, vey), _mm_mul_ps(dy, vex)));
+      const __m128 crossM = _mm_and_ps(magnitude, _mm_sub_ps(_mm_mul_ps(dx, wy), _mm_mul_ps(dy, wx)));
+      const __m128 share = _mm_div_ps(_mm_add_ps(_mm_mul_ps(crossG, vlengthG), _mm_mul_ps(crossM, lm)),
+                                      _mm_max_ps(_mm_mul_ps(lengths, far), _mm_set1_ps(1e-30f)));
+      const __m128 sideMin = _mm_and_ps(
+          side, _mm_max_ps(zero, _mm_sub_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f - 1e-4f)), _mm_set1_ps(1e-5f))));
+      const __m128 sideMax = _mm_or_ps(
+          _mm_and_ps(side, _mm_min_ps(one, _mm_add_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f + 1e-4f)), _mm_set1_ps(1e-5f)))),
+          _mm_andnot_ps(side, one));
+      const __m128 eight = _mm_set1_ps(8.0f);
+      const __m128 q0Min =
+          _mm_mul_ps(_mm_mul_ps(gap, _mm_add_ps(one, _mm_mul_ps(eight, sideMin))), _mm_set1_ps(1.0f - 1e-5f));
+      const __m128 q0Max = _mm_add_ps(
+          _mm_mul_ps(_mm_mul_ps(gap, _mm_add_ps(one, _mm_mul_ps(eight, sideMax))), _mm_set1_ps(1.0f + 1e-5f)),
+          _mm_set1_ps(1e-6f));
+      const __m128 dot = _mm_add_ps(_mm_mul_ps(vex, wx), _mm_mul_ps(vey, wy));
+      const __m128 turn =
+          _mm_mul_ps(_mm_max_ps(zero, _mm_sub_ps(_mm_add_ps(one, dot), _mm_set1_ps(2e-6f))), _mm_set1_ps(turnScale));
+      const __m128 low = _mm_min_ps(q0Min, one), top = _mm_min_ps(q0Max, one);
+      const __m128 below = _mm_min_ps(_mm_add_ps(low, _mm_mul_ps(turn, _mm_sub_ps(one, low))),
+                                      _mm_add_ps(top, _mm_mul_ps(turn, _mm_sub_ps(one, top))));
+      _mm_storeu_ps(out + k, _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)),
+                                        _mm_set1_ps(1e-7f)));
     }
   }
 #endif
   for (; k < count; ++k) {
-    const NearEnd& e = ends[k];
-    const double gx = px - e.joint.x, gy = py - e.joint.y;
-    const double gap = std::sqrt(gx * gx + gy * gy) * over;
-    const double dx = fx - e.far.x, dy = fy - e.far.y;
-    const double far = std::sqrt(dx * dx + dy * dy);
-    const double lengthM = e.length;
+    const float gx = px - jointX[k], gy = py - jointY[k];
+    const float gap = std::sqrt(gx * gx + gy * gy) * over;
+    const float dx = fx - farX[k], dy = fy - farY[k];
+    const float far = std::sqrt(dx * dx + dy * dy);
+    const float lengths = lengthG + lengthM[k];
     // Without a side factor (side 0) the share may be anything from 0 to 1.
-    const double side = double(far > kNoSide) * double(lengthG + lengthM > kNoSide);
-    const double share = (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * e.away.y - dy * e.away.x) * lengthM) /
-                         Most((lengthG + lengthM) * far, 1e-30);
-    const double sideMin = side * Most(0.0, share * (1.0 - 1e-4) - 1e-5);
-    const double sideMax = 1.0 - side * (1.0 - Least(1.0, share * (1.0 + 1e-4) + 1e-5));
-    const double q0Min = gap * (1.0 + 8.0 * sideMin) * (1.0 - 1e-5);
-    const double q0Max = gap * (1.0 + 8.0 * sideMax) * (1.0 + 1e-5) + 1e-6;
-    const double turn = Most(0.0, 1.0 + (ex * e.away.x + ey * e.away.y) - 2e-6) * turnScale;
+    const float side = float(far > kNoSideF) * float(lengths > kNoSideF);
+    const float share = (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * awayY[k] - dy * awayX[k]) * lengthM[k]) /
+                        std::max(lengths * far, 1e-30f);
+    const float sideMin = side * std::max(0.0f, share * (1.0f - 1e-4f) - 1e-5f);
+    const float sideMax = 1.0f - side * (1.0f - std::min(1.0f, share * (1.0f + 1e-4f) + 1e-5f));
+    const float q0Min = gap * (1.0f + 8.0f * sideMin) * (1.0f - 1e-5f);
+    const float q0Max = gap * (1.0f + 8.0f * sideMax) * (1.0f + 1e-5f) + 1e-6f;
+    const float turn = std::max(0.0f, 1.0f + (ex * awayX[k] + ey * awayY[k]) - 2e-6f) * turnScale;
     // The score is q0 from 1 on and q0 + T (1 - q0) below, linear in q0 on either side: least at q0Min, or where
     // the range of q0 below 1 starts or ends.
-    const double low = Least(q0Min, 1.0), top = Least(q0Max, 1.0);
-    const double below = Least(low + turn * (1.0 - low), top + turn * (1.0 - top));
-    out[k] = Most(q0Min, below) * (1.0 - 1e-5) - 1e-7;
+    const float low = std::min(q0Min, 1.0f), top = std::min(q0Max, 1.0f);
+    const float below = std::min(low + turn * (1.0f - low), top + turn * (1.0f - top));
+    out[k] = std::max(q0Min, below) * (1.0f - 1e-5f) - 1e-7f;
   }
 }
 
@@ -989,7 +983,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
   std::vector<std::tuple<double, double, std::int32_t>> heap;
-  double leafBounds[kNearLeaf];
+  float leafBounds[kNearLeaf];
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -1060,7 +1054,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
             // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
             LeafBounds(x, node.lo, node.hi, b, a, leafBounds);
             for (std::uint32_t t = node.lo; t < node.hi; ++t) {
-              if (leafBounds[t - node.lo] > double(cut)) {
+              if (leafBounds[t - node.lo] > cut) {
                 ++looked;
                 continue;
               }
@@ -1129,7 +1123,7 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
   nearRoot_.clear();
   nearAngle_.resize(cellEnds_.size());
   nearEnds_.resize(cellEnds_.size());
-  nearLeaf_.resize(cellEnds_.size());
+  nearLeaf_.resize(7 * cellEnds_.size());
   std::uint64_t budget = 16 * std::uint64_t{cellEnds_.size()};
   std::vector<std::pair<double, std::int32_t>> byAngle;
   for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -1167,11 +1161,14 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
                                             9.0 / double(b), 2.0 * std::min(double(a), 1e3))
                             : -1);
     if (nearRoot_.back() >= 0) {
+      const std::size_t n = nearEnds_.size();
       for (std::size_t k = from; k < to; ++k) {
         const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
         const Point2 d = dir_[y >> 1];
         const float sign = (y & 1) ? -1.0f : 1.0f;
-        nearLeaf_[k] = NearEnd{point_[y], point_[y ^ 1], Point2(sign * d.x, sign * d.y), length_[y >> 1]};
+        const float values[7] = {point_[y].x,     point_[y].y, point_[y ^ 1].x, point_[y ^ 1].y,
+                                 sign * d.x, sign * d.y,  length_[y >> 1]};
+        for (std::size_t c = 0; c < 7; ++c) nearLeaf_[c * n + k] = values[c];
       }
     }
   }
