@@ -1052,14 +1052,12 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
             // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
             // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer
             // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
+            // The bounds cost about what scoring one pair of pieces does for every four ends: each four count as
+            // one end looked at, and each end scored as one more.
             LeafBounds(x, node.lo, node.hi, b, a, leafBounds);
-            for (std::uint32_t t = node.lo; t < node.hi; ++t) {
-              if (leafBounds[t - node.lo] > cut) {
-                ++looked;
-                continue;
-              }
-              consider(nearEnds_[t]);
-            }
+            looked += (node.hi - node.lo + 3) / 4;
+            for (std::uint32_t t = node.lo; t < node.hi; ++t)
+              if (leafBounds[t - node.lo] <= cut) consider(nearEnds_[t]);
             continue;
           }
           for (const std::int32_t child : {node.left, node.right})
