@@ -890,8 +890,7 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   return bound * (1.0 - 1e-5) - 1e-7;
 }
 
-void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a,
-                              float* out) const {
+void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const {
   // NearBound for a node of each end of nearEnds_[lo .. hi) alone, whose ranges are points: the pairing's score
   // less the same margins. It is found in floats, whose rounding here is as small as the scoring's (a few times
   // 1e-7 of each term, with no sums of terms of either sign but the crosses and the cosine, whose margins are
@@ -930,7 +929,8 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
       const __m128 sideMin = _mm_and_ps(
           side, _mm_max_ps(zero, _mm_sub_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f - 1e-4f)), _mm_set1_ps(1e-5f))));
       const __m128 sideMax = _mm_or_ps(
-          _mm_and_ps(side, _mm_min_ps(one, _mm_add_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f + 1e-4f)), _mm_set1_ps(1e-5f)))),
+          _mm_and_ps(side,
+                     _mm_min_ps(one, _mm_add_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f + 1e-4f)), _mm_set1_ps(1e-5f)))),
           _mm_andnot_ps(side, one));
       const __m128 eight = _mm_set1_ps(8.0f);
       const __m128 q0Min =
@@ -944,8 +944,8 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
       const __m128 low = _mm_min_ps(q0Min, one), top = _mm_min_ps(q0Max, one);
       const __m128 below = _mm_min_ps(_mm_add_ps(low, _mm_mul_ps(turn, _mm_sub_ps(one, low))),
                                       _mm_add_ps(top, _mm_mul_ps(turn, _mm_sub_ps(one, top))));
-      _mm_storeu_ps(out + k, _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)),
-                                        _mm_set1_ps(1e-7f)));
+      _mm_storeu_ps(out + k,
+                    _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f)));
     }
   }
 #endif
@@ -957,8 +957,9 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
     const float lengths = lengthG + lengthM[k];
     // Without a side factor (side 0) the share may be anything from 0 to 1.
     const float side = float(far > kNoSideF) * float(lengths > kNoSideF);
-    const float share = (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * awayY[k] - dy * awayX[k]) * lengthM[k]) /
-                        std::max(lengths * far, 1e-30f);
+    const float share =
+        (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * awayY[k] - dy * awayX[k]) * lengthM[k]) /
+        std::max(lengths * far, 1e-30f);
     const float sideMin = side * std::max(0.0f, share * (1.0f - 1e-4f) - 1e-5f);
     const float sideMax = 1.0f - side * (1.0f - std::min(1.0f, share * (1.0f + 1e-4f) + 1e-5f));
     const float q0Min = gap * (1.0f + 8.0f * sideMin) * (1.0f - 1e-5f);
@@ -1164,8 +1165,8 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
         const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
         const Point2 d = dir_[y >> 1];
         const float sign = (y & 1) ? -1.0f : 1.0f;
-        const float values[7] = {point_[y].x,     point_[y].y, point_[y ^ 1].x, point_[y ^ 1].y,
-                                 sign * d.x, sign * d.y,  length_[y >> 1]};
+        const float values[7] = {point_[y].x, point_[y].y, point_[y ^ 1].x, point_[y ^ 1].y,
+                                 sign * d.x,  sign * d.y,  length_[y >> 1]};
         for (std::size_t c = 0; c < 7; ++c) nearLeaf_[c * n + k] = values[c];
       }
     }
