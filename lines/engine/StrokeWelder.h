@@ -66,8 +66,9 @@
 // in nearly one direction (strokes side by side), that order tells them apart little, and the cell's ends go into a
 // tree split by their points, their pieces' other end points and their directions instead: a node bounds the score
 // of any of its ends from the range of their gaps, of the side factor their other ends allow and of the turn, and an
-// end visits the nodes lowest bound first, passing over those above its best (or its level). Where the search looks
-// at more ends than the plain pass would scan, the pass offers each candidate pair after all.
+// end visits the nodes lowest bound first, passing over those above its best (or its level), and in a leaf bounds
+// each end's pairing alone the same way before it scores the pieces. Where the search looks at more ends than the
+// plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -396,6 +397,13 @@ class StrokeWelder {
   // The lowest score end x can be offered by an end of node k (as the plain pass scores the pair, less rounding);
   // hint: how far the middle of the node's gap terms lies from 1, to order nodes of equal bounds.
   double NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint) const;
+  // The ends of a tree's cells as its leaves read them, by position t in nearEnds_ (of size n): the point's x and
+  // y, the piece's other end point's, the direction away from the joint's and the piece's length, at c * n + t for
+  // c = 0 .. 6.
+  std::vector<float> nearLeaf_;
+  // For t in [lo, hi), the lowest score the pairing of end x with end nearEnds_[t] can have (as NearBound, of a
+  // node of that end alone) into out[t - lo].
+  void LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const;
   std::vector<float> nearScore_, nearLevel_;
   std::vector<std::uint32_t> nearFirst_;
   std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass

@@ -7,6 +7,10 @@
 #include <functional>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/util/WorkerPool.h"
 #include "lines/engine/StrokeWelder.h"
 
@@ -79,11 +83,14 @@ constexpr std::size_t kCrowdSample = 16;
 // for its best offer.
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
-constexpr std::uint32_t kNearLeaf = 8;
+constexpr std::uint32_t kNearLeaf = 32;
 // A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
 constexpr double kNarrow = 0.05;
 constexpr std::size_t kNarrowShare = 4;
 constexpr double kPi = 3.14159265358979323846;
+// Where the far points' distance, or the pieces' lengths, are below this, the bounds assume nothing of the side
+// factor: the pass's float products of them may come to 0, which leaves the factor out.
+constexpr double kNoSide = 1e-15;
 
 }  // namespace
 
@@ -854,7 +861,7 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   // F - 1 is 8 (|d x eG| lG + |d x eM| lM) / ((lG + lM) |d|), a share of at most 1 that is least and most at
   // either end of the range of lM (and 0 where the far points meet).
   double sideMin = 0.0, sideMax = 1.0;
-  if (dMax > 0.0) {
+  if (dMin > kNoSide && lengthG + node.lengthMin > kNoSide) {
     sideMin = INFINITY;
     for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
       const double spread = (lengthG + lengthM) * dMax;
@@ -883,6 +890,89 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   return bound * (1.0 - 1e-5) - 1e-7;
 }
 
+void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const {
+  // NearBound for a node of each end of nearEnds_[lo .. hi) alone, whose ranges are points: the pairing's score
+  // less the same margins. It is found in floats, whose rounding here is as small as the scoring's (a few times
+  // 1e-7 of each term, with no sums of terms of either sign but the crosses and the cosine, whose margins are
+  // absolute), and the margins are many times both. The ends' data is read side by side and without branches,
+  // four ends at a time where the processor has the instructions for it.
+  const std::size_t g = x >> 1, n = nearEnds_.size();
+  const float px = point_[x].x, py = point_[x].y, fx = point_[x ^ 1].x, fy = point_[x ^ 1].y;
+  const float sign = (x & 1) ? -1.0f : 1.0f;
+  const float ex = sign * dir_[g].x, ey = sign * dir_[g].y, lengthG = length_[g];
+  const float over = 1.0f / b, turnScale = a * (1.0f - 1e-6f);
+  const float* jointX = nearLeaf_.data() + lo;
+  const float *jointY = jointX + n, *farX = jointY + n, *farY = farX + n, *awayX = farY + n, *awayY = awayX + n;
+  const float* lengthM = awayY + n;
+  const std::uint32_t count = hi - lo;
+  constexpr float kNoSideF = static_cast<float>(kNoSide);
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  // Four ends at a time, the same steps as below.
+  {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), noSide = _mm_set1_ps(kNoSideF);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 vpx = _mm_set1_ps(px), vpy = _mm_set1_ps(py), vfx = _mm_set1_ps(fx), vfy = _mm_set1_ps(fy);
+    const __m128 vex = _mm_set1_ps(ex), vey = _mm_set1_ps(ey), vlengthG = _mm_set1_ps(lengthG);
+    for (; k + 4 <= count; k += 4) {
+      const __m128 gx = _mm_sub_ps(vpx, _mm_loadu_ps(jointX + k)), gy = _mm_sub_ps(vpy, _mm_loadu_ps(jointY + k));
+      const __m128 gap = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy))), _mm_set1_ps(over));
+      const __m128 dx = _mm_sub_ps(vfx, _mm_loadu_ps(farX + k)), dy = _mm_sub_ps(vfy, _mm_loadu_ps(farY + k));
+      const __m128 far = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+      const __m128 lm = _mm_loadu_ps(lengthM + k), wx = _mm_loadu_ps(awayX + k), wy = _mm_loadu_ps(awayY + k);
+      const __m128 lengths = _mm_add_ps(vlengthG, lm);
+      const __m128 side = _mm_and_ps(_mm_cmpgt_ps(far, noSide), _mm_cmpgt_ps(lengths, noSide));
+      const __m128 crossG = _mm_and_ps(magnitude, _mm_sub_ps(_mm_mul_ps(dx, vey), _mm_mul_ps(dy, vex)));
+      const __m128 crossM = _mm_and_ps(magnitude, _mm_sub_ps(_mm_mul_ps(dx, wy), _mm_mul_ps(dy, wx)));
+      const __m128 share = _mm_div_ps(_mm_add_ps(_mm_mul_ps(crossG, vlengthG), _mm_mul_ps(crossM, lm)),
+                                      _mm_max_ps(_mm_mul_ps(lengths, far), _mm_set1_ps(1e-30f)));
+      const __m128 sideMin = _mm_and_ps(
+          side, _mm_max_ps(zero, _mm_sub_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f - 1e-4f)), _mm_set1_ps(1e-5f))));
+      const __m128 sideMax = _mm_or_ps(
+          _mm_and_ps(side,
+                     _mm_min_ps(one, _mm_add_ps(_mm_mul_ps(share, _mm_set1_ps(1.0f + 1e-4f)), _mm_set1_ps(1e-5f)))),
+          _mm_andnot_ps(side, one));
+      const __m128 eight = _mm_set1_ps(8.0f);
+      const __m128 q0Min =
+          _mm_mul_ps(_mm_mul_ps(gap, _mm_add_ps(one, _mm_mul_ps(eight, sideMin))), _mm_set1_ps(1.0f - 1e-5f));
+      const __m128 q0Max = _mm_add_ps(
+          _mm_mul_ps(_mm_mul_ps(gap, _mm_add_ps(one, _mm_mul_ps(eight, sideMax))), _mm_set1_ps(1.0f + 1e-5f)),
+          _mm_set1_ps(1e-6f));
+      const __m128 dot = _mm_add_ps(_mm_mul_ps(vex, wx), _mm_mul_ps(vey, wy));
+      const __m128 turn =
+          _mm_mul_ps(_mm_max_ps(zero, _mm_sub_ps(_mm_add_ps(one, dot), _mm_set1_ps(2e-6f))), _mm_set1_ps(turnScale));
+      const __m128 low = _mm_min_ps(q0Min, one), top = _mm_min_ps(q0Max, one);
+      const __m128 below = _mm_min_ps(_mm_add_ps(low, _mm_mul_ps(turn, _mm_sub_ps(one, low))),
+                                      _mm_add_ps(top, _mm_mul_ps(turn, _mm_sub_ps(one, top))));
+      _mm_storeu_ps(out + k,
+                    _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f)));
+    }
+  }
+#endif
+  for (; k < count; ++k) {
+    const float gx = px - jointX[k], gy = py - jointY[k];
+    const float gap = std::sqrt(gx * gx + gy * gy) * over;
+    const float dx = fx - farX[k], dy = fy - farY[k];
+    const float far = std::sqrt(dx * dx + dy * dy);
+    const float lengths = lengthG + lengthM[k];
+    // Without a side factor (side 0) the share may be anything from 0 to 1.
+    const float side = float(far > kNoSideF) * float(lengths > kNoSideF);
+    const float share =
+        (std::fabs(dx * ey - dy * ex) * lengthG + std::fabs(dx * awayY[k] - dy * awayX[k]) * lengthM[k]) /
+        std::max(lengths * far, 1e-30f);
+    const float sideMin = side * std::max(0.0f, share * (1.0f - 1e-4f) - 1e-5f);
+    const float sideMax = 1.0f - side * (1.0f - std::min(1.0f, share * (1.0f + 1e-4f) + 1e-5f));
+    const float q0Min = gap * (1.0f + 8.0f * sideMin) * (1.0f - 1e-5f);
+    const float q0Max = gap * (1.0f + 8.0f * sideMax) * (1.0f + 1e-5f) + 1e-6f;
+    const float turn = std::max(0.0f, 1.0f + (ex * awayX[k] + ey * awayY[k]) - 2e-6f) * turnScale;
+    // The score is q0 from 1 on and q0 + T (1 - q0) below, linear in q0 on either side: least at q0Min, or where
+    // the range of q0 below 1 starts or ends.
+    const float low = std::min(q0Min, 1.0f), top = std::min(q0Max, 1.0f);
+    const float below = std::min(low + turn * (1.0f - low), top + turn * (1.0f - top));
+    out[k] = std::max(q0Min, below) * (1.0f - 1e-5f) - 1e-7f;
+  }
+}
+
 std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
                                      std::vector<Offer>& out) const {
   const Box& box = endBox_[x];
@@ -894,6 +984,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
   std::vector<std::tuple<double, double, std::int32_t>> heap;
+  float leafBounds[kNearLeaf];
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -959,7 +1050,15 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
           if (bound > double(cut)) continue;
           const NearNode& node = nearNodes_[static_cast<std::size_t>(k)];
           if (node.left < 0) {
-            for (std::uint32_t t = node.lo; t < node.hi; ++t) consider(nearEnds_[t]);
+            // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
+            // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer
+            // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
+            // The bounds cost about what scoring one pair of pieces does for every four ends: each four count as
+            // one end looked at, and each end scored as one more.
+            LeafBounds(x, node.lo, node.hi, b, a, leafBounds);
+            looked += (node.hi - node.lo + 3) / 4;
+            for (std::uint32_t t = node.lo; t < node.hi; ++t)
+              if (leafBounds[t - node.lo] <= cut) consider(nearEnds_[t]);
             continue;
           }
           for (const std::int32_t child : {node.left, node.right})
@@ -1023,6 +1122,7 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
   nearRoot_.clear();
   nearAngle_.resize(cellEnds_.size());
   nearEnds_.resize(cellEnds_.size());
+  nearLeaf_.resize(7 * cellEnds_.size());
   std::uint64_t budget = 16 * std::uint64_t{cellEnds_.size()};
   std::vector<std::pair<double, std::int32_t>> byAngle;
   for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -1059,6 +1159,17 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
                             ? BuildNearTree(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
                                             9.0 / double(b), 2.0 * std::min(double(a), 1e3))
                             : -1);
+    if (nearRoot_.back() >= 0) {
+      const std::size_t n = nearEnds_.size();
+      for (std::size_t k = from; k < to; ++k) {
+        const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
+        const Point2 d = dir_[y >> 1];
+        const float sign = (y & 1) ? -1.0f : 1.0f;
+        const float values[7] = {point_[y].x, point_[y].y, point_[y ^ 1].x, point_[y ^ 1].y,
+                                 sign * d.x,  sign * d.y,  length_[y >> 1]};
+        for (std::size_t c = 0; c < 7; ++c) nearLeaf_[c * n + k] = values[c];
+      }
+    }
   }
   StopIfAborted();
 
