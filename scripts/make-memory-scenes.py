@@ -2,11 +2,14 @@
 """Writes the two scenes the render's memory is measured on (too large to keep in the repository):
 
   reflect   a row of chrome spheres, each with its own cube of reflection views (the plug-in's reflection map over
-            the host's Reflect/Refract map, lines drawn into every view), over a floor, with a few boxes around
+            the host's Reflect/Refract map, lines drawn into every view), over a floor, with a few boxes around;
+            --noisy puts them in a closed room painted with noise, so that every pixel of every view differs from
+            its neighbours (the views' worst case)
   boxes     a field of equal unit boxes on a grid (8 vertices and 12 faces each); 504,000 make a file of ~62 MiB
 
 Usage:
-  scripts/make-memory-scenes.py reflect OUT.json [--spheres N] [--size S]   (default 11 spheres, views of 2048)
+  scripts/make-memory-scenes.py reflect OUT.json [--spheres N] [--size S] [--noisy]
+                                                                          (default 11 spheres, views of 2048)
   scripts/make-memory-scenes.py boxes OUT.json [--count N]                  (default 504,000 boxes)
 """
 import argparse
@@ -19,7 +22,7 @@ def zones(colours):
     return {"zone[%d].color" % i: c for i, c in enumerate(colours)}
 
 
-def reflect(out, spheres, size):
+def reflect(out, spheres, size, noisy):
     materials = [
         {"name": "Chrome", "class": "Korvo3_Material",
          "params": dict(zones([[0.05, 0.06, 0.08], [0.09, 0.1, 0.13], [0.13, 0.14, 0.18], [0.17, 0.18, 0.23]]),
@@ -36,6 +39,12 @@ def reflect(out, spheres, size):
         {"name": "Lamp", "object": {"class": "OmniLight"}, "position": [-150, -200, 260]},
         {"name": "Ground", "object": {"class": "Plane", "params": {"length": 900, "width": 900}}, "material": "Ground"},
     ]
+    if noisy:
+        materials.append({"name": "Painted", "class": "StdMat",
+                          "params": {"twoSided": True, "diffuseMap": {"class": "NoiseMap", "params": {"size": 0.5}}}})
+        nodes.append({"name": "Room", "object": {"class": "Box", "params": {"length": 900, "width": 900,
+                                                                            "height": 400}},
+                      "material": "Painted", "position": [0, 0, -1]})
     names = []
     for i in range(spheres):
         x = (i - (spheres - 1) / 2) * 60
@@ -79,9 +88,10 @@ def main():
     parser.add_argument("--spheres", type=int, default=11)
     parser.add_argument("--size", type=int, default=2048)
     parser.add_argument("--count", type=int, default=504000)
+    parser.add_argument("--noisy", action="store_true")
     args = parser.parse_args()
     if args.kind == "reflect":
-        reflect(args.out, args.spheres, args.size)
+        reflect(args.out, args.spheres, args.size, args.noisy)
     else:
         boxes(args.out, args.count)
     return 0
