@@ -63,14 +63,15 @@ std::uint8_t BitsFor(int n) {
   return 64;
 }
 
+// Every store, for ReleaseAll. Never destroyed: a map may go in another static object's destructor at exit.
 std::mutex& StoresLock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::vector<MapViewImages*>& Stores() {
-  static std::vector<MapViewImages*> stores;
-  return stores;
+  static auto* stores = new std::vector<MapViewImages*>;
+  return *stores;
 }
 
 }  // namespace
