@@ -12,6 +12,8 @@ namespace {
 constexpr int kSide = ViewImage::kTileSide;
 constexpr int kMaxPalette = 256;
 
+static_assert(sizeof(Color64) == sizeof(std::uint64_t));
+
 std::uint64_t Packed(const Color64& c) {
   std::uint64_t v = 0;
   std::memcpy(&v, &c, sizeof v);
@@ -53,7 +55,7 @@ class Palette {
   int count_ = 0;
 };
 
-// Bits per index for a tile of n distinct colours (n above kMaxPalette: 64, the pixels kept as they are).
+// Bits per index for a tile of n distinct colours, up to kMaxPalette (64 stands for the pixels kept as they are).
 std::uint8_t BitsFor(int n) {
   if (n <= 1) return 0;
   if (n <= 2) return 1;
@@ -108,6 +110,10 @@ bool ViewImage::Keep(const Bitmap& bm) {
         const auto n = static_cast<std::size_t>(w * h);
         Tile& t = tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
         t.bits = fits ? BitsFor(palette.Count()) : 64;
+        // A small tile at an edge may take less as it is than as colours and indices.
+        if (t.bits != 64 && static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + (n * t.bits + 7) / 8 >=
+                                n * sizeof(Color64))
+          t.bits = 64;
         t.colours = static_cast<std::uint32_t>(colours);
         t.indices = static_cast<std::uint32_t>(indices);
         if (t.bits == 64) {
