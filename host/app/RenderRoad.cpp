@@ -8,6 +8,7 @@
 #include "host/app/MapFiles.h"
 #include "host/sdk/Atmospheric.h"
 #include "host/sdk/Effect.h"
+#include "host/sdk/MapViewImages.h"
 #include "host/sdk/Notify.h"
 #include "host/sdk/RenderElement.h"
 #include "host/sdk/ShadeContext.h"
@@ -167,6 +168,8 @@ bool RenderRoad::Run(const RenderSettings& settings, const RoadOptions& options,
     ok = RenderOneFrame(f, setup, settings, options, error);
   }
   BroadcastNotification(NOTIFY_POST_RENDER);
+  // The views maps rendered serve this render's frames only: a later render builds its own.
+  MapViewImages::ReleaseAll();
   core_.SetRendOutputFolder(folderBefore);
   effects_.clear();
   return ok;

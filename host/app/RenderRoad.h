@@ -21,7 +21,8 @@
 //     place), the sink the finished frame; the elements' bitmaps are taken back (SetRenderBitmap(null)); the
 //     posted-message queue is pumped, as the host's user-interface loop would between frames;
 //   render end (NOTIFY_POST_RENDER) after the last frame, and also after a frame that failed or was aborted; the
-//   core's output folder is put back as it was.
+//   maps let go of the views they rendered (MapViewImages::ReleaseAll); the core's output folder is put back as it
+//   was.
 // Everything but the shading runs on the calling (user-interface) thread.
 //
 // Aborting: the core's abort flag (AbortRender, from any thread) is read before each frame, by every shading

@@ -93,13 +93,13 @@ BOOL FlatMirrorMap::HandleOwnViewPerturb() {
   return TRUE;
 }
 
-const Bitmap* FlatMirrorMap::Image(int nodeId) const {
-  const std::vector<Bitmap>* images = images_.Find(nodeId);
+const ViewImage* FlatMirrorMap::Image(int nodeId) const {
+  const std::vector<ViewImage>* images = images_.Find(nodeId);
   return images && !images->empty() && (*images)[0].Width() > 0 ? &(*images)[0] : nullptr;
 }
 
 AColor FlatMirrorMap::EvalColor(ShadeContext& sc) {
-  const Bitmap* image = Image(sc.NodeID());
+  const ViewImage* image = Image(sc.NodeID());
   if (!image) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
   Point2 uv, duv;
   sc.ScreenUV(uv, duv);
@@ -128,9 +128,10 @@ int FlatMirrorMap::BuildMaps(TimeValue, RenderMapsContext& rmc) {
   rmc.GetSubRendParams(srp);
   srp.doingMirror = TRUE;
   Point4 clip = PlaneInCamera(mirrored.camToWorld, n, d);
-  std::vector<Bitmap>* images = images_.Prepare(id, 1);
+  std::vector<ViewImage>* images = images_.Prepare(id, 1);
   if (!images) return 0;
-  if (!rmc.Render(&(*images)[0], mirrored, srp, &clip, 1)) {
+  Bitmap view;
+  if (!rmc.Render(&view, mirrored, srp, &clip, 1) || !(*images)[0].Keep(view)) {
     images_.Drop(id);
     return 0;
   }

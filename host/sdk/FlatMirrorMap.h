@@ -31,7 +31,7 @@ class FlatMirrorMap : public HostTexmap {
   int BuildMaps(TimeValue t, RenderMapsContext& rmc) override;
 
   // The image built for node render ID nodeId, or null.
-  const Bitmap* Image(int nodeId) const;
+  const ViewImage* Image(int nodeId) const;
 
  protected:
   void ReadParams(TimeValue t, Interval& valid) override;

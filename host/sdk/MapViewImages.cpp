@@ -1,13 +1,217 @@
 #include "host/sdk/MapViewImages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <new>
 
-std::vector<Bitmap>* MapViewImages::Prepare(int nodeId, int count) {
+namespace {
+
+constexpr int kSide = ViewImage::kTileSide;
+constexpr int kMaxPalette = 256;
+
+static_assert(sizeof(Color64) == sizeof(std::uint64_t));
+
+std::uint64_t Packed(const Color64& c) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, &c, sizeof v);
+  return v;
+}
+
+// The distinct colours of one tile in the order they first appear, up to kMaxPalette of them, through an open
+// hash table of twice that many slots.
+class Palette {
+ public:
+  void Reset() {
+    slots_.fill(kEmpty);
+    count_ = 0;
+  }
+  // The colour's place in the palette, added when new; -1 once the tile has more colours than a palette holds.
+  int Place(const Color64& c) {
+    const std::uint64_t key = Packed(c);
+    std::size_t s = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+    for (;;) {
+      const std::int16_t at = slots_[s];
+      if (at == kEmpty) {
+        if (count_ == kMaxPalette) return -1;
+        slots_[s] = static_cast<std::int16_t>(count_);
+        colours_[static_cast<std::size_t>(count_)] = c;
+        return count_++;
+      }
+      if (Packed(colours_[static_cast<std::size_t>(at)]) == key) return at;
+      s = (s + 1) & (slots_.size() - 1);
+    }
+  }
+  int Count() const { return count_; }
+  const Color64* Colours() const { return colours_.data(); }
+
+ private:
+  static constexpr int kBits = 9;
+  static constexpr std::int16_t kEmpty = -1;
+  std::array<std::int16_t, std::size_t{1} << kBits> slots_{};
+  std::array<Color64, kMaxPalette> colours_{};
+  int count_ = 0;
+};
+
+// Bits per index for a tile of n distinct colours, up to kMaxPalette (64 stands for the pixels kept as they are).
+std::uint8_t BitsFor(int n) {
+  if (n <= 1) return 0;
+  if (n <= 2) return 1;
+  if (n <= 4) return 2;
+  if (n <= 16) return 4;
+  if (n <= kMaxPalette) return 8;
+  return 64;
+}
+
+// Every store, for ReleaseAll. Never destroyed: a map may go in another static object's destructor at exit.
+std::mutex& StoresLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::vector<MapViewImages*>& Stores() {
+  static auto* stores = new std::vector<MapViewImages*>;
+  return *stores;
+}
+
+}  // namespace
+
+bool ViewImage::Keep(const Bitmap& bm) {
+  Clear();
+  const int width = bm.Width();
+  const int height = bm.Height();
+  if (width < 1 || height < 1) return true;
+  const int across = (width + kSide - 1) / kSide;
+  const int down = (height + kSide - 1) / kSide;
+  Color64 pixels[kSide * kSide];
+  Palette palette;
+  // One tile's pixels, row after row (w of them a row), and its palette; false when it has more colours than a
+  // palette holds.
+  auto readTile = [&](int tx, int ty, int& w, int& h) {
+    const int x0 = tx * kSide, y0 = ty * kSide;
+    w = std::min(kSide, width - x0);
+    h = std::min(kSide, height - y0);
+    for (int y = 0; y < h; ++y) bm.ReadRow64(y0 + y, x0, w, pixels + y * w);
+    palette.Reset();
+    for (int i = 0; i < w * h; ++i)
+      if (palette.Place(pixels[i]) < 0) return false;
+    return true;
+  };
+  try {
+    // First how much each tile takes, then the tiles filled into storage of exactly that size.
+    std::vector<Tile> tiles(static_cast<std::size_t>(across) * static_cast<std::size_t>(down));
+    std::size_t colours = 0, indices = 0;
+    for (int ty = 0; ty < down; ++ty)
+      for (int tx = 0; tx < across; ++tx) {
+        int w = 0, h = 0;
+        const bool fits = readTile(tx, ty, w, h);
+        const auto n = static_cast<std::size_t>(w * h);
+        Tile& t = tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
+        t.bits = fits ? BitsFor(palette.Count()) : 64;
+        // A small tile at an edge may take less as it is than as colours and indices.
+        if (t.bits != 64 && static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + (n * t.bits + 7) / 8 >=
+                                n * sizeof(Color64))
+          t.bits = 64;
+        t.colours = static_cast<std::uint32_t>(colours);
+        t.indices = static_cast<std::uint32_t>(indices);
+        if (t.bits == 64) {
+          colours += n;
+        } else {
+          colours += static_cast<std::size_t>(palette.Count());
+          indices += (n * t.bits + 7) / 8;
+        }
+      }
+    std::vector<Color64> keptColours(colours);
+    std::vector<std::uint8_t> keptIndices(indices);
+    for (int ty = 0; ty < down; ++ty)
+      for (int tx = 0; tx < across; ++tx) {
+        const Tile& t =
+            tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
+        int w = 0, h = 0;
+        readTile(tx, ty, w, h);
+        const int n = w * h;
+        Color64* out = keptColours.data() + t.colours;
+        if (t.bits == 64) {
+          std::copy(pixels, pixels + n, out);
+          continue;
+        }
+        std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
+        if (t.bits == 0) continue;
+        std::uint8_t* bytes = keptIndices.data() + t.indices;
+        for (int i = 0; i < n; ++i) {
+          const auto at = static_cast<unsigned>(palette.Place(pixels[i]));
+          const std::size_t bit = static_cast<std::size_t>(i) * t.bits;
+          bytes[bit / 8] = static_cast<std::uint8_t>(bytes[bit / 8] | (at << (bit % 8)));
+        }
+      }
+    tiles_.swap(tiles);
+    colours_.swap(keptColours);
+    indices_.swap(keptIndices);
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  across_ = across;
+  return true;
+}
+
+void ViewImage::Clear() {
+  width_ = height_ = across_ = 0;
+  std::vector<Tile>().swap(tiles_);
+  std::vector<Color64>().swap(colours_);
+  std::vector<std::uint8_t>().swap(indices_);
+}
+
+Color64 ViewImage::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color64{};
+  const int tx = x / kSide, ty = y / kSide;
+  const Tile& t = tiles_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across_) + static_cast<std::size_t>(tx)];
+  const int w = std::min(kSide, width_ - tx * kSide);
+  const std::size_t i = static_cast<std::size_t>(y - ty * kSide) * static_cast<std::size_t>(w) +
+                        static_cast<std::size_t>(x - tx * kSide);
+  if (t.bits == 0) return colours_[t.colours];
+  if (t.bits == 64) return colours_[t.colours + i];
+  const std::size_t bit = i * t.bits;
+  const unsigned at = (static_cast<unsigned>(indices_[t.indices + bit / 8]) >> (bit % 8)) & ((1u << t.bits) - 1u);
+  return colours_[t.colours + at];
+}
+
+std::size_t ViewImage::PixelBytes() const {
+  return tiles_.size() * sizeof(Tile) + colours_.size() * sizeof(Color64) + indices_.size();
+}
+
+Bitmap ViewImage::ToBitmap() const {
+  Bitmap bm;
+  if (width_ < 1 || !bm.Allocate(width_, height_)) return bm;
+  std::vector<Color64> row(static_cast<std::size_t>(width_));
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) row[static_cast<std::size_t>(x)] = GetPixel(x, y);
+    bm.WriteRow64(y, 0, width_, row.data());
+  }
+  return bm;
+}
+
+MapViewImages::MapViewImages() {
+  const std::lock_guard<std::mutex> lock(StoresLock());
+  Stores().push_back(this);
+}
+
+MapViewImages::MapViewImages(const MapViewImages&) : MapViewImages() {}
+
+MapViewImages::~MapViewImages() {
+  const std::lock_guard<std::mutex> lock(StoresLock());
+  std::vector<MapViewImages*>& stores = Stores();
+  stores.erase(std::find(stores.begin(), stores.end(), this));
+}
+
+std::vector<ViewImage>* MapViewImages::Prepare(int nodeId, int count) {
   if (count < 1) return nullptr;
   try {
-    std::vector<Bitmap>& images = images_[nodeId];
+    std::vector<ViewImage>& images = images_[nodeId];
     images.resize(static_cast<std::size_t>(count));
     return &images;
   } catch (const std::bad_alloc&) {
@@ -15,7 +219,7 @@ std::vector<Bitmap>* MapViewImages::Prepare(int nodeId, int count) {
   }
 }
 
-const std::vector<Bitmap>* MapViewImages::Find(int nodeId) const {
+const std::vector<ViewImage>* MapViewImages::Find(int nodeId) const {
   const auto it = images_.find(nodeId);
   return it == images_.end() ? nullptr : &it->second;
 }
@@ -24,9 +228,35 @@ void MapViewImages::Drop(int nodeId) {
   images_.erase(nodeId);
 }
 
-AColor SampleBilinear(const Bitmap& bm, float x, float y) {
-  const int w = bm.Width();
-  const int h = bm.Height();
+void MapViewImages::Clear() {
+  images_.clear();
+}
+
+void MapViewImages::ReleaseAll() {
+  const std::lock_guard<std::mutex> lock(StoresLock());
+  for (MapViewImages* store : Stores()) store->Clear();
+}
+
+std::size_t MapViewImages::HeldViews() {
+  const std::lock_guard<std::mutex> lock(StoresLock());
+  std::size_t n = 0;
+  for (const MapViewImages* store : Stores())
+    for (const auto& [node, images] : store->images_) n += images.size();
+  return n;
+}
+
+std::size_t MapViewImages::HeldBytes() {
+  const std::lock_guard<std::mutex> lock(StoresLock());
+  std::size_t n = 0;
+  for (const MapViewImages* store : Stores())
+    for (const auto& [node, images] : store->images_)
+      for (const ViewImage& image : images) n += image.PixelBytes();
+  return n;
+}
+
+AColor SampleBilinear(const ViewImage& image, float x, float y) {
+  const int w = image.Width();
+  const int h = image.Height();
   if (w < 1 || h < 1 || !std::isfinite(x) || !std::isfinite(y)) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
   const float fx = std::clamp(x - 0.5f, 0.0f, static_cast<float>(w - 1));
   const float fy = std::clamp(y - 0.5f, 0.0f, static_cast<float>(h - 1));
@@ -36,7 +266,7 @@ AColor SampleBilinear(const Bitmap& bm, float x, float y) {
   const int y1 = std::min(y0 + 1, h - 1);
   const float tx = fx - static_cast<float>(x0);
   const float ty = fy - static_cast<float>(y0);
-  const AColor top = bm.GetColor(x0, y0) * (1.0f - tx) + bm.GetColor(x1, y0) * tx;
-  const AColor bottom = bm.GetColor(x0, y1) * (1.0f - tx) + bm.GetColor(x1, y1) * tx;
+  const AColor top = image.GetColor(x0, y0) * (1.0f - tx) + image.GetColor(x1, y0) * tx;
+  const AColor bottom = image.GetColor(x0, y1) * (1.0f - tx) + image.GetColor(x1, y1) * tx;
   return top * (1.0f - ty) + bottom * ty;
 }

@@ -92,10 +92,10 @@ Point2 StdCubicMap::FacePixel(int k, const Point3& dir, int size) {
 }
 
 AColor StdCubicMap::ColorAlong(int nodeId, const Point3& dir) const {
-  const std::vector<Bitmap>* images = images_.Find(nodeId);
+  const std::vector<ViewImage>* images = images_.Find(nodeId);
   if (!images || images->size() != static_cast<std::size_t>(kFaces)) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
   const int k = FaceOf(dir);
-  const Bitmap& face = (*images)[static_cast<std::size_t>(k)];
+  const ViewImage& face = (*images)[static_cast<std::size_t>(k)];
   const Point2 p = FacePixel(k, dir, face.Width());
   return SampleBilinear(face, p.x, p.y);
 }
@@ -121,17 +121,19 @@ int StdCubicMap::BuildMaps(TimeValue t, RenderMapsContext& rmc) {
   }
   ViewParams frame;
   rmc.GetCurrentViewParams(frame);
-  std::vector<Bitmap>* images = images_.Prepare(id, kFaces);
+  std::vector<ViewImage>* images = images_.Prepare(id, kFaces);
   if (!images) return 0;
   SubRendParams srp;
   srp.devWidth = srp.devHeight = size_;
   srp.devAspect = 1.0f;
+  // Each face is rendered whole into one bitmap and kept in its compact form before the next is rendered.
+  Bitmap view;
   for (int k = 0; k < kFaces; ++k) {
     ViewParams vp = FaceView(k, inst->objToWorld.GetTrans());
     vp.farClip = frame.farClip;
     vp.nearRange = frame.nearRange;
     vp.farRange = frame.farRange;
-    if (!rmc.Render(&(*images)[static_cast<std::size_t>(k)], vp, srp)) {
+    if (!rmc.Render(&view, vp, srp) || !(*images)[static_cast<std::size_t>(k)].Keep(view)) {
       images_.Drop(id);
       return 0;
     }

@@ -34,7 +34,7 @@ class StdCubicMap : public HostTexmap {
   static int FaceOf(const Point3& dir);
   static Point2 FacePixel(int k, const Point3& dir, int size);
   // The images built for node render ID nodeId (kFaces of them), or null.
-  const std::vector<Bitmap>* Images(int nodeId) const { return images_.Find(nodeId); }
+  const std::vector<ViewImage>* Images(int nodeId) const { return images_.Find(nodeId); }
   // The colour seen along world direction dir in the cube built for node render ID nodeId.
   AColor ColorAlong(int nodeId, const Point3& dir) const;
 

@@ -115,15 +115,20 @@ TEST_F(MapBuildingTest, TheMirrorShowsTheSceneReflectedInItsPlaneWithoutItselfOr
   Load(kFloorScene);
   auto* mirror = new FlatMirrorMap;
   ShowMap("Floor", mirror);
-  ASSERT_EQ(Render(1).size(), 1u);
-  ASSERT_NE(mirror->Image(0), nullptr);
-  const Bitmap image = *mirror->Image(0);  // the map goes with the scene
+  // The mirror's view as the frame was delivered (the road lets go of it when the render ends).
+  auto view = [&](int threads) {
+    Bitmap image;
+    EXPECT_EQ(Render(threads, [&] { image = mirror->Image(0) ? mirror->Image(0)->ToBitmap() : Bitmap(); }).size(), 1u);
+    return image;
+  };
+  const Bitmap image = view(1);
   EXPECT_EQ(image.Width(), 160);
   EXPECT_EQ(image.Height(), 120);
-  ASSERT_EQ(Render(8).size(), 1u);
+  const Bitmap eight = view(8);
+  ASSERT_EQ(eight.Width(), 160);
   bool same = true;
   for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 160; ++x) same = same && image.GetPixel(x, y) == mirror->Image(0)->GetPixel(x, y);
+    for (int x = 0; x < 160; ++x) same = same && image.GetPixel(x, y) == eight.GetPixel(x, y);
   EXPECT_TRUE(same) << "the mirror's view is the same for 1 and 8 threads";
 
   // The same camera looking at the cube moved to where its mirror image lies (below the floor, upside down) sees
@@ -247,30 +252,65 @@ TEST_F(MapBuildingTest, EachCubeFaceLooksAlongItsAxisAndSamplesFindTheFaceTheirD
   auto* cube = static_cast<StdCubicMap*>(NewDefaultStdCubic());
   ShowMap("Ball", cube);
   cube->GetParamBlock(0)->SetValue(StdCubicMap::kSize, 0, 48);
-  ASSERT_EQ(Render(2).size(), 1u);
-  const std::vector<Bitmap>* faces = cube->Images(0);
-  ASSERT_NE(faces, nullptr);
-  ASSERT_EQ(faces->size(), 6u);
-  for (int k = 0; k < 6; ++k) {
-    SCOPED_TRACE("face " + std::to_string(k));
-    const Bitmap& face = (*faces)[static_cast<size_t>(k)];
-    EXPECT_EQ(face.Width(), 48);
-    EXPECT_EQ(face.Height(), 48);
-    const AColor centre = face.GetColor(24, 24);
-    EXPECT_NEAR(centre.r, markers[k].color.r, 1e-3f);
-    EXPECT_NEAR(centre.g, markers[k].color.g, 1e-3f);
-    EXPECT_NEAR(centre.b, markers[k].color.b, 1e-3f);
-    // Looked up along its own axis, the cube finds the same box.
-    const AColor along = cube->ColorAlong(0, markers[k].at);
-    EXPECT_NEAR(along.r, markers[k].color.r, 1e-3f);
-    EXPECT_NEAR(along.b, markers[k].color.b, 1e-3f);
-  }
-  // The box above +X lies above the centre of face 0's image, and a direction towards it finds it.
-  EXPECT_EQ((*faces)[0].GetColor(24, 24 - 16).g, 1.0f);
-  const AColor up = cube->ColorAlong(0, markers[6].at);
-  EXPECT_NEAR(up.g, 1.0f, 1e-3f);
-  EXPECT_NEAR(up.b, 1.0f, 1e-3f);
-  EXPECT_EQ(cube->ColorAlong(5, Point3(1, 0, 0)).a, 0.0f) << "a node the map built nothing for sees nothing";
+  // Looked at as the frame is delivered: the road lets go of the views when the render ends.
+  bool looked = false;
+  ASSERT_EQ(Render(2, [&] {
+              looked = true;
+              const std::vector<ViewImage>* faces = cube->Images(0);
+              ASSERT_NE(faces, nullptr);
+              ASSERT_EQ(faces->size(), 6u);
+              for (int k = 0; k < 6; ++k) {
+                SCOPED_TRACE("face " + std::to_string(k));
+                const ViewImage& face = (*faces)[static_cast<size_t>(k)];
+                EXPECT_EQ(face.Width(), 48);
+                EXPECT_EQ(face.Height(), 48);
+                const AColor centre = face.GetColor(24, 24);
+                EXPECT_NEAR(centre.r, markers[k].color.r, 1e-3f);
+                EXPECT_NEAR(centre.g, markers[k].color.g, 1e-3f);
+                EXPECT_NEAR(centre.b, markers[k].color.b, 1e-3f);
+                // Looked up along its own axis, the cube finds the same box.
+                const AColor along = cube->ColorAlong(0, markers[k].at);
+                EXPECT_NEAR(along.r, markers[k].color.r, 1e-3f);
+                EXPECT_NEAR(along.b, markers[k].color.b, 1e-3f);
+              }
+              // The box above +X lies above the centre of face 0's image, and a direction towards it finds it.
+              EXPECT_EQ((*faces)[0].GetColor(24, 24 - 16).g, 1.0f);
+              const AColor up = cube->ColorAlong(0, markers[6].at);
+              EXPECT_NEAR(up.g, 1.0f, 1e-3f);
+              EXPECT_NEAR(up.b, 1.0f, 1e-3f);
+              EXPECT_EQ(cube->ColorAlong(5, Point3(1, 0, 0)).a, 0.0f)
+                  << "a node the map built nothing for sees nothing";
+            }).size(),
+            1u);
+  EXPECT_TRUE(looked);
+}
+
+TEST_F(MapBuildingTest, ViewsAreHeldWhileTheRenderNeedsThemAndLetGoWhenItEnds) {
+  // One cube map on two nodes and a mirror on the floor, over three frames: each frame's views replace the last
+  // frame's (a node's views are what earlier-built maps of the next frame show of it), and none outlive the render.
+  Load(kFloorScene);
+  auto* cube = static_cast<StdCubicMap*>(NewDefaultStdCubic());
+  cube->GetParamBlock(0)->SetValue(StdCubicMap::kSize, 0, 32);
+  ShowMap("Cube", cube);
+  ShowMap("Ball", cube);
+  auto* mirror = new FlatMirrorMap;
+  ShowMap("Floor", mirror);
+  settings.lastFrame = 2;
+  ASSERT_EQ(MapViewImages::HeldViews(), 0u);
+  std::vector<std::size_t> held;
+  std::size_t bytes = 0;
+  const std::size_t frames = Render(2, [&] {
+                               held.push_back(MapViewImages::HeldViews());
+                               bytes = MapViewImages::HeldBytes();
+                             }).size();
+  ASSERT_EQ(frames, 3u);
+  // The ball is not seen by the camera: only the cube's six views and the mirror's one.
+  EXPECT_EQ(held, (std::vector<std::size_t>{7, 7, 7}));
+  EXPECT_GT(bytes, 0u);
+  EXPECT_EQ(MapViewImages::HeldViews(), 0u) << "the render has ended";
+  EXPECT_EQ(MapViewImages::HeldBytes(), 0u);
+  EXPECT_EQ(cube->Images(1), nullptr);
+  EXPECT_EQ(mirror->Image(0), nullptr);
 }
 
 TEST_F(MapBuildingTest, AMapBuildsOncePerNodeAndWhatItWrapsIsLeftToIt) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,14 @@ class RenderFixture : public ::testing::Test {
   }
 
   // Renders the loaded scene's frames; fails the test with the road's error.
-  std::vector<Bitmap> Render(int threads = 0) {
+  // atFrame, when set, runs as each frame is delivered, while what the frame built (maps' views) is still held.
+  std::vector<Bitmap> Render(int threads = 0, const std::function<void()>& atFrame = {}) {
     std::vector<Bitmap> frames;
     RoadOptions options;
     options.threads = threads;
     options.sink = [&](int, const Bitmap& bm, std::string*) {
       frames.push_back(bm);
+      if (atFrame) atFrame();
       return true;
     };
     std::string error;

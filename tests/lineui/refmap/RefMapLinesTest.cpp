@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/app/RenderRoad.h"
@@ -175,13 +177,30 @@ class RefMapLinesTest : public RefMapFixture {
                                          &error))
         << error;
   }
-  void Render() {
+  // atFrame runs as the frame is delivered, while the maps still hold their views (the road lets go of them when
+  // the render ends).
+  void Render(const std::function<void()>& atFrame = {}) {
     RoadOptions options;
     options.threads = 2;
-    options.sink = [](int, const Bitmap&, std::string*) { return true; };
+    options.sink = [&](int, const Bitmap&, std::string*) {
+      if (atFrame) atFrame();
+      return true;
+    };
     RenderRoad road(Core());
     std::string error;
     ASSERT_TRUE(road.Run(settings, options, &error)) << error;
+  }
+  // The views a map built for render ID 0, as bitmaps.
+  template <class T>
+  static std::vector<Bitmap> ViewsOf(const T* map) {
+    std::vector<Bitmap> views;
+    if constexpr (std::is_same_v<T, FlatMirrorMap>) {
+      if (map && map->Image(0)) views.push_back(map->Image(0)->ToBitmap());
+    } else {
+      if (const std::vector<ViewImage>* faces = map ? map->Images(0) : nullptr)
+        for (const ViewImage& face : *faces) views.push_back(face.ToBitmap());
+    }
+    return views;
   }
   // The sub-map of the reflection map of the node's toon material.
   template <class T>
@@ -223,7 +242,8 @@ std::string MirrorScene(const std::string& refmap, const std::string& effect) {
 
 TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn) {
   Load(MirrorScene(R"("sizeScaling": 50)", ""));
-  Render();
+  std::vector<Bitmap> views;
+  Render([&] { views = ViewsOf(ReflectionSubMap<FlatMirrorMap>("Floor")); });
   ASSERT_EQ(stages.views.size(), 1u) << "one mirror view";
   const MapViewStages::View& view = stages.views[0];
   EXPECT_EQ(view.options.excludedInstance, 0);
@@ -234,9 +254,8 @@ TEST_F(RefMapLinesTest, AMirrorFloorGetsTheCubesReflectedOutlineAndNoneOfItsOwn)
     EXPECT_EQ(s.instance, 1) << "the floor gives no lines in its own map";
     EXPECT_EQ(s.kind & kSegmentKindMask, KindBit(1)) << "only outlines";
   }
-  const Bitmap* image = ReflectionSubMap<FlatMirrorMap>("Floor")->Image(0);
-  ASSERT_NE(image, nullptr);
-  const Fit fit = FitToSilhouette(view.segments, *image);
+  ASSERT_EQ(views.size(), 1u);
+  const Fit fit = FitToSilhouette(view.segments, views[0]);
   EXPECT_GT(fit.length, 90.0) << "the outline goes round the reflected cube";
   EXPECT_LE(fit.farthest, 1.0) << "the lines lie on the reflected silhouette";
 
@@ -260,9 +279,12 @@ TEST_F(RefMapLinesTest, TheMirrorsLinesAreDrawnCentredOnTheReflectedSilhouetteAn
     brush->SetValue(Kvo3Brush::kSize, 0, brushSize);
     refmap->GetParamBlock(Kvo3RefMap::kBasicBlock)->SetValue(Kvo3RefMap::kSizeScaling, 0, scaling);
     stages.beforeLines.clear();
-    Render();
+    std::vector<Bitmap> views;
+    Render([&] { views = ViewsOf(mirror); });
     EXPECT_EQ(stages.beforeLines.size(), 1u);
-    return std::pair<Bitmap, Bitmap>(stages.beforeLines.empty() ? Bitmap() : stages.beforeLines[0], *mirror->Image(0));
+    EXPECT_EQ(views.size(), 1u);
+    return std::pair<Bitmap, Bitmap>(stages.beforeLines.empty() ? Bitmap() : stages.beforeLines[0],
+                                     views.empty() ? Bitmap() : views[0]);
   };
   const auto [before, full] = draw(6.0f, 100.0f);
   const Ink ink = MeasureInk(before, full);
@@ -309,11 +331,11 @@ TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
     "effects": [{"class": "Korvo3_Line", "calls": [{"interface": "Kvo3Line", "function": "setLineset",
       "args": [[{"class": "Korvo3_LineSet", "params": {"objects": ["Ball", "A", "B", "C", "D", "E", "F"],
                                                          "sub[10].size": 2}}]]}]}]})");
-  Render();
   StdCubicMap* cube = ReflectionSubMap<StdCubicMap>("Ball");
   ASSERT_NE(cube, nullptr);
-  const std::vector<Bitmap>* faces = cube->Images(0);
-  ASSERT_NE(faces, nullptr);
+  std::vector<Bitmap> faces;
+  Render([&] { faces = ViewsOf(cube); });
+  ASSERT_EQ(faces.size(), 6u);
   ASSERT_EQ(stages.views.size(), 6u) << "one view per face";
   ASSERT_EQ(stages.beforeLines.size(), 6u);
   int facesWithLines = 0;
@@ -326,7 +348,7 @@ TEST_F(RefMapLinesTest, EachFaceOfACubeMapGetsTheOutlinesOfWhatItShows) {
     if (fit.length > 20.0) ++facesWithLines;
     EXPECT_LE(fit.farthest, 1.0);
     // What was drawn: 1-pixel lines (the brush's 2 at 50 %), nowhere away from the face's silhouettes.
-    const Ink ink = MeasureInk(stages.beforeLines[static_cast<size_t>(k)], (*faces)[static_cast<size_t>(k)]);
+    const Ink ink = MeasureInk(stages.beforeLines[static_cast<size_t>(k)], faces[static_cast<size_t>(k)]);
     EXPECT_LE(ink.farthest, 0.5 + 1.5);
     if (fit.length > 20.0) {
       EXPECT_GT(ink.inside + ink.outside, 0.25 * fit.length) << "the lines were drawn";

@@ -1,0 +1,127 @@
+// ViewImage: a rendered view kept in tiles that take the bits their colours need gives back every pixel exactly as
+// the bitmap held it, whatever the number of colours in a tile (one, two, four, sixteen, 256, more), at the clipped
+// tiles of the right and bottom edges, and from a bitmap kept at 8 bits; and it takes far less than the bitmap where
+// a view is mostly empty or flat.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "host/sdk/Bitmap.h"
+#include "host/sdk/MapViewImages.h"
+
+namespace {
+
+// A bitmap of w x h whose pixel (x, y) is colour(x, y).
+Bitmap Painted(int w, int h, const std::function<Color64(int, int)>& colour) {
+  Bitmap bm(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bm.PutPixel(x, y, colour(x, y));
+  return bm;
+}
+
+// The n-th of a run of colours that differ in every channel, none transparent black.
+Color64 Shade(std::uint32_t n) {
+  return Color64{static_cast<std::uint16_t>(n * 257u + 1u), static_cast<std::uint16_t>(n * 131u + 7u),
+                 static_cast<std::uint16_t>(65535u - n), static_cast<std::uint16_t>(40000u + n)};
+}
+
+TEST(ViewImageTest, KeepsEveryPixelExactlyWhateverTheColoursOfItsTiles) {
+  std::mt19937 random(7);
+  auto noise = [&](int, int) {
+    return Color64{static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
+                   static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random())};
+  };
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<Color64(int, int)> colour;
+  };
+  const Case cases[] = {
+      {"empty", 70, 45, [](int, int) { return Color64{}; }},
+      {"one colour", 64, 64, [](int, int) { return Shade(3); }},
+      {"two colours", 70, 45, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x + y) % 2)); }},
+      {"four colours", 70, 45, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x * 3 + y) % 4)); }},
+      {"sixteen colours", 70, 45, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x * 5 + y * 3) % 16)); }},
+      {"seventeen colours", 70, 45, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x + y * 7) % 17)); }},
+      {"256 colours", 96, 64, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x + y * 32) % 256)); }},
+      {"257 colours", 96, 64, [](int x, int y) { return Shade(static_cast<std::uint32_t>((x + y * 32) % 257)); }},
+      {"colours differing in one channel only", 40, 40,
+       [](int x, int y) { return Color64{100, 200, 300, static_cast<std::uint16_t>(400 + (x + y) % 3)}; }},
+      {"noise", 70, 45, noise},
+      {"one pixel", 1, 1, [](int, int) { return Shade(9); }},
+      {"a column", 1, 100, [](int, int y) { return Shade(static_cast<std::uint32_t>(y % 5)); }},
+      // Tiles of every kind side by side: an empty quarter, a flat one, an edge of a few colours, noise.
+      {"mixed", 100, 77, [&](int x, int y) {
+         if (x < 50 && y < 40) return Color64{};
+         if (x >= 50 && y < 40) return Shade(1);
+         if (y < 60) return Shade(static_cast<std::uint32_t>(x > y ? 2 : 4));
+         return noise(x, y);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bitmap bm = Painted(c.w, c.h, c.colour);
+    ViewImage kept;
+    ASSERT_TRUE(kept.Keep(bm));
+    ASSERT_EQ(kept.Width(), c.w);
+    ASSERT_EQ(kept.Height(), c.h);
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) wrong += kept.GetPixel(x, y) == bm.GetPixel(x, y) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
+    for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{c.w, 0}, std::pair{0, c.h}})
+      EXPECT_EQ(kept.GetPixel(x, y), Color64{}) << "outside at " << x << ", " << y;
+    const Bitmap back = kept.ToBitmap();
+    ASSERT_EQ(back.Width(), c.w);
+    EXPECT_EQ(back.GetPixel(c.w - 1, c.h - 1), bm.GetPixel(c.w - 1, c.h - 1));
+  }
+}
+
+TEST(ViewImageTest, AViewOfEmptySpaceAndFlatAreasTakesAFractionOfItsBitmap) {
+  // A 512 x 512 view: nothing above, a flat floor below with an object of a few shades on it, antialiased at its
+  // rim (a ring of many colours).
+  const Bitmap bm = Painted(512, 512, [](int x, int y) {
+    const int dx = x - 256, dy = y - 300;
+    const int d2 = dx * dx + dy * dy;
+    if (d2 < 80 * 80) return Shade(static_cast<std::uint32_t>(y / 40));
+    if (d2 < 82 * 82) return Shade(static_cast<std::uint32_t>(100 + (d2 % 150)));
+    return y < 256 ? Color64{} : Shade(200);
+  });
+  ViewImage kept;
+  ASSERT_TRUE(kept.Keep(bm));
+  EXPECT_LT(kept.PixelBytes(), bm.PixelBytes() / 10);
+  // Noise keeps every pixel as it is.
+  std::mt19937 random(3);
+  const Bitmap noise = Painted(100, 100, [&](int, int) {
+    return Color64{static_cast<std::uint16_t>(random()), 1, 2, static_cast<std::uint16_t>(random())};
+  });
+  ASSERT_TRUE(kept.Keep(noise));
+  EXPECT_GE(kept.PixelBytes(), noise.PixelBytes());
+  EXPECT_EQ(kept.GetPixel(99, 99), noise.GetPixel(99, 99));
+}
+
+TEST(ViewImageTest, AViewKeptAtEightBitsComesBackAsItsBitmapReadsIt) {
+  Bitmap bm;
+  ASSERT_TRUE(bm.AllocateAtEightBits(40, 33));
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 40; ++x)
+      bm.StorePixel(x, y, Color64{static_cast<std::uint16_t>(x * 1000), static_cast<std::uint16_t>(y * 1500), 77,
+                                  static_cast<std::uint16_t>(x < 20 ? 65535 : 30000)});
+  ASSERT_TRUE(bm.KeptAtEightBits());
+  ViewImage kept;
+  ASSERT_TRUE(kept.Keep(bm));
+  int wrong = 0;
+  for (int y = 0; y < 33; ++y)
+    for (int x = 0; x < 40; ++x) wrong += kept.GetPixel(x, y) == bm.GetPixel(x, y) ? 0 : 1;
+  EXPECT_EQ(wrong, 0);
+  // Keeping an empty bitmap lets go of what was kept.
+  ASSERT_TRUE(kept.Keep(Bitmap()));
+  EXPECT_EQ(kept.Width(), 0);
+  EXPECT_EQ(kept.PixelBytes(), 0u);
+}
+
+}  // namespace
