@@ -27,10 +27,11 @@
 // So a wide black stroke costs about the samples it covers, not its stamps' squares.
 //
 // A stroke not begun as black keeps full runs too, but a stamp passes only over the part of the run where it surely
-// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's first wide
-// stamp (a stamp of another colour ends the passing for the stroke, one of another alpha lays all it covers): every
-// sample it passes would add the same alpha x colour to its colour sums and alpha to its weight. The row counts the
-// passes per sample instead (passCounts_), and the sums take them in, as that many float additions one after
+// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's wide stamp
+// before it (one with new values lays all it covers, so a colour that changes from segment to segment, or an alpha
+// that changes over parts of the stroke, counts again from the next stamp on): every sample it passes would add the
+// same alpha x colour to its colour sums and alpha to its weight. The row counts the passes per sample instead
+// (passCounts_), and the sums take them in, as that many float additions one after
 // another, the next time anything is added to the sample and when the stroke is finished (RepeatedSum does k
 // additions of one value in a few steps per binade). So every sum is the same float, from the same additions in the
 // same order, as when every stamp is laid, and the picture is the same to the bit; a wide stroke of one colour costs
@@ -334,12 +335,13 @@ class BrushCanvas {
   std::vector<FullRun> fullRuns_;
   // The current stroke was begun as black, and nothing laid since had another colour.
   bool strokeBlack_ = false;
-  // The current stroke was not begun as black, and its wide stamps all had one colour so far (strokeColor_, taken
-  // from the first with strokeColorSet_); they count their passes when their alpha is strokeAlpha_.
-  bool strokeConstant_ = false;
-  bool strokeColorSet_ = false;
-  Color strokeColor_;
-  float strokeAlpha_ = 0.0f;
+  // The current stroke was not begun as black and drew no flat span: its wide stamps may count their passes, those
+  // whose colour and alpha are the wide stamp's before them (lastWideColor_, lastWideAlpha_; none yet unless
+  // lastWideSet_).
+  bool strokeCounts_ = false;
+  bool lastWideSet_ = false;
+  Color lastWideColor_;
+  float lastWideAlpha_ = 0.0f;
   bool passing_ = true;
   // Per sample, the passes counted and not yet taken into its sums (empty until a stroke counts any).
   std::vector<std::uint16_t> passCounts_;

@@ -269,29 +269,29 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
                         std::isfinite(depth) && !(rec.alpha > 1.0e30f);
   job.skips = passable && strokeBlack_;
   bool mayCount = false;
-  if (passable && strokeConstant_) {
-    // The stroke's first wide stamp sets its colour and alpha; one of another colour ends the counting for the
-    // stroke, one of another alpha lays everything it covers.
-    if (!strokeColorSet_) {
-      strokeColorSet_ = true;
-      strokeColor_ = color;
-      strokeAlpha_ = alpha;
-    }
+  if (passable && strokeCounts_) {
+    // A wide stamp counts its passes when its colour and alpha are those of the stroke's wide stamp before it: the
+    // rows' counts then go on with the same values. A stamp with new values lays everything it covers (the counts
+    // it meets are taken in first) and becomes the one the next stamp is compared with, so a stroke whose colour
+    // changes from segment to segment, or whose alpha stays put over a stretch, counts again from its second stamp
+    // on; one whose alpha changes at every stamp lays every stamp, as there is nothing the same to count.
+    const bool same = lastWideSet_ && alpha == lastWideAlpha_ &&
+                      std::bit_cast<std::uint32_t>(color.r) == std::bit_cast<std::uint32_t>(lastWideColor_.r) &&
+                      std::bit_cast<std::uint32_t>(color.g) == std::bit_cast<std::uint32_t>(lastWideColor_.g) &&
+                      std::bit_cast<std::uint32_t>(color.b) == std::bit_cast<std::uint32_t>(lastWideColor_.b);
+    lastWideSet_ = true;
+    lastWideColor_ = color;
+    lastWideAlpha_ = alpha;
     const float value[3] = {alpha * color.r, alpha * color.g, alpha * color.b};
-    const bool sameColor = std::bit_cast<std::uint32_t>(color.r) == std::bit_cast<std::uint32_t>(strokeColor_.r) &&
-                           std::bit_cast<std::uint32_t>(color.g) == std::bit_cast<std::uint32_t>(strokeColor_.g) &&
-                           std::bit_cast<std::uint32_t>(color.b) == std::bit_cast<std::uint32_t>(strokeColor_.b);
-    if (!sameColor || !std::isfinite(value[0]) || !std::isfinite(value[1]) || !std::isfinite(value[2])) {
-      strokeConstant_ = false;
-    } else if (alpha == strokeAlpha_) {
+    if (same && std::isfinite(value[0]) && std::isfinite(value[1]) && std::isfinite(value[2])) {
       if (passCounts_.empty()) {
         try {
           passCounts_.assign(static_cast<std::size_t>(sampleWidth_) * static_cast<std::size_t>(sampleHeight_), 0);
         } catch (const std::bad_alloc&) {
-          strokeConstant_ = false;  // without room for the counts, everything is laid
+          strokeCounts_ = false;  // without room for the counts, everything is laid
         }
       }
-      if (strokeConstant_) {
+      if (strokeCounts_) {
         mayCount = true;
         std::copy(value, value + 3, job.passValue);
         const float channel[3] = {color.r, color.g, color.b};
@@ -631,7 +631,7 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
   if (x0 > x1 || y0 > y1) return;
   strokeBlack_ = false;  // flat spans keep no full runs; a stamp laid after one lays all it covers
-  strokeConstant_ = false;
+  strokeCounts_ = false;
 
   FlatJob job;
   job.p0 = p0;
