@@ -201,13 +201,21 @@ void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float
 }
 
 void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, float depth, int key) {
+  Touch(x, x, y);
+  AddToSample(x, y, color, value, depth, key);
+}
+
+void BrushCanvas::Touch(int x0, int x1, int y) {
   int& xMin = rowXMin_[static_cast<std::size_t>(y)];
   int& xMax = rowXMax_[static_cast<std::size_t>(y)];
-  xMin = std::min(xMin, x);
-  xMax = std::max(xMax, x);
+  xMin = std::min(xMin, x0);
+  xMax = std::max(xMax, x1);
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
   band.rowsMin = std::min(band.rowsMin, y);
   band.rowsMax = std::max(band.rowsMax, y);
+}
+
+void BrushCanvas::AddToSample(int x, int y, const Color& color, float value, float depth, int key) {
   const FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
   std::uint16_t* count = nullptr;
   if (run.passLo <= x && x <= run.passHi && run.passKey == key) {

@@ -191,8 +191,10 @@ class BrushCanvas {
     // The tile's full radius in texels (BrushTileCache::CurrentFullRadius); 0 unless the stamp may pass and leave
     // notes.
     float tileFull = 0.0f;
-    // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
+    // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched. ellipseFull is
+    // the same when the stamp may pass or leave notes (and 0 otherwise), ellipseInside whenever the stamp is clipped.
     double ellipseFull = 0.0;
+    double ellipseInside = 0.0;
     // The stroke was begun as black and is so far (or the stamp counts its passes), the stamp's alpha and depth are
     // finite and the brush alpha is not huge (so that coverage / weight stays finite in the finish): it may pass
     // over a row's full run.
@@ -261,6 +263,10 @@ class BrushCanvas {
   // Merges the stroke layer into the canvas layer on the current stroke's rows of band b, and empties them.
   void FinishBand(std::size_t b, float alpha);
   void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
+  // AddSampleAt in two: the row's touched columns x0..x1 and the band's rows take row y in, and the contribution
+  // goes into the sample's fragment. Every sample added to must be touched before the stroke is finished.
+  void Touch(int x0, int x1, int y);
+  void AddToSample(int x, int y, const Color& color, float value, float depth, int key);
   // Every channel +0: what a stroke must be laid in for its stamps to pass over full runs.
   static bool Black(const Color& c);
   // Works in the band's depth notes and empties its full runs, if the current stroke kept any.

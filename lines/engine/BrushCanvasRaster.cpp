@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -316,8 +317,10 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
     if (lf * lr > 0.25 && lf * lr < 4.0) {
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
-      if (passes && sx == 1.0f && sy == 1.0f)
-        job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+      if (sx == 1.0f && sy == 1.0f) {
+        job.ellipseInside = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+        if (passes) job.ellipseFull = job.ellipseInside;
+      }
     }
   }
   if (Deferred()) {
@@ -478,16 +481,44 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
       }
     }
     if (xa > job.x0) sampler.Skip(xa - job.x0);
+    // Samples insideLo..insideHi lie where the ellipse surely covers fully (EllipseCoverage is 1 there, as the
+    // passes above rely on): their value is the tile's times the alpha, without working the ellipse out.
+    int insideLo = xb + 1, insideHi = xb;
+    if (const double i2 = job.ellipseInside * job.ellipseInside - ry * ry; i2 > 0.0) {
+      const double half = std::sqrt(i2);
+      insideLo = static_cast<int>(std::max(static_cast<double>(xa), std::ceil(cx - half) + 1.0));
+      insideHi = static_cast<int>(std::min(static_cast<double>(xb), std::floor(cx + half) - 1.0));
+    }
+    // The row's touched columns and the band's rows are kept up to date once per row, for the samples laid.
+    int laidLo = INT_MAX, laidHi = INT_MIN;
     // Lays sample x (the sampler at it); true when the stamp gives it its whole alpha.
     auto lay = [&](int x) {
       const float tile = sampler.Sample();
       if (tile * job.alpha == 0.0f) return false;
-      const float dx = static_cast<float>(x) + 0.5f - centre.x;
-      const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
-      const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
-      if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
+      float value;
+      if (x >= insideLo && x <= insideHi) {
+        value = tile * job.alpha;
+      } else {
+        const float dx = static_cast<float>(x) + 0.5f - centre.x;
+        const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+        value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+      }
+      if (value > 0.0f) {
+        laidLo = std::min(laidLo, x);
+        laidHi = x;
+        AddToSample(x, y, job.color, value, job.depth, job.key);
+      }
       return value == job.alpha;
     };
+    struct Touched {
+      BrushCanvas& canvas;
+      int y;
+      const int& lo;
+      const int& hi;
+      ~Touched() {
+        if (lo <= hi) canvas.Touch(lo, hi, y);
+      }
+    } touched{*this, y, laidLo, laidHi};
     if (!job.skips) {
       for (int x = xa; x <= xb; ++x) lay(x);
       continue;
