@@ -94,7 +94,7 @@ void BM_StampSpanRandomTiles(benchmark::State& state) {
 }
 
 // Wide stamps (size as the first argument) in five ways (the second): 0 a colour with every sample of every stamp
-// laid, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black, 3 the colour
+// laid and its ellipse worked out, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black, 3 the colour
 // with an alpha that rises along the stroke (every stamp's alpha its own), 4 two colours by turns, a span each; the
 // tip soft from 40 % of its radius out, or only at its rim (the third: the detail's dampStart, 40 or 100).
 void BM_WideStampSpan(benchmark::State& state) {

@@ -115,8 +115,9 @@ class BrushCanvas {
   // until FinishStroke has a colour of +0 in every channel (StampsBlack of every record drawn with), which lets wide
   // stamps pass over what the stroke covers already; the first contribution that is not ends that for the stroke.
   void BeginStroke(Point2 direction, bool black = false);
-  // Lays every sample of every stamp, passing over nothing (true: the default, passing where it is exact). The
-  // picture is the same either way; laying everything is the reference the passing is checked against.
+  // Lays every sample of every stamp, passing over nothing and working the tip ellipse out at every sample (true:
+  // the default, passing and taking the ellipse as full where that is exact). The picture is the same either way;
+  // laying everything in full is the reference the passing is checked against.
   void SetPassing(bool passing) { passing_ = passing; }
   // Whether every stamp or sample drawn with rec has a colour of +0 in every channel: no colour map is read, and the
   // colour after replacement and shift is +0.

@@ -318,8 +318,9 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
       if (sx == 1.0f && sy == 1.0f) {
-        job.ellipseInside = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
-        if (passes) job.ellipseFull = job.ellipseInside;
+        const double inside = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+        if (passing_) job.ellipseInside = inside;  // the reference works the ellipse out at every sample
+        if (passes) job.ellipseFull = inside;
       }
     }
   }
