@@ -13,6 +13,7 @@
 #include "host/app/HostClasses.h"
 #include "host/app/HostCore.h"
 #include "host/sdk/Bitmap.h"
+#include "host/sdk/ICurve.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/engine/BrushCanvas.h"
 #include "lines/engine/BrushTileCache.h"
@@ -92,18 +93,23 @@ void BM_StampSpanRandomTiles(benchmark::State& state) {
   RunSpans(state, Kvo3BrushDetail::kTipMultiple, kStrokeRandom);
 }
 
-// Wide stamps (size as the first argument) in three ways (the second): 0 a colour with every sample of every stamp
-// laid, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black; the tip
-// soft from 40 % of its radius out, or only at its rim (the third: the detail's dampStart, 40 or 100).
+// Wide stamps (size as the first argument) in five ways (the second): 0 a colour with every sample of every stamp
+// laid and its ellipse worked out, 1 the same colour passing over what the stroke covers (the same sums), 2 black, begun as black, 3 the colour
+// with an alpha that rises along the stroke (every stamp's alpha its own), 4 two colours by turns, a span each; the
+// tip soft from 40 % of its radius out, or only at its rim (the third: the detail's dampStart, 40 or 100).
 void BM_WideStampSpan(benchmark::State& state) {
   Raster r(Kvo3BrushDetail::kTipNormal, kStrokeNormal, static_cast<float>(state.range(0)),
            static_cast<float>(state.range(2)));
   const int mode = static_cast<int>(state.range(1));
   r.canvas.SetPassing(mode != 0);
   if (mode == 2) r.rec.color = Color(0.0f, 0.0f, 0.0f);
+  ICurve ramp;
+  ramp.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(1, 1))});
+  if (mode == 3) r.rec.alphaDampCurve = &ramp;
   std::int64_t i = 0;
   for (auto _ : state) {
     if (i % kSpansPerStroke == 0) r.canvas.BeginStroke(Point2(1.0f, 0.0f), mode == 2);
+    if (mode == 4) r.rec.color = i % 2 == 0 ? Color(0.1f, 0.1f, 0.1f) : Color(0.8f, 0.3f, 0.2f);
     SpanPoint a, b;
     Raster::Span(i, a, b);
     r.canvas.RasterizeStampSpan(a, b, 2, r.rec);
@@ -111,7 +117,9 @@ void BM_WideStampSpan(benchmark::State& state) {
     if (i % (kSpansPerStroke * 23) == 0) r.canvas.ResetSpans();
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel(mode == 0 ? "spans, colour, every sample" : (mode == 1 ? "spans, colour" : "spans, black"));
+  const char* const labels[] = {"spans, colour, every sample", "spans, colour", "spans, black",
+                                 "spans, colour, alpha along", "spans, two colours"};
+  state.SetLabel(labels[mode]);
 }
 
 // A counted pass's sums taken in: k additions of 165/255 (a colour at alpha 1) to sums from 0.3 on, as a finished
@@ -158,7 +166,7 @@ BENCHMARK(BM_FlatSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpan)->Arg(1)->Arg(3)->Arg(10);
 BENCHMARK(BM_StampSpanRandomTiles)->Arg(3)->Arg(10);
 BENCHMARK(BM_RepeatedSum)->Arg(8)->Arg(60)->Arg(400)->Arg(4000);
-BENCHMARK(BM_WideStampSpan)->ArgsProduct({{10, 30, 100}, {0, 1, 2}, {40, 100}});
+BENCHMARK(BM_WideStampSpan)->ArgsProduct({{10, 30, 100}, {0, 1, 2, 3, 4}, {40, 100}});
 BENCHMARK(BM_ResolveAndComposite);
 
 }  // namespace

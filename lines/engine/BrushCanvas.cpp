@@ -50,7 +50,7 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   fullRuns_.assign(static_cast<std::size_t>(sh), FullRun{});
   passCounts_.clear();
   strokeBlack_ = false;
-  strokeConstant_ = false;
+  strokeCounts_ = false;
   // The bands are the layers' lanes, so that a band's thread appends to its own stores.
   bands_.assign(static_cast<std::size_t>(stroke_.Lanes()), Band{});
   bandShift_ = std::countr_zero(static_cast<unsigned>(stroke_.LaneRows()));
@@ -152,7 +152,7 @@ void BrushCanvas::ResetSpans() {
     band.rowsMax = -1;
   }
   strokeBlack_ = false;
-  strokeConstant_ = false;
+  strokeCounts_ = false;
   // The lanes of both layers empty independently.
   auto reset = [this](std::size_t begin, std::size_t end) {
     for (std::size_t l = begin; l < end; ++l) {
@@ -168,8 +168,8 @@ void BrushCanvas::ResetSpans() {
 
 void BrushCanvas::BeginStroke(Point2 direction, bool black) {
   strokeBlack_ = black;
-  strokeConstant_ = !black;
-  strokeColorSet_ = false;
+  strokeCounts_ = !black;
+  lastWideSet_ = false;
   hasLastStamp_ = false;
   startDir_ = direction;
   prevDir_ = direction;
@@ -201,13 +201,21 @@ void BrushCanvas::AddSample(int x, int y, const Color& color, float value, float
 }
 
 void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, float depth, int key) {
+  Touch(x, x, y);
+  AddToSample(x, y, color, value, depth, key);
+}
+
+void BrushCanvas::Touch(int x0, int x1, int y) {
   int& xMin = rowXMin_[static_cast<std::size_t>(y)];
   int& xMax = rowXMax_[static_cast<std::size_t>(y)];
-  xMin = std::min(xMin, x);
-  xMax = std::max(xMax, x);
+  xMin = std::min(xMin, x0);
+  xMax = std::max(xMax, x1);
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
   band.rowsMin = std::min(band.rowsMin, y);
   band.rowsMax = std::max(band.rowsMax, y);
+}
+
+void BrushCanvas::AddToSample(int x, int y, const Color& color, float value, float depth, int key) {
   const FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
   std::uint16_t* count = nullptr;
   if (run.passLo <= x && x <= run.passHi && run.passKey == key) {
@@ -242,7 +250,7 @@ void BrushCanvas::AddSampleAt(int x, int y, const Color& color, float value, flo
 
 void BrushCanvas::FinishStroke(float alpha) {
   strokeBlack_ = false;
-  strokeConstant_ = false;
+  strokeCounts_ = false;
   if (pending_ > 0) {
     // The bands that hold rows of the stroke, or will once their work is laid, finish it in their turn.
     const std::uint32_t index = static_cast<std::uint32_t>(finishJobs_.size());

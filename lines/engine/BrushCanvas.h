@@ -27,10 +27,11 @@
 // So a wide black stroke costs about the samples it covers, not its stamps' squares.
 //
 // A stroke not begun as black keeps full runs too, but a stamp passes only over the part of the run where it surely
-// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's first wide
-// stamp (a stamp of another colour ends the passing for the stroke, one of another alpha lays all it covers): every
-// sample it passes would add the same alpha x colour to its colour sums and alpha to its weight. The row counts the
-// passes per sample instead (passCounts_), and the sums take them in, as that many float additions one after
+// gives its whole alpha (as for a note), and only when its colour and alpha are those of the stroke's wide stamp
+// before it (one with new values lays all it covers, so a colour that changes from segment to segment, or an alpha
+// that changes over parts of the stroke, counts again from the next stamp on): every sample it passes would add the
+// same alpha x colour to its colour sums and alpha to its weight. The row counts the passes per sample instead
+// (passCounts_), and the sums take them in, as that many float additions one after
 // another, the next time anything is added to the sample and when the stroke is finished (RepeatedSum does k
 // additions of one value in a few steps per binade). So every sum is the same float, from the same additions in the
 // same order, as when every stamp is laid, and the picture is the same to the bit; a wide stroke of one colour costs
@@ -114,8 +115,9 @@ class BrushCanvas {
   // until FinishStroke has a colour of +0 in every channel (StampsBlack of every record drawn with), which lets wide
   // stamps pass over what the stroke covers already; the first contribution that is not ends that for the stroke.
   void BeginStroke(Point2 direction, bool black = false);
-  // Lays every sample of every stamp, passing over nothing (true: the default, passing where it is exact). The
-  // picture is the same either way; laying everything is the reference the passing is checked against.
+  // Lays every sample of every stamp, passing over nothing and working the tip ellipse out at every sample (true:
+  // the default, passing and taking the ellipse as full where that is exact). The picture is the same either way;
+  // laying everything in full is the reference the passing is checked against.
   void SetPassing(bool passing) { passing_ = passing; }
   // Whether every stamp or sample drawn with rec has a colour of +0 in every channel: no colour map is read, and the
   // colour after replacement and shift is +0.
@@ -190,8 +192,10 @@ class BrushCanvas {
     // The tile's full radius in texels (BrushTileCache::CurrentFullRadius); 0 unless the stamp may pass and leave
     // notes.
     float tileFull = 0.0f;
-    // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched.
+    // Within this distance (samples) of the centre the tip ellipse covers fully; 0 when stretched. ellipseFull is
+    // the same when the stamp may pass or leave notes (and 0 otherwise), ellipseInside whenever the stamp is clipped.
     double ellipseFull = 0.0;
+    double ellipseInside = 0.0;
     // The stroke was begun as black and is so far (or the stamp counts its passes), the stamp's alpha and depth are
     // finite and the brush alpha is not huge (so that coverage / weight stays finite in the finish): it may pass
     // over a row's full run.
@@ -260,6 +264,10 @@ class BrushCanvas {
   // Merges the stroke layer into the canvas layer on the current stroke's rows of band b, and empties them.
   void FinishBand(std::size_t b, float alpha);
   void AddSampleAt(int x, int y, const Color& color, float value, float depth, int key);
+  // AddSampleAt in two: the row's touched columns x0..x1 and the band's rows take row y in, and the contribution
+  // goes into the sample's fragment. Every sample added to must be touched before the stroke is finished.
+  void Touch(int x0, int x1, int y);
+  void AddToSample(int x, int y, const Color& color, float value, float depth, int key);
   // Every channel +0: what a stroke must be laid in for its stamps to pass over full runs.
   static bool Black(const Color& c);
   // Works in the band's depth notes and empties its full runs, if the current stroke kept any.
@@ -334,12 +342,13 @@ class BrushCanvas {
   std::vector<FullRun> fullRuns_;
   // The current stroke was begun as black, and nothing laid since had another colour.
   bool strokeBlack_ = false;
-  // The current stroke was not begun as black, and its wide stamps all had one colour so far (strokeColor_, taken
-  // from the first with strokeColorSet_); they count their passes when their alpha is strokeAlpha_.
-  bool strokeConstant_ = false;
-  bool strokeColorSet_ = false;
-  Color strokeColor_;
-  float strokeAlpha_ = 0.0f;
+  // The current stroke was not begun as black and drew no flat span: its wide stamps may count their passes, those
+  // whose colour and alpha are the wide stamp's before them (lastWideColor_, lastWideAlpha_; none yet unless
+  // lastWideSet_).
+  bool strokeCounts_ = false;
+  bool lastWideSet_ = false;
+  Color lastWideColor_;
+  float lastWideAlpha_ = 0.0f;
   bool passing_ = true;
   // Per sample, the passes counted and not yet taken into its sums (empty until a stroke counts any).
   std::vector<std::uint16_t> passCounts_;

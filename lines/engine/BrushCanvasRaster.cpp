@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -269,29 +270,29 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
                         std::isfinite(depth) && !(rec.alpha > 1.0e30f);
   job.skips = passable && strokeBlack_;
   bool mayCount = false;
-  if (passable && strokeConstant_) {
-    // The stroke's first wide stamp sets its colour and alpha; one of another colour ends the counting for the
-    // stroke, one of another alpha lays everything it covers.
-    if (!strokeColorSet_) {
-      strokeColorSet_ = true;
-      strokeColor_ = color;
-      strokeAlpha_ = alpha;
-    }
+  if (passable && strokeCounts_) {
+    // A wide stamp counts its passes when its colour and alpha are those of the stroke's wide stamp before it: the
+    // rows' counts then go on with the same values. A stamp with new values lays everything it covers (the counts
+    // it meets are taken in first) and becomes the one the next stamp is compared with, so a stroke whose colour
+    // changes from segment to segment, or whose alpha stays put over a stretch, counts again from its second stamp
+    // on; one whose alpha changes at every stamp lays every stamp, as there is nothing the same to count.
+    const bool same = lastWideSet_ && alpha == lastWideAlpha_ &&
+                      std::bit_cast<std::uint32_t>(color.r) == std::bit_cast<std::uint32_t>(lastWideColor_.r) &&
+                      std::bit_cast<std::uint32_t>(color.g) == std::bit_cast<std::uint32_t>(lastWideColor_.g) &&
+                      std::bit_cast<std::uint32_t>(color.b) == std::bit_cast<std::uint32_t>(lastWideColor_.b);
+    lastWideSet_ = true;
+    lastWideColor_ = color;
+    lastWideAlpha_ = alpha;
     const float value[3] = {alpha * color.r, alpha * color.g, alpha * color.b};
-    const bool sameColor = std::bit_cast<std::uint32_t>(color.r) == std::bit_cast<std::uint32_t>(strokeColor_.r) &&
-                           std::bit_cast<std::uint32_t>(color.g) == std::bit_cast<std::uint32_t>(strokeColor_.g) &&
-                           std::bit_cast<std::uint32_t>(color.b) == std::bit_cast<std::uint32_t>(strokeColor_.b);
-    if (!sameColor || !std::isfinite(value[0]) || !std::isfinite(value[1]) || !std::isfinite(value[2])) {
-      strokeConstant_ = false;
-    } else if (alpha == strokeAlpha_) {
+    if (same && std::isfinite(value[0]) && std::isfinite(value[1]) && std::isfinite(value[2])) {
       if (passCounts_.empty()) {
         try {
           passCounts_.assign(static_cast<std::size_t>(sampleWidth_) * static_cast<std::size_t>(sampleHeight_), 0);
         } catch (const std::bad_alloc&) {
-          strokeConstant_ = false;  // without room for the counts, everything is laid
+          strokeCounts_ = false;  // without room for the counts, everything is laid
         }
       }
-      if (strokeConstant_) {
+      if (strokeCounts_) {
         mayCount = true;
         std::copy(value, value + 3, job.passValue);
         const float channel[3] = {color.r, color.g, color.b};
@@ -316,8 +317,11 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
     if (lf * lr > 0.25 && lf * lr < 4.0) {
       const double scale = 1.0 / std::sqrt(lf * lr);
       job.reach = radius * scale * 1.001 + 2.0;
-      if (passes && sx == 1.0f && sy == 1.0f)
-        job.ellipseFull = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+      if (sx == 1.0f && sy == 1.0f) {
+        const double inside = std::max(((radius - 1.0 / static_cast<double>(k_)) * 0.999 - 1.0) * scale, 0.0);
+        if (passing_) job.ellipseInside = inside;  // the reference works the ellipse out at every sample
+        if (passes) job.ellipseFull = inside;
+      }
     }
   }
   if (Deferred()) {
@@ -478,16 +482,44 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
       }
     }
     if (xa > job.x0) sampler.Skip(xa - job.x0);
+    // Samples insideLo..insideHi lie where the ellipse surely covers fully (EllipseCoverage is 1 there, as the
+    // passes above rely on): their value is the tile's times the alpha, without working the ellipse out.
+    int insideLo = xb + 1, insideHi = xb;
+    if (const double i2 = job.ellipseInside * job.ellipseInside - ry * ry; i2 > 0.0) {
+      const double half = std::sqrt(i2);
+      insideLo = static_cast<int>(std::max(static_cast<double>(xa), std::ceil(cx - half) + 1.0));
+      insideHi = static_cast<int>(std::min(static_cast<double>(xb), std::floor(cx + half) - 1.0));
+    }
+    // The row's touched columns and the band's rows are kept up to date once per row, for the samples laid.
+    int laidLo = INT_MAX, laidHi = INT_MIN;
     // Lays sample x (the sampler at it); true when the stamp gives it its whole alpha.
     auto lay = [&](int x) {
       const float tile = sampler.Sample();
       if (tile * job.alpha == 0.0f) return false;
-      const float dx = static_cast<float>(x) + 0.5f - centre.x;
-      const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
-      const float value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
-      if (value > 0.0f) AddSampleAt(x, y, job.color, value, job.depth, job.key);
+      float value;
+      if (x >= insideLo && x <= insideHi) {
+        value = tile * job.alpha;
+      } else {
+        const float dx = static_cast<float>(x) + 0.5f - centre.x;
+        const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+        value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+      }
+      if (value > 0.0f) {
+        laidLo = std::min(laidLo, x);
+        laidHi = x;
+        AddToSample(x, y, job.color, value, job.depth, job.key);
+      }
       return value == job.alpha;
     };
+    struct Touched {
+      BrushCanvas& canvas;
+      int y;
+      const int& lo;
+      const int& hi;
+      ~Touched() {
+        if (lo <= hi) canvas.Touch(lo, hi, y);
+      }
+    } touched{*this, y, laidLo, laidHi};
     if (!job.skips) {
       for (int x = xa; x <= xb; ++x) lay(x);
       continue;
@@ -631,7 +663,7 @@ void BrushCanvas::RasterizeFlatSpan(const SpanPoint& p0, const SpanPoint& p1, in
   const int y1 = std::min(ToCell(std::max(a.y, b.y) + grow), sampleHeight_ - 1);
   if (x0 > x1 || y0 > y1) return;
   strokeBlack_ = false;  // flat spans keep no full runs; a stamp laid after one lays all it covers
-  strokeConstant_ = false;
+  strokeCounts_ = false;
 
   FlatJob job;
   job.p0 = p0;

@@ -352,13 +352,18 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b, bool colours = false) {
 // stroke must match it bit for bit in coverage, depth, weight and colour sums, a black one in all but the weights'
 // colour (which colour does not change), on one thread and on eight.
 // Depths run nearer and farther along the strokes, so that stamps tie the coverage they pass over at a nearer depth
-// as well as a farther one; curves raise and lower the alpha along a stroke, and a stroke may change its colour.
+// as well as a farther one; curves raise and lower the alpha along a stroke (smoothly, or in flat stretches whose
+// stamps count until the next change), and a stroke may change its colour from span to span.
 TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
   ICurve hump;  // 0.2 at both ends, 1 in the middle
   hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
   ICurve step;  // 0.5 up to the middle, then 1
   step.SetPoints(0, {CurvePoint(Point2(0, 0.5f)), CurvePoint(Point2(0.5f, 0.5f)), CurvePoint(Point2(0.55f, 1)),
                      CurvePoint(Point2(1, 1))});
+  ICurve stairs;  // 1, down to 0.6, back to 1, down to 0.8: flat stretches at several levels, each after a ramp
+  stairs.SetPoints(0, {CurvePoint(Point2(0, 1)), CurvePoint(Point2(0.2f, 1)), CurvePoint(Point2(0.25f, 0.6f)),
+                       CurvePoint(Point2(0.45f, 0.6f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(0.7f, 1)),
+                       CurvePoint(Point2(0.72f, 0.8f)), CurvePoint(Point2(1, 0.8f))});
   struct Case {
     const char* name;
     std::vector<std::vector<SpanPoint>> strokes;  // each a polyline: x, y, z, u
@@ -373,7 +378,9 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
     float dampStart = 100.0f;  // below 100: a soft rim inside the disc, so that fewer texels are full
     bool recolour = false;     // the first stroke's spans after its first in another colour
     float narrowFirst = 0.0f;  // above 0: the first stroke's first span at this size, in another colour
+    std::vector<Color> spanColours = {};  // per span of the first stroke, in turn (none: the stroke's colour)
   };
+  const Color red(0.9f, 0.1f, 0.3f), pale(0.5f, 0.75f, 0.2f);
   const std::vector<Case> cases = {
       {.name = "farther along", .strokes = {{{20, 60, -5, 0}, {140, 63, -9, 1}}}},
       {.name = "nearer along", .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 1}}}},
@@ -417,6 +424,31 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
       {.name = "wide, back and forth",
        .strokes = {{{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}}},
        .size = 90.0f},
+
+      {.name = "alpha in flat stretches at several levels, back over itself",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -5, 0.5f}, {20, 63, -7, 1}}},
+       .alpha = &stairs},
+      {.name = "alpha in flat stretches, a sample a pixel, wide",
+       .strokes = {{{10, 60, -5, 0}, {150, 62, -5, 0.5f}, {10, 60, -5, 1}}},
+       .n = 1,
+       .alpha = &stairs,
+       .size = 70.0f},
+      {.name = "a colour per span, back and forth",
+       .strokes = {{{10, 60, -5, 0}, {60, 60, -5, 0.15f}, {110, 61, -5, 0.3f}, {150, 62, -5, 0.45f},
+                    {100, 60, -5, 0.6f}, {50, 62, -5, 0.75f}, {10, 61, -5, 1}}},
+       .spanColours = {red, red, pale, red, pale}},
+      {.name = "a colour per short span, nearer, with keys",
+       .strokes = {{{20, 60, -9, 0}, {35, 60, -8.5f, 0.1f}, {50, 61, -8, 0.2f}, {65, 60, -7.5f, 0.3f},
+                    {80, 61, -7, 0.4f}, {95, 60, -6.5f, 0.5f}, {110, 61, -6, 0.6f}, {125, 60, -5.5f, 0.7f},
+                    {30, 64, -5, 1}}},
+       .keys = {kOutline, kOutline, kOutline, kSmoothing, kOutline},
+       .spanColours = {red, pale}},
+      {.name = "a colour per span under an alpha in flat stretches",
+       .strokes = {{{10, 60, -5, 0}, {80, 60, -5, 0.25f}, {150, 62, -5, 0.5f}, {80, 60, -5, 0.75f},
+                    {10, 61, -5, 1}}},
+       .alpha = &stairs,
+       .size = 60.0f,
+       .spanColours = {red, pale, red}},
   };
   WorkerPool eight(8);
   for (const Case& c : cases) {
@@ -440,6 +472,7 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
           const bool narrow = c.narrowFirst > 0.0f && s == 0 && k == 0;
           if ((c.recolour && s == 0 && k == 1) || narrow) rec.color = Color(0.9f, 0.1f, 0.3f);
           if (c.narrowFirst > 0.0f && s == 0 && k == 1) rec.color = color;
+          if (!c.spanColours.empty() && s == 0) rec.color = c.spanColours[k % c.spanColours.size()];
           rec.strokeSize = narrow ? c.narrowFirst : c.size;
           canvas.RasterizeStampSpan(p[k], p[k + 1], s == 0 && k < c.keys.size() ? c.keys[k] : kOutline, rec);
         }
@@ -458,7 +491,7 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
       BrushCanvas coloured, black;
       draw(coloured, orange, workers, true);
       ExpectSameCanvas(coloured, reference, true);
-      if (c.recolour) continue;
+      if (c.recolour || !c.spanColours.empty()) continue;
       draw(black, Color(0.0f, 0.0f, 0.0f), workers, true);
       ExpectSameCanvas(black, reference);
     }
