@@ -432,7 +432,9 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   Filing* filings = spatial ? bucketOrderFiling.data() : filing.data();
   const float sx = 2047.0f / static_cast<float>(std::max(width, 1));
   const float sy = 2047.0f / static_cast<float>(std::max(height, 1));
-  auto file = [&](std::size_t begin, std::size_t end) {
+  // Keys: none (faces that stay in bucket order), places in face orders, or screen Morton codes.
+  enum Keys { kNoKeys, kPlaceKeys, kScreenKeys };
+  auto file = [&]<Keys kKeys>(std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i % kBucketsPerRange == 0 && AbortRaised(abort)) return;
       const FaceBucket& b = *buckets_[i];
@@ -445,9 +447,9 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
         const Point2* p = polygons + starts[f];
         const int points = ClippedPointCount(flags[f]);
-        if (ranked) {
+        if constexpr (kKeys == kPlaceKeys) {
           keys[at] = bucketBase[i] + bucketPlaces[i][f];
-        } else if (spatial) {
+        } else if constexpr (kKeys == kScreenKeys) {
           const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
           const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
           const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
@@ -471,10 +473,19 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
       }
     }
   };
-  if (workers)
-    workers->ForRange(buckets_.size(), kBucketsPerRange, file);
+  auto fileAll = [&]<Keys kKeys>() {
+    auto body = [&](std::size_t begin, std::size_t end) { file.template operator()<kKeys>(begin, end); };
+    if (workers)
+      workers->ForRange(buckets_.size(), kBucketsPerRange, body);
+    else
+      body(0, buckets_.size());
+  };
+  if (ranked)
+    fileAll.template operator()<kPlaceKeys>();
+  else if (spatial)
+    fileAll.template operator()<kScreenKeys>();
   else
-    file(0, buckets_.size());
+    fileAll.template operator()<kNoKeys>();
   if (!spatial || AbortRaised(abort)) {
     // A group is a bucket.
     groupStart_ = std::move(first);
