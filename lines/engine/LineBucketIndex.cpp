@@ -432,9 +432,8 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   Filing* filings = spatial ? bucketOrderFiling.data() : filing.data();
   const float sx = 2047.0f / static_cast<float>(std::max(width, 1));
   const float sy = 2047.0f / static_cast<float>(std::max(height, 1));
-  // Keys: none (faces that stay in bucket order), places in face orders, or screen Morton codes.
-  enum Keys { kNoKeys, kPlaceKeys, kScreenKeys };
-  auto file = [&]<Keys kKeys>(std::size_t begin, std::size_t end) {
+  const bool screenKeys = spatial && !ranked;
+  auto file = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i % kBucketsPerRange == 0 && AbortRaised(abort)) return;
       const FaceBucket& b = *buckets_[i];
@@ -447,9 +446,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
         const Point2* p = polygons + starts[f];
         const int points = ClippedPointCount(flags[f]);
-        if constexpr (kKeys == kPlaceKeys) {
-          keys[at] = bucketBase[i] + bucketPlaces[i][f];
-        } else if constexpr (kKeys == kScreenKeys) {
+        if (screenKeys) {
           const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
           const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
           const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
@@ -473,19 +470,23 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
       }
     }
   };
-  auto fileAll = [&]<Keys kKeys>() {
-    auto body = [&](std::size_t begin, std::size_t end) { file.template operator()<kKeys>(begin, end); };
-    if (workers)
-      workers->ForRange(buckets_.size(), kBucketsPerRange, body);
-    else
-      body(0, buckets_.size());
+  // The keys of places in face orders, in a pass of their own (the filing's loop stays as it is for the other keys).
+  auto rank = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const FaceBucket& b = *buckets_[i];
+      const std::uint32_t* places = bucketPlaces[i] + b.firstFace;
+      std::size_t at = first[i];
+      for (std::uint32_t m = b.maskingFaces; m != 0; m &= m - 1, ++at)
+        keys[at] = bucketBase[i] + places[std::countr_zero(m)];
+    }
   };
-  if (ranked)
-    fileAll.template operator()<kPlaceKeys>();
-  else if (spatial)
-    fileAll.template operator()<kScreenKeys>();
-  else
-    fileAll.template operator()<kNoKeys>();
+  if (workers) {
+    workers->ForRange(buckets_.size(), kBucketsPerRange, file);
+    if (ranked) workers->ForRange(buckets_.size(), kBucketsPerRange, rank);
+  } else {
+    file(0, buckets_.size());
+    if (ranked) rank(0, buckets_.size());
+  }
   if (!spatial || AbortRaised(abort)) {
     // A group is a bucket.
     groupStart_ = std::move(first);
