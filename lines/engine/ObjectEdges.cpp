@@ -689,7 +689,7 @@ class RunAppender {
 
 // The entries of table, whose first faces do not decrease (table order), in the order of their first faces in
 // `faces` (every face of the mesh once), each face's in table order; first (room to work in) gets where each face's
-// entries start. False, with order unspecified, when the table is not in face order.
+// entries start. False, with order unspecified, when the table is not in face order (or faces misses a face).
 bool ByFaceOrder(std::span<const MeshEdge> table, std::span<const std::uint32_t> faces,
                  std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& first) {
   const std::size_t count = table.size(), faceCount = faces.size();
@@ -705,8 +705,8 @@ bool ByFaceOrder(std::span<const MeshEdge> table, std::span<const std::uint32_t>
   order.resize(count);
   std::size_t at = 0;
   for (const std::uint32_t f : faces)
-    for (std::uint32_t e = first[f]; e < first[f + 1]; ++e) order[at++] = e;
-  return true;
+    for (std::uint32_t e = first[f]; e < first[f + 1] && at < count; ++e) order[at++] = e;
+  return at == count;
 }
 
 // The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
@@ -763,7 +763,7 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
   }
   if (jump <= kLocalJump * length) return false;
 
-  // Sorted in table order, which is face order.
+  // The table is in half-edge order, so each face's entries are a run of it.
   if (const std::span<const std::uint32_t> faces = scene.SpatialFaceOrder(mesh).order;
       !faces.empty() && ByFaceOrder(table, faces, order, keys)) {
     MeshEdge* sorted = EdgeTableScratch::Room(entries, count);
@@ -836,7 +836,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
     return true;
   const std::span<const MeshEdge> table(s.table.data(), count);
   const bool reordered =
-      SamplingOrder(table, obj.ProjectedVerts(), *inst.mesh, scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
+      SamplingOrder(table, obj.ProjectedVerts(), *inst.mesh, scene, shareWork, s.order, s.entries, s.keys,
+                    s.sortScratch);
   if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);
