@@ -13,6 +13,7 @@
 #include "host/sdk/RenderInstance.h"
 #include "lines/engine/LineBucketIndexStrip.h"
 #include "lines/engine/LineCheckAbort.h"
+#include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
 #include "lines/engine/MortonOrder.h"
 
@@ -338,6 +339,29 @@ float ToCell(float v, float top) {
   return v > 0.0f ? std::min(v, top) : 0.0f;
 }
 
+// The indices 0..keys.size()-1 in the order of their keys, all below `ranks`, equal keys in index order, into order.
+// Keys that are places in face orders are distinct: each index goes to its key's slot, and the slots are read in
+// order.
+void OrderByRank(const std::vector<std::uint32_t>& keys, std::size_t ranks, std::vector<std::uint32_t>& order) {
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> slots(ranks, kNone);
+  bool distinct = true;
+  for (std::size_t i = 0; i < keys.size() && distinct; ++i) {
+    std::uint32_t& slot = slots[keys[i]];
+    distinct = slot == kNone;
+    slot = static_cast<std::uint32_t>(i);
+  }
+  order.clear();
+  order.reserve(keys.size());
+  if (distinct) {
+    for (const std::uint32_t i : slots)
+      if (i != kNone) order.push_back(i);
+    return;
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) order.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+}
+
 }  // namespace
 
 struct LineBucketIndex::Filing {
@@ -359,10 +383,41 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
     if (count >= 0x7FFFFFFFu) throw std::bad_alloc();
     first[i + 1] = static_cast<std::uint32_t>(count);
   }
-  // In bucket order, where the faces' data lie in order: each face's filing, its entry, and the Morton code of its
-  // polygon's box centre over 2048 x 2048 cells of the image.
-  // Faces that stay in bucket order go straight to their places.
+  // In bucket order, where the faces' data lie in order: each face's filing, its entry, and its key: its place in the
+  // spatial order of its mesh's faces (LineScene::SpatialFaceOrder) after the faces of the objects before it, when
+  // every object has that order, else the Morton code of its polygon's box centre over 2048 x 2048 cells of the
+  // image. Faces that stay in bucket order go straight to their places.
   std::vector<std::uint32_t> keys(spatial ? count : 0);
+  // Per bucket, its object's places and the key of its object's first face (the same for the buckets of one object,
+  // which come together).
+  std::vector<const std::uint32_t*> bucketPlaces;
+  std::vector<std::uint32_t> bucketBase;
+  std::size_t ranks = 0;
+  if (spatial) {
+    bucketPlaces.resize(buckets_.size());
+    bucketBase.resize(buckets_.size());
+    const LineSceneObject* owner = nullptr;
+    std::span<const std::uint32_t> place;
+    std::uint32_t base = 0;
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+      const LineSceneObject* o = buckets_[i]->owner;
+      if (o != owner) {
+        base = static_cast<std::uint32_t>(ranks);
+        owner = o;
+        const Mesh* mesh = o->Instance() ? o->Instance()->mesh : nullptr;
+        place = mesh && o->Scene() ? o->Scene()->SpatialFaceOrder(*mesh).place : std::span<const std::uint32_t>();
+        ranks += place.size();
+        if (place.empty() || ranks >= 0xFFFFFFFFu) {
+          bucketPlaces.clear();
+          ranks = 0;
+          break;
+        }
+      }
+      bucketPlaces[i] = place.data();
+      bucketBase[i] = base;
+    }
+  }
+  const bool ranked = !bucketPlaces.empty();
   // Every value of these is written by the filing below before it is read, so the storage is not filled first:
   // the workers share its first touch, which on a large mesh's first frame would otherwise be page faults taken one
   // by one on the calling thread.
@@ -383,6 +438,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   Filing* filings = spatial ? bucketOrderFiling.data() : filing.data();
   const float sx = 2047.0f / static_cast<float>(std::max(width, 1));
   const float sy = 2047.0f / static_cast<float>(std::max(height, 1));
+  const bool screenKeys = spatial && !ranked;
   auto file = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i % kBucketsPerRange == 0 && AbortRaised(abort)) return;
@@ -396,7 +452,7 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
         const std::size_t f = static_cast<std::size_t>(b.firstFace + k);
         const Point2* p = polygons + starts[f];
         const int points = ClippedPointCount(flags[f]);
-        if (spatial) {
+        if (screenKeys) {
           const float cx = 0.5f * (std::min({p[0].x, p[1].x, p[2].x}) + std::max({p[0].x, p[1].x, p[2].x}));
           const float cy = 0.5f * (std::min({p[0].y, p[1].y, p[2].y}) + std::max({p[0].y, p[1].y, p[2].y}));
           const float x = ToCell(cx * sx, 2047.0f), y = ToCell(cy * sy, 2047.0f);
@@ -420,17 +476,33 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
       }
     }
   };
-  if (workers)
+  // The keys of places in face orders, in a pass of their own (the filing's loop stays as it is for the other keys).
+  auto rank = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const FaceBucket& b = *buckets_[i];
+      const std::uint32_t* places = bucketPlaces[i] + b.firstFace;
+      std::size_t at = first[i];
+      for (std::uint32_t m = b.maskingFaces; m != 0; m &= m - 1, ++at)
+        keys[at] = bucketBase[i] + places[std::countr_zero(m)];
+    }
+  };
+  if (workers) {
     workers->ForRange(buckets_.size(), kBucketsPerRange, file);
-  else
+    if (ranked) workers->ForRange(buckets_.size(), kBucketsPerRange, rank);
+  } else {
     file(0, buckets_.size());
+    if (ranked) rank(0, buckets_.size());
+  }
   if (!spatial || AbortRaised(abort)) {
     // A group is a bucket.
     groupStart_ = std::move(first);
     return;
   }
   std::vector<std::uint32_t> order, sorted;
-  SortByMortonKey(keys, 11, order, sorted, workers);
+  if (ranked)
+    OrderByRank(keys, ranks, order);
+  else
+    SortByMortonKey(keys, 11, order, sorted, workers);
   room(groupFaces_);
   room(groupBoxes_);
   room(filing);

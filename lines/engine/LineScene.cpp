@@ -1,10 +1,15 @@
 #include "lines/engine/LineScene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/LibStatic.h"
 #include "core/util/CritSectLock.h"
+#include "host/sdk/Mesh.h"
+#include "host/sdk/RenderInstance.h"
+#include "lines/engine/MortonOrder.h"
 
 namespace {
 
@@ -50,6 +55,12 @@ bool LineScene::Setup(RenderGlobalContext* rgc, TimeValue t, int mapRender) {
   ComputeDepthLimits(*rgc);
 
   const int count = rgc->NumRenderInstances();
+  // The face orders of meshes that no instance holds any more are dropped.
+  std::erase_if(faceOrders_, [&](const std::unique_ptr<KeptFaceOrder>& kept) {
+    for (int i = 0; i < count; ++i)
+      if (const RenderInstance* inst = rgc->GetRenderInstance(i); inst && inst->mesh == kept->mesh) return false;
+    return true;
+  });
   try {
     objects_ = std::vector<LineSceneObject>(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
@@ -233,5 +244,64 @@ void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const Fac
       if (ScreenBoxesOverlap(query, b.screenBox)) out.push_back(&b);
     for (const FaceBucket& b : obj.StackBuckets())
       if (ScreenBoxesOverlap(query, b.screenBox)) out.push_back(&b);
+  }
+}
+
+// ---- face orders ----
+
+LineScene::FaceOrder LineScene::SpatialFaceOrder(const Mesh& mesh) {
+  const std::span<const Face> faces = mesh.faces();
+  for (const std::unique_ptr<KeptFaceOrder>& kept : faceOrders_)
+    if (kept->mesh == &mesh && kept->faces == faces.size()) return FaceOrder{kept->order, kept->place};
+  std::erase_if(faceOrders_, [&mesh](const std::unique_ptr<KeptFaceOrder>& kept) { return kept->mesh == &mesh; });
+  if (faces.size() >= std::numeric_limits<std::uint32_t>::max()) return FaceOrder();
+  try {
+    auto kept = std::make_unique<KeptFaceOrder>();
+    kept->mesh = &mesh;
+    kept->faces = faces.size();
+    // The box of the vertices' finite coordinates; a face's key is its corners' sum over 1024 cells an axis of
+    // three times the box (values that are not numbers, and corners that are not vertices, count as the box's low
+    // end: any key gives an order that names every face once).
+    const std::span<const Point3> verts = mesh.verts();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float lo[3] = {kInf, kInf, kInf}, hi[3] = {-kInf, -kInf, -kInf};
+    for (const Point3& v : verts) {
+      const float c[3] = {v.x, v.y, v.z};
+      for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(c[a])) continue;
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+    float scale[3];
+    for (int a = 0; a < 3; ++a) {
+      if (!(lo[a] <= hi[a])) lo[a] = hi[a] = 0.0f;
+      const double span = 3.0 * (double(hi[a]) - lo[a]);
+      scale[a] = span > 0.0 && std::isfinite(span) ? static_cast<float>(1023.0 / span) : 0.0f;
+    }
+    std::vector<std::uint32_t> keys(faces.size());
+    const DWORD numVerts = static_cast<DWORD>(verts.size());
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      const DWORD* v = faces[f].v;
+      std::uint32_t key = 0;
+      if (v[0] < numVerts && v[1] < numVerts && v[2] < numVerts) {
+        const Point3 sum = verts[v[0]] + verts[v[1]] + verts[v[2]];
+        const float c[3] = {sum.x, sum.y, sum.z};
+        for (int a = 0; a < 3; ++a) {
+          const float cell = (c[a] - 3.0f * lo[a]) * scale[a];
+          // Clamped to the cells; a value that is not a number goes to 0.
+          key |= SpreadBits3D(static_cast<std::uint32_t>(cell > 0.0f ? std::min(cell, 1023.0f) : 0.0f)) << a;
+        }
+      }
+      keys[f] = key;
+    }
+    std::vector<std::uint32_t> scratch;
+    SortByMortonKey(keys, 15, kept->order, scratch, workers_.get());
+    kept->place.resize(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) kept->place[kept->order[i]] = static_cast<std::uint32_t>(i);
+    faceOrders_.push_back(std::move(kept));
+    return FaceOrder{faceOrders_.back()->order, faceOrders_.back()->place};
+  } catch (const std::bad_alloc&) {
+    return FaceOrder();
   }
 }

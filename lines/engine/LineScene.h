@@ -15,6 +15,7 @@
 // Locking: the extraction passes hold Lock() for their whole run, after their renderer's lock. Setup and Clear
 // take no lock: the pipeline runs set-up, passes and clearing of one frame on one thread, and never two at once.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "lines/engine/LineSceneObject.h"
 #include "core/util/WorkerPool.h"
 #include "lines/engine/SCLine3D.h"
+
+class Mesh;
 
 class LineScene {
  public:
@@ -145,6 +148,19 @@ class LineScene {
   // buckets only for objects whose screen box overlaps). Objects whose buckets cannot be built contribute nothing.
   void ScanOverlappingBuckets(const FBox2& query, std::vector<const FaceBucket*>& out);
 
+  // The faces of mesh in the Morton order of their corners' centres over the box of its vertices, in the mesh's own
+  // space, so that faces that lie near one another on its surface come near one another in the order; and each
+  // face's place in it. The passes do their work over the faces of a mesh whose faces come in no spatial order in
+  // this order wherever the order of the work does not change what it gives. Kept from set-up to set-up for as long
+  // as an instance of each set-up holds the mesh and its face count stays the same, so that a mesh that the host
+  // keeps from frame to frame is put in order once; a mesh changed in place keeps its order, which names each of its
+  // faces once all the same. Both spans are empty when memory runs out. Call it from one thread at a time.
+  struct FaceOrder {
+    std::span<const std::uint32_t> order;  // the faces, in order
+    std::span<const std::uint32_t> place;  // per face, its place in order
+  };
+  FaceOrder SpatialFaceOrder(const Mesh& mesh);
+
  private:
   void ComputeDepthLimits(const RenderGlobalContext& rgc);
 
@@ -173,6 +189,14 @@ class LineScene {
   bool dropCopiedLines_ = true;
   // Per object, whether the index was built with it (bound and not skipped).
   std::vector<std::uint8_t> indexedObjects_;
+  // The face orders kept (SpatialFaceOrder), each where it stays while kept.
+  struct KeptFaceOrder {
+    const Mesh* mesh = nullptr;
+    std::size_t faces = 0;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> place;
+  };
+  std::vector<std::unique_ptr<KeptFaceOrder>> faceOrders_;
   std::unique_ptr<WorkerPool> workers_ = std::make_unique<WorkerPool>();
 };
 

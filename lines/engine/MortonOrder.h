@@ -1,5 +1,6 @@
 #pragma once
-// Keys that put cells of a square grid in Morton (Z) order, so that nearby keys are nearby on screen.
+// Keys that put cells of a square grid (on screen) or of a cube (in a mesh's space) in Morton (Z) order, so that
+// nearby keys are nearby cells.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,17 @@ constexpr std::uint32_t SpreadBits2D(std::uint32_t v, unsigned bits) {
   return v;
 }
 static_assert(SpreadBits2D(0x7FFu, 11) == 0x155555u && SpreadBits2D(0xFFFu, 11) == 0x155555u);
+
+// The low 10 bits of v spread to every third bit: the x, y or z third of a 3D Morton key of 30 bits.
+constexpr std::uint32_t SpreadBits3D(std::uint32_t v) {
+  v &= 0x3FFu;
+  v = (v | (v << 16)) & 0x030000FFu;
+  v = (v | (v << 8)) & 0x0300F00Fu;
+  v = (v | (v << 4)) & 0x030C30C3u;
+  v = (v | (v << 2)) & 0x09249249u;
+  return v;
+}
+static_assert(SpreadBits3D(0x3FFu) == 0x09249249u && SpreadBits3D(0x5u) == 0x41u && SpreadBits3D(0x400u) == 0u);
 
 // SortByMortonKey shares its passes with the workers from this many keys on.
 inline constexpr std::size_t kMortonShareKeys = std::size_t{1} << 19;

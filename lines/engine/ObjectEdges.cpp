@@ -687,17 +687,39 @@ class RunAppender {
   bool previousAppended_ = false;
 };
 
+// The entries of table, whose first faces do not decrease (table order), in the order of their first faces in
+// `faces` (every face of the mesh once), each face's in table order; first (room to work in) gets where each face's
+// entries start. False, with order unspecified, when the table is not in face order (or faces misses a face).
+bool ByFaceOrder(std::span<const MeshEdge> table, std::span<const std::uint32_t> faces,
+                 std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& first) {
+  const std::size_t count = table.size(), faceCount = faces.size();
+  first.assign(faceCount + 1, 0);
+  std::uint32_t previous = 0;
+  for (const MeshEdge& e : table) {
+    const std::uint32_t f = static_cast<std::uint32_t>(e.f0);
+    if (f >= faceCount || f < previous) return false;
+    previous = f;
+    ++first[f + 1];
+  }
+  for (std::size_t f = 0; f < faceCount; ++f) first[f + 1] += first[f];
+  order.resize(count);
+  std::size_t at = 0;
+  for (const std::uint32_t f : faces)
+    for (std::uint32_t e = first[f]; e < first[f + 1] && at < count; ++e) order[at++] = e;
+  return at == count;
+}
+
 // The order in which the entries are sampled: the table's when it is local on screen already (a mesh in spatial
 // order: on average over a sample of them, consecutive entries lie no farther apart than kLocalJump times their
-// length), else the Morton
-// order of their screen midpoints over the pass's window (table order among equals). Entries near each other on
-// screen look at the same index cells and the same faces, so in this order those stay in the cache whatever order
-// the mesh's faces come in. Only the order of the work changes: the runs are appended in table order. `entries`
-// gets the table's entries in that order.
+// length), else that of their faces in the spatial order of mesh's faces (LineScene::SpatialFaceOrder; a face's
+// entries in table order), or, when that cannot be had, the Morton order of their screen midpoints over the pass's
+// window (table order among equals). Entries near each other look at the same index cells and the same faces, so in
+// this order those stay in the cache whatever order the mesh's faces come in. Only the order of the work changes:
+// the runs are appended in table order. `entries` gets the table's entries in that order.
 // Answers false, leaving order and entries alone, for the table's order.
-bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj, LineScene& scene, bool shareWork,
-                   std::vector<std::uint32_t>& order, CacheArray<MeshEdge>& entries, std::vector<std::uint32_t>& keys,
-                   std::vector<std::uint32_t>& scratch) {
+bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj, const Mesh& mesh, LineScene& scene,
+                   bool shareWork, std::vector<std::uint32_t>& order, CacheArray<MeshEdge>& entries,
+                   std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
   constexpr double kLocalJump = 4.0;
   constexpr std::size_t kRange = 16384;
   constexpr std::size_t kStride = 16;
@@ -741,6 +763,15 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
   }
   if (jump <= kLocalJump * length) return false;
 
+  // The table is in half-edge order, so each face's entries are a run of it.
+  if (const std::span<const std::uint32_t> faces = scene.SpatialFaceOrder(mesh).order;
+      !faces.empty() && ByFaceOrder(table, faces, order, keys)) {
+    MeshEdge* sorted = EdgeTableScratch::Room(entries, count);
+    run(count, kRange, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) sorted[i] = table[order[i]];
+    });
+    return true;
+  }
   const float* window = scene.Window();
   const float x0 = window[0], y0 = window[1];
   const float sx = window[2] > x0 ? 1023.0f / (window[2] - x0) : 0.0f;
@@ -805,7 +836,8 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
     return true;
   const std::span<const MeshEdge> table(s.table.data(), count);
   const bool reordered =
-      SamplingOrder(table, obj.ProjectedVerts(), scene, shareWork, s.order, s.entries, s.keys, s.sortScratch);
+      SamplingOrder(table, obj.ProjectedVerts(), *inst.mesh, scene, shareWork, s.order, s.entries, s.keys,
+                    s.sortScratch);
   if (AbortRaised(pass.abort)) return true;
 
   ObjectEdgePass edges(scene, obj, pass, rays);

@@ -1,9 +1,15 @@
 // The line scene's view maths: depth limits from the view parameters, projection both ways, perspective-correct
-// depth along a screen segment, clipping to the window, and the point-in-triangle rule; and what set-up leaves
-// for drawing (the shade context's camera part, the view kept after clearing).
+// depth along a screen segment, clipping to the window, and the point-in-triangle rule; what set-up leaves for
+// drawing (the shade context's camera part, the view kept after clearing); and the spatial order of a mesh's faces
+// that it keeps from frame to frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
+#include <span>
+#include <vector>
 
 #include "lines/engine/LineScene.h"
 #include "tests/lines/engine/LineSceneFixture.h"
@@ -208,6 +214,86 @@ TEST(LineSceneGeometry, SetupPrimesTheShadeContextAndClearKeepsTheView) {
   ASSERT_NE(scene.GetViewParams(), nullptr);
   EXPECT_FLOAT_EQ(scene.GetViewParams()->farClip, 900.0f);
   EXPECT_EQ(scene.FarZ(), -900.0f);
+}
+
+// A heightfield whose faces come in random order: the scene's face order is a permutation of them with its places
+// as inverse, in which the next face lies a few faces' widths away where the mesh's own order jumps across the
+// field; it is kept while set-ups hold the mesh, and made again, for every face, once the mesh has another count.
+// Faces whose corners are not vertices or not numbers take a place all the same.
+TEST(LineSceneGeometry, AMeshInNoSpatialOrderGetsItsFacesInAKeptSpatialOrder) {
+  constexpr int n = 48;  // vertices per side, one unit apart
+  Mesh m;
+  m.setNumVerts(n * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      m.setVert(i * n + j, Point3(static_cast<float>(j), static_cast<float>(i), 0.5f * std::sin(0.3f * float(i + j))));
+  std::vector<Face> faces;
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      const DWORD a = static_cast<DWORD>(i * n + j), b = a + 1, c = a + n + 1, d = a + n;
+      Face f, g;
+      f.setVerts(a, b, c);
+      g.setVerts(a, c, d);
+      faces.push_back(f);
+      faces.push_back(g);
+    }
+  std::mt19937 gen(11);
+  for (std::size_t i = faces.size(); i > 1; --i) std::swap(faces[i - 1], faces[gen() % i]);
+  m.setNumFaces(static_cast<int>(faces.size()));
+  for (std::size_t f = 0; f < faces.size(); ++f) m.setFace(static_cast<int>(f), faces[f]);
+
+  Frame frame;
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(m, scenetest::At(0.0f, 0.0f, -100.0f));
+  LineScene scene;
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  Mesh& mesh = *frame.meshes[0];
+
+  // The mean distance from each face's centre to the next one's, faces taken in `order`.
+  auto meanJump = [&mesh](std::span<const std::uint32_t> order) {
+    auto centre = [&mesh](std::uint32_t f) {
+      const Face& face = mesh.faces()[f];
+      return (mesh.getVert(static_cast<int>(face.v[0])) + mesh.getVert(static_cast<int>(face.v[1])) +
+              mesh.getVert(static_cast<int>(face.v[2]))) / 3.0f;
+    };
+    double sum = 0.0;
+    for (std::size_t i = 1; i < order.size(); ++i) sum += Length(centre(order[i]) - centre(order[i - 1]));
+    return sum / static_cast<double>(order.size() - 1);
+  };
+  auto expectPermutation = [](const LineScene::FaceOrder& o, std::size_t count) {
+    ASSERT_EQ(o.order.size(), count);
+    ASSERT_EQ(o.place.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_LT(o.order[i], count);
+      ASSERT_EQ(o.place[o.order[i]], i) << "place " << i;
+    }
+  };
+
+  const LineScene::FaceOrder first = scene.SpatialFaceOrder(mesh);
+  expectPermutation(first, faces.size());
+  std::vector<std::uint32_t> meshOrder(faces.size());
+  for (std::size_t f = 0; f < faces.size(); ++f) meshOrder[f] = static_cast<std::uint32_t>(f);
+  const double spatial = meanJump(first.order), given = meanJump(meshOrder);
+  EXPECT_LT(spatial, 3.0) << "faces one unit wide";
+  EXPECT_GT(given, 10.0 * spatial);
+
+  // Kept over a new set-up that holds the mesh, and over clearing.
+  scene.Clear();
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  const LineScene::FaceOrder again = scene.SpatialFaceOrder(mesh);
+  EXPECT_EQ(again.order.data(), first.order.data());
+  EXPECT_EQ(again.place.data(), first.place.data());
+
+  // The mesh changed in place to fewer faces, one of them with a corner that is not a vertex and one with a corner
+  // that is not a number.
+  const std::size_t fewer = faces.size() - 101;
+  mesh.setNumFaces(static_cast<int>(fewer));
+  Face outside;
+  outside.setVerts(0, 1, static_cast<DWORD>(n * n + 5));
+  mesh.setFace(3, outside);
+  mesh.setVert(static_cast<int>(mesh.faces()[7].v[0]), Point3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+  ASSERT_TRUE(scene.Setup(frame.Finish(), 0, 0));
+  expectPermutation(scene.SpatialFaceOrder(mesh), fewer);
 }
 
 }  // namespace
