@@ -28,6 +28,7 @@
 #include "lines/engine/LineStages.h"
 #include "lines/engine/LineVisibility.h"
 #include "lines/engine/LinesetRecord.h"
+#include "lines/engine/MortonOrder.h"
 #include "lines/engine/PartialRenderParamInstance.h"
 #include "lines/engine/UVWInstance.h"
 #include "resources/resource.h"
@@ -489,20 +490,10 @@ Kvo3DrawBrush* ChooseBrush(const LinesetRecord* ra, const LinesetRecord* rb, int
   return a ? a : b;
 }
 
-// Spreads the low 10 bits of v to every third bit.
-constexpr std::uint32_t SpreadBits(std::uint32_t v) {
-  v &= 0x3FFu;
-  v = (v | (v << 16)) & 0x030000FFu;
-  v = (v | (v << 8)) & 0x0300F00Fu;
-  v = (v | (v << 4)) & 0x030C30C3u;
-  v = (v | (v << 2)) & 0x09249249u;
-  return v;
-}
-
-// SpreadBits of every 10-bit value, looked up once per coordinate of a face's key.
+// SpreadBits3D of every 10-bit value, looked up once per coordinate of a face's key.
 constexpr auto kSpread = [] {
   std::array<std::uint32_t, 1024> of{};
-  for (std::uint32_t v = 0; v < 1024; ++v) of[v] = SpreadBits(v);
+  for (std::uint32_t v = 0; v < 1024; ++v) of[v] = SpreadBits3D(v);
   return of;
 }();
 
