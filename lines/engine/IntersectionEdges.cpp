@@ -643,13 +643,39 @@ void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std
   Run stack[64 * 4];
   int depth = 0;
   stack[depth++] = {static_cast<std::uint32_t>(levels.size() - 1), 0};
+  // Each level's boxes and their stride, read once per query: the tree has fewer than 32 levels (4^31 clusters of
+  // kClusterFaces faces are more than 2^32 faces).
+  struct Level {
+    const float* fields;
+    std::size_t stride;
+  };
+  Level ofLevel[32];
+  const std::size_t levelCount = std::min<std::size_t>(levels.size(), 32);
+  for (std::size_t l = 0; l < levelCount; ++l) ofLevel[l] = {levels[l].data(), levels[l].size() / 6};
+#if defined(__SSE2__)
+  const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
+  const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
+#endif
   while (depth > 0) {
     const auto [level, run] = stack[--depth];
-    const std::vector<float>& fields = levels[level];
+    const float* fields = ofLevel[level].fields;
+    const std::size_t stride = ofLevel[level].stride;
     // The clusters under a node of this level: [node span, (node + 1) span).
     const std::uint64_t span = std::uint64_t{1} << (2 * level);
-    for (std::uint32_t bits = FourMeeting(fields.data(), fields.size() / 6, 4 * std::size_t{run}, box); bits != 0;
-         bits &= bits - 1) {
+    const std::size_t at = 4 * std::size_t{run};
+#if defined(__SSE2__)
+    // FourMeeting, with the box's coordinates spread once per query.
+    __m128 m = _mm_cmple_ps(_mm_loadu_ps(fields + at), maxX);
+    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(fields + 3 * stride + at)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + stride + at), maxY));
+    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(fields + 4 * stride + at)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + 2 * stride + at), maxZ));
+    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(fields + 5 * stride + at)));
+    const auto meeting = static_cast<std::uint32_t>(_mm_movemask_ps(m));
+#else
+    const std::uint32_t meeting = FourMeeting(fields, stride, at, box);
+#endif
+    for (std::uint32_t bits = meeting; bits != 0; bits &= bits - 1) {
       const std::uint32_t node = 4 * run + static_cast<std::uint32_t>(std::countr_zero(bits));
       if ((node + 1) * span <= first) continue;
       if (level == 0)
