@@ -1190,6 +1190,8 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
   work.copyFaces.clear();
   work.failed = false;
   try {
+    // Room for the partners of most clusters at once, rather than growing for each chunk's first clusters.
+    work.partners.reserve(64);
     // A cluster of a stack of faces meets every other: the host's abort is looked at per cluster and per pair of
     // clusters (the walk then drops the chunk).
     for (std::uint32_t ca = first; ca < end && !AbortRaised(pass_.abort); ++ca) {
