@@ -702,10 +702,26 @@ bool ByFaceOrder(std::span<const MeshEdge> table, std::span<const std::uint32_t>
     ++first[f + 1];
   }
   for (std::size_t f = 0; f < faceCount; ++f) first[f + 1] += first[f];
-  order.resize(count);
+  // A face has at most three entries. Each face writes three places and moves on by the number it has, so the
+  // loop takes no branch that depends on the data: in a mesh without spatial order first[f] lies anywhere, and
+  // with a branch per entry every read would wait for the one before. The reads are asked for ahead.
+  constexpr std::size_t kAhead = 32;
+  order.resize(count + 3);
+  std::uint32_t* out = order.data();
   std::size_t at = 0;
-  for (const std::uint32_t f : faces)
-    for (std::uint32_t e = first[f]; e < first[f + 1] && at < count; ++e) order[at++] = e;
+  const std::uint32_t* ends = first.data() + 1;
+  for (std::size_t i = 0; i < faceCount; ++i) {
+    if (i + kAhead < faceCount) __builtin_prefetch(first.data() + std::min<std::size_t>(faces[i + kAhead], faceCount));
+    const std::uint32_t f = faces[i];
+    if (f >= faceCount || at > count) return false;
+    const std::uint32_t begin = first[f], n = ends[f] - begin;
+    if (n > 3) return false;
+    out[at] = begin;
+    out[at + 1] = begin + 1;
+    out[at + 2] = begin + 2;
+    at += n;
+  }
+  order.resize(count);
   return at == count;
 }
 
@@ -766,9 +782,15 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
   // The table is in half-edge order, so each face's entries are a run of it.
   if (const std::span<const std::uint32_t> faces = scene.SpatialFaceOrder(mesh).order;
       !faces.empty() && ByFaceOrder(table, faces, order, keys)) {
+    // A face's entries are next to each other in the table: the first entry of a face a few places ahead is
+    // asked for.
+    constexpr std::size_t kAhead = 24;
     MeshEdge* sorted = EdgeTableScratch::Room(entries, count);
     run(count, kRange, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) sorted[i] = table[order[i]];
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i + kAhead < end) __builtin_prefetch(&table[order[i + kAhead]]);
+        sorted[i] = table[order[i]];
+      }
     });
     return true;
   }
