@@ -541,40 +541,47 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
   EXPECT_GT(entries, 1000);
 }
 
-// Stops the object-edge pass once it has reported half of its entries done.
-class AbortHalfWay : public CheckAbortCallback {
+// Counts the object-edge pass's progress reports, and stops the pass after the given one (never when negative).
+class AbortAtReport : public CheckAbortCallback {
  public:
-  BOOL Check() override { return stop_; }
-  BOOL Progress(int done, int total) override {
-    stop_ = stop_ || (edges_ && total > 0 && done >= total / 2);
+  explicit AbortAtReport(int at) : at_(at) {}
+  BOOL Check() override { return at_ >= 0 && reports > at_; }
+  BOOL Progress(int, int) override {
+    reports += edges_ ? 1 : 0;
     return Check();
   }
   void SetTitle(const char* title) override { edges_ = std::string(title).find("Object Edges") != std::string::npos; }
+  int reports = 0;
 
  private:
+  int at_;
   bool edges_ = false;
-  bool stop_ = false;
 };
 
-// Sampled out of table order and stopped part way, the pass keeps the segments of the entries before the first one
-// in table order that was not sampled: what it keeps is where the whole pass's segments begin, for one and eight
-// threads.
+// Sampled out of table order and stopped before its last entries, the pass keeps the segments of the entries before
+// the first one in table order that was not sampled: what it keeps is where the whole pass's segments begin, for one
+// and eight threads.
 TEST_F(ObjectEdgesTest, AnAbortPartWayThroughAMeshInNoSpatialOrderKeepsTheSegmentsOfATableOrderPrefix) {
   ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
   std::vector<Face> faces;
-  Mesh m = ShuffledHeightfield(64, faces);
+  Mesh m = ShuffledHeightfield(128, faces);
   frame.Add(m, At(0.0f, 0.0f, -60.0f));
   Kvo3Lineset* set = SetOf({0});
   OnlyKinds(set, {4}, {});
   Kvo3Line* line = NewLine({set});
-  const std::vector<Seg> whole = Extract(line);
-  ASSERT_GT(whole.size(), 1000u);
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  AbortAtReport count(-1);
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, &count, nullptr), 1);
+  const std::vector<Seg> whole = Segments();
+  ASSERT_GT(whole.size(), 10000u);
+  ASSERT_GT(count.reports, 10);
   for (int threads : {1, 8}) {
     renderer.Clear();
     TheLineScene().SetThreads(threads);
-    RenderGlobalContext* rgc = frame.Finish();
     ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
-    AbortHalfWay abort;
+    // Stopped at the check before the last report: the entries from there on are not sampled.
+    AbortAtReport abort(count.reports - 2);
     ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
     const std::vector<Seg> kept = Segments();
     ASSERT_FALSE(kept.empty()) << threads << " threads";
