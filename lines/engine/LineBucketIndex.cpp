@@ -512,9 +512,11 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // and every point there would look at the whole group. The order is otherwise kept.
   // The flags are read in bucket order first: in a mesh without spatial order, order jumps all over the filings.
   std::vector<std::uint8_t> open(count);
-  for (std::size_t i = 0; i < count; ++i) open[i] = bucketOrderFiling[i].open ? 1 : 0;
   std::size_t tight = 0;
-  for (const std::uint32_t i : order) tight += open[i] ^ 1u;
+  for (std::size_t i = 0; i < count; ++i) {
+    open[i] = bucketOrderFiling[i].open ? 1 : 0;
+    tight += open[i] ^ 1u;
+  }
   sorted.resize(order.size());
   for (std::size_t i = 0, at = 0, late = tight; i < order.size(); ++i) {
     const std::uint32_t face = order[i];
