@@ -510,9 +510,19 @@ void LineBucketIndex::GroupFaces(int width, int height, bool spatial, WorkerPool
   // bucket that spans the object, along an outline where the samples crowd) go last, in groups of their own: in a
   // group of faces filed by their margins, one of them would widen the group's entry in every cell it is filed in,
   // and every point there would look at the whole group. The order is otherwise kept.
-  const std::size_t tight = static_cast<std::size_t>(
-      std::stable_partition(order.begin(), order.end(), [&](std::uint32_t i) { return !bucketOrderFiling[i].open; }) -
-      order.begin());
+  // The flags are read in bucket order first: in a mesh without spatial order, order jumps all over the filings.
+  std::vector<std::uint8_t> open(count);
+  std::size_t tight = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    open[i] = bucketOrderFiling[i].open ? 1 : 0;
+    tight += open[i] ^ 1u;
+  }
+  sorted.resize(order.size());
+  for (std::size_t i = 0, at = 0, late = tight; i < order.size(); ++i) {
+    const std::uint32_t face = order[i];
+    sorted[open[face] ? late++ : at++] = face;
+  }
+  order.swap(sorted);
   // Each run of kBucketFaces faces of that order is a group, the open faces' runs starting afresh, its faces in
   // bucket order (the order of their places in the bucket-order arrays), so that the faces of one bucket go together.
   const std::size_t tightGroups = (tight + kBucketFaces - 1) / kBucketFaces;

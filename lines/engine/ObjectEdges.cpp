@@ -702,10 +702,26 @@ bool ByFaceOrder(std::span<const MeshEdge> table, std::span<const std::uint32_t>
     ++first[f + 1];
   }
   for (std::size_t f = 0; f < faceCount; ++f) first[f + 1] += first[f];
-  order.resize(count);
+  // A face has at most three entries. Each face writes three places and moves on by the number it has, so the
+  // loop takes no branch that depends on the data: in a mesh without spatial order first[f] lies anywhere, and
+  // with a branch per entry every read would wait for the one before. The reads are asked for ahead.
+  constexpr std::size_t kAhead = 32;
+  order.resize(count + 3);
+  std::uint32_t* out = order.data();
   std::size_t at = 0;
-  for (const std::uint32_t f : faces)
-    for (std::uint32_t e = first[f]; e < first[f + 1] && at < count; ++e) order[at++] = e;
+  const std::uint32_t* ends = first.data() + 1;
+  for (std::size_t i = 0; i < faceCount; ++i) {
+    if (i + kAhead < faceCount) __builtin_prefetch(first.data() + std::min<std::size_t>(faces[i + kAhead], faceCount));
+    const std::uint32_t f = faces[i];
+    if (f >= faceCount || at > count) return false;
+    const std::uint32_t begin = first[f], n = ends[f] - begin;
+    if (n > 3) return false;
+    out[at] = begin;
+    out[at + 1] = begin + 1;
+    out[at + 2] = begin + 2;
+    at += n;
+  }
+  order.resize(count);
   return at == count;
 }
 
@@ -766,9 +782,15 @@ bool SamplingOrder(std::span<const MeshEdge> table, std::span<const Point2> proj
   // The table is in half-edge order, so each face's entries are a run of it.
   if (const std::span<const std::uint32_t> faces = scene.SpatialFaceOrder(mesh).order;
       !faces.empty() && ByFaceOrder(table, faces, order, keys)) {
+    // A face's entries are next to each other in the table: the first entry of a face a few places ahead is
+    // asked for.
+    constexpr std::size_t kAhead = 24;
     MeshEdge* sorted = EdgeTableScratch::Room(entries, count);
     run(count, kRange, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) sorted[i] = table[order[i]];
+      for (std::size_t i = begin; i < end; ++i) {
+        if (i + kAhead < end) __builtin_prefetch(&table[order[i + kAhead]]);
+        sorted[i] = table[order[i]];
+      }
     });
     return true;
   }
@@ -810,11 +832,12 @@ struct SamplingScratch {
   std::vector<std::uint32_t> sortScratch;
   std::vector<PendingRun> runs;              // in sampling order
   std::vector<std::uint32_t> chunkFirstRun;  // per chunk, where its runs start in runs
-  // Out of table order, per entry: written by the worker that sampled it, where its runs start among its chunk's
-  // and how many it has; and its place in the sampling order (written for every entry before sampling).
-  CacheArray<std::uint32_t> firstRun;
+  // Out of table order, per entry: how many runs it has (zero for every entry before sampling), and for an entry
+  // with runs, written by the worker that sampled it, the chunk of the sampling order it was sampled in and where
+  // its runs start among that chunk's. Most entries have no run: they are written only once, by the fill.
   CacheArray<std::uint32_t> runCount;
-  CacheArray<std::uint32_t> place;
+  CacheArray<std::uint32_t> chunkOf;
+  CacheArray<std::uint32_t> firstRun;
 };
 
 bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionPass& pass, const SightRaySetup& rays,
@@ -844,21 +867,19 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   const std::size_t chunks = (count + kChunkEntries - 1) / kChunkEntries;
   const int progressTotal = static_cast<int>(count / kAbortEntries * kAbortEntries);
   // Where each entry's runs lie, for the append in table order of runs sampled out of it.
-  std::uint32_t* firstRun = reordered ? EdgeTableScratch::Room(s.firstRun, count) : nullptr;
   std::uint32_t* runCount = reordered ? EdgeTableScratch::Room(s.runCount, count) : nullptr;
-  std::uint32_t* place = reordered ? EdgeTableScratch::Room(s.place, count) : nullptr;
+  std::uint32_t* chunkOf = reordered ? EdgeTableScratch::Room(s.chunkOf, count) : nullptr;
+  std::uint32_t* firstRun = reordered ? EdgeTableScratch::Room(s.firstRun, count) : nullptr;
   s.runs.clear();
   s.chunkFirstRun.resize(chunks);
   const std::uint32_t* order = reordered ? s.order.data() : nullptr;
   const MeshEdge* entries = reordered ? s.entries.data() : table.data();
-  if (place) {
-    auto placeOf = [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) place[order[i]] = static_cast<std::uint32_t>(i);
-    };
+  if (runCount) {
+    auto none = [&](std::size_t begin, std::size_t end) { std::fill(runCount + begin, runCount + end, 0u); };
     if (shareWork)
-      scene.Workers().ForRange(count, 16384, placeOf);
+      scene.Workers().ForRange(count, 16384, none);
     else
-      placeOf(0, count);
+      none(0, count);
   }
   // The entries sampled so far: a prefix of the sampling order.
   std::size_t sampled = 0;
@@ -873,14 +894,15 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
         edges.ProcessEntries(entries + first, order ? order + first : nullptr, static_cast<std::uint32_t>(first), n,
                              work);
         if (work.cut || work.failed || !order) continue;
-        // Each entry's runs follow those of the entries sampled before it in the chunk.
-        std::size_t r = 0;
-        for (std::size_t i = first; i < first + n; ++i) {
-          const std::uint32_t e = order[i];
+        // Each entry's runs follow those of the entries sampled before it in the chunk: the runs come in entry
+        // runs of the sampling order.
+        for (std::size_t r = 0; r < work.runs.size();) {
+          const std::uint32_t e = work.runs[r].entry;
           const std::size_t from = r;
           while (r < work.runs.size() && work.runs[r].entry == e) ++r;
-          firstRun[e] = static_cast<std::uint32_t>(from);
           runCount[e] = static_cast<std::uint32_t>(r - from);
+          chunkOf[e] = static_cast<std::uint32_t>(batch + c);
+          firstRun[e] = static_cast<std::uint32_t>(from);
         }
       }
     };
@@ -913,14 +935,16 @@ bool EdgesOfObject(LineScene& scene, LineSceneObject& obj, const LineExtractionP
   // Sampled in table order, the runs are in it already, and are all of sampled entries: most entries have none,
   // and this thread alone appends.
   RunAppender appender(scene, inst, uvw);
-  if (!place) {
+  if (!runCount) {
     for (const PendingRun& run : s.runs) appender.Append(run);
     return true;
   }
-  for (std::size_t e = 0; e < count; ++e) {
-    const std::size_t at = place[e];
-    if (at >= sampled) break;
-    const std::size_t first = s.chunkFirstRun[at / kChunkEntries] + firstRun[e];
+  // Sampled out of table order, the runs are appended up to the first entry in table order that was not sampled.
+  std::size_t end = count;
+  for (std::size_t i = sampled; i < count; ++i) end = std::min<std::size_t>(end, order[i]);
+  for (std::size_t e = 0; e < end; ++e) {
+    if (runCount[e] == 0) continue;
+    const std::size_t first = s.chunkFirstRun[chunkOf[e]] + firstRun[e];
     for (std::size_t k = first; k < first + runCount[e]; ++k) appender.Append(s.runs[k]);
   }
   return true;

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/util/WorkerPool.h"
@@ -441,12 +442,9 @@ TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
   }
 }
 
-// A heightfield seen from above whose faces come in random order, as scanned and converted meshes come, each in
-// one of three smoothing groups: the pass samples the edges in the order of their places on screen, and still
-// appends their segments in the order of the edge table, the same for one and eight threads.
-TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn) {
-  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
-  constexpr int n = 64;  // vertices per side
+// An n x n heightfield in the xy plane (40 x 30 across) whose faces come in random order, as scanned and converted
+// meshes come, each in one of three smoothing groups; faces gets its faces in mesh order.
+Mesh ShuffledHeightfield(int n, std::vector<Face>& faces) {
   Mesh m;
   m.setNumVerts(n * n);
   for (int i = 0; i < n; ++i)
@@ -455,7 +453,7 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
           i * n + j,
           Point3(-20.0f + 40.0f * static_cast<float>(j) / (n - 1), -15.0f + 30.0f * static_cast<float>(i) / (n - 1),
                  0.8f * std::sin(0.7f * static_cast<float>(j)) * std::cos(0.5f * static_cast<float>(i))));
-  std::vector<Face> faces;
+  faces.clear();
   for (int i = 0; i + 1 < n; ++i)
     for (int j = 0; j + 1 < n; ++j) {
       const DWORD a = static_cast<DWORD>(i * n + j), b = a + 1, c = a + n + 1, d = a + n;
@@ -472,6 +470,17 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
     faces[f].setSmGroup(1u << (gen() % 3));
     m.setFace(static_cast<int>(f), faces[f]);
   }
+  return m;
+}
+
+// A heightfield seen from above whose faces come in random order, as scanned and converted meshes come, each in
+// one of three smoothing groups: the pass samples the edges in the order of their places on screen, and still
+// appends their segments in the order of the edge table, the same for one and eight threads.
+TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  constexpr int n = 64;  // vertices per side
+  std::vector<Face> faces;
+  Mesh m = ShuffledHeightfield(n, faces);
   frame.Add(m, At(0.0f, 0.0f, -60.0f));
   Kvo3Lineset* set = SetOf({0});
   OnlyKinds(set, {4}, {});
@@ -530,6 +539,56 @@ TEST_F(ObjectEdgesTest, SegmentsComeInEdgeTableOrderWhateverOrderTheFacesComeIn)
     previous = found;
   }
   EXPECT_GT(entries, 1000);
+}
+
+// Counts the object-edge pass's progress reports, and stops the pass after the given one (never when negative).
+class AbortAtReport : public CheckAbortCallback {
+ public:
+  explicit AbortAtReport(int at) : at_(at) {}
+  BOOL Check() override { return at_ >= 0 && reports > at_; }
+  BOOL Progress(int, int) override {
+    reports += edges_ ? 1 : 0;
+    return Check();
+  }
+  void SetTitle(const char* title) override { edges_ = std::string(title).find("Object Edges") != std::string::npos; }
+  int reports = 0;
+
+ private:
+  int at_;
+  bool edges_ = false;
+};
+
+// Sampled out of table order and stopped before its last entries, the pass keeps the segments of the entries before
+// the first one in table order that was not sampled: what it keeps is where the whole pass's segments begin, for one
+// and eight threads.
+TEST_F(ObjectEdgesTest, AnAbortPartWayThroughAMeshInNoSpatialOrderKeepsTheSegmentsOfATableOrderPrefix) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  std::vector<Face> faces;
+  Mesh m = ShuffledHeightfield(128, faces);
+  frame.Add(m, At(0.0f, 0.0f, -60.0f));
+  Kvo3Lineset* set = SetOf({0});
+  OnlyKinds(set, {4}, {});
+  Kvo3Line* line = NewLine({set});
+  RenderGlobalContext* rgc = frame.Finish();
+  ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+  AbortAtReport count(-1);
+  ASSERT_EQ(renderer.Extract(line, 0, rgc, &count, nullptr), 1);
+  const std::vector<Seg> whole = Segments();
+  ASSERT_GT(whole.size(), 10000u);
+  ASSERT_GT(count.reports, 10);
+  for (int threads : {1, 8}) {
+    renderer.Clear();
+    TheLineScene().SetThreads(threads);
+    ASSERT_TRUE(TheLineScene().Setup(rgc, 0, 0));
+    // Stopped at the check before the last report: the entries from there on are not sampled.
+    AbortAtReport abort(count.reports - 2);
+    ASSERT_EQ(renderer.Extract(line, 0, rgc, &abort, nullptr), 1);
+    const std::vector<Seg> kept = Segments();
+    ASSERT_FALSE(kept.empty()) << threads << " threads";
+    ASSERT_LT(kept.size(), whole.size()) << threads << " threads";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      ASSERT_EQ(std::memcmp(&kept[i].s, &whole[i].s, sizeof(LineSegment)), 0) << threads << " threads, segment " << i;
+  }
 }
 
 // ---- the rules that decide which crease and silhouette edges are drawn, on a fold of two triangles ----
