@@ -68,8 +68,8 @@ void RayScene::Clear() {
 
 void RayScene::SetOneSided(std::vector<unsigned char> oneSided) { oneSided_ = std::move(oneSided); }
 
-bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error,
-                     const std::function<bool()>& stop) {
+bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop,
+                     std::span<const Point3> sharedVerts) {
   Clear();
   deviceError_.clear();
   auto fail = [&](const std::string& why) {
@@ -84,11 +84,16 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   };
   std::uint64_t numFaces = 0;
   std::uint64_t numVerts = 0;
+  bool shared = !sharedVerts.empty();
   for (const RenderInstance* inst : instances) {
     if (!adds(inst)) continue;
+    const std::span<const Point3> camVerts = inst->CamVerts();
+    shared = shared && numVerts < sharedVerts.size() && camVerts.data() == sharedVerts.data() + numVerts;
     numFaces += static_cast<std::uint64_t>(inst->NumFaces());
-    numVerts += static_cast<std::uint64_t>(inst->NumVerts());
+    numVerts += static_cast<std::uint64_t>(camVerts.size());
   }
+  // Embree reads a vertex 16 bytes at a time: the shared buffer has an element past the last vertex.
+  shared = shared && numVerts < sharedVerts.size();
   // Primitive numbers and vertex indices are 32-bit, and one number is kept free for "no geometry".
   constexpr std::uint64_t kMost = std::numeric_limits<unsigned>::max() - 1;
   if (numFaces > kMost || numVerts > kMost)
@@ -113,11 +118,17 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   if (numFaces > 0) {
     geom = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
     if (!geom) return fail(deviceError_);
-    verts = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                        3 * sizeof(float), static_cast<size_t>(numVerts)));
+    static_assert(sizeof(Point3) == 3 * sizeof(float));
+    if (shared) {
+      rtcSetSharedGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, sharedVerts.data(), 0,
+                                 sizeof(Point3), static_cast<size_t>(numVerts));
+    } else {
+      verts = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                          3 * sizeof(float), static_cast<size_t>(numVerts)));
+    }
     tris = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
                                                           3 * sizeof(unsigned), static_cast<size_t>(numFaces)));
-    if (!verts || !tris) {
+    if ((!shared && !verts) || !tris) {
       rtcReleaseGeometry(geom);
       return fail(deviceError_.empty() ? "out of memory for the ray tracer" : deviceError_);
     }
@@ -129,12 +140,14 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     const RenderInstance* inst = instances[i];
     if (inst) flags_[i] = inst->flags;
     if (!adds(inst)) continue;
-    for (int v = 0; v < inst->NumVerts(); ++v) {
-      const Point3 p = inst->GetCamVert(v);
-      float* to = verts + 3 * static_cast<std::size_t>(vert + static_cast<unsigned>(v));
-      to[0] = p.x;
-      to[1] = p.y;
-      to[2] = p.z;
+    if (!shared) {
+      const std::span<const Point3> camVerts = inst->CamVerts();
+      for (std::size_t v = 0; v < camVerts.size(); ++v) {
+        float* to = verts + 3 * (static_cast<std::size_t>(vert) + v);
+        to[0] = camVerts[v].x;
+        to[1] = camVerts[v].y;
+        to[2] = camVerts[v].z;
+      }
     }
     normals_[i] = inst->HeldCamFaceNormals();
     const std::span<const Face> faces = inst->mesh->faces();

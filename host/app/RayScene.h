@@ -61,7 +61,13 @@ class RayScene {
   // but keep their index). Each instance's mesh must have passed Mesh::Validate. False with the reason on an
   // Embree failure; the scene is then empty. stop, when given, is asked (from any of the builder's threads) as the
   // triangles are sorted into the tree; once it answers true the build gives up: false, reason "stopped".
-  bool Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop = {});
+  //
+  // sharedVerts, when given, holds the instances' camera-space vertices one instance after another (those that add
+  // nothing take none) and one element more: when every instance's CamVerts() lies in it at that place, the scene
+  // reads its vertices there instead of keeping a copy, and the caller keeps them unchanged and alive until the next
+  // Build or Clear. Otherwise (or without it) the scene copies them.
+  bool Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop = {},
+             std::span<const Point3> sharedVerts = {});
   void Clear();
   // Whether a Build has made the scene (and no Clear emptied it since).
   bool Built() const { return scene_ != nullptr; }

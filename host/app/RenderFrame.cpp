@@ -132,6 +132,11 @@ std::uint64_t MeshKey(const Mesh& m) {
   return h;
 }
 
+// How many vertices an instance adds to the ray scene, as it counts them: none without faces.
+std::size_t VertsAdded(const RenderInstance& inst) {
+  return inst.mesh && inst.mesh->getNumFaces() > 0 ? static_cast<std::size_t>(std::max(0, inst.mesh->getNumVerts())) : 0;
+}
+
 // How many held meshes of one key a new mesh is compared with at most: meshes that differ only where the key does
 // not look would otherwise make every new one compare with all before it. A mesh past the bound keeps its own.
 constexpr int kMaxComparedPerKey = 8;
@@ -160,6 +165,7 @@ void RenderFrame::Clear() {
   rayInstances_.clear();
   nodeMeshes_.clear();
   heldMeshes_.clear();
+  rayVerts_.clear();
 }
 
 std::shared_ptr<RenderInstance> RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
@@ -279,10 +285,20 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   // holds. Nodes that give no instance this frame let theirs go.
   std::unordered_map<INode*, NodeMesh> kept;
   kept.swap(nodeMeshes_);
-  bool raysHold = true;  // every instance is as the ray scene has it
   auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
-  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
-  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
+  // The instances are made first and derived afterwards, when the count of their vertices is known: each derived
+  // instance moves its camera-space vertices at once into their place in one buffer of the frame, which the ray scene
+  // then reads as it is. So the frame holds them once, not once per instance and once more in the ray scene, and an
+  // instance's own copy goes before the next instance makes its own (the next takes the same memory).
+  struct Made {
+    RenderInstance* inst;
+    bool evaluated;  // its mesh was evaluated now
+    std::shared_ptr<RenderInstance> sharesWith;
+    std::size_t firstVert;  // where its vertices go in the buffer
+  };
+  std::vector<Made> made;
+  made.reserve(nodes.geometry.size());
+  std::size_t numVerts = 0;
   for (INode* node : nodes.geometry) {
     if (aborted()) return fail("the render was aborted");
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
@@ -303,18 +319,8 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     inst->nodeID = static_cast<int>(instancePtrs_.size());
     inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
     inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
-    if (meshesEvaluated_ != evaluated) {
-      if (sharesWith) {
-        inst->UpdateSharing(rgc.worldToCam, *sharesWith);
-      } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
-        return fail("the render was aborted");
-      }
-      raysHold = false;
-    } else if (auto first = firstOfMesh.find(inst->mesh);
-               inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {
-      raysHold = false;
-    }
-    firstOfMesh.try_emplace(inst->mesh, inst);
+    made.push_back(Made{inst, meshesEvaluated_ != evaluated, std::move(sharesWith), numVerts});
+    numVerts += VertsAdded(*inst);
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
     instancePtrs_.push_back(inst);
@@ -322,6 +328,37 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   }
   kept.clear();
   std::erase_if(heldMeshes_, [](const auto& held) { return held.second.mesh.expired(); });
+
+  // The buffer is made when the first instance changes: while none does, the ray scene and the buffer it reads stay.
+  std::vector<Point3> verts;
+  auto place = [&](const Made& m) {
+    if (verts.empty()) verts.resize(numVerts + 1);  // one more: the ray tracer reads past the last vertex
+    const std::size_t n = VertsAdded(*m.inst);
+    if (n > 0 && n == m.inst->CamVerts().size() && m.firstVert + n <= numVerts)
+      m.inst->PlaceCamVerts(std::span<Point3>(verts).subspan(m.firstVert, n));
+  };
+  bool raysHold = true;  // every instance is as the ray scene has it
+  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
+  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
+  for (const Made& m : made) {
+    if (aborted()) return fail("the render was aborted");
+    RenderInstance* inst = m.inst;
+    if (m.evaluated) {
+      if (m.sharesWith) {
+        inst->UpdateSharing(rgc.worldToCam, *m.sharesWith);
+      } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
+        return fail("the render was aborted");
+      }
+      raysHold = false;
+      place(m);
+    } else if (auto first = firstOfMesh.find(inst->mesh);
+               inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {
+      raysHold = false;
+      place(m);
+    }
+    firstOfMesh.try_emplace(inst->mesh, inst);
+  }
+  std::vector<Made>().swap(made);
   rgc.SetRenderInstances(instancePtrs_);
   rgc.SetRenderElements(setup_.elements);
 
@@ -339,10 +376,16 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
   if (raysHold && rays_.Built() && instancePtrs_ == rayInstances_) {
     rays_.SetFlags(instancePtrs_);
   } else {
+    // The instances that did not change move into the new buffer too, out of the old one (or their own storage).
+    for (std::size_t i = 0, first = 0; i < instancePtrs_.size(); ++i) {
+      place(Made{instancePtrs_[i], false, nullptr, first});
+      first += VertsAdded(*instancePtrs_[i]);
+    }
     rayInstances_.clear();
     std::string why;
-    if (aborted() || !rays_.Build(instancePtrs_, &why, setup.checkAbort))
+    if (aborted() || !rays_.Build(instancePtrs_, &why, setup.checkAbort, verts))
       return fail(aborted() ? "the render was aborted" : why);
+    rayVerts_ = std::move(verts);
     rayInstances_ = instancePtrs_;
   }
   shadowView_ = std::make_unique<SampleView>(*this, cameraView_);

@@ -154,6 +154,9 @@ class RenderFrame {
   int meshesEvaluated_ = 0;
   std::vector<RenderInstance*> instancePtrs_;
   std::vector<RenderInstance*> rayInstances_;  // the instances the ray scene was built of, while it stands
+  // The camera-space vertices of the instances the ray scene was built of, one instance after another, where the
+  // instances read them (until they derive them again) and the ray scene does.
+  std::vector<Point3> rayVerts_;
   std::vector<std::unique_ptr<RenderLight>> lights_;
   std::vector<Mtl*> materials_;  // distinct, in first-use order
   Mtl* defaultMtl_ = nullptr;

@@ -46,6 +46,7 @@ void RenderInstance::Underive() {
   meshDerived_ = false;
   meshData_.reset();
   camVerts_.clear();
+  placed_ = {};
   view_.reset();
   obBox.Init();
 }
@@ -109,6 +110,7 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam, const RenderInstance*
   SetFlag(kNegParity, det < 0.0f);
 
   camVerts_.clear();
+  placed_ = {};
   view_.reset();
   center = objToCam.GetTrans();
   radius = radsq = 0.0f;
@@ -153,8 +155,19 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam, const RenderInstance*
   view_ = std::move(view);
 }
 
+bool RenderInstance::PlaceCamVerts(std::span<Point3> place) {
+  const std::span<const Point3> verts = CamVerts();
+  if (place.size() != verts.size()) return false;
+  if (place.data() == verts.data()) return true;
+  std::copy(verts.begin(), verts.end(), place.begin());
+  placed_ = place;
+  std::vector<Point3>().swap(camVerts_);
+  return true;
+}
+
 Point3 RenderInstance::GetCamVert(int i) const {
-  return At(camVerts_, i);
+  const std::span<const Point3> verts = CamVerts();
+  return i >= 0 && i < static_cast<int>(verts.size()) ? verts[static_cast<std::size_t>(i)] : Point3();
 }
 
 Point3 RenderInstance::GetFaceNormal(int f) const {

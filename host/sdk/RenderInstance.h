@@ -86,12 +86,18 @@ class RenderInstance {
   // yet.
   void UpdateSharing(const Matrix3& worldToCam, const RenderInstance& from);
 
-  int NumVerts() const { return static_cast<int>(camVerts_.size()); }
+  int NumVerts() const { return static_cast<int>(CamVerts().size()); }
   int NumFaces() const { return meshData_ ? static_cast<int>(meshData_->faceNormals.size()) : 0; }
   // Vertex i in camera space.
   Point3 GetCamVert(int i) const;
   // All of them, for loops that read every vertex.
-  std::span<const Point3> CamVerts() const { return camVerts_; }
+  std::span<const Point3> CamVerts() const { return placed_.empty() ? std::span<const Point3>(camVerts_) : placed_; }
+  // Moves the camera-space vertices into place (exactly NumVerts() of them) in storage the caller holds, such as
+  // one buffer for every instance of a frame: the instance lets its own copy go and reads them there from now on. The
+  // next derivation (Update, or UpdateView when the view changed) writes the instance's own storage again and leaves
+  // place as it is, so the caller may keep reading it (a ray scene built from it). The storage must outlive the
+  // instance or its next derivation. False, changing nothing, when place has another size.
+  bool PlaceCamVerts(std::span<Point3> place);
   // Face f's unit outward normal in object space (zero for a degenerate face).
   Point3 GetFaceNormal(int f) const;
   // Face f's unit outward normal in camera space.
@@ -131,5 +137,6 @@ class RenderInstance {
   bool meshDerived_ = false;
   std::shared_ptr<const MeshData> meshData_;  // null before the first Update and without a mesh
   std::vector<Point3> camVerts_;
+  std::span<const Point3> placed_;  // where the vertices are, when PlaceCamVerts put them in the caller's storage
   std::shared_ptr<const ViewNormals> view_;  // null without mesh data
 };

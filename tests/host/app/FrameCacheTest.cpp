@@ -188,6 +188,50 @@ TEST_F(FrameCacheTest, AnUnchangedMeshKeepsItsMeshNormalsAndRayScene) {
   EXPECT_EQ(Differing(Picture(frame), FreshPicture(2)), 0u);
 }
 
+// The instances' camera-space vertices lie one instance after another in one buffer, which the ray scene reads as it
+// is. An instance that takes another camera (as while a reflection's views are rendered) derives into storage of its
+// own: the ray scene still finds what it was built with. A kept instance moves into the next frame's buffer, and
+// the frame shows what a fresh one does.
+TEST_F(FrameCacheTest, InstancesShareOneBufferOfVerticesWithTheRayScene) {
+  Load(kScene);
+  RenderFrame frame;
+  ASSERT_TRUE(Build(frame, 0));
+  ASSERT_EQ(frame.NumInstances(), 2);
+  const RenderInstance* ball = frame.Instance(0);
+  const RenderInstance* post = frame.Instance(1);
+  ASSERT_GT(ball->NumVerts(), 0);
+  EXPECT_EQ(post->CamVerts().data(), ball->CamVerts().data() + ball->NumVerts());
+
+  // Rays from the camera towards the ball's centre and the post's.
+  const Point3 dirs[2] = {ball->center, post->center};
+  auto trace = [&](const Point3& dir) { return frame.Rays().Intersect(Point3(), dir, 0.0f, 1.0e6f, RayFilter()); };
+  RayHit hits[2];
+  for (int i = 0; i < 2; ++i) {
+    hits[i] = trace(dirs[i]);
+    ASSERT_EQ(hits[i].instance, i);
+  }
+  const std::vector<Point3> postVerts(post->CamVerts().begin(), post->CamVerts().end());
+
+  const Matrix3 worldToCam = frame.Context().worldToCam;
+  Matrix3 other = worldToCam;
+  other.RotateZ(1.0f);
+  for (int i = 0; i < frame.NumInstances(); ++i) frame.Instance(i)->Update(other);
+  ASSERT_FALSE(post->GetCamVert(0).Equals(postVerts[0], 1e-3f)) << "the instances are in another camera";
+  for (int i = 0; i < 2; ++i) {
+    const RayHit hit = trace(dirs[i]);
+    EXPECT_EQ(hit.instance, hits[i].instance);
+    EXPECT_EQ(hit.face, hits[i].face);
+    EXPECT_EQ(hit.t, hits[i].t);
+  }
+
+  // Back in the frame's camera, the post is as the frame had it; the ball moves in the next frame.
+  for (int i = 0; i < frame.NumInstances(); ++i) frame.Instance(i)->Update(worldToCam);
+  ASSERT_TRUE(Build(frame, 2));
+  ASSERT_EQ(frame.NumInstances(), 2);
+  EXPECT_EQ(frame.Instance(1)->CamVerts().data(), frame.Instance(0)->CamVerts().data() + frame.Instance(0)->NumVerts());
+  EXPECT_EQ(Differing(Picture(frame), FreshPicture(2)), 0u);
+}
+
 // Each change between two frames, with the node whose mesh must be evaluated again: the frame evaluates that one
 // alone and shows what a fresh frame shows, which is not what the first frame showed.
 TEST_F(FrameCacheTest, EveryKindOfChangeEvaluatesTheMeshAgain) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "host/sdk/Mesh.h"
@@ -220,6 +221,44 @@ TEST(RenderInstanceTest, AnUpdateStoppedAtAnyCheckLeavesNothingDerived) {
       EXPECT_EQ(inst.GetCamFaceNormal(f), whole.GetCamFaceNormal(f));
       for (int c = 0; c < 3; ++c) EXPECT_EQ(inst.GetFaceVertNormal(f, c), whole.GetFaceVertNormal(f, c));
     }
+  }
+}
+
+// A frame keeps the vertices of all its instances in one buffer: an instance reads its own where they were moved,
+// and a later derivation for another camera (a reflection's view) goes to its own storage and leaves the buffer as
+// it was, for the ray scene that reads it.
+TEST(RenderInstanceTest, PlacedVerticesAreReadWhereTheyWereMovedUntilTheNextDerivation) {
+  Mesh mesh = testmeshes::Box(1.0f);
+  RenderInstance inst;
+  inst.mesh = &mesh;
+  inst.objToWorld = Scaled(Point3(2, 3, 0.5f));
+  inst.Update(WorldToCam());
+  const std::vector<Point3> derived(inst.CamVerts().begin(), inst.CamVerts().end());
+  ASSERT_EQ(derived.size(), 8u);
+
+  std::vector<Point3> buffer(10, Point3(-1, -1, -1));
+  EXPECT_FALSE(inst.PlaceCamVerts(std::span<Point3>(buffer).subspan(1, 7))) << "a place of another size";
+  EXPECT_EQ(buffer[1], Point3(-1, -1, -1));
+  ASSERT_TRUE(inst.PlaceCamVerts(std::span<Point3>(buffer).subspan(1, 8)));
+  EXPECT_EQ(inst.CamVerts().data(), buffer.data() + 1);
+  EXPECT_EQ(buffer[0], Point3(-1, -1, -1));
+  EXPECT_EQ(buffer[9], Point3(-1, -1, -1));
+  for (int v = 0; v < 8; ++v) {
+    EXPECT_EQ(buffer[static_cast<std::size_t>(v) + 1], derived[static_cast<std::size_t>(v)]);
+    EXPECT_EQ(inst.GetCamVert(v), derived[static_cast<std::size_t>(v)]);
+  }
+  EXPECT_EQ(inst.NumVerts(), 8);
+  EXPECT_FALSE(inst.UpdateView(WorldToCam())) << "the same view: nothing moves";
+  EXPECT_EQ(inst.CamVerts().data(), buffer.data() + 1);
+
+  Matrix3 other = WorldToCam();
+  other.Translate(Point3(5, 0, 0));
+  inst.Update(other);
+  EXPECT_NE(inst.CamVerts().data(), buffer.data() + 1);
+  ASSERT_EQ(inst.NumVerts(), 8);
+  for (int v = 0; v < 8; ++v) {
+    EXPECT_EQ(buffer[static_cast<std::size_t>(v) + 1], derived[static_cast<std::size_t>(v)]) << "the buffer is kept";
+    ExpectNear(derived[static_cast<std::size_t>(v)] + Point3(5, 0, 0), inst.GetCamVert(v));
   }
 }
 
