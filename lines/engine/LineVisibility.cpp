@@ -4,6 +4,8 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "host/sdk/Box2.h"
 #include "host/sdk/Mesh.h"
@@ -193,6 +195,15 @@ bool MissesDepthRange(const FaceBucket& bucket, float za, float zb) {
 constexpr double kCrossingRounding = 0x1p-22;
 constexpr double kCrossingFloor = 0x1p-140;
 
+// A point of a sight ray as PlanesSide reads it: its floats and its distance from the origin, worked out once for
+// every group the point is put to.
+struct PlanesPoint {
+  Point3 p;
+  double reach;
+  explicit PlanesPoint(const Point3& q)
+      : p(q), reach(std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z)) {}
+};
+
 // Whether the planes whose bounds are g (see GroupPlanes) all leave the sight ray's points pa and pb on one side, so
 // that StrictCrossing takes none of their faces: 1 or -1 per point when every such plane leaves it on that side
 // beyond the test's rounding, else 0.
@@ -209,13 +220,20 @@ constexpr double kCrossingFloor = 0x1p-140;
 // widened by 2^-40 of the magnitudes, and then by 2^-40 of itself, for the double steps that compute it (their
 // rounding is a few 2^-53 of these), for both points, with one sign; and points or corners within 1e37 of the origin
 // (nothing the test computes overflows).
-int PlanesSide(const GroupPlanes& g, const Point3& p) {
-  const double dx = double(p.x) - g.center.x, dy = double(p.y) - g.center.y, dz = double(p.z) - g.center.z;
-  const double along = g.normal.x * dx + g.normal.y * dy + g.normal.z * dz;
-  const double apart = std::sqrt(dx * dx + dy * dy + dz * dz);
-  const double reach = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
+  const Point3& p = point.p;
+  const double reach = point.reach;
   // Far below the largest float, so that no product or sum of the test overflows.
   if (!(reach + g.reach < 1.0e37)) return 0;
+  const double dx = double(p.x) - g.center.x, dy = double(p.y) - g.center.y, dz = double(p.z) - g.center.z;
+  const double along = g.normal.x * dx + g.normal.y * dy + g.normal.z * dz;
+  // The bound below with apart = 0 is at most the bound (each step rounds monotonically and adds what is not
+  // negative), so a point within it answers 0 without the distance from the centre.
+  const double near = (g.offset + kCrossingRounding * g.scale * (reach + g.reach) + kCrossingFloor +
+                       0x1p-40 * (reach + g.reach) * (1.0 + g.scale)) *
+                      (1.0 + 0x1p-40);
+  if (std::fabs(along) <= near) return 0;
+  const double apart = std::sqrt(dx * dx + dy * dy + dz * dz);
   const double bound = (g.spread * apart + g.offset + kCrossingRounding * g.scale * (reach + g.reach) + kCrossingFloor +
                         0x1p-40 * (apart + reach + g.reach) * (1.0 + g.scale)) *
                        (1.0 + 0x1p-40);
@@ -223,11 +241,15 @@ int PlanesSide(const GroupPlanes& g, const Point3& p) {
   return along > bound ? 1 : along < -bound ? -1 : 0;
 }
 
+bool PlanesMissRay(const GroupPlanes& g, const PlanesPoint& pa, const PlanesPoint& pb) {
+  const int a = PlanesSide(g, pa);
+  return a != 0 && a == PlanesSide(g, pb);
+}
+
 }  // namespace
 
 bool PlanesMissRay(const GroupPlanes& g, const Point3& pa, const Point3& pb) {
-  const int a = PlanesSide(g, pa);
-  return a != 0 && a == PlanesSide(g, pb);
+  return PlanesMissRay(g, PlanesPoint(pa), PlanesPoint(pb));
 }
 
 namespace {
@@ -243,7 +265,13 @@ struct PassedRay {
   PassedRay(const SightRay& r, float pa, float pb)
       : ray(r), a(pa), b(pb), za(r.origin.z + r.direction.z * pa), zb(r.origin.z + r.direction.z * pb) {}
   bool Depths(float zmin, float zmax) const { return zmin > std::max(za, zb) || zmax < std::min(za, zb); }
-  bool Planes(const GroupPlanes& g) const { return PlanesMissRay(g, ray.At(a), ray.At(b)); }
+  bool Planes(const GroupPlanes& g) const {
+    // The ray's two points are worked out at the first group put to its planes (most samples of most meshes have
+    // none).
+    if (!points) points.emplace(PlanesPoint(ray.At(a)), PlanesPoint(ray.At(b)));
+    return PlanesMissRay(g, points->first, points->second);
+  }
+  mutable std::optional<std::pair<PlanesPoint, PlanesPoint>> points;
 };
 
 // The largest magnitude of a coordinate of p.

@@ -254,7 +254,8 @@ TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanesOfBlocks) {
 // directions, on where the point-in-triangle test can take any of its faces. Asked at the fan's corners and along its
 // sides (moved by a few float steps either way, where the test answers by rounding), across its base, and anywhere
 // over it, the index still gives every face whose polygon holds the point, as the scan's buckets do: an outline that
-// left out one face of a group, or took a side's direction the wrong way, would lose the faces under such points.
+// left out one face of a group, or took a side's direction the wrong way, would lose the faces under such points. And
+// every face it gives as holding the point already (which the tests then take untested) must hold it.
 class OutlineTest : public edgetest::ObjectEdgesFixture {
  protected:
   // The fan turned by tilt about x (0: seen from the side, its axis upright; more: from nearer its axis).
@@ -289,17 +290,23 @@ class OutlineTest : public edgetest::ObjectEdgesFixture {
     };
     std::mt19937 rng(static_cast<unsigned>(triangles));
     std::uniform_real_distribution<float> along(-0.2f, 1.2f), anywhere(0.0f, 1.0f);
-    std::vector<int> fast, plain;
+    std::vector<int> fast, plain, held;
     long answered = 0, points = 0;
     auto ask = [&](const Point2& m) {
       plain.clear();
       for (const FaceBucket* b : buckets)
         if (b->screenBox.Contains(m)) holding(*b, b->maskingFaces, m, plain);
       fast.clear();
-      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces) {
+      // The faces said to hold m already are taken without a test of their own: each must be given, and hold it.
+      held.clear();
+      int saidToHold = 0;
+      index->ForEntriesAt(m, [&](const FaceBucket& b, std::uint32_t faces, std::uint32_t inside) {
         if (b.screenBox.Contains(m)) holding(b, faces, m, fast);
+        holding(b, inside & faces, m, held);
+        saidToHold += std::popcount(inside);
         return false;
       });
+      ASSERT_EQ(static_cast<int>(held.size()), saidToHold) << "point (" << m.x << ", " << m.y << ")";
       std::sort(fast.begin(), fast.end());
       std::sort(plain.begin(), plain.end());
       ASSERT_EQ(fast, plain) << "point (" << m.x << ", " << m.y << ")";
