@@ -321,6 +321,8 @@ class BrushCanvas {
   // The radius (samples) of the part where a stamp surely gives its whole alpha from which a stamp of a stroke not
   // begun as black counts its passes: below, the counts and the rows' bookkeeping cost more than they save.
   static constexpr double kCountStamp = 16.0;
+  // Below this share of its radius, the part a stamp would count is too small to pay: it defers its rows instead.
+  static constexpr double kCountShare = 0.6;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.

@@ -338,9 +338,11 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
   if (passes && job.ellipseFull > 0.0) job.tileFull = tileFull;
   if (mayCount) {
     // A stamp counts its passes where it surely gives its whole alpha (see LayStamp: the tile's full texels less
-    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count.
+    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count. Where it is
+    // a small part of the stamp (a soft tip), the rest, laid at every stamp, costs the most: such a stamp defers
+    // its rows instead, which makes that rest cheaper.
     const double full = std::min(job.ellipseFull, (static_cast<double>(job.tileFull) - 1.4143) * 2.0 * radius / 63.0);
-    if (full >= kCountStamp) {
+    if (full >= kCountStamp && !(mayDefer && full < kCountShare * radius)) {
       job.skips = job.counted = true;
     } else {
       job.ellipseFull = 0.0;
