@@ -418,20 +418,18 @@ void BrushCanvas::FlushRowOps(int y) {
       }
     } else {
       const float* vals = r.vals.data() + op.vals - static_cast<std::ptrdiff_t>(a);
+      const float c0 = op.color[0], c1 = op.color[1], c2 = op.color[2];
+      // Selects rather than branches (a value of 0 adds nothing): the loop runs over vectors.
       for (std::size_t i = a; i <= b; ++i) {
         const float v = vals[i];
-        if (!(v > 0.0f)) continue;
-        sum0[i] += v * op.color[0];
-        sum1[i] += v * op.color[1];
-        sum2[i] += v * op.color[2];
-        weight[i] += v;
+        const bool add = v > 0.0f;
+        sum0[i] = add ? sum0[i] + v * c0 : sum0[i];
+        sum1[i] = add ? sum1[i] + v * c1 : sum1[i];
+        sum2[i] = add ? sum2[i] + v * c2 : sum2[i];
+        weight[i] = add ? weight[i] + v : weight[i];
         const float c = coverage[i];
-        if (v > c) {
-          coverage[i] = v;
-          depth[i] = d;
-        } else if (v == c && d < depth[i]) {
-          depth[i] = d;
-        }
+        depth[i] = add && (v > c || (v == c && d < depth[i])) ? d : depth[i];
+        coverage[i] = add && v > c ? v : c;
       }
     }
   }

@@ -568,20 +568,27 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         r.hi = std::max(r.hi, xb);
       }
       const RowOp base{0, -1, -1, 0.0f, job.depth, {job.color.r, job.color.g, job.color.b}};
-      // Samples from..to one by one, as values.
+      // Samples from..to one by one, as values; where the ellipse surely covers fully, the tile's times the alpha.
       auto values = [&](int from, int to) {
         if (from > to) return;
         RowOp op = base;
         op.lo = from;
         op.hi = to;
         op.vals = static_cast<std::int32_t>(r.vals.size());
-        for (int x = from; x <= to; ++x) {
-          const float value = valueAt(x);
-          r.vals.push_back(value);
-          if (value > 0.0f) {
-            laidLo = std::min(laidLo, x);
-            laidHi = x;
+        r.vals.resize(r.vals.size() + static_cast<std::size_t>(to - from + 1));
+        float* out = r.vals.data() + op.vals - from;
+        const int midLo = std::max(from, insideLo), midHi = std::min(to, insideHi);
+        int x = from;
+        for (; x <= to && x < midLo; ++x) out[x] = valueAt(x);
+        for (; x <= midHi; ++x) out[x] = sampler.Sample() * job.alpha;
+        for (; x <= to; ++x) out[x] = valueAt(x);
+        for (x = from; x <= to && !(out[x] > 0.0f); ++x) {
+        }
+        if (x <= to) {
+          laidLo = std::min(laidLo, x);
+          for (x = to; !(out[x] > 0.0f); --x) {
           }
+          laidHi = x;
         }
         r.ops.push_back(op);
       };
