@@ -48,6 +48,7 @@ bool BrushCanvas::Allocate(int width, int height, int overSampling, float antiAl
   rowXMin_.assign(static_cast<std::size_t>(sh), 0);
   rowXMax_.assign(static_cast<std::size_t>(sh), 0);
   fullRuns_.assign(static_cast<std::size_t>(sh), FullRun{});
+  rowOps_.assign(static_cast<std::size_t>(sh), RowOps{});
   passCounts_.clear();
   strokeBlack_ = false;
   strokeCounts_ = false;
@@ -98,6 +99,7 @@ void BrushCanvas::Free() {
   rowXMin_.clear();
   rowXMax_.clear();
   fullRuns_.clear();
+  rowOps_.clear();
   passCounts_.clear();
   passCounts_.shrink_to_fit();
   bands_.clear();
@@ -146,6 +148,9 @@ void BrushCanvas::ResetSpans() {
     for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
       rowXMin_[static_cast<std::size_t>(y)] = sampleWidth_;
       rowXMax_[static_cast<std::size_t>(y)] = -sampleWidth_;
+      RowOps& r = rowOps_[static_cast<std::size_t>(y)];
+      r.ops.clear();
+      r.vals.clear();
     }
     ClearFullRuns(band);
     band.rowsMin = INT_MAX;
@@ -216,6 +221,7 @@ void BrushCanvas::Touch(int x0, int x1, int y) {
 }
 
 void BrushCanvas::AddToSample(int x, int y, const Color& color, float value, float depth, int key) {
+  if (!rowOps_[static_cast<std::size_t>(y)].ops.empty()) FlushRowOps(y);
   const FullRun& run = fullRuns_[static_cast<std::size_t>(y)];
   std::uint16_t* count = nullptr;
   if (run.passLo <= x && x <= run.passHi && run.passKey == key) {
@@ -268,7 +274,9 @@ void BrushCanvas::FinishStroke(float alpha) {
 
 void BrushCanvas::FinishBand(std::size_t b, float alpha) {
   Band& band = bands_[b];
-  // The depth notes go into the stroke layer before it is merged.
+  // The deferred ops and depth notes go into the stroke layer before it is merged.
+  for (int y = band.rowsMin; y <= band.rowsMax; ++y)
+    if (!rowOps_[static_cast<std::size_t>(y)].ops.empty()) FlushRowOps(y);
   ClearFullRuns(band);
   for (int y = band.rowsMin; y <= band.rowsMax; ++y) {
     const int x1 = rowXMax_[static_cast<std::size_t>(y)];
@@ -332,6 +340,7 @@ void BrushCanvas::TakePasses(StrokeFragment& f, const FullRun& run, std::uint16_
 }
 
 void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
+  if (!rowOps_[static_cast<std::size_t>(y)].ops.empty()) FlushRowOps(y);
   std::uint16_t* counts = &passCounts_[static_cast<std::size_t>(y) * static_cast<std::size_t>(sampleWidth_)];
   for (int x = run.passLo; x <= run.passHi; ++x) {
     if (counts[x] == 0) continue;
@@ -350,8 +359,110 @@ void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
   run.passes = 0;
 }
 
+// The row's sums are copied out (a missing fragment as sums of -0, which any addition replaces exactly, and a
+// coverage below any contribution), every op is added over the copy in turn, and the sums go back (a fragment made
+// for a sample that had none). Every sample thus takes its additions in the order they were made; the coverage
+// keeps the largest value and, on a tie, the smallest depth, as TakeCoverage does.
+void BrushCanvas::FlushRowOps(int y) {
+  RowOps& r = rowOps_[static_cast<std::size_t>(y)];
+  Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
+  const int lo = r.lo, w = r.hi - r.lo + 1;
+  const std::size_t n = static_cast<std::size_t>(w);
+  band.dense.resize(6 * n);
+  band.denseFragments.resize(n);
+  float* const sum0 = band.dense.data();
+  float* const sum1 = sum0 + n;
+  float* const sum2 = sum1 + n;
+  float* const weight = sum2 + n;
+  float* const coverage = weight + n;
+  float* const depth = coverage + n;
+  StrokeFragment** const frags = band.denseFragments.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    StrokeFragment* f = nullptr;
+    for (std::int32_t j = stroke_.Head(lo + static_cast<int>(i), y); j >= 0;) {
+      StrokeFragment* g = stroke_.Get(j);
+      if (g->key == r.key) {
+        f = g;
+        break;
+      }
+      j = g->next;
+    }
+    frags[i] = f;
+    if (f) {
+      sum0[i] = f->colorSum[0];
+      sum1[i] = f->colorSum[1];
+      sum2[i] = f->colorSum[2];
+      weight[i] = f->weight;
+      coverage[i] = f->coverage;
+      depth[i] = f->depth;
+    } else {
+      sum0[i] = sum1[i] = sum2[i] = weight[i] = -0.0f;
+      coverage[i] = -1.0f;
+      depth[i] = 0.0f;
+    }
+  }
+  for (const RowOp& op : r.ops) {
+    const std::size_t a = static_cast<std::size_t>(op.lo - lo), b = static_cast<std::size_t>(op.hi - lo);
+    const float d = op.depth;
+    if (op.vals < 0) {
+      const float v = op.value;
+      const float p0 = v * op.color[0], p1 = v * op.color[1], p2 = v * op.color[2];
+      for (std::size_t i = a; i <= b; ++i) {
+        sum0[i] += p0;
+        sum1[i] += p1;
+        sum2[i] += p2;
+        weight[i] += v;
+        const float c = coverage[i];
+        depth[i] = v > c || (v == c && d < depth[i]) ? d : depth[i];
+        coverage[i] = v > c ? v : c;
+      }
+    } else {
+      const float* vals = r.vals.data() + op.vals - static_cast<std::ptrdiff_t>(a);
+      const float c0 = op.color[0], c1 = op.color[1], c2 = op.color[2];
+      // Selects rather than branches (a value of 0 adds nothing): the loop runs over vectors.
+      for (std::size_t i = a; i <= b; ++i) {
+        const float v = vals[i];
+        const bool add = v > 0.0f;
+        sum0[i] = add ? sum0[i] + v * c0 : sum0[i];
+        sum1[i] = add ? sum1[i] + v * c1 : sum1[i];
+        sum2[i] = add ? sum2[i] + v * c2 : sum2[i];
+        weight[i] = add ? weight[i] + v : weight[i];
+        const float c = coverage[i];
+        depth[i] = add && (v > c || (v == c && d < depth[i])) ? d : depth[i];
+        coverage[i] = add && v > c ? v : c;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    StrokeFragment* f = frags[i];
+    if (!f) {
+      if (!(coverage[i] > 0.0f)) continue;
+      StrokeFragment made;
+      made.key = r.key;
+      f = &made;
+      f->colorSum[0] = sum0[i];
+      f->colorSum[1] = sum1[i];
+      f->colorSum[2] = sum2[i];
+      f->weight = weight[i];
+      f->coverage = coverage[i];
+      f->depth = depth[i];
+      stroke_.Append(lo + static_cast<int>(i), y, made);
+      continue;
+    }
+    f->colorSum[0] = sum0[i];
+    f->colorSum[1] = sum1[i];
+    f->colorSum[2] = sum2[i];
+    f->weight = weight[i];
+    f->coverage = coverage[i];
+    f->depth = depth[i];
+  }
+  r.ops.clear();
+  r.vals.clear();
+}
+
 // A sweep along the row: the notes that have begun, nearest on top, those that ended dropped as they come up.
 void BrushCanvas::ApplyDepthNotes(Band& band, int y, FullRun& run) {
+  if (!rowOps_[static_cast<std::size_t>(y)].ops.empty()) FlushRowOps(y);
   std::vector<DepthNote>& row = band.noteScratch;
   row.clear();
   std::int32_t last = run.notes;

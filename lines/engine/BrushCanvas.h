@@ -203,6 +203,9 @@ class BrushCanvas {
     // skips in a stroke of one colour: it passes only where it surely gives its whole alpha, and counts the passes;
     // passValue is alpha x colour, what a pass would add to each colour sum.
     bool counted = false;
+    // The stamp lays nothing at once: each row's part goes into the row's deferred work (RowOps), the part where it
+    // surely gives its whole alpha as one run of that value.
+    bool defers = false;
     float passValue[3] = {0.0f, 0.0f, 0.0f};
     float passScale[3] = {0.0f, 0.0f, 0.0f};  // as FullRun::passScale
   };
@@ -235,6 +238,25 @@ class BrushCanvas {
     float depth = 0.0f;
     std::int32_t next = -1;
   };
+  // Deferred contributions to a row of the stroke layer, all of one key, in the order they were made: samples
+  // lo..hi each receive `value` (vals < 0) or the row's values vals, vals + 1, ... (a value of 0 adds nothing), in
+  // the colour and at the depth of the stamp that made them. They are worked in, one after another over a dense
+  // copy of the row's sums, before anything else reads or adds to the row's fragments, so every sample receives the
+  // same additions in the same order as when they are laid at once; each fragment is looked up once per batch
+  // instead of once per stamp.
+  struct RowOp {
+    int lo = 0, hi = -1;
+    std::int32_t vals = -1;
+    float value = 0.0f;
+    float depth = 0.0f;
+    float color[3] = {0.0f, 0.0f, 0.0f};
+  };
+  struct RowOps {
+    std::vector<RowOp> ops;
+    std::vector<float> vals;
+    int key = 0;
+    int lo = 0, hi = -1;  // the samples the ops reach
+  };
   // A band of sample rows (a lane of both layers): the work waiting for it, in drawing order, and the rows of the
   // current stroke that it holds.
   struct Band {
@@ -245,6 +267,8 @@ class BrushCanvas {
     std::vector<DepthNote> notes;        // of the current stroke's rows
     std::int32_t freeNotes = -1;         // notes worked in already, free to take again
     std::vector<DepthNote> noteScratch;  // one row's notes, while they are worked in
+    std::vector<float> dense;                 // one row's sums, while its deferred ops are worked in
+    std::vector<StrokeFragment*> denseFragments;
   };
   static constexpr std::uint32_t kWorkFlat = 0u << 30, kWorkStamp = 1u << 30, kWorkFinish = 2u << 30;
   static constexpr std::uint32_t kWorkIndex = (1u << 30) - 1;
@@ -278,6 +302,12 @@ class BrushCanvas {
   void CountPasses(int y, FullRun& run, const StampJob& job, int lo, int hi);
   // Takes every counted pass of row y into the stroke layer; the row holds none after.
   void TakeRowPasses(int y, FullRun& run);
+  // Works row y's deferred ops into the stroke layer; the row holds none after.
+  void FlushRowOps(int y);
+  // A row flushes its deferred ops once it holds this many ops or values: that bounds their memory, and a batch
+  // still spreads each fragment's lookup over many stamps.
+  static constexpr std::size_t kRowOps = 192;
+  static constexpr std::size_t kRowValues = 4096;
   // Works the depth notes of row y into the stroke layer and frees them. Any time after a note is made will do: a
   // sample still at the note's coverage held it since the note, and on a tie the smallest depth wins in any order.
   void ApplyDepthNotes(Band& band, int y, FullRun& run);
@@ -291,6 +321,8 @@ class BrushCanvas {
   // The radius (samples) of the part where a stamp surely gives its whole alpha from which a stamp of a stroke not
   // begun as black counts its passes: below, the counts and the rows' bookkeeping cost more than they save.
   static constexpr double kCountStamp = 16.0;
+  // Below this share of its radius, the part a stamp would count is too small to pay: it defers its rows instead.
+  static constexpr double kCountShare = 0.6;
   void Blur();
   // What resolving one lane of the store works with: the marks of the pixels of the row being resolved, and the
   // list heads of the pixel being resolved.
@@ -340,6 +372,7 @@ class BrushCanvas {
   // Per sample row, the columns the current stroke touched; per band, the rows it touched.
   std::vector<int> rowXMin_, rowXMax_;
   std::vector<FullRun> fullRuns_;
+  std::vector<RowOps> rowOps_;  // per sample row
   // The current stroke was begun as black, and nothing laid since had another colour.
   bool strokeBlack_ = false;
   // The current stroke was not begun as black and drew no flat span: its wide stamps may count their passes, those

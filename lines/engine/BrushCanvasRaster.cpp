@@ -324,23 +324,35 @@ void BrushCanvas::Stamp(Point2 centre, float radius, float alpha, float depth, i
       }
     }
   }
+  // A wide stamp that neither passes nor counts defers its rows (LayStamp), the part where it surely gives its whole
+  // alpha as one run: that part needs the tile's full radius too.
+  const bool mayDefer = passing_ && !job.skips && std::isfinite(job.reach) && alpha > 0.0f && std::isfinite(alpha);
+  const bool wantFull = (passes && job.ellipseFull > 0.0) || (mayDefer && job.ellipseInside > 0.0);
+  float tileFull = 0.0f;
   if (Deferred()) {
-    job.tile = TileCopy(*tiles, passes && job.ellipseFull > 0.0 ? &job.tileFull : nullptr);
+    job.tile = TileCopy(*tiles, wantFull ? &tileFull : nullptr);
   } else {
     job.tile = tiles->CurrentTile();
-    if (passes && job.ellipseFull > 0.0) job.tileFull = tiles->CurrentFullRadius();
+    if (wantFull) tileFull = tiles->CurrentFullRadius();
   }
+  if (passes && job.ellipseFull > 0.0) job.tileFull = tileFull;
   if (mayCount) {
     // A stamp counts its passes where it surely gives its whole alpha (see LayStamp: the tile's full texels less
-    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count.
+    // 1.4143, at 63 texels over the stamp's width), if that part is wide enough to pay for the count. Where it is
+    // a small part of the stamp (a soft tip), the rest, laid at every stamp, costs the most: such a stamp defers
+    // its rows instead, which makes that rest cheaper.
     const double full = std::min(job.ellipseFull, (static_cast<double>(job.tileFull) - 1.4143) * 2.0 * radius / 63.0);
-    if (full >= kCountStamp) {
+    if (full >= kCountStamp && !(mayDefer && full < kCountShare * radius)) {
       job.skips = job.counted = true;
     } else {
       job.ellipseFull = 0.0;
       job.tileFull = 0.0f;
       if (radius < kClipStamp) job.reach = HUGE_VAL;
     }
+  }
+  if (mayDefer && !job.skips && std::isfinite(job.reach)) {
+    job.defers = true;
+    job.tileFull = job.ellipseInside > 0.0 ? tileFull : 0.0f;
   }
   if (Deferred()) {
     stampJobs_.push_back(job);
@@ -481,6 +493,27 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         CountPasses(y, run, job, passLo, passHi);
       }
     }
+    // For a deferring stamp, fullLo..fullHi: where it surely gives its whole alpha, worked out as for a note.
+    int fullLo = xb + 1, fullHi = xb;
+    if (job.defers && tileFull > 0.0) {
+      const double e2 = job.ellipseInside * job.ellipseInside - ry * ry;
+      const double px = sampler.U() / 256.0 - 31.5, py = sampler.V() / 256.0 - 31.5;
+      const double qx = sampler.StepU() / 256.0, qy = sampler.StepV() / 256.0;
+      const double A = qx * qx + qy * qy, B = 2.0 * (px * qx + py * qy);
+      const double C = px * px + py * py - tileFull * tileFull;
+      const double disc = B * B - 4.0 * A * C;
+      if (e2 > 0.0 && A > 0.0 && disc > 0.0) {
+        const double half = std::sqrt(e2), root = std::sqrt(disc);
+        const double lo = std::max(
+            {static_cast<double>(xa), std::ceil(cx - half) + 1.0, job.x0 + std::ceil((-B - root) / (2.0 * A)) + 1.0});
+        const double hi = std::min({static_cast<double>(xb), std::floor(cx + half) - 1.0,
+                                    job.x0 + std::floor((-B + root) / (2.0 * A)) - 1.0});
+        if (lo <= hi) {
+          fullLo = static_cast<int>(lo);
+          fullHi = static_cast<int>(hi);
+        }
+      }
+    }
     if (xa > job.x0) sampler.Skip(xa - job.x0);
     // Samples insideLo..insideHi lie where the ellipse surely covers fully (EllipseCoverage is 1 there, as the
     // passes above rely on): their value is the tile's times the alpha, without working the ellipse out.
@@ -492,18 +525,18 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
     }
     // The row's touched columns and the band's rows are kept up to date once per row, for the samples laid.
     int laidLo = INT_MAX, laidHi = INT_MIN;
+    // What the stamp gives sample x (the sampler at it; 0: nothing).
+    auto valueAt = [&](int x) {
+      const float tile = sampler.Sample();
+      if (tile * job.alpha == 0.0f) return 0.0f;
+      if (x >= insideLo && x <= insideHi) return tile * job.alpha;
+      const float dx = static_cast<float>(x) + 0.5f - centre.x;
+      const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
+      return tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
+    };
     // Lays sample x (the sampler at it); true when the stamp gives it its whole alpha.
     auto lay = [&](int x) {
-      const float tile = sampler.Sample();
-      if (tile * job.alpha == 0.0f) return false;
-      float value;
-      if (x >= insideLo && x <= insideHi) {
-        value = tile * job.alpha;
-      } else {
-        const float dx = static_cast<float>(x) + 0.5f - centre.x;
-        const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
-        value = tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
-      }
+      const float value = valueAt(x);
       if (value > 0.0f) {
         laidLo = std::min(laidLo, x);
         laidHi = x;
@@ -520,6 +553,61 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         if (lo <= hi) canvas.Touch(lo, hi, y);
       }
     } touched{*this, y, laidLo, laidHi};
+    if (job.defers) {
+      RowOps& r = rowOps_[static_cast<std::size_t>(y)];
+      if (!r.ops.empty() && (r.key != job.key || r.ops.size() + 3 > kRowOps || r.vals.size() + static_cast<std::size_t>(xb - xa + 1) > kRowValues))
+        FlushRowOps(y);
+      // Counts the row holds come before this stamp.
+      if (run.passLo <= run.passHi) TakeRowPasses(y, run);
+      if (r.ops.empty()) {
+        r.key = job.key;
+        r.lo = xa;
+        r.hi = xb;
+      } else {
+        r.lo = std::min(r.lo, xa);
+        r.hi = std::max(r.hi, xb);
+      }
+      const RowOp base{0, -1, -1, 0.0f, job.depth, {job.color.r, job.color.g, job.color.b}};
+      // Samples from..to one by one, as values; where the ellipse surely covers fully, the tile's times the alpha.
+      auto values = [&](int from, int to) {
+        if (from > to) return;
+        RowOp op = base;
+        op.lo = from;
+        op.hi = to;
+        op.vals = static_cast<std::int32_t>(r.vals.size());
+        r.vals.resize(r.vals.size() + static_cast<std::size_t>(to - from + 1));
+        float* out = r.vals.data() + op.vals - from;
+        const int midLo = std::max(from, insideLo), midHi = std::min(to, insideHi);
+        int x = from;
+        for (; x <= to && x < midLo; ++x) out[x] = valueAt(x);
+        for (; x <= midHi; ++x) out[x] = sampler.Sample() * job.alpha;
+        for (; x <= to; ++x) out[x] = valueAt(x);
+        for (x = from; x <= to && !(out[x] > 0.0f); ++x) {
+        }
+        if (x <= to) {
+          laidLo = std::min(laidLo, x);
+          for (x = to; !(out[x] > 0.0f); --x) {
+          }
+          laidHi = x;
+        }
+        r.ops.push_back(op);
+      };
+      if (fullLo > fullHi) {
+        values(xa, xb);
+        continue;
+      }
+      values(xa, fullLo - 1);
+      RowOp full = base;
+      full.lo = fullLo;
+      full.hi = fullHi;
+      full.value = job.alpha;
+      r.ops.push_back(full);
+      sampler.Skip(fullHi - fullLo + 1);
+      laidLo = std::min(laidLo, fullLo);
+      laidHi = fullHi;
+      values(fullHi + 1, xb);
+      continue;
+    }
     if (!job.skips) {
       for (int x = xa; x <= xb; ++x) lay(x);
       continue;

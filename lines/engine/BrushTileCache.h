@@ -11,11 +11,20 @@
 // and makes a new one for its next draw, filling it from the tip values it took for its own time. One thread at a
 // time.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 class Kvo3BrushDetail;
 struct BrushTipCache;
+
+// A coverage byte b as the fraction b / 255, rounded as float division rounds (a table instead of a division per
+// sample).
+inline constexpr std::array<float, 256> kByteFractions = [] {
+  std::array<float, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<float>(b) / 255.0f;
+  return t;
+}();
 
 // Bilinear sampling of one tile along a row of stamp samples, in 8.8 fixed point. A sampler only reads its tile, so
 // threads that lay stamps each sample with their own.
@@ -43,7 +52,7 @@ class TileSampler {
       const std::int32_t fu = u_ & 255, fv = v_ & 255;
       const std::int32_t top = p[0] + (((p[1] - p[0]) * fu) >> 8);
       const std::int32_t bottom = p[kTileSize] + (((p[kTileSize + 1] - p[kTileSize]) * fu) >> 8);
-      result = static_cast<float>(top + (((bottom - top) * fv) >> 8)) / 255.0f;
+      result = kByteFractions[static_cast<std::size_t>(top + (((bottom - top) * fv) >> 8))];
     }
     u_ = Step(u_, du_);
     v_ = Step(v_, dv_);

@@ -353,7 +353,9 @@ void ExpectSameCanvas(BrushCanvas& a, BrushCanvas& b, bool colours = false) {
 // colour (which colour does not change), on one thread and on eight.
 // Depths run nearer and farther along the strokes, so that stamps tie the coverage they pass over at a nearer depth
 // as well as a farther one; curves raise and lower the alpha along a stroke (smoothly, or in flat stretches whose
-// stamps count until the next change), and a stroke may change its colour from span to span.
+// stamps count until the next change), and a stroke may change its colour from span to span. Stamps that do not
+// count (alpha changing at every stamp, soft rims) defer their rows: keys crossing, many stamps over one row and
+// counts left from flat stretches check that every sample still takes its additions in order.
 TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
   ICurve hump;  // 0.2 at both ends, 1 in the middle
   hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
@@ -443,6 +445,25 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
                     {30, 64, -5, 1}}},
        .keys = {kOutline, kOutline, kOutline, kSmoothing, kOutline},
        .spanColours = {red, pale}},
+      {.name = "alpha up and down, keys crossing, nearer",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -7, 0.4f}, {80, 10, -6, 0.7f}, {60, 110, -5, 1}}},
+       .keys = {kOutline, kSmoothing, kOutline},
+       .alpha = &hump},
+      {.name = "alpha up and down, wide, back and forth",
+       .strokes = {{{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}}},
+       .alpha = &hump,
+       .size = 90.0f},
+      {.name = "soft rim, alpha up and down, a sample a pixel, back over itself",
+       .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 0.5f}, {30, 62, -3, 1}}},
+       .n = 1,
+       .alpha = &hump,
+       .size = 70.0f,
+       .dampStart = 40.0f},
+      {.name = "soft rim, a colour per span",
+       .strokes = {{{10, 60, -5, 0}, {80, 60, -5, 0.25f}, {150, 62, -5, 0.5f}, {80, 60, -5, 0.75f},
+                    {10, 61, -5, 1}}},
+       .dampStart = 40.0f,
+       .spanColours = {red, pale, red}},
       {.name = "a colour per span under an alpha in flat stretches",
        .strokes = {{{10, 60, -5, 0}, {80, 60, -5, 0.25f}, {150, 62, -5, 0.5f}, {80, 60, -5, 0.75f},
                     {10, 61, -5, 1}}},

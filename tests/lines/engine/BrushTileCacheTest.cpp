@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -120,11 +121,17 @@ TEST_F(BrushTileCacheTest, SamplingIsBilinearInFixedPointAndZeroOutsideTheTile) 
   cache.SetStep(1.0f / 63.0f, 0.0f);
   const int p00 = t[30 * 64 + 30], p01 = t[30 * 64 + 31], p10 = t[31 * 64 + 30], p11 = t[31 * 64 + 31];
   const int top = p00 + (((p01 - p00) * 128) >> 8), bottom = p10 + (((p11 - p10) * 128) >> 8);
-  EXPECT_FLOAT_EQ(cache.Sample(), static_cast<float>(top + (((bottom - top) * 128) >> 8)) / 255.0f);
+  EXPECT_EQ(cache.Sample(), static_cast<float>(top + (((bottom - top) * 128) >> 8)) / 255.0f);
   // The position moved one texel right.
   const int q00 = t[30 * 64 + 31], q01 = t[30 * 64 + 32], q10 = t[31 * 64 + 31], q11 = t[31 * 64 + 32];
   const int qtop = q00 + (((q01 - q00) * 128) >> 8), qbottom = q10 + (((q11 - q10) * 128) >> 8);
-  EXPECT_FLOAT_EQ(cache.Sample(), static_cast<float>(qtop + (((qbottom - qtop) * 128) >> 8)) / 255.0f);
+  EXPECT_EQ(cache.Sample(), static_cast<float>(qtop + (((qbottom - qtop) * 128) >> 8)) / 255.0f);
+  // Every byte's fraction is the float division's, to the bit (the pictures depend on it).
+  volatile float byteMax = 255.0f;
+  for (int b = 0; b < 256; ++b)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(kByteFractions[static_cast<std::size_t>(b)]),
+              std::bit_cast<std::uint32_t>(static_cast<float>(b) / byteMax))
+        << "byte " << b;
 
   // Outside [0, 63) texels on either axis: 0, and the position still advances into the tile.
   cache.SetStart(-1.0f / 63.0f, 32.0f / 63.0f);
