@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/sdk/Effect.h"
 #include "lines/engine/LineCheckAbort.h"
@@ -70,8 +71,42 @@ void StrokeWelder::JoinEnds() {
   const float b = std::max(tiny, combine);
   const float a = 1.0f / std::max(1.0f - settings_[kWeldCosLimitAngle], 1e-10f);
   StopIfAborted();
-  PairPass(b, a, 0.01f);
+  PairPass(b, a, 0.01f, false);
 
+  // A stage's pass reads the ends' boxes and the pieces' directions, lengths and links, not what the ends scored
+  // before it (every end it can offer anything starts from no score), and only its offers of at most 1 are read
+  // after it. Such an offer needs a gap of at most b (the gap term is at least the gap over b). So where the first
+  // stage's pass makes none, with each end's box reaching b / 2 and more around it, and the second stage gives the
+  // pass the same directions, lengths and links and boxes to the same ends, the second pass would make none either:
+  // every pairing that could score at most 1 was scored by the first. It is left out (but by the reference passes,
+  // which find every end's lowest score).
+  struct Inputs {
+    std::vector<std::uint8_t> boxed;
+    std::vector<Point2> dir;
+    std::vector<float> length;
+    std::vector<std::int32_t> link;
+  } first;
+  bool repeats = false;
+  auto boxed = [&] {
+    std::vector<std::uint8_t> out(endBox_.size());
+    for (std::size_t x = 0; x < endBox_.size(); ++x) out[x] = endBox_[x].Empty() ? 0 : 1;
+    return out;
+  };
+  auto reachesHalfB = [&] {
+    // (A difference of two floats in double is within a relative 1e-16 of the true one.)
+    const double h = 0.5 * double(b) * (1.0 + 1e-5);
+    for (std::size_t x = 0; x < endBox_.size(); ++x) {
+      const Box& box = endBox_[x];
+      const double px = point_[x].x, py = point_[x].y;
+      if (!box.Empty() && !(px - box.minX >= h && box.maxX - px >= h && py - box.minY >= h && box.maxY - py >= h))
+        return false;
+    }
+    return true;
+  };
+  auto upToOne = [&] { return std::count_if(score_.begin(), score_.end(), [](float q) { return q <= 1.0f; }); };
+  auto same = [](const auto& l, const auto& r) {
+    return l.size() == r.size() && std::memcmp(l.data(), r.data(), l.size() * sizeof(l[0])) == 0;
+  };
   for (int stage = 0; stage < 2; ++stage) {
     StopIfAborted();
     CheckChains();
@@ -80,7 +115,25 @@ void StrokeWelder::JoinEnds() {
     StopIfAborted();
     AimShortPieces();
     StopIfAborted();
-    PairPass(b, a, FLT_MAX);
+    if (stage == 1 && repeats && same(dir_, first.dir) && same(length_, first.length) && same(link_, first.link) &&
+        same(boxed(), first.boxed)) {
+      const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
+      CountVisited(all);
+      visitedBefore_ += all;
+      ++passesRepeated_;
+      break;
+    }
+    const bool keep = stage == 0 && search_ != PairSearch::kEveryPair && reachesHalfB();
+    std::ptrdiff_t before = 0;
+    if (keep) {
+      first = Inputs{boxed(), dir_, length_, link_};
+      before = upToOne();
+    }
+    PairPass(b, a, FLT_MAX, true);
+    // Scores only fall in a pass, and every end it can offer anything starts above 1: none fell to 1 or below
+    // where as many ends are there as before.
+    repeats = keep && upToOne() == before;
+    if (!repeats) first = Inputs{};
     if (abort_ && abort_->Check()) throw WeldAborted();
   }
 }
