@@ -403,6 +403,44 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   EXPECT_LT(welder.MostHeld(), 400000u);
 }
 
+// Where the first stage's pass joins nothing, the second stage's pass is left out only if it would be given the
+// same inputs with every pairing that may score at most 1 already scored. Two fixtures where it would not be, each
+// joined only by the second pass: ends whose first boxes were narrowed below half the combine length by the first
+// pass's scores (each end of the middle pair was offered 2/3 by a piece that took 0 instead), so that the two
+// missed each other 1.8 apart; and two pieces joined by the first pass at exactly 1 (a U-turn at 180 degrees),
+// which the first stage frees again but its chain check still links, so that only the second stage may pair them.
+TEST_F(WeldCoincideTest, TheSecondStageIsLeftOutOnlyWhereItWouldRepeatTheFirst) {
+  auto segment = [](Point2 a, Point2 b) { return coincident::Segment(a, b, 0, 0, -100.0f); };
+  struct Case {
+    const char* name;
+    std::vector<LineSegment> segments;
+    Settings settings;
+    int end, matched;  // joined by the plain passes
+  };
+  const Case cases[] = {
+      {"boxes narrowed by the first pass",
+       {segment({-20, 0}, {0, 0}), segment({0, 0}, {0, -20}), segment({0, 20}, {0, 0}), segment({1.8f, 0}, {21.8f, 0}),
+        segment({1.8f, 0}, {1.8f, -20}), segment({1.8f, 20}, {1.8f, 0})},
+       {120, 2, 0},
+       1,
+       6},
+      {"linked by the first stage",
+       {segment({0, 0}, {10, 0}), segment({10, 0}, {6, 0})},
+       {180, 1.5f, 0},
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    for (const LineSegment& s : c.segments) db.AppendSegment(s);
+    float settings[kWeldSettingCount];
+    MakeSettings(c.settings, settings);
+    EXPECT_EQ(Weld(db, settings, Search::kEveryPair).matches[static_cast<std::size_t>(c.end)], c.matched);
+    ExpectSame(db, settings, c.name);
+  }
+}
+
 // Ends side by side in nearly one direction: each end's search through the tree looks at a share of the others
 // that shrinks as they grow (by angle, every end looks at all of them, 16 times as many for 4 times the ends).
 // Compared pass for pass: of 2,000 such strokes none is joined, so the second stage repeats the first and is left
