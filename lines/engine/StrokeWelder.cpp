@@ -75,18 +75,20 @@ void StrokeWelder::JoinEnds() {
 
   // A stage's pass reads the ends' boxes and the pieces' directions, lengths and links, not what the ends scored
   // before it (every end it can offer anything starts from no score), and only its offers of at most 1 are read
-  // after it. Such an offer needs a gap of at most b (the gap term is at least the gap over b). So where the first
-  // stage's pass makes none, with each end's box reaching b / 2 and more around it, and the second stage gives the
-  // pass the same directions, lengths and links and boxes to the same ends, the second pass would make none either:
-  // every pairing that could score at most 1 was scored by the first. It is left out (but by the reference passes,
-  // which find every end's lowest score).
+  // after it. Such an offer needs a gap of at most b (the gap term is at least the gap over b). So where each end's
+  // box in the first stage reaches b / 2 and more around it, every pairing that could score at most 1 was scored by
+  // the first stage's pass, and in the second it can score at most 1 only if it did in the first, or if one of its
+  // pieces changed since (its direction, length or link, or which of its ends have boxes). Where neither is so, the
+  // second pass is left out; else, where it goes by best offers, only the ends of such pairings look for theirs (the
+  // reference passes run it whole, and find every end's lowest score).
   struct Inputs {
     std::vector<std::uint8_t> boxed;
     std::vector<Point2> dir;
     std::vector<float> length;
     std::vector<std::int32_t> link;
   } first;
-  bool repeats = false;
+  bool kept = false;
+  std::vector<std::uint8_t> offeredUpToOne;  // by the first stage's pass, per end
   auto boxed = [&] {
     std::vector<std::uint8_t> out(endBox_.size());
     for (std::size_t x = 0; x < endBox_.size(); ++x) out[x] = endBox_[x].Empty() ? 0 : 1;
@@ -103,10 +105,6 @@ void StrokeWelder::JoinEnds() {
     }
     return true;
   };
-  auto upToOne = [&] { return std::count_if(score_.begin(), score_.end(), [](float q) { return q <= 1.0f; }); };
-  auto same = [](const auto& l, const auto& r) {
-    return l.size() == r.size() && std::memcmp(l.data(), r.data(), l.size() * sizeof(l[0])) == 0;
-  };
   for (int stage = 0; stage < 2; ++stage) {
     StopIfAborted();
     CheckChains();
@@ -115,25 +113,40 @@ void StrokeWelder::JoinEnds() {
     StopIfAborted();
     AimShortPieces();
     StopIfAborted();
-    if (stage == 1 && repeats && same(dir_, first.dir) && same(length_, first.length) && same(link_, first.link) &&
-        same(boxed(), first.boxed)) {
-      const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
-      CountVisited(all);
-      visitedBefore_ += all;
-      ++passesRepeated_;
-      break;
+    if (stage == 1 && kept) {
+      // 1: may be offered at most 1, 2: and its piece changed.
+      const std::vector<std::uint8_t> now = boxed();
+      searchOnly_.assign(endBox_.size(), 0);
+      bool any = false;
+      for (std::size_t p = 0; p < first_.size(); ++p) {
+        const bool changed = std::memcmp(&dir_[p], &first.dir[p], sizeof(Point2)) != 0 ||
+                             std::memcmp(&length_[p], &first.length[p], sizeof(float)) != 0 ||
+                             link_[p] != first.link[p] || now[2 * p] != first.boxed[2 * p] ||
+                             now[2 * p + 1] != first.boxed[2 * p + 1];
+        for (std::size_t x = 2 * p; x < 2 * p + 2; ++x) {
+          searchOnly_[x] = changed ? 2 : offeredUpToOne[x];
+          any = any || searchOnly_[x] != 0;
+        }
+      }
+      if (!any) {
+        searchOnly_ = {};
+        const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
+        CountVisited(all);
+        visitedBefore_ += all;
+        ++passesRepeated_;
+        break;
+      }
     }
     const bool keep = stage == 0 && search_ != PairSearch::kEveryPair && reachesHalfB();
-    std::ptrdiff_t before = 0;
-    if (keep) {
-      first = Inputs{boxed(), dir_, length_, link_};
-      before = upToOne();
-    }
+    if (keep) first = Inputs{boxed(), dir_, length_, link_};
     PairPass(b, a, FLT_MAX, true);
-    // Scores only fall in a pass, and every end it can offer anything starts above 1: none fell to 1 or below
-    // where as many ends are there as before.
-    repeats = keep && upToOne() == before;
-    if (!repeats) first = Inputs{};
+    searchOnly_ = {};
+    if (keep) {
+      // Every end the pass can offer anything started above 1, and scores only fall in a pass.
+      offeredUpToOne.resize(score_.size());
+      for (std::size_t x = 0; x < score_.size(); ++x) offeredUpToOne[x] = first.boxed[x] && score_[x] <= 1.0f ? 1 : 0;
+      kept = true;
+    }
     if (abort_ && abort_->Check()) throw WeldAborted();
   }
 }

@@ -139,7 +139,7 @@ class StrokeWelder {
   std::int64_t OffersMade() const { return offersMade_; }
   // Pair passes decided by each end's best offer so far.
   int PassesByBestOffers() const { return passesByBestOffers_; }
-  // Stage passes left out because they would repeat the one before them.
+  // Stage passes left out because they would make no offer of at most 1.
   int PassesRepeated() const { return passesRepeated_; }
   // The most streams and scored pairs of classes (or, in passes that offer each pair, offers) that a pass has held
   // at once so far.
@@ -424,6 +424,9 @@ class StrokeWelder {
   std::size_t mostHeld_ = 0;
   int passesByBestOffers_ = 0;
   int passesRepeated_ = 0;
+  // Where not empty, the ends a stage's pass by best offers searches (1), or searches with the ends they may be
+  // offered at most 1 by (2); every other end is known to be offered nothing of at most 1.
+  std::vector<std::uint8_t> searchOnly_;
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes
   std::int64_t progressMarks_ = 0;
   int progressTotal_ = 0;

@@ -1203,12 +1203,31 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
   nearFirst_.assign(ends + 1, 0);  // end x's offers: lowest[task][nearFirst_[x] .. nearFirst_[x + 1]) of its task
   std::atomic<bool> giveUp{false};
   std::atomic<std::uint64_t> spent{0};
+  // Where only some ends may be offered at most 1, they are searched, and with those marked 2 the ends they may be
+  // offered at most 1 by (an offer goes to both ends of a pairing).
+  std::vector<std::uint8_t> searched;
+  if (upToOne && !searchOnly_.empty()) {
+    searched = searchOnly_;
+    std::vector<Offer> near;
+    std::uint64_t looked = 0;
+    for (std::size_t x = 0; x < ends; ++x) {
+      if (searchOnly_[x] != 2) continue;
+      near.clear();
+      looked += OffersTo(x, 1.0f, false, b, a, c, near);
+      for (const Offer& o : near) {
+        searched[2 * std::size_t(o.g) + o.ge] = 1;
+        searched[2 * std::size_t(o.m) + o.me] = 1;
+      }
+    }
+    spent.store(looked);
+  }
   auto task = [&](int t) {
     std::uint64_t looked = 0;
     std::vector<Offer>& out = lowest[static_cast<std::size_t>(t)];
     const std::size_t first = static_cast<std::size_t>(t) * kEndsPerTask, last = std::min(ends, first + kEndsPerTask);
     for (std::size_t x = first; x < last && !giveUp.load(std::memory_order_relaxed); ++x) {
       nearFirst_[x] = static_cast<std::uint32_t>(out.size());
+      if (!searched.empty() && searched[x] == 0) continue;
       looked += OffersTo(x, upToOne ? 1.0f : INFINITY, true, b, a, c, out);
       if (looked > 4096) {
         if (spent.fetch_add(looked, std::memory_order_relaxed) + looked > budget)
