@@ -137,15 +137,22 @@ void StrokeWelder::JoinEnds() {
         break;
       }
     }
-    const bool keep = stage == 0 && search_ != PairSearch::kEveryPair && reachesHalfB();
-    if (keep) first = Inputs{boxed(), dir_, length_, link_};
+    const int byBestOffers = passesByBestOffers_;
     PairPass(b, a, FLT_MAX, true);
     searchOnly_ = {};
-    if (keep) {
-      // Every end the pass can offer anything started above 1, and scores only fall in a pass.
-      offeredUpToOne.resize(score_.size());
-      for (std::size_t x = 0; x < score_.size(); ++x) offeredUpToOne[x] = first.boxed[x] && score_[x] <= 1.0f ? 1 : 0;
-      kept = true;
+    if (stage == 0 && search_ != PairSearch::kEveryPair) {
+      // The pass changes no box, direction, length or link. Kept where the second pass may be left out, or go by
+      // best offers as this one did.
+      auto offered = [&](std::size_t x) { return !endBox_[x].Empty() && score_[x] <= 1.0f; };
+      bool none = true;
+      for (std::size_t x = 0; x < score_.size() && none; ++x) none = !offered(x);
+      if ((none || passesByBestOffers_ > byBestOffers) && reachesHalfB()) {
+        first = Inputs{boxed(), dir_, length_, link_};
+        // Every end the pass can offer anything started above 1, and scores only fall in a pass.
+        offeredUpToOne.resize(score_.size());
+        for (std::size_t x = 0; x < score_.size(); ++x) offeredUpToOne[x] = offered(x) ? 1 : 0;
+        kept = true;
+      }
     }
     if (abort_ && abort_->Check()) throw WeldAborted();
   }

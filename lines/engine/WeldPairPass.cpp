@@ -960,11 +960,11 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
       const __m128 bound =
           _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f));
       // ReachesOne, four at a time: where it fails, the bound is raised above 1.
-      const __m128 turnOver = _mm_mul_ps(_mm_sub_ps(one, q0Max),
-                                         _mm_sub_ps(_mm_mul_ps(turn, _mm_set1_ps(float(1 - 1e-6))), one));
+      const __m128 turnOver =
+          _mm_mul_ps(_mm_sub_ps(one, q0Max), _mm_sub_ps(_mm_mul_ps(turn, _mm_set1_ps(float(1 - 1e-6))), one));
       const __m128 reaches =
-          _mm_and_ps(_mm_cmple_ps(q0Min, one), _mm_or_ps(_mm_cmpge_ps(q0Max, one),
-                                                         _mm_cmple_ps(turnOver, _mm_set1_ps(float(1e-6)))));
+          _mm_and_ps(_mm_cmple_ps(q0Min, one),
+                     _mm_or_ps(_mm_cmpge_ps(q0Max, one), _mm_cmple_ps(turnOver, _mm_set1_ps(float(1e-6)))));
       _mm_storeu_ps(out + k, _mm_or_ps(_mm_and_ps(reaches, bound),
                                        _mm_andnot_ps(reaches, _mm_max_ps(bound, _mm_set1_ps(kAboveOne)))));
     }
