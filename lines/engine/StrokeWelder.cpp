@@ -134,6 +134,7 @@ void StrokeWelder::JoinEnds() {
         CountVisited(all);
         visitedBefore_ += all;
         ++passesRepeated_;
+        if (abort_ && abort_->Check()) throw WeldAborted();
         break;
       }
     }
