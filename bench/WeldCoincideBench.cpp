@@ -42,8 +42,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   detail->DeleteThis();
 }
 BENCHMARK(BM_WeldCoinciding)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {3000, 12000, 30000}})
-    ->ArgsProduct({{6, 7}, {1000, 3000, 10000, 30000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1000, 3000, 10000, 30000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/sdk/Effect.h"
 #include "lines/engine/LineCheckAbort.h"
@@ -70,8 +71,40 @@ void StrokeWelder::JoinEnds() {
   const float b = std::max(tiny, combine);
   const float a = 1.0f / std::max(1.0f - settings_[kWeldCosLimitAngle], 1e-10f);
   StopIfAborted();
-  PairPass(b, a, 0.01f);
+  PairPass(b, a, 0.01f, false);
 
+  // A stage's pass reads the ends' boxes and the pieces' directions, lengths and links, not what the ends scored
+  // before it (every end it can offer anything starts from no score), and only its offers of at most 1 are read
+  // after it. Such an offer needs a gap of at most b (the gap term is at least the gap over b). So where each end's
+  // box in the first stage reaches b / 2 and more around it, every pairing that could score at most 1 was scored by
+  // the first stage's pass, and in the second it can score at most 1 only if it did in the first, or if one of its
+  // pieces changed since (its direction, length or link, or which of its ends have boxes). Where neither is so, the
+  // second pass is left out; else, where it goes by best offers, only the ends of such pairings look for theirs (the
+  // reference passes run it whole, and find every end's lowest score).
+  struct Inputs {
+    std::vector<std::uint8_t> boxed;
+    std::vector<Point2> dir;
+    std::vector<float> length;
+    std::vector<std::int32_t> link;
+  } first;
+  bool kept = false;
+  std::vector<std::uint8_t> offeredUpToOne;  // by the first stage's pass, per end
+  auto boxed = [&] {
+    std::vector<std::uint8_t> out(endBox_.size());
+    for (std::size_t x = 0; x < endBox_.size(); ++x) out[x] = endBox_[x].Empty() ? 0 : 1;
+    return out;
+  };
+  auto reachesHalfB = [&] {
+    // (A difference of two floats in double is within a relative 1e-16 of the true one.)
+    const double h = 0.5 * double(b) * (1.0 + 1e-5);
+    for (std::size_t x = 0; x < endBox_.size(); ++x) {
+      const Box& box = endBox_[x];
+      const double px = point_[x].x, py = point_[x].y;
+      if (!box.Empty() && !(px - box.minX >= h && box.maxX - px >= h && py - box.minY >= h && box.maxY - py >= h))
+        return false;
+    }
+    return true;
+  };
   for (int stage = 0; stage < 2; ++stage) {
     StopIfAborted();
     CheckChains();
@@ -80,7 +113,48 @@ void StrokeWelder::JoinEnds() {
     StopIfAborted();
     AimShortPieces();
     StopIfAborted();
-    PairPass(b, a, FLT_MAX);
+    if (stage == 1 && kept) {
+      // 1: may be offered at most 1, 2: and its piece changed.
+      const std::vector<std::uint8_t> now = boxed();
+      searchOnly_.assign(endBox_.size(), 0);
+      bool any = false;
+      for (std::size_t p = 0; p < first_.size(); ++p) {
+        const bool changed = std::memcmp(&dir_[p], &first.dir[p], sizeof(Point2)) != 0 ||
+                             std::memcmp(&length_[p], &first.length[p], sizeof(float)) != 0 ||
+                             link_[p] != first.link[p] || now[2 * p] != first.boxed[2 * p] ||
+                             now[2 * p + 1] != first.boxed[2 * p + 1];
+        for (std::size_t x = 2 * p; x < 2 * p + 2; ++x) {
+          searchOnly_[x] = changed ? 2 : offeredUpToOne[x];
+          any = any || searchOnly_[x] != 0;
+        }
+      }
+      if (!any) {
+        searchOnly_ = {};
+        const std::int64_t all = groupCount_ * (groupCount_ + 1) / 2;
+        CountVisited(all);
+        visitedBefore_ += all;
+        ++passesRepeated_;
+        if (abort_ && abort_->Check()) throw WeldAborted();
+        break;
+      }
+    }
+    const int byBestOffers = passesByBestOffers_;
+    PairPass(b, a, FLT_MAX, true);
+    searchOnly_ = {};
+    if (stage == 0 && search_ != PairSearch::kEveryPair) {
+      // The pass changes no box, direction, length or link. Kept where the second pass may be left out, or go by
+      // best offers as this one did.
+      auto offered = [&](std::size_t x) { return !endBox_[x].Empty() && score_[x] <= 1.0f; };
+      bool none = true;
+      for (std::size_t x = 0; x < score_.size() && none; ++x) none = !offered(x);
+      if ((none || passesByBestOffers_ > byBestOffers) && reachesHalfB()) {
+        first = Inputs{boxed(), dir_, length_, link_};
+        // Every end the pass can offer anything started above 1, and scores only fall in a pass.
+        offeredUpToOne.resize(score_.size());
+        for (std::size_t x = 0; x < score_.size(); ++x) offeredUpToOne[x] = offered(x) ? 1 : 0;
+        kept = true;
+      }
+    }
     if (abort_ && abort_->Check()) throw WeldAborted();
   }
 }

@@ -27,10 +27,11 @@
 // the ends.
 //
 // Scores above 1 never make a match, and only an end's lowest one is read after a pass (by the re-boxing, and as
-// its score). An offer above 1 can change who an end with a score above 1 names, but never a decision on an offer
-// of at most 1: that end takes any such offer, and the ends an end of score at most 1 is matched with were named by
-// offers of at most 1 too. So a pass makes, in pair order, only the offers of at most 1, and gives each end the
-// lowest score above 1 it is offered at the end of the pass.
+// its score), and only after the first pass: the stages' re-boxing reads only whether an end is matched. An offer
+// above 1 can change who an end with a score above 1 names, but never a decision on an offer of at most 1: that
+// end takes any such offer, and the ends an end of score at most 1 is matched with were named by offers of at most
+// 1 too. So a pass makes, in pair order, only the offers of at most 1, and gives each end the lowest score above 1
+// it is offered at the end of the pass (a stage's pass by best offers need not: see below).
 //
 // A stream's score depends on the two classes alone, so a pass scores each pair of classes that meet once (with
 // their first pieces), not each piece with each class: where rounding splits one crowd of ends into many small
@@ -67,8 +68,10 @@
 // tree split by their points, their pieces' other end points and their directions instead: a node bounds the score
 // of any of its ends from the range of their gaps, of the side factor their other ends allow and of the turn, and an
 // end visits the nodes lowest bound first, passing over those above its best (or its level), and in a leaf bounds
-// each end's pairing alone the same way before it scores the pieces. Where the search looks at more ends than the
-// plain pass would scan, the pass offers each candidate pair after all.
+// each end's pairing alone the same way before it scores the pieces. In a stage's pass an end looks only for offers
+// of at most 1: where the turn term is above 1 (ends turning back on each other), a pairing scores at most 1 only
+// with a gap term within a few floats of 1, so the bounds pass over every node and end whose gap terms are not.
+// Where the search looks at more ends than the plain pass would scan, the pass offers each candidate pair after all.
 //
 // Determinism: the pairs of classes are scored and folded by the workers, each class by one task, and the streams
 // of each group are found by the workers, each group into its own slot; the offers are then made by one thread
@@ -128,13 +131,16 @@ class StrokeWelder {
   // How a pair pass finds its offers: each candidate pair of pieces in turn, or by streams of classes, or by each
   // end's best offer, or (the default) by streams or best offers only where the ends crowd so that pairs are costly.
   // The choice changes only the time and memory a pass takes; tests compare the two ways. kNearest: by each end's best
-  // offer, or each candidate pair where that cannot tell (ties, no crowd to pay).
+  // offer, or each candidate pair where that cannot tell (ties, no crowd to pay). kEveryPair is the reference: it
+  // also runs every stage's pass and finds every end's lowest score, where the others leave out what is not read.
   enum class PairSearch { kAuto, kEveryPair, kStreams, kNearest };
   void SetPairSearch(PairSearch search) { search_ = search; }
   // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
   std::int64_t OffersMade() const { return offersMade_; }
   // Pair passes decided by each end's best offer so far.
   int PassesByBestOffers() const { return passesByBestOffers_; }
+  // Stage passes left out because they would make no offer of at most 1.
+  int PassesRepeated() const { return passesRepeated_; }
   // The most streams and scored pairs of classes (or, in passes that offer each pair, offers) that a pass has held
   // at once so far.
   std::size_t MostHeld() const { return mostHeld_; }
@@ -200,8 +206,9 @@ class StrokeWelder {
   };
 
  private:
-  // Pair pass with tolerance b, angle factor a and depth limit c.
-  void PairPass(float b, float a, float c);
+  // Pair pass with tolerance b, angle factor a and depth limit c. upToOne: the pass's scores above 1 are read by
+  // nothing (a stage's pass: the re-boxing after it reads only whether an end is matched), so they need not be found.
+  void PairPass(float b, float a, float c, bool upToOne);
   // gridBuilt: BuildEndGrid(false) has been run for this pass.
   void EveryPairPass(float b, float a, float c, bool gridBuilt = false);
   // With the grid of all ends built and the pieces' hashes found (BuildClasses): whether the ends are apart, or
@@ -211,8 +218,9 @@ class StrokeWelder {
   Crowd CrowdOfEnds(bool built);
   // With the grid of all ends built: leaves every end as the plain pass would, from each end's lowest offers and,
   // where offers tie, those up to the levels the ties call for. Returns false, changing nothing, when the search
-  // would look at more ends than the plain pass scans.
-  bool NearestPass(float b, float a, float c);
+  // would look at more ends than the plain pass scans. With upToOne, an end offered nothing of at most 1 keeps its
+  // score (the lowest above 1 is not looked for).
+  bool NearestPass(float b, float a, float c, bool upToOne);
   // The offers to end x (as the plain pass scores them, the lower piece first) appended to out: with lowest, those
   // at its lowest score, else those at most cut. Returns the ends it looked at.
   std::uint64_t OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
@@ -415,6 +423,10 @@ class StrokeWelder {
   std::int64_t offersMade_ = 0;
   std::size_t mostHeld_ = 0;
   int passesByBestOffers_ = 0;
+  int passesRepeated_ = 0;
+  // Where not empty, the ends a stage's pass by best offers searches (1), or searches with the ends they may be
+  // offered at most 1 by (2); every other end is known to be offered nothing of at most 1.
+  std::vector<std::uint8_t> searchOnly_;
   std::int64_t visitedBefore_ = 0;  // group pairs of the finished passes
   std::int64_t progressMarks_ = 0;
   int progressTotal_ = 0;

@@ -91,6 +91,18 @@ constexpr double kPi = 3.14159265358979323846;
 // Where the far points' distance, or the pieces' lengths, are below this, the bounds assume nothing of the side
 // factor: the pass's float products of them may come to 0, which leaves the factor out.
 constexpr double kNoSide = 1e-15;
+// The least float above 1.
+constexpr float kAboveOne = 1.0f + FLT_EPSILON;
+
+// Whether a pairing whose gap term lies in [q0Min, q0Max] (bounds with the scoring's margins) and whose turn term is
+// at least turn can score at most 1. From 1 on the score is the gap term. Below, it is 1 + (T - 1) (1 - q0): with T
+// above 1 it rounds to 1 only where (T - 1) (1 - q0) is below half a float's step at 1 (6e-8), so only for a gap
+// term within a few floats of 1 (where the turn is a U-turn, T near 2a). The allowance 1e-6 is many times that
+// and the float rounding of this test (below 3e-7 of it in floats).
+template <class T>
+bool ReachesOne(T q0Min, T q0Max, T turn) {
+  return q0Min <= T(1) && (q0Max >= T(1) || (T(1) - q0Max) * (turn * T(1 - 1e-6) - T(1)) <= T(1e-6));
+}
 
 }  // namespace
 
@@ -685,7 +697,7 @@ void StrokeWelder::StreamsOfGroup(std::size_t i, std::vector<Stream>& out) const
   }
 }
 
-void StrokeWelder::PairPass(float b, float a, float c) {
+void StrokeWelder::PairPass(float b, float a, float c, bool upToOne) {
   if (search_ == PairSearch::kEveryPair) {
     EveryPairPass(b, a, c);
     return;
@@ -694,7 +706,7 @@ void StrokeWelder::PairPass(float b, float a, float c) {
   // classes (ends that differ by rounding); each candidate pair is then offered as it is.
   if (search_ == PairSearch::kNearest) {
     BuildEndGrid(false);
-    if (!NearestPass(b, a, c)) EveryPairPass(b, a, c, true);
+    if (!NearestPass(b, a, c, upToOne)) EveryPairPass(b, a, c, true);
     return;
   }
   bool built = BuildClasses(search_ == PairSearch::kAuto);
@@ -703,7 +715,7 @@ void StrokeWelder::PairPass(float b, float a, float c) {
     BuildEndGrid(false);
     const Crowd crowd = CrowdOfEnds(built);
     if (crowd != Crowd::kInSmallClasses) {
-      if (crowd == Crowd::kApart || !NearestPass(b, a, c)) EveryPairPass(b, a, c, true);
+      if (crowd == Crowd::kApart || !NearestPass(b, a, c, upToOne)) EveryPairPass(b, a, c, true);
       return;
     }
     built = true;
@@ -887,7 +899,8 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
     bound = std::min({bound, q0Min + turn * (1.0 - q0Min), top + turn * (1.0 - top)});
   }
   hint = std::fabs(0.5 * (q0Min + q0Max) - 1.0);
-  return bound * (1.0 - 1e-5) - 1e-7;
+  bound = bound * (1.0 - 1e-5) - 1e-7;
+  return ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, double(kAboveOne));
 }
 
 void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const {
@@ -944,8 +957,16 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
       const __m128 low = _mm_min_ps(q0Min, one), top = _mm_min_ps(q0Max, one);
       const __m128 below = _mm_min_ps(_mm_add_ps(low, _mm_mul_ps(turn, _mm_sub_ps(one, low))),
                                       _mm_add_ps(top, _mm_mul_ps(turn, _mm_sub_ps(one, top))));
-      _mm_storeu_ps(out + k,
-                    _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f)));
+      const __m128 bound =
+          _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f));
+      // ReachesOne, four at a time: where it fails, the bound is raised above 1.
+      const __m128 turnOver =
+          _mm_mul_ps(_mm_sub_ps(one, q0Max), _mm_sub_ps(_mm_mul_ps(turn, _mm_set1_ps(float(1 - 1e-6))), one));
+      const __m128 reaches =
+          _mm_and_ps(_mm_cmple_ps(q0Min, one),
+                     _mm_or_ps(_mm_cmpge_ps(q0Max, one), _mm_cmple_ps(turnOver, _mm_set1_ps(float(1e-6)))));
+      _mm_storeu_ps(out + k, _mm_or_ps(_mm_and_ps(reaches, bound),
+                                       _mm_andnot_ps(reaches, _mm_max_ps(bound, _mm_set1_ps(kAboveOne)))));
     }
   }
 #endif
@@ -969,7 +990,8 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
     // the range of q0 below 1 starts or ends.
     const float low = std::min(q0Min, 1.0f), top = std::min(q0Max, 1.0f);
     const float below = std::min(low + turn * (1.0f - low), top + turn * (1.0f - top));
-    out[k] = std::max(q0Min, below) * (1.0f - 1e-5f) - 1e-7f;
+    const float bound = std::max(q0Min, below) * (1.0f - 1e-5f) - 1e-7f;
+    out[k] = ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, kAboveOne);
   }
 }
 
@@ -1104,7 +1126,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   return looked;
 }
 
-bool StrokeWelder::NearestPass(float b, float a, float c) {
+bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
   // An end's state (its score, whom it names) as far as offers up to some score r go is made by those offers
   // alone: the first of them is below every earlier one. It reads another end's state only on a tie, an offer equal
   // to its score r, and then that of the end it names, which offered it r, as far as offers up to r go. So each end
@@ -1181,13 +1203,32 @@ bool StrokeWelder::NearestPass(float b, float a, float c) {
   nearFirst_.assign(ends + 1, 0);  // end x's offers: lowest[task][nearFirst_[x] .. nearFirst_[x + 1]) of its task
   std::atomic<bool> giveUp{false};
   std::atomic<std::uint64_t> spent{0};
+  // Where only some ends may be offered at most 1, they are searched, and with those marked 2 the ends they may be
+  // offered at most 1 by (an offer goes to both ends of a pairing).
+  std::vector<std::uint8_t> searched;
+  if (upToOne && !searchOnly_.empty()) {
+    searched = searchOnly_;
+    std::vector<Offer> near;
+    std::uint64_t looked = 0;
+    for (std::size_t x = 0; x < ends; ++x) {
+      if (searchOnly_[x] != 2) continue;
+      near.clear();
+      looked += OffersTo(x, 1.0f, false, b, a, c, near);
+      for (const Offer& o : near) {
+        searched[2 * std::size_t(o.g) + o.ge] = 1;
+        searched[2 * std::size_t(o.m) + o.me] = 1;
+      }
+    }
+    spent.store(looked);
+  }
   auto task = [&](int t) {
     std::uint64_t looked = 0;
     std::vector<Offer>& out = lowest[static_cast<std::size_t>(t)];
     const std::size_t first = static_cast<std::size_t>(t) * kEndsPerTask, last = std::min(ends, first + kEndsPerTask);
     for (std::size_t x = first; x < last && !giveUp.load(std::memory_order_relaxed); ++x) {
       nearFirst_[x] = static_cast<std::uint32_t>(out.size());
-      looked += OffersTo(x, INFINITY, true, b, a, c, out);
+      if (!searched.empty() && searched[x] == 0) continue;
+      looked += OffersTo(x, upToOne ? 1.0f : INFINITY, true, b, a, c, out);
       if (looked > 4096) {
         if (spent.fetch_add(looked, std::memory_order_relaxed) + looked > budget)
           giveUp.store(true, std::memory_order_relaxed);

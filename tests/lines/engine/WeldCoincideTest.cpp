@@ -44,6 +44,7 @@ struct Outcome {
   std::vector<std::uint32_t> links;
   std::int64_t offers = 0;
   int byBestOffers = 0;  // passes decided by each end's best offer
+  int repeated = 0;      // stage passes left out as repeats
 };
 
 using Search = StrokeWelder::PairSearch;
@@ -63,21 +64,31 @@ Outcome Weld(Kvo3DrawBrush& db, const float* settings, Search search, WorkerPool
   o.links = db.nextSegment;
   o.offers = welder.OffersMade();
   o.byBestOffers = welder.PassesByBestOffers();
+  o.repeated = welder.PassesRepeated();
   return o;
 }
 
-// The streams and the best-offer search against the plain passes.
+// Every end's score bit for bit, or, with upToOne, those of at most 1 (on either side): a stage's pass need not find
+// an end's lowest score above 1, which nothing reads after it (only whether an end is matched, and at what score).
+void ExpectScoresAgree(const Outcome& plain, const Outcome& other, bool upToOne) {
+  ASSERT_EQ(plain.scores.size(), other.scores.size());
+  for (std::size_t x = 0; x < plain.scores.size(); ++x) {
+    if (upToOne && plain.scores[x] > 1.0f && other.scores[x] > 1.0f) continue;
+    ASSERT_EQ(std::memcmp(&plain.scores[x], &other.scores[x], sizeof(float)), 0)
+        << "end " << x << ": " << plain.scores[x] << " vs " << other.scores[x];
+  }
+}
+
+// The streams and the best-offer search against the plain passes. The streams find every score above 1 too, unless
+// they leave out a stage's pass that repeats the one before it (the plain passes run it).
 void ExpectSame(Kvo3DrawBrush& db, const float* settings, const std::string& what) {
   const Outcome plain = Weld(db, settings, Search::kEveryPair);
+  ASSERT_EQ(plain.repeated, 0);
   for (const Search search : {Search::kStreams, Search::kNearest}) {
     SCOPED_TRACE(what + (search == Search::kStreams ? " (streams)" : " (best offers)"));
     const Outcome other = Weld(db, settings, search);
-    ASSERT_EQ(plain.scores.size(), other.scores.size());
-    for (std::size_t x = 0; x < plain.scores.size(); ++x) {
-      ASSERT_EQ(std::memcmp(&plain.scores[x], &other.scores[x], sizeof(float)), 0)
-          << "end " << x << ": " << plain.scores[x] << " vs " << other.scores[x];
-      ASSERT_EQ(plain.matches[x], other.matches[x]) << "end " << x;
-    }
+    ExpectScoresAgree(plain, other, search == Search::kNearest || other.repeated > 0);
+    ASSERT_EQ(plain.matches, other.matches);
     ASSERT_EQ(plain.strokes.size(), other.strokes.size());
     EXPECT_EQ(0, std::memcmp(plain.strokes.data(), other.strokes.data(), plain.strokes.size() * sizeof(WeldedStroke)));
     EXPECT_EQ(plain.links, other.links);
@@ -368,8 +379,7 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsWeldAsThePlainPassesDoOnAnyThreads)
     for (WorkerPool* workers : {static_cast<WorkerPool*>(nullptr), &eight}) {
       SCOPED_TRACE(workers ? "eight threads" : "one thread");
       const Outcome other = Weld(db, settings, c.search, workers);
-      ASSERT_EQ(plain.scores.size(), other.scores.size());
-      EXPECT_EQ(0, std::memcmp(plain.scores.data(), other.scores.data(), plain.scores.size() * sizeof(float)));
+      ExpectScoresAgree(plain, other, c.search == Search::kNearest || other.repeated > 0);
       EXPECT_EQ(plain.matches, other.matches);
       EXPECT_EQ(plain.links, other.links);
       EXPECT_EQ(c.search == Search::kNearest, other.byBestOffers > 0);
@@ -393,8 +403,48 @@ TEST_F(WeldCoincideTest, NearlyCoincidingEndsAreOfferedBatchByBatch) {
   EXPECT_LT(welder.MostHeld(), 400000u);
 }
 
+// Where the first stage's pass joins nothing, the second stage's pass is left out only if it would be given the
+// same inputs with every pairing that may score at most 1 already scored. Two fixtures where it would not be, each
+// joined only by the second pass: ends whose first boxes were narrowed below half the combine length by the first
+// pass's scores (each end of the middle pair was offered 2/3 by a piece that took 0 instead), so that the two
+// missed each other 1.8 apart; and two pieces joined by the first pass at exactly 1 (a U-turn at 180 degrees),
+// which the first stage frees again but its chain check still links, so that only the second stage may pair them.
+TEST_F(WeldCoincideTest, TheSecondStageIsLeftOutOnlyWhereItWouldRepeatTheFirst) {
+  auto segment = [](Point2 a, Point2 b) { return coincident::Segment(a, b, 0, 0, -100.0f); };
+  struct Case {
+    const char* name;
+    std::vector<LineSegment> segments;
+    Settings settings;
+    int end, matched;  // joined by the plain passes
+  };
+  const Case cases[] = {
+      {"boxes narrowed by the first pass",
+       {segment({-20, 0}, {0, 0}), segment({0, 0}, {0, -20}), segment({0, 20}, {0, 0}), segment({1.8f, 0}, {21.8f, 0}),
+        segment({1.8f, 0}, {1.8f, -20}), segment({1.8f, 20}, {1.8f, 0})},
+       {120, 2, 0},
+       1,
+       6},
+      {"linked by the first stage",
+       {segment({0, 0}, {10, 0}), segment({10, 0}, {6, 0})},
+       {180, 1.5f, 0},
+       1,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    for (const LineSegment& s : c.segments) db.AppendSegment(s);
+    float settings[kWeldSettingCount];
+    MakeSettings(c.settings, settings);
+    EXPECT_EQ(Weld(db, settings, Search::kEveryPair).matches[static_cast<std::size_t>(c.end)], c.matched);
+    ExpectSame(db, settings, c.name);
+  }
+}
+
 // Ends side by side in nearly one direction: each end's search through the tree looks at a share of the others
 // that shrinks as they grow (by angle, every end looks at all of them, 16 times as many for 4 times the ends).
+// Compared pass for pass: of 2,000 such strokes none is joined, so the second stage repeats the first and is left
+// out; of 8,000 a few ends are offered exactly 1, and it is not.
 TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 0}, settings);
@@ -403,11 +453,12 @@ TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
     Refill();
     coincident::Parallel(db, k == 0 ? 2000 : 8000);
     const Outcome o = Weld(db, settings, Search::kNearest);
-    EXPECT_EQ(o.byBestOffers, 3);
-    offers[k] = o.offers;
+    EXPECT_EQ(o.repeated, k == 0 ? 1 : 0);
+    EXPECT_EQ(o.byBestOffers + o.repeated, 3);
+    offers[k] = o.offers / o.byBestOffers;
   }
   EXPECT_LT(offers[1], 10 * offers[0]) << offers[0] << " then " << offers[1];
-  EXPECT_LT(offers[1], 8000ll * 8000 / 4);
+  EXPECT_LT(offers[1], 8000ll * 8000 / 12);
 }
 
 }  // namespace

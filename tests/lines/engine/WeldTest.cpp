@@ -330,6 +330,8 @@ TEST_F(WeldTest, PairScoresWeighPiecesLyingSideBySide) {
     Seg(c.m0, c.m1);
     const float settings[kWeldSettingCount] = {0.0f, c.combine, 1, 1, 0, 0, -1, 1};
     StrokeWelder w(settings, 1.0f, nullptr, nullptr);
+    // The plain passes find every end's lowest score above 1 too (the others leave out a pass that would repeat).
+    w.SetPairSearch(StrokeWelder::PairSearch::kEveryPair);
     w.BuildPieces(db.segments);
     w.JoinEnds();
     for (int x = 0; x < 4; ++x) {
