@@ -434,20 +434,12 @@ void BrushCanvas::FlushRowOps(int y) {
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
+    StrokeFragment made;
     StrokeFragment* f = frags[i];
     if (!f) {
       if (!(coverage[i] > 0.0f)) continue;
-      StrokeFragment made;
       made.key = r.key;
       f = &made;
-      f->colorSum[0] = sum0[i];
-      f->colorSum[1] = sum1[i];
-      f->colorSum[2] = sum2[i];
-      f->weight = weight[i];
-      f->coverage = coverage[i];
-      f->depth = depth[i];
-      stroke_.Append(lo + static_cast<int>(i), y, made);
-      continue;
     }
     f->colorSum[0] = sum0[i];
     f->colorSum[1] = sum1[i];
@@ -455,6 +447,7 @@ void BrushCanvas::FlushRowOps(int y) {
     f->weight = weight[i];
     f->coverage = coverage[i];
     f->depth = depth[i];
+    if (f == &made) stroke_.Append(lo + static_cast<int>(i), y, made);
   }
   r.ops.clear();
   r.vals.clear();

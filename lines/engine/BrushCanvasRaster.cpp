@@ -76,6 +76,30 @@ bool ClipToGrid(Point2 a, Point2 delta, float w, float h, float margin, double& 
   return t0 <= t1;
 }
 
+// The samples xa..xb of a stamp's row (centre cx, at ry from the stamp's middle, the sampler placed at sample x0)
+// where the stamp surely gives its whole alpha: inside the ellipse part of half height `ellipse`, and where the tile
+// reads full texels (the sampler's positions from x0 on, exact in fixed point, within tileFull of the tile's middle),
+// less a sample at either end. False where there are none.
+bool SurelyFullSpan(const TileSampler& sampler, double ellipse, double ry, double cx, int x0, int xa, int xb,
+                    double tileFull, int& lo, int& hi) {
+  const double e2 = ellipse * ellipse - ry * ry;
+  const double px = sampler.U() / 256.0 - 31.5, py = sampler.V() / 256.0 - 31.5;
+  const double qx = sampler.StepU() / 256.0, qy = sampler.StepV() / 256.0;
+  const double A = qx * qx + qy * qy, B = 2.0 * (px * qx + py * qy);
+  const double C = px * px + py * py - tileFull * tileFull;
+  const double disc = B * B - 4.0 * A * C;
+  if (!(e2 > 0.0 && A > 0.0 && disc > 0.0)) return false;
+  const double half = std::sqrt(e2), root = std::sqrt(disc);
+  const double from =
+      std::max({static_cast<double>(xa), std::ceil(cx - half) + 1.0, x0 + std::ceil((-B - root) / (2.0 * A)) + 1.0});
+  const double to =
+      std::min({static_cast<double>(xb), std::floor(cx + half) - 1.0, x0 + std::floor((-B + root) / (2.0 * A)) - 1.0});
+  if (!(from <= to)) return false;
+  lo = static_cast<int>(from);
+  hi = static_cast<int>(to);
+  return true;
+}
+
 }  // namespace
 
 // ---- per point ----
@@ -465,24 +489,12 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
                  (beats || (job.alpha == run.coverage &&
                             (run.notes < 0 || (run.noteKey == job.key && run.noteCoverage == job.alpha))))) {
         // Where the stamp surely gives its whole alpha: inside the ellipse's full part and where the tile reads
-        // full texels (the sampler's positions from x0 on, exact in fixed point), less a sample at either end.
-        const double e2 = job.ellipseFull * job.ellipseFull - ry * ry;
-        const double px = sampler.U() / 256.0 - 31.5, py = sampler.V() / 256.0 - 31.5;
-        const double qx = sampler.StepU() / 256.0, qy = sampler.StepV() / 256.0;
-        const double A = qx * qx + qy * qy, B = 2.0 * (px * qx + py * qy);
-        const double C = px * px + py * py - tileFull * tileFull;
-        const double disc = B * B - 4.0 * A * C;
-        if (e2 > 0.0 && A > 0.0 && disc > 0.0) {
-          const double half = std::sqrt(e2), root = std::sqrt(disc);
-          const double lo = std::max(
-              {static_cast<double>(xa), std::ceil(cx - half) + 1.0, job.x0 + std::ceil((-B - root) / (2.0 * A)) + 1.0});
-          const double hi = std::min({static_cast<double>(xb), std::floor(cx + half) - 1.0,
-                                      job.x0 + std::floor((-B + root) / (2.0 * A)) - 1.0});
-          if (lo <= hi) {
-            passLo = std::max(run.lo, static_cast<int>(lo));
-            passHi = std::min(run.hi, static_cast<int>(hi));
-            note = !beats;
-          }
+        // full texels.
+        int lo = 0, hi = -1;
+        if (SurelyFullSpan(sampler, job.ellipseFull, ry, cx, job.x0, xa, xb, tileFull, lo, hi)) {
+          passLo = std::max(run.lo, lo);
+          passHi = std::min(run.hi, hi);
+          note = !beats;
         }
       }
       if (passLo > passHi) {
@@ -495,25 +507,8 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
     }
     // For a deferring stamp, fullLo..fullHi: where it surely gives its whole alpha, worked out as for a note.
     int fullLo = xb + 1, fullHi = xb;
-    if (job.defers && tileFull > 0.0) {
-      const double e2 = job.ellipseInside * job.ellipseInside - ry * ry;
-      const double px = sampler.U() / 256.0 - 31.5, py = sampler.V() / 256.0 - 31.5;
-      const double qx = sampler.StepU() / 256.0, qy = sampler.StepV() / 256.0;
-      const double A = qx * qx + qy * qy, B = 2.0 * (px * qx + py * qy);
-      const double C = px * px + py * py - tileFull * tileFull;
-      const double disc = B * B - 4.0 * A * C;
-      if (e2 > 0.0 && A > 0.0 && disc > 0.0) {
-        const double half = std::sqrt(e2), root = std::sqrt(disc);
-        const double lo = std::max(
-            {static_cast<double>(xa), std::ceil(cx - half) + 1.0, job.x0 + std::ceil((-B - root) / (2.0 * A)) + 1.0});
-        const double hi = std::min({static_cast<double>(xb), std::floor(cx + half) - 1.0,
-                                    job.x0 + std::floor((-B + root) / (2.0 * A)) - 1.0});
-        if (lo <= hi) {
-          fullLo = static_cast<int>(lo);
-          fullHi = static_cast<int>(hi);
-        }
-      }
-    }
+    if (job.defers && tileFull > 0.0)
+      SurelyFullSpan(sampler, job.ellipseInside, ry, cx, job.x0, xa, xb, tileFull, fullLo, fullHi);
     if (xa > job.x0) sampler.Skip(xa - job.x0);
     // Samples insideLo..insideHi lie where the ellipse surely covers fully (EllipseCoverage is 1 there, as the
     // passes above rely on): their value is the tile's times the alpha, without working the ellipse out.
@@ -555,7 +550,8 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
     } touched{*this, y, laidLo, laidHi};
     if (job.defers) {
       RowOps& r = rowOps_[static_cast<std::size_t>(y)];
-      if (!r.ops.empty() && (r.key != job.key || r.ops.size() + 3 > kRowOps || r.vals.size() + static_cast<std::size_t>(xb - xa + 1) > kRowValues))
+      if (!r.ops.empty() && (r.key != job.key || r.ops.size() + 3 > kRowOps ||
+                             r.vals.size() + static_cast<std::size_t>(xb - xa + 1) > kRowValues))
         FlushRowOps(y);
       // Counts the row holds come before this stamp.
       if (run.passLo <= run.passHi) TakeRowPasses(y, run);
@@ -681,7 +677,8 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
 // sums first, and so are the row's counts before one could overflow.
 void BrushCanvas::CountPasses(int y, FullRun& run, const StampJob& job, int lo, int hi) {
   if (run.passLo <= run.passHi &&
-      (run.passKey != job.key || std::bit_cast<std::uint32_t>(run.passAlpha) != std::bit_cast<std::uint32_t>(job.alpha) ||
+      (run.passKey != job.key ||
+       std::bit_cast<std::uint32_t>(run.passAlpha) != std::bit_cast<std::uint32_t>(job.alpha) ||
        std::bit_cast<std::uint32_t>(run.passValue[0]) != std::bit_cast<std::uint32_t>(job.passValue[0]) ||
        std::bit_cast<std::uint32_t>(run.passValue[1]) != std::bit_cast<std::uint32_t>(job.passValue[1]) ||
        std::bit_cast<std::uint32_t>(run.passValue[2]) != std::bit_cast<std::uint32_t>(job.passValue[2]) ||

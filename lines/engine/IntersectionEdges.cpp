@@ -571,18 +571,37 @@ struct FaceClusters {
 
 static_assert(kClusterFaces % 4 == 0 && kClusterFaces <= 32, "a cluster is tested in runs of four, by 32-bit masks");
 
+#if defined(__SSE2__)
+// A box's six coordinates, each spread over four lanes, for testing many runs of four boxes against it.
+struct SpreadBox {
+  explicit SpreadBox(const Box3& box)
+      : minX(_mm_set1_ps(box.pmin.x)),
+        minY(_mm_set1_ps(box.pmin.y)),
+        minZ(_mm_set1_ps(box.pmin.z)),
+        maxX(_mm_set1_ps(box.pmax.x)),
+        maxY(_mm_set1_ps(box.pmax.y)),
+        maxZ(_mm_set1_ps(box.pmax.z)) {}
+  __m128 minX, minY, minZ, maxX, maxY, maxZ;
+};
+
+// Bit i set when box i of the four at `at` of the six field arrays (each `stride` floats apart) meets box.
+inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const SpreadBox& box) {
+  // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
+  __m128 m = _mm_cmple_ps(_mm_loadu_ps(fields + at), box.maxX);
+  m = _mm_and_ps(m, _mm_cmple_ps(box.minX, _mm_loadu_ps(fields + 3 * stride + at)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + stride + at), box.maxY));
+  m = _mm_and_ps(m, _mm_cmple_ps(box.minY, _mm_loadu_ps(fields + 4 * stride + at)));
+  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + 2 * stride + at), box.maxZ));
+  m = _mm_and_ps(m, _mm_cmple_ps(box.minZ, _mm_loadu_ps(fields + 5 * stride + at)));
+  return static_cast<std::uint32_t>(_mm_movemask_ps(m));
+}
+
+inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const Box3& box) {
+  return FourMeeting(fields, stride, at, SpreadBox(box));
+}
+#else
 // Bit i set when box i of the four at `at` of the six field arrays (each `stride` floats apart) meets box.
 inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::size_t at, const Box3& box) {
-#if defined(__SSE2__)
-  // The comparisons are ordered ones: false with a coordinate that is not a number, as in BoxesMeet.
-  __m128 m = _mm_cmple_ps(_mm_loadu_ps(fields + at), _mm_set1_ps(box.pmax.x));
-  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.x), _mm_loadu_ps(fields + 3 * stride + at)));
-  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + stride + at), _mm_set1_ps(box.pmax.y)));
-  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.y), _mm_loadu_ps(fields + 4 * stride + at)));
-  m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + 2 * stride + at), _mm_set1_ps(box.pmax.z)));
-  m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(box.pmin.z), _mm_loadu_ps(fields + 5 * stride + at)));
-  return static_cast<std::uint32_t>(_mm_movemask_ps(m));
-#else
   std::uint32_t mask = 0;
   for (std::size_t k = 0; k < 4; ++k) {
     const std::size_t i = at + k;
@@ -591,29 +610,19 @@ inline std::uint32_t FourMeeting(const float* fields, std::size_t stride, std::s
     if (BoxesMeet(b, box)) mask |= 1u << k;
   }
   return mask;
-#endif
 }
+#endif
 
 std::uint32_t FaceClusters::FacesMeeting(std::uint32_t c, const Box3& box) const {
   const std::size_t at = std::size_t{c} * kClusterFaces;
   std::uint32_t mask = 0;
 #if defined(__SSE2__)
-  const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
-  const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
-  const std::size_t stride = Padded();
-  const float* lx = boxFields.get() + at;
-  for (std::uint32_t i = 0; i < kClusterFaces; i += 4) {
-    __m128 m = _mm_cmple_ps(_mm_loadu_ps(lx + i), maxX);
-    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(lx + 3 * stride + i)));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(lx + stride + i), maxY));
-    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(lx + 4 * stride + i)));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(lx + 2 * stride + i), maxZ));
-    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(lx + 5 * stride + i)));
-    mask |= static_cast<std::uint32_t>(_mm_movemask_ps(m)) << i;
-  }
+  const SpreadBox spread(box);
 #else
-  for (std::uint32_t i = 0; i < kClusterFaces; i += 4) mask |= FourMeeting(boxFields.get(), Padded(), at + i, box) << i;
+  const Box3& spread = box;
 #endif
+  for (std::uint32_t i = 0; i < kClusterFaces; i += 4)
+    mask |= FourMeeting(boxFields.get(), Padded(), at + i, spread) << i;
   return mask;
 }
 
@@ -653,8 +662,9 @@ void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std
   const std::size_t levelCount = std::min<std::size_t>(levels.size(), 32);
   for (std::size_t l = 0; l < levelCount; ++l) ofLevel[l] = {levels[l].data(), levels[l].size() / 6};
 #if defined(__SSE2__)
-  const __m128 minX = _mm_set1_ps(box.pmin.x), minY = _mm_set1_ps(box.pmin.y), minZ = _mm_set1_ps(box.pmin.z);
-  const __m128 maxX = _mm_set1_ps(box.pmax.x), maxY = _mm_set1_ps(box.pmax.y), maxZ = _mm_set1_ps(box.pmax.z);
+  const SpreadBox spread(box);
+#else
+  const Box3& spread = box;
 #endif
   while (depth > 0) {
     const auto [level, run] = stack[--depth];
@@ -663,18 +673,7 @@ void FaceClusters::Meeting(const Box3& box, std::uint32_t first, std::vector<std
     // The clusters under a node of this level: [node span, (node + 1) span).
     const std::uint64_t span = std::uint64_t{1} << (2 * level);
     const std::size_t at = 4 * std::size_t{run};
-#if defined(__SSE2__)
-    // FourMeeting, with the box's coordinates spread once per query.
-    __m128 m = _mm_cmple_ps(_mm_loadu_ps(fields + at), maxX);
-    m = _mm_and_ps(m, _mm_cmple_ps(minX, _mm_loadu_ps(fields + 3 * stride + at)));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + stride + at), maxY));
-    m = _mm_and_ps(m, _mm_cmple_ps(minY, _mm_loadu_ps(fields + 4 * stride + at)));
-    m = _mm_and_ps(m, _mm_cmple_ps(_mm_loadu_ps(fields + 2 * stride + at), maxZ));
-    m = _mm_and_ps(m, _mm_cmple_ps(minZ, _mm_loadu_ps(fields + 5 * stride + at)));
-    const auto meeting = static_cast<std::uint32_t>(_mm_movemask_ps(m));
-#else
-    const std::uint32_t meeting = FourMeeting(fields, stride, at, box);
-#endif
+    const std::uint32_t meeting = FourMeeting(fields, stride, at, spread);
     for (std::uint32_t bits = meeting; bits != 0; bits &= bits - 1) {
       const std::uint32_t node = 4 * run + static_cast<std::uint32_t>(std::countr_zero(bits));
       if ((node + 1) * span <= first) continue;
@@ -935,8 +934,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
         }
 #endif
         keys[run[r].first + j] =
-            (from + j) |
-            static_cast<std::uint64_t>(kSpread[q[0]] | (kSpread[q[1]] << 1) | (kSpread[q[2]] << 2)) << 32;
+            (from + j) | static_cast<std::uint64_t>(kSpread[q[0]] | (kSpread[q[1]] << 1) | (kSpread[q[2]] << 2)) << 32;
       }
     }
   });
@@ -1267,8 +1265,8 @@ class TouchRow {
     // B's corners from the row's plane first: the row's normal and corner are ready.
     if (Touches(distances(gx, gy, gz, nx_, ny_, nz_, px_, py_, pz_), reachF)) return true;
     return Touches(distances(fx_, fy_, fz_, _mm_shuffle_ps(gx, gx, 0xFF), _mm_shuffle_ps(gy, gy, 0xFF),
-                             _mm_shuffle_ps(gz, gz, 0xFF), _mm_shuffle_ps(gx, gx, 0x00),
-                             _mm_shuffle_ps(gy, gy, 0x00), _mm_shuffle_ps(gz, gz, 0x00)),
+                             _mm_shuffle_ps(gz, gz, 0xFF), _mm_shuffle_ps(gx, gx, 0x00), _mm_shuffle_ps(gy, gy, 0x00),
+                             _mm_shuffle_ps(gz, gz, 0x00)),
                    reachG);
 #else
     const Point3 p[3] = {{f_.x[0], f_.y[0], f_.z[0]}, {f_.x[1], f_.y[1], f_.z[1]}, {f_.x[2], f_.y[2], f_.z[2]}};
