@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,45 @@ std::uint8_t BitsFor(int n) {
   return 64;
 }
 
+// The spread of each channel over a tile's pixels: the least value of each and the bits its offsets from that need.
+// A pixel's offsets take at most kMaxOffsetBits together, so that one 8-byte read at its first byte holds them all
+// (they start at one of its first 8 bits).
+constexpr int kMaxOffsetBits = 57;
+
+struct Spread {
+  Color64 least;
+  std::uint8_t widths[4] = {};
+  int Bits() const { return widths[0] + widths[1] + widths[2] + widths[3]; }
+};
+
+std::uint8_t WidthOf(unsigned range) {
+  std::uint8_t w = 0;
+  while (range >> w) ++w;
+  return w;
+}
+
+Spread SpreadOf(const Color64* pixels, int n) {
+  std::uint16_t lo[4] = {65535, 65535, 65535, 65535}, hi[4] = {0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) {
+    const std::uint16_t v[4] = {pixels[i].r, pixels[i].g, pixels[i].b, pixels[i].a};
+    for (int c = 0; c < 4; ++c) {
+      lo[c] = std::min(lo[c], v[c]);
+      hi[c] = std::max(hi[c], v[c]);
+    }
+  }
+  Spread s;
+  s.least = Color64{lo[0], lo[1], lo[2], lo[3]};
+  for (int c = 0; c < 4; ++c) s.widths[c] = WidthOf(static_cast<unsigned>(hi[c] - lo[c]));
+  return s;
+}
+
+// Bytes of n pixels packed at bits each; a tile's packed pixels start on a byte of their own.
+std::size_t PackedBytes(std::size_t n, int bits) {
+  return (n * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+static_assert(std::endian::native == std::endian::little, "packed offsets are read as little-endian words");
+
 // Every store, for ReleaseAll. Never destroyed: a map may go in another static object's destructor at exit.
 std::mutex& StoresLock() {
   static auto* m = new std::mutex;
@@ -103,26 +143,49 @@ bool ViewImage::Keep(const Bitmap& bm) {
     // First how much each tile takes, then the tiles filled into storage of exactly that size.
     std::vector<Tile> tiles(static_cast<std::size_t>(across) * static_cast<std::size_t>(down));
     std::size_t colours = 0, indices = 0;
+    bool anyOffsets = false;
     for (int ty = 0; ty < down; ++ty)
       for (int tx = 0; tx < across; ++tx) {
         int w = 0, h = 0;
         const bool fits = readTile(tx, ty, w, h);
         const auto n = static_cast<std::size_t>(w * h);
         Tile& t = tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
-        t.bits = fits ? BitsFor(palette.Count()) : 64;
-        // A small tile at an edge may take less as it is than as colours and indices.
-        if (t.bits != 64 && static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + (n * t.bits + 7) / 8 >=
-                                n * sizeof(Color64))
-          t.bits = 64;
+        // The smallest of: colours and indices, the least colour and each pixel's offsets from it, the pixels as
+        // they are (a small tile at an edge may take least as it is).
+        const std::size_t asTheyAre = n * sizeof(Color64);
+        t.bits = 64;
+        std::size_t bytes = asTheyAre;
+        if (fits) {
+          const std::uint8_t bits = BitsFor(palette.Count());
+          const std::size_t asPalette = static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + PackedBytes(n, bits);
+          if (asPalette < bytes) {
+            t.bits = bits;
+            bytes = asPalette;
+          }
+        }
+        if (t.bits != 0) {
+          const Spread spread = SpreadOf(pixels, static_cast<int>(n));
+          const std::size_t asOffsets = sizeof(Color64) + PackedBytes(n, spread.Bits());
+          if (spread.Bits() <= kMaxOffsetBits && asOffsets < bytes) {
+            t.bits = kOffsets;
+            std::copy(spread.widths, spread.widths + 4, t.widths);
+          }
+        }
         t.colours = static_cast<std::uint32_t>(colours);
         t.indices = static_cast<std::uint32_t>(indices);
         if (t.bits == 64) {
           colours += n;
+        } else if (t.bits == kOffsets) {
+          colours += 1;
+          indices += PackedBytes(n, t.widths[0] + t.widths[1] + t.widths[2] + t.widths[3]);
+          anyOffsets = true;
         } else {
           colours += static_cast<std::size_t>(palette.Count());
-          indices += (n * t.bits + 7) / 8;
+          indices += PackedBytes(n, t.bits);
         }
       }
+    // Packed offsets are read eight bytes at a time from a pixel's first byte: room for the last pixel's read.
+    if (anyOffsets) indices += sizeof(std::uint64_t);
     std::vector<Color64> keptColours(colours);
     std::vector<std::uint8_t> keptIndices(indices);
     for (int ty = 0; ty < down; ++ty)
@@ -135,6 +198,26 @@ bool ViewImage::Keep(const Bitmap& bm) {
         Color64* out = keptColours.data() + t.colours;
         if (t.bits == 64) {
           std::copy(pixels, pixels + n, out);
+          continue;
+        }
+        if (t.bits == kOffsets) {
+          const Spread spread = SpreadOf(pixels, n);
+          *out = spread.least;
+          std::uint8_t* bytes = keptIndices.data() + t.indices;
+          const int stride = spread.Bits();
+          for (int i = 0; i < n; ++i) {
+            const Color64& p = pixels[i];
+            const std::uint64_t packed =
+                static_cast<std::uint64_t>(p.r - spread.least.r) |
+                (static_cast<std::uint64_t>(p.g - spread.least.g) << t.widths[0]) |
+                (static_cast<std::uint64_t>(p.b - spread.least.b) << (t.widths[0] + t.widths[1])) |
+                (static_cast<std::uint64_t>(p.a - spread.least.a) << (t.widths[0] + t.widths[1] + t.widths[2]));
+            const std::size_t bit = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride);
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + bit / 8, sizeof word);
+            word |= packed << (bit % 8);
+            std::memcpy(bytes + bit / 8, &word, sizeof word);
+          }
           continue;
         }
         std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
@@ -175,6 +258,24 @@ Color64 ViewImage::GetPixel(int x, int y) const {
                         static_cast<std::size_t>(x - tx * kSide);
   if (t.bits == 0) return colours_[t.colours];
   if (t.bits == 64) return colours_[t.colours + i];
+  if (t.bits == kOffsets) {
+    const unsigned w0 = t.widths[0], w1 = t.widths[1], w2 = t.widths[2], w3 = t.widths[3];
+    const std::size_t bit = i * (w0 + w1 + w2 + w3);
+    std::uint64_t word = 0;
+    std::memcpy(&word, indices_.data() + t.indices + bit / 8, sizeof word);
+    word >>= bit % 8;
+    const auto field = [&word](unsigned w) {
+      const auto v = static_cast<std::uint16_t>(word & ((std::uint64_t{1} << w) - 1u));
+      word >>= w;
+      return v;
+    };
+    Color64 c = colours_[t.colours];
+    c.r = static_cast<std::uint16_t>(c.r + field(w0));
+    c.g = static_cast<std::uint16_t>(c.g + field(w1));
+    c.b = static_cast<std::uint16_t>(c.b + field(w2));
+    c.a = static_cast<std::uint16_t>(c.a + field(w3));
+    return c;
+  }
   const std::size_t bit = i * t.bits;
   const unsigned at = (static_cast<unsigned>(indices_[t.indices + bit / 8]) >> (bit % 8)) & ((1u << t.bits) - 1u);
   return colours_[t.colours + at];
