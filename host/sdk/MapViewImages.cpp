@@ -105,6 +105,44 @@ std::size_t PackedBytes(std::size_t n, int bits) {
 
 static_assert(std::endian::native == std::endian::little, "packed offsets are read as little-endian words");
 
+// Writes colours [0, count) as their offsets from spread.least into bytes (zeroed, with 8 bytes of room past the
+// last colour's first byte).
+void PackOffsets(const Color64* colours, int count, const Spread& spread, std::uint8_t* bytes) {
+  const unsigned w0 = spread.widths[0], w01 = w0 + spread.widths[1], w012 = w01 + spread.widths[2];
+  const auto stride = static_cast<std::size_t>(spread.Bits());
+  for (int i = 0; i < count; ++i) {
+    const Color64& c = colours[i];
+    const std::uint64_t packed = static_cast<std::uint64_t>(c.r - spread.least.r) |
+                                 (static_cast<std::uint64_t>(c.g - spread.least.g) << w0) |
+                                 (static_cast<std::uint64_t>(c.b - spread.least.b) << w01) |
+                                 (static_cast<std::uint64_t>(c.a - spread.least.a) << w012);
+    const std::size_t bit = static_cast<std::size_t>(i) * stride;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + bit / 8, sizeof word);
+    word |= packed << (bit % 8);
+    std::memcpy(bytes + bit / 8, &word, sizeof word);
+  }
+}
+
+// The i-th colour PackOffsets wrote with these widths from least.
+Color64 UnpackOffsets(Color64 least, const std::uint8_t* bytes, std::size_t i, const std::uint8_t* widths) {
+  const unsigned w0 = widths[0], w1 = widths[1], w2 = widths[2], w3 = widths[3];
+  const std::size_t bit = i * (w0 + w1 + w2 + w3);
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes + bit / 8, sizeof word);
+  word >>= bit % 8;
+  const auto field = [&word](unsigned w) {
+    const auto v = static_cast<std::uint16_t>(word & ((std::uint64_t{1} << w) - 1u));
+    word >>= w;
+    return v;
+  };
+  least.r = static_cast<std::uint16_t>(least.r + field(w0));
+  least.g = static_cast<std::uint16_t>(least.g + field(w1));
+  least.b = static_cast<std::uint16_t>(least.b + field(w2));
+  least.a = static_cast<std::uint16_t>(least.a + field(w3));
+  return least;
+}
+
 // Every store, for ReleaseAll. Never destroyed: a map may go in another static object's destructor at exit.
 std::mutex& StoresLock() {
   static auto* m = new std::mutex;
@@ -150,41 +188,40 @@ bool ViewImage::Keep(const Bitmap& bm) {
         const bool fits = readTile(tx, ty, w, h);
         const auto n = static_cast<std::size_t>(w * h);
         Tile& t = tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
-        // The smallest of: colours and indices, the least colour and each pixel's offsets from it, the pixels as
-        // they are (a small tile at an edge may take least as it is).
-        const std::size_t asTheyAre = n * sizeof(Color64);
+        // The smallest of: colours and indices, the colours packed as offsets from their least and indices, the
+        // least colour and each pixel's offsets from it, the pixels as they are (a small tile at an edge may take
+        // least as it is).
         t.bits = 64;
-        std::size_t bytes = asTheyAre;
-        if (fits) {
-          const std::uint8_t bits = BitsFor(palette.Count());
-          const std::size_t asPalette = static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + PackedBytes(n, bits);
-          if (asPalette < bytes) {
-            t.bits = bits;
-            bytes = asPalette;
-          }
-        }
+        std::size_t bytes = n * sizeof(Color64);
+        std::size_t colourBytes = bytes, indexBytes = 0;
+        const auto take = [&](std::uint8_t bits, bool packed, std::size_t inColours, std::size_t inIndices) {
+          if (inColours + inIndices >= bytes) return;
+          t.bits = bits;
+          t.packed = packed;
+          bytes = inColours + inIndices;
+          colourBytes = inColours;
+          indexBytes = inIndices;
+        };
+        const auto count = static_cast<std::size_t>(palette.Count());
+        if (fits) take(BitsFor(palette.Count()), false, count * sizeof(Color64), PackedBytes(n, BitsFor(palette.Count())));
         if (t.bits != 0) {
+          // A palette's colours spread as the tile's pixels do.
           const Spread spread = SpreadOf(pixels, static_cast<int>(n));
-          const std::size_t asOffsets = sizeof(Color64) + PackedBytes(n, spread.Bits());
-          if (spread.Bits() <= kMaxOffsetBits && asOffsets < bytes) {
-            t.bits = kOffsets;
+          if (spread.Bits() <= kMaxOffsetBits) {
             std::copy(spread.widths, spread.widths + 4, t.widths);
+            if (fits)
+              take(BitsFor(palette.Count()), true, sizeof(Color64),
+                   PackedBytes(n, BitsFor(palette.Count())) + PackedBytes(count, spread.Bits()));
+            take(kOffsets, false, sizeof(Color64), PackedBytes(n, spread.Bits()));
           }
         }
         t.colours = static_cast<std::uint32_t>(colours);
         t.indices = static_cast<std::uint32_t>(indices);
-        if (t.bits == 64) {
-          colours += n;
-        } else if (t.bits == kOffsets) {
-          colours += 1;
-          indices += PackedBytes(n, t.widths[0] + t.widths[1] + t.widths[2] + t.widths[3]);
-          anyOffsets = true;
-        } else {
-          colours += static_cast<std::size_t>(palette.Count());
-          indices += PackedBytes(n, t.bits);
-        }
+        colours += colourBytes / sizeof(Color64);
+        indices += indexBytes;
+        anyOffsets = anyOffsets || t.packed || t.bits == kOffsets;
       }
-    // Packed offsets are read eight bytes at a time from a pixel's first byte: room for the last pixel's read.
+    // Packed offsets are read eight bytes at a time from a colour's first byte: room for the last one's read.
     if (anyOffsets) indices += sizeof(std::uint64_t);
     std::vector<Color64> keptColours(colours);
     std::vector<std::uint8_t> keptIndices(indices);
@@ -200,29 +237,20 @@ bool ViewImage::Keep(const Bitmap& bm) {
           std::copy(pixels, pixels + n, out);
           continue;
         }
-        if (t.bits == kOffsets) {
+        std::uint8_t* bytes = keptIndices.data() + t.indices;
+        if (t.bits == kOffsets || t.packed) {
           const Spread spread = SpreadOf(pixels, n);
           *out = spread.least;
-          std::uint8_t* bytes = keptIndices.data() + t.indices;
-          const int stride = spread.Bits();
-          for (int i = 0; i < n; ++i) {
-            const Color64& p = pixels[i];
-            const std::uint64_t packed =
-                static_cast<std::uint64_t>(p.r - spread.least.r) |
-                (static_cast<std::uint64_t>(p.g - spread.least.g) << t.widths[0]) |
-                (static_cast<std::uint64_t>(p.b - spread.least.b) << (t.widths[0] + t.widths[1])) |
-                (static_cast<std::uint64_t>(p.a - spread.least.a) << (t.widths[0] + t.widths[1] + t.widths[2]));
-            const std::size_t bit = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride);
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + bit / 8, sizeof word);
-            word |= packed << (bit % 8);
-            std::memcpy(bytes + bit / 8, &word, sizeof word);
+          if (t.bits == kOffsets) {
+            PackOffsets(pixels, n, spread, bytes);
+            continue;
           }
-          continue;
+          // The indices first, then the palette's offsets.
+          PackOffsets(palette.Colours(), palette.Count(), spread, bytes + PackedBytes(static_cast<std::size_t>(n), t.bits));
+        } else {
+          std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
         }
-        std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
         if (t.bits == 0) continue;
-        std::uint8_t* bytes = keptIndices.data() + t.indices;
         for (int i = 0; i < n; ++i) {
           const auto at = static_cast<unsigned>(palette.Place(pixels[i]));
           const std::size_t bit = static_cast<std::size_t>(i) * t.bits;
@@ -258,27 +286,13 @@ Color64 ViewImage::GetPixel(int x, int y) const {
                         static_cast<std::size_t>(x - tx * kSide);
   if (t.bits == 0) return colours_[t.colours];
   if (t.bits == 64) return colours_[t.colours + i];
-  if (t.bits == kOffsets) {
-    const unsigned w0 = t.widths[0], w1 = t.widths[1], w2 = t.widths[2], w3 = t.widths[3];
-    const std::size_t bit = i * (w0 + w1 + w2 + w3);
-    std::uint64_t word = 0;
-    std::memcpy(&word, indices_.data() + t.indices + bit / 8, sizeof word);
-    word >>= bit % 8;
-    const auto field = [&word](unsigned w) {
-      const auto v = static_cast<std::uint16_t>(word & ((std::uint64_t{1} << w) - 1u));
-      word >>= w;
-      return v;
-    };
-    Color64 c = colours_[t.colours];
-    c.r = static_cast<std::uint16_t>(c.r + field(w0));
-    c.g = static_cast<std::uint16_t>(c.g + field(w1));
-    c.b = static_cast<std::uint16_t>(c.b + field(w2));
-    c.a = static_cast<std::uint16_t>(c.a + field(w3));
-    return c;
-  }
+  if (t.bits == kOffsets) return UnpackOffsets(colours_[t.colours], indices_.data() + t.indices, i, t.widths);
   const std::size_t bit = i * t.bits;
   const unsigned at = (static_cast<unsigned>(indices_[t.indices + bit / 8]) >> (bit % 8)) & ((1u << t.bits) - 1u);
-  return colours_[t.colours + at];
+  if (!t.packed) return colours_[t.colours + at];
+  const int h = std::min(kSide, height_ - ty * kSide);
+  const std::size_t indexBytes = PackedBytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), t.bits);
+  return UnpackOffsets(colours_[t.colours], indices_.data() + t.indices + indexBytes, at, t.widths);
 }
 
 std::size_t ViewImage::PixelBytes() const {

@@ -50,7 +50,9 @@ class ViewImage {
     // Bits per pixel index: 0 (one colour), 1, 2, 4, 8; 64: the pixels as they are; kOffsets: each pixel as its
     // channels' offsets from the tile's least value of each channel (colours_[colours]), packed in widths[] bits.
     std::uint8_t bits = 0;
-    std::uint8_t widths[4] = {};  // bits of the r, g, b and a offsets of a kOffsets tile
+    // A tile of indices whose colours are kept as offsets from colours_[colours] too, after its indices.
+    bool packed = false;
+    std::uint8_t widths[4] = {};  // bits of the r, g, b and a offsets of a kOffsets or packed tile
   };
   static constexpr std::uint8_t kOffsets = 128;
 

@@ -1,7 +1,8 @@
 // ViewImage: a rendered view kept in tiles that take the bits their colours need gives back every pixel exactly as
 // the bitmap held it, whatever the number of colours in a tile (one, two, four, sixteen, 256, more, spread over a few
-// bits of each channel or over all of them), at the clipped tiles of the right and bottom edges, and from a bitmap
-// kept at 8 bits; and it takes far less than the bitmap where a view is mostly empty or flat, or a smooth noise.
+// bits of each channel or over all of them, a few hundred spread over a few bits), at the clipped tiles of the right
+// and bottom edges, and from a bitmap kept at 8 bits; and it takes far less than the bitmap where a view is mostly
+// empty or flat, or a smooth noise.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,12 @@ Bitmap Painted(int w, int h, const std::function<Color64(int, int)>& colour) {
 Color64 Shade(std::uint32_t n) {
   return Color64{static_cast<std::uint16_t>(n * 257u + 1u), static_cast<std::uint16_t>(n * 131u + 7u),
                  static_cast<std::uint16_t>(65535u - n), static_cast<std::uint16_t>(40000u + n)};
+}
+
+// The n-th of 200 colours spread over 8 bits of red, green and blue (a smooth noise seen through a toon material).
+Color64 FewColoursSpread(std::uint32_t n) {
+  return Color64{static_cast<std::uint16_t>(20000 + (n * 97) % 256), static_cast<std::uint16_t>(30000 + (n * 53) % 251),
+                 static_cast<std::uint16_t>(40000 + (n * 31) % 241), 65535};
 }
 
 TEST(ViewImageTest, KeepsEveryPixelExactlyWhateverTheColoursOfItsTiles) {
@@ -68,6 +75,8 @@ TEST(ViewImageTest, KeepsEveryPixelExactlyWhateverTheColoursOfItsTiles) {
          return Color64{static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(random()),
                         static_cast<std::uint16_t>(random()), static_cast<std::uint16_t>(1000 + random() % 2048)};
        }},
+      // A couple of hundred colours spread over a few bits of three channels: indices into colours kept as offsets.
+      {"colours spread over a few bits", 70, 45, [&](int, int) { return FewColoursSpread(random() % 200); }},
       {"offsets of every width", 96, 96, [&](int x, int y) {
          const unsigned bits = static_cast<unsigned>((x / 32 + 3 * (y / 32)) % 9) * 2u;
          const auto part = [&](unsigned b) { return static_cast<std::uint16_t>(b == 0 ? 0 : random() & ((1u << b) - 1u)); };
@@ -116,7 +125,8 @@ TEST(ViewImageTest, AViewOfEmptySpaceAndFlatAreasTakesAFractionOfItsBitmap) {
   ASSERT_TRUE(kept.Keep(bm));
   EXPECT_LT(kept.PixelBytes(), bm.PixelBytes() / 10);
   // Noise over every bit of every channel keeps every pixel as it is; noise over two channels takes their bits,
-  // and a smooth noise (a few hundred values a channel over a tile, 9 bits of 16) well under half the bitmap.
+  // a smooth noise (a few hundred values a channel over a tile, 9 bits of 16) well under half the bitmap, and a
+  // few hundred colours a fifth of it.
   std::mt19937 random(3);
   const auto random16 = [&] { return static_cast<std::uint16_t>(random()); };
   const Bitmap noise = Painted(100, 100, [&](int, int) { return Color64{random16(), random16(), random16(), random16()}; });
@@ -136,6 +146,11 @@ TEST(ViewImageTest, AViewOfEmptySpaceAndFlatAreasTakesAFractionOfItsBitmap) {
   ASSERT_TRUE(kept.Keep(smooth));
   EXPECT_LE(kept.PixelBytes(), smooth.PixelBytes() * 45 / 100);
   EXPECT_EQ(kept.GetPixel(200, 100), smooth.GetPixel(200, 100));
+  // A couple of hundred colours 24 bits apart a tile: an index a pixel and the colours at 3 bytes each.
+  const Bitmap spread = Painted(128, 128, [&](int, int) { return FewColoursSpread(random() % 200); });
+  ASSERT_TRUE(kept.Keep(spread));
+  EXPECT_LE(kept.PixelBytes(), spread.PixelBytes() * 21 / 100);
+  EXPECT_EQ(kept.GetPixel(127, 0), spread.GetPixel(127, 0));
 }
 
 TEST(ViewImageTest, AViewKeptAtEightBitsComesBackAsItsBitmapReadsIt) {
