@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,83 @@ std::uint8_t BitsFor(int n) {
   return 64;
 }
 
+// The spread of each channel over a tile's pixels: the least value of each and the bits its offsets from that need.
+// A pixel's offsets take at most kMaxOffsetBits together, so that one 8-byte read at its first byte holds them all
+// (they start at one of its first 8 bits).
+constexpr int kMaxOffsetBits = 57;
+
+struct Spread {
+  Color64 least;
+  std::uint8_t widths[4] = {};
+  int Bits() const { return widths[0] + widths[1] + widths[2] + widths[3]; }
+};
+
+std::uint8_t WidthOf(unsigned range) {
+  std::uint8_t w = 0;
+  while (range >> w) ++w;
+  return w;
+}
+
+Spread SpreadOf(const Color64* pixels, int n) {
+  std::uint16_t lo[4] = {65535, 65535, 65535, 65535}, hi[4] = {0, 0, 0, 0};
+  for (int i = 0; i < n; ++i) {
+    const std::uint16_t v[4] = {pixels[i].r, pixels[i].g, pixels[i].b, pixels[i].a};
+    for (int c = 0; c < 4; ++c) {
+      lo[c] = std::min(lo[c], v[c]);
+      hi[c] = std::max(hi[c], v[c]);
+    }
+  }
+  Spread s;
+  s.least = Color64{lo[0], lo[1], lo[2], lo[3]};
+  for (int c = 0; c < 4; ++c) s.widths[c] = WidthOf(static_cast<unsigned>(hi[c] - lo[c]));
+  return s;
+}
+
+// Bytes of n pixels packed at bits each; a tile's packed pixels start on a byte of their own.
+std::size_t PackedBytes(std::size_t n, int bits) {
+  return (n * static_cast<std::size_t>(bits) + 7) / 8;
+}
+
+static_assert(std::endian::native == std::endian::little, "packed offsets are read as little-endian words");
+
+// Writes colours [0, count) as their offsets from spread.least into bytes (zeroed, with 8 bytes of room past the
+// last colour's first byte).
+void PackOffsets(const Color64* colours, int count, const Spread& spread, std::uint8_t* bytes) {
+  const unsigned w0 = spread.widths[0], w01 = w0 + spread.widths[1], w012 = w01 + spread.widths[2];
+  const auto stride = static_cast<std::size_t>(spread.Bits());
+  for (int i = 0; i < count; ++i) {
+    const Color64& c = colours[i];
+    const std::uint64_t packed = static_cast<std::uint64_t>(c.r - spread.least.r) |
+                                 (static_cast<std::uint64_t>(c.g - spread.least.g) << w0) |
+                                 (static_cast<std::uint64_t>(c.b - spread.least.b) << w01) |
+                                 (static_cast<std::uint64_t>(c.a - spread.least.a) << w012);
+    const std::size_t bit = static_cast<std::size_t>(i) * stride;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + bit / 8, sizeof word);
+    word |= packed << (bit % 8);
+    std::memcpy(bytes + bit / 8, &word, sizeof word);
+  }
+}
+
+// The i-th colour PackOffsets wrote with these widths from least.
+Color64 UnpackOffsets(Color64 least, const std::uint8_t* bytes, std::size_t i, const std::uint8_t* widths) {
+  const unsigned w0 = widths[0], w1 = widths[1], w2 = widths[2], w3 = widths[3];
+  const std::size_t bit = i * (w0 + w1 + w2 + w3);
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes + bit / 8, sizeof word);
+  word >>= bit % 8;
+  const auto field = [&word](unsigned w) {
+    const auto v = static_cast<std::uint16_t>(word & ((std::uint64_t{1} << w) - 1u));
+    word >>= w;
+    return v;
+  };
+  least.r = static_cast<std::uint16_t>(least.r + field(w0));
+  least.g = static_cast<std::uint16_t>(least.g + field(w1));
+  least.b = static_cast<std::uint16_t>(least.b + field(w2));
+  least.a = static_cast<std::uint16_t>(least.a + field(w3));
+  return least;
+}
+
 // Every store, for ReleaseAll. Never destroyed: a map may go in another static object's destructor at exit.
 std::mutex& StoresLock() {
   static auto* m = new std::mutex;
@@ -103,26 +181,48 @@ bool ViewImage::Keep(const Bitmap& bm) {
     // First how much each tile takes, then the tiles filled into storage of exactly that size.
     std::vector<Tile> tiles(static_cast<std::size_t>(across) * static_cast<std::size_t>(down));
     std::size_t colours = 0, indices = 0;
+    bool anyOffsets = false;
     for (int ty = 0; ty < down; ++ty)
       for (int tx = 0; tx < across; ++tx) {
         int w = 0, h = 0;
         const bool fits = readTile(tx, ty, w, h);
         const auto n = static_cast<std::size_t>(w * h);
         Tile& t = tiles[static_cast<std::size_t>(ty) * static_cast<std::size_t>(across) + static_cast<std::size_t>(tx)];
-        t.bits = fits ? BitsFor(palette.Count()) : 64;
-        // A small tile at an edge may take less as it is than as colours and indices.
-        if (t.bits != 64 && static_cast<std::size_t>(palette.Count()) * sizeof(Color64) + (n * t.bits + 7) / 8 >=
-                                n * sizeof(Color64))
-          t.bits = 64;
+        // The smallest of: colours and indices, the colours packed as offsets from their least and indices, the
+        // least colour and each pixel's offsets from it, the pixels as they are (a small tile at an edge may take
+        // least as it is).
+        t.bits = 64;
+        std::size_t bytes = n * sizeof(Color64);
+        std::size_t colourBytes = bytes, indexBytes = 0;
+        const auto take = [&](std::uint8_t bits, bool packed, std::size_t inColours, std::size_t inIndices) {
+          if (inColours + inIndices >= bytes) return;
+          t.bits = bits;
+          t.packed = packed;
+          bytes = inColours + inIndices;
+          colourBytes = inColours;
+          indexBytes = inIndices;
+        };
+        const auto count = static_cast<std::size_t>(palette.Count());
+        if (fits) take(BitsFor(palette.Count()), false, count * sizeof(Color64), PackedBytes(n, BitsFor(palette.Count())));
+        if (t.bits != 0) {
+          // A palette's colours spread as the tile's pixels do.
+          const Spread spread = SpreadOf(pixels, static_cast<int>(n));
+          if (spread.Bits() <= kMaxOffsetBits) {
+            std::copy(spread.widths, spread.widths + 4, t.widths);
+            if (fits)
+              take(BitsFor(palette.Count()), true, sizeof(Color64),
+                   PackedBytes(n, BitsFor(palette.Count())) + PackedBytes(count, spread.Bits()));
+            take(kOffsets, false, sizeof(Color64), PackedBytes(n, spread.Bits()));
+          }
+        }
         t.colours = static_cast<std::uint32_t>(colours);
         t.indices = static_cast<std::uint32_t>(indices);
-        if (t.bits == 64) {
-          colours += n;
-        } else {
-          colours += static_cast<std::size_t>(palette.Count());
-          indices += (n * t.bits + 7) / 8;
-        }
+        colours += colourBytes / sizeof(Color64);
+        indices += indexBytes;
+        anyOffsets = anyOffsets || t.packed || t.bits == kOffsets;
       }
+    // Packed offsets are read eight bytes at a time from a colour's first byte: room for the last one's read.
+    if (anyOffsets) indices += sizeof(std::uint64_t);
     std::vector<Color64> keptColours(colours);
     std::vector<std::uint8_t> keptIndices(indices);
     for (int ty = 0; ty < down; ++ty)
@@ -137,9 +237,20 @@ bool ViewImage::Keep(const Bitmap& bm) {
           std::copy(pixels, pixels + n, out);
           continue;
         }
-        std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
-        if (t.bits == 0) continue;
         std::uint8_t* bytes = keptIndices.data() + t.indices;
+        if (t.bits == kOffsets || t.packed) {
+          const Spread spread = SpreadOf(pixels, n);
+          *out = spread.least;
+          if (t.bits == kOffsets) {
+            PackOffsets(pixels, n, spread, bytes);
+            continue;
+          }
+          // The indices first, then the palette's offsets.
+          PackOffsets(palette.Colours(), palette.Count(), spread, bytes + PackedBytes(static_cast<std::size_t>(n), t.bits));
+        } else {
+          std::copy(palette.Colours(), palette.Colours() + palette.Count(), out);
+        }
+        if (t.bits == 0) continue;
         for (int i = 0; i < n; ++i) {
           const auto at = static_cast<unsigned>(palette.Place(pixels[i]));
           const std::size_t bit = static_cast<std::size_t>(i) * t.bits;
@@ -175,9 +286,13 @@ Color64 ViewImage::GetPixel(int x, int y) const {
                         static_cast<std::size_t>(x - tx * kSide);
   if (t.bits == 0) return colours_[t.colours];
   if (t.bits == 64) return colours_[t.colours + i];
+  if (t.bits == kOffsets) return UnpackOffsets(colours_[t.colours], indices_.data() + t.indices, i, t.widths);
   const std::size_t bit = i * t.bits;
   const unsigned at = (static_cast<unsigned>(indices_[t.indices + bit / 8]) >> (bit % 8)) & ((1u << t.bits) - 1u);
-  return colours_[t.colours + at];
+  if (!t.packed) return colours_[t.colours + at];
+  const int h = std::min(kSide, height_ - ty * kSide);
+  const std::size_t indexBytes = PackedBytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), t.bits);
+  return UnpackOffsets(colours_[t.colours], indices_.data() + t.indices + indexBytes, at, t.widths);
 }
 
 std::size_t ViewImage::PixelBytes() const {

@@ -6,8 +6,9 @@
 //
 // A view is rendered into a Bitmap of its whole size at 16 bits a channel (one such bitmap serves all the views of
 // a build in turn), then kept as a ViewImage: the same pixels, bit for bit, held in tiles that take only the bits
-// their distinct colours need. Views are mostly empty space and flat areas, so a cube of six views of 2048 x 2048
-// takes a fraction of the 192 MiB its bitmaps would.
+// their distinct colours need, or, where a tile has many colours close together (a smooth noise), the bits each
+// channel's spread over the tile needs. Views are mostly empty space and flat areas, so a cube of six views of
+// 2048 x 2048 takes a fraction of the 192 MiB its bitmaps would.
 //
 // Views of one frame are what the maps built earlier in the next frame show of this node, so a store keeps a
 // node's views until the node's next build replaces them; when a render ends (ReleaseAll, called by the host's
@@ -45,9 +46,15 @@ class ViewImage {
  private:
   struct Tile {
     std::uint32_t colours = 0;  // first entry of the tile's colours in colours_
-    std::uint32_t indices = 0;  // first byte of the tile's indices in indices_
-    std::uint8_t bits = 0;      // bits per pixel index: 0 (one colour), 1, 2, 4, 8; 64: the pixels as they are
+    std::uint32_t indices = 0;  // first byte of the tile's indices (or packed offsets) in indices_
+    // Bits per pixel index: 0 (one colour), 1, 2, 4, 8; 64: the pixels as they are; kOffsets: each pixel as its
+    // channels' offsets from the tile's least value of each channel (colours_[colours]), packed in widths[] bits.
+    std::uint8_t bits = 0;
+    // A tile of indices whose colours are kept as offsets from colours_[colours] too, after its indices.
+    bool packed = false;
+    std::uint8_t widths[4] = {};  // bits of the r, g, b and a offsets of a kOffsets or packed tile
   };
+  static constexpr std::uint8_t kOffsets = 128;
 
   int width_ = 0;
   int height_ = 0;
