@@ -223,6 +223,7 @@ void BrushCanvas::ResetSpans() {
     band.rowsMin = INT_MAX;
     band.rowsMax = -1;
   }
+  ReleaseRowOps();
   strokeBlack_ = false;
   strokeCounts_ = false;
   // The lanes of both layers empty independently.
@@ -430,6 +431,51 @@ void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
 // coverage below any contribution), every op is added over the copy in turn, and the sums go back (a fragment made
 // for a sample that had none). Every sample thus takes its additions in the order they were made; the coverage
 // keeps the largest value and, on a tie, the smallest depth, as TakeCoverage does.
+std::size_t BrushCanvas::HeldOpBytes() const {
+  std::size_t bytes = 0;
+  for (const Band& band : bands_) bytes += band.opBytes;
+  return bytes;
+}
+
+void BrushCanvas::KeepOpBudget(int y) {
+  RowOps& r = rowOps_[static_cast<std::size_t>(y)];
+  const std::size_t band = static_cast<std::size_t>(y) >> bandShift_;
+  Band& b = bands_[band];
+  const std::size_t bytes = r.ops.capacity() * sizeof(RowOp) + r.vals.capacity() * sizeof(float);
+  b.opBytes = b.opBytes - r.bytes + bytes;
+  r.bytes = bytes;
+  if (b.opBytes <= opBudget_) return;
+  const int first = static_cast<int>(band << bandShift_);
+  const int last = std::min(first + (1 << bandShift_), sampleHeight_) - 1;
+  b.fullest.clear();
+  for (int row = first; row <= last; ++row)
+    if (rowOps_[static_cast<std::size_t>(row)].bytes > 0) b.fullest.push_back(row);
+  std::sort(b.fullest.begin(), b.fullest.end(), [&](int p, int q) {
+    const std::size_t bp = rowOps_[static_cast<std::size_t>(p)].bytes, bq = rowOps_[static_cast<std::size_t>(q)].bytes;
+    return bp > bq || (bp == bq && p < q);
+  });
+  for (int row : b.fullest) {
+    if (b.opBytes <= opBudget_ / 2) break;
+    RowOps& q = rowOps_[static_cast<std::size_t>(row)];
+    if (!q.ops.empty()) FlushRowOps(row);
+    b.opBytes -= q.bytes;
+    q.bytes = 0;
+    std::vector<RowOp>().swap(q.ops);
+    std::vector<float>().swap(q.vals);
+  }
+}
+
+void BrushCanvas::ReleaseRowOps() {
+  for (std::size_t y = 0; y < rowOps_.size(); ++y) {
+    RowOps& r = rowOps_[y];
+    if (r.bytes == 0 || !r.ops.empty()) continue;
+    bands_[y >> bandShift_].opBytes -= r.bytes;
+    r.bytes = 0;
+    std::vector<RowOp>().swap(r.ops);
+    std::vector<float>().swap(r.vals);
+  }
+}
+
 void BrushCanvas::FlushRowOps(int y) {
   RowOps& r = rowOps_[static_cast<std::size_t>(y)];
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
@@ -444,15 +490,21 @@ void BrushCanvas::FlushRowOps(int y) {
   float* const coverage = weight + n;
   float* const depth = coverage + n;
   StrokeFragment** const frags = band.denseFragments.data();
+  // The samples' first fragments are asked for all at once (the stroke layer is far larger than the caches), then
+  // the lists are walked.
+  for (std::size_t i = 0; i < n; ++i) {
+    StrokeFragment* g = stroke_.Get(stroke_.Head(lo + static_cast<int>(i), y));
+    if (g) __builtin_prefetch(g, 1);
+    frags[i] = g;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     StrokeFragment* f = nullptr;
-    for (std::int32_t j = stroke_.Head(lo + static_cast<int>(i), y); j >= 0;) {
-      StrokeFragment* g = stroke_.Get(j);
+    for (StrokeFragment* g = frags[i]; g;) {
       if (g->key == r.key) {
         f = g;
         break;
       }
-      j = g->next;
+      g = stroke_.Get(g->next);
     }
     frags[i] = f;
     if (f) {

@@ -556,6 +556,11 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         FlushRowOps(y);
       // Counts the row holds come before this stamp.
       if (run.passLo <= run.passHi) TakeRowPasses(y, run);
+      if (r.ops.capacity() == 0) {
+        // Room for a good part of a batch at once: growing from nothing copies the lists over and over.
+        r.ops.reserve(kRowOps / 4);
+        r.vals.reserve(kRowValues / 4);
+      }
       if (r.ops.empty()) {
         r.key = job.key;
         r.lo = xa;
@@ -583,28 +588,32 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         for (; x <= to; ++x) out[x] = valueOf(x, out[x]);
         for (x = from; x <= to && !(out[x] > 0.0f); ++x) {
         }
-        if (x <= to) {
-          laidLo = std::min(laidLo, x);
-          for (x = to; !(out[x] > 0.0f); --x) {
-          }
-          laidHi = x;
+        if (x > to) {
+          // Values that add nothing: no op (the row would hold it untouched, past the stroke's finish).
+          r.vals.resize(static_cast<std::size_t>(op.vals));
+          return;
         }
+        laidLo = std::min(laidLo, x);
+        for (x = to; !(out[x] > 0.0f); --x) {
+        }
+        laidHi = x;
         r.ops.push_back(op);
       };
       if (fullLo > fullHi) {
         values(xa, xb);
-        continue;
+      } else {
+        values(xa, fullLo - 1);
+        RowOp full = base;
+        full.lo = fullLo;
+        full.hi = fullHi;
+        full.value = job.alpha;
+        r.ops.push_back(full);
+        sampler.Skip(fullHi - fullLo + 1);
+        laidLo = std::min(laidLo, fullLo);
+        laidHi = fullHi;
+        values(fullHi + 1, xb);
       }
-      values(xa, fullLo - 1);
-      RowOp full = base;
-      full.lo = fullLo;
-      full.hi = fullHi;
-      full.value = job.alpha;
-      r.ops.push_back(full);
-      sampler.Skip(fullHi - fullLo + 1);
-      laidLo = std::min(laidLo, fullLo);
-      laidHi = fullHi;
-      values(fullHi + 1, xb);
+      KeepOpBudget(y);
       continue;
     }
     if (!job.skips) {
