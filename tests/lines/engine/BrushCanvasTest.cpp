@@ -471,6 +471,10 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
        .alpha = &stairs,
        .size = 60.0f,
        .spanColours = {red, pale, red}},
+      // Soft stamps tie the coverage their rows hold at a farther depth, which must not take it.
+      {.name = "soft rim, farther along and back",
+       .strokes = {{{20, 60, -5, 0}, {140, 57, -9, 0.5f}, {30, 62, -11, 1}}},
+       .dampStart = 40.0f},
       // A small budget works rows in (and frees them) in the middle of stamps, in the order of what they hold.
       {.name = "soft rim, nearer along and back, a small budget",
        .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 0.5f}, {30, 62, -3, 1}}},
