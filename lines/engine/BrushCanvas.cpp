@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "core/util/WorkerPool.h"
 
 namespace {
@@ -21,6 +23,71 @@ void TakeCoverage(StrokeFragment& f, float coverage, float depth) {
   } else if (coverage == f.coverage && depth < f.depth) {
     f.depth = depth;
   }
+}
+
+// One row's sums while its deferred ops are worked in: colour sums, weight, coverage and depth per sample.
+struct DenseRow {
+  float* sum0;
+  float* sum1;
+  float* sum2;
+  float* weight;
+  float* coverage;
+  float* depth;
+};
+
+// The ops' loops eight samples at a time, each lane the scalar loop's float steps in the same order (a product, then
+// a sum: the target has no fused multiply-add to contract them into). They work samples a, a + 8, ... while eight
+// fit before b + 1 and return the first sample left to the scalar loop.
+//
+// Value v with colour products p at depth d on every sample.
+__attribute__((target("avx2"))) std::size_t AddValueAvx2(const DenseRow& r, std::size_t a, std::size_t b, float v,
+                                                        const float p[3], float d) {
+  const __m256 V = _mm256_set1_ps(v), D = _mm256_set1_ps(d);
+  const __m256 P0 = _mm256_set1_ps(p[0]), P1 = _mm256_set1_ps(p[1]), P2 = _mm256_set1_ps(p[2]);
+  std::size_t i = a;
+  for (; i + 8 <= b + 1; i += 8) {
+    _mm256_storeu_ps(r.sum0 + i, _mm256_add_ps(_mm256_loadu_ps(r.sum0 + i), P0));
+    _mm256_storeu_ps(r.sum1 + i, _mm256_add_ps(_mm256_loadu_ps(r.sum1 + i), P1));
+    _mm256_storeu_ps(r.sum2 + i, _mm256_add_ps(_mm256_loadu_ps(r.sum2 + i), P2));
+    _mm256_storeu_ps(r.weight + i, _mm256_add_ps(_mm256_loadu_ps(r.weight + i), V));
+    const __m256 c = _mm256_loadu_ps(r.coverage + i), e = _mm256_loadu_ps(r.depth + i);
+    const __m256 above = _mm256_cmp_ps(V, c, _CMP_GT_OQ);
+    const __m256 nearer =
+        _mm256_or_ps(above, _mm256_and_ps(_mm256_cmp_ps(V, c, _CMP_EQ_OQ), _mm256_cmp_ps(D, e, _CMP_LT_OQ)));
+    _mm256_storeu_ps(r.depth + i, _mm256_blendv_ps(e, D, nearer));
+    _mm256_storeu_ps(r.coverage + i, _mm256_blendv_ps(c, V, above));
+  }
+  return i;
+}
+
+// Values vals[a..b] (a value not above 0 adds nothing) in colour c at depth d.
+__attribute__((target("avx2"))) std::size_t AddValuesAvx2(const DenseRow& r, std::size_t a, std::size_t b,
+                                                         const float* vals, const float c[3], float d) {
+  const __m256 D = _mm256_set1_ps(d), zero = _mm256_setzero_ps();
+  const __m256 C0 = _mm256_set1_ps(c[0]), C1 = _mm256_set1_ps(c[1]), C2 = _mm256_set1_ps(c[2]);
+  std::size_t i = a;
+  for (; i + 8 <= b + 1; i += 8) {
+    const __m256 v = _mm256_loadu_ps(vals + i);
+    const __m256 add = _mm256_cmp_ps(v, zero, _CMP_GT_OQ);
+    const __m256 s0 = _mm256_loadu_ps(r.sum0 + i), s1 = _mm256_loadu_ps(r.sum1 + i);
+    const __m256 s2 = _mm256_loadu_ps(r.sum2 + i), w = _mm256_loadu_ps(r.weight + i);
+    _mm256_storeu_ps(r.sum0 + i, _mm256_blendv_ps(s0, _mm256_add_ps(s0, _mm256_mul_ps(v, C0)), add));
+    _mm256_storeu_ps(r.sum1 + i, _mm256_blendv_ps(s1, _mm256_add_ps(s1, _mm256_mul_ps(v, C1)), add));
+    _mm256_storeu_ps(r.sum2 + i, _mm256_blendv_ps(s2, _mm256_add_ps(s2, _mm256_mul_ps(v, C2)), add));
+    _mm256_storeu_ps(r.weight + i, _mm256_blendv_ps(w, _mm256_add_ps(w, v), add));
+    const __m256 cv = _mm256_loadu_ps(r.coverage + i), e = _mm256_loadu_ps(r.depth + i);
+    const __m256 above = _mm256_and_ps(add, _mm256_cmp_ps(v, cv, _CMP_GT_OQ));
+    const __m256 nearer = _mm256_or_ps(
+        above, _mm256_and_ps(add, _mm256_and_ps(_mm256_cmp_ps(v, cv, _CMP_EQ_OQ), _mm256_cmp_ps(D, e, _CMP_LT_OQ))));
+    _mm256_storeu_ps(r.depth + i, _mm256_blendv_ps(e, D, nearer));
+    _mm256_storeu_ps(r.coverage + i, _mm256_blendv_ps(cv, v, above));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
 }
 
 }  // namespace
@@ -156,6 +223,7 @@ void BrushCanvas::ResetSpans() {
     band.rowsMin = INT_MAX;
     band.rowsMax = -1;
   }
+  ReleaseRowOps();
   strokeBlack_ = false;
   strokeCounts_ = false;
   // The lanes of both layers empty independently.
@@ -363,6 +431,51 @@ void BrushCanvas::TakeRowPasses(int y, FullRun& run) {
 // coverage below any contribution), every op is added over the copy in turn, and the sums go back (a fragment made
 // for a sample that had none). Every sample thus takes its additions in the order they were made; the coverage
 // keeps the largest value and, on a tie, the smallest depth, as TakeCoverage does.
+std::size_t BrushCanvas::HeldOpBytes() const {
+  std::size_t bytes = 0;
+  for (const Band& band : bands_) bytes += band.opBytes;
+  return bytes;
+}
+
+void BrushCanvas::KeepOpBudget(int y) {
+  RowOps& r = rowOps_[static_cast<std::size_t>(y)];
+  const std::size_t band = static_cast<std::size_t>(y) >> bandShift_;
+  Band& b = bands_[band];
+  const std::size_t bytes = r.ops.capacity() * sizeof(RowOp) + r.vals.capacity() * sizeof(float);
+  b.opBytes = b.opBytes - r.bytes + bytes;
+  r.bytes = bytes;
+  if (b.opBytes <= opBudget_) return;
+  const int first = static_cast<int>(band << bandShift_);
+  const int last = std::min(first + (1 << bandShift_), sampleHeight_) - 1;
+  b.fullest.clear();
+  for (int row = first; row <= last; ++row)
+    if (rowOps_[static_cast<std::size_t>(row)].bytes > 0) b.fullest.push_back(row);
+  std::sort(b.fullest.begin(), b.fullest.end(), [&](int p, int q) {
+    const std::size_t bp = rowOps_[static_cast<std::size_t>(p)].bytes, bq = rowOps_[static_cast<std::size_t>(q)].bytes;
+    return bp > bq || (bp == bq && p < q);
+  });
+  for (int row : b.fullest) {
+    if (b.opBytes <= opBudget_ / 2) break;
+    RowOps& q = rowOps_[static_cast<std::size_t>(row)];
+    if (!q.ops.empty()) FlushRowOps(row);
+    b.opBytes -= q.bytes;
+    q.bytes = 0;
+    std::vector<RowOp>().swap(q.ops);
+    std::vector<float>().swap(q.vals);
+  }
+}
+
+void BrushCanvas::ReleaseRowOps() {
+  for (std::size_t y = 0; y < rowOps_.size(); ++y) {
+    RowOps& r = rowOps_[y];
+    if (r.bytes == 0 || !r.ops.empty()) continue;
+    bands_[y >> bandShift_].opBytes -= r.bytes;
+    r.bytes = 0;
+    std::vector<RowOp>().swap(r.ops);
+    std::vector<float>().swap(r.vals);
+  }
+}
+
 void BrushCanvas::FlushRowOps(int y) {
   RowOps& r = rowOps_[static_cast<std::size_t>(y)];
   Band& band = bands_[static_cast<std::size_t>(y) >> bandShift_];
@@ -377,15 +490,21 @@ void BrushCanvas::FlushRowOps(int y) {
   float* const coverage = weight + n;
   float* const depth = coverage + n;
   StrokeFragment** const frags = band.denseFragments.data();
+  // The samples' first fragments are asked for all at once (the stroke layer is far larger than the caches), then
+  // the lists are walked.
+  for (std::size_t i = 0; i < n; ++i) {
+    StrokeFragment* g = stroke_.Get(stroke_.Head(lo + static_cast<int>(i), y));
+    if (g) __builtin_prefetch(g, 1);
+    frags[i] = g;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     StrokeFragment* f = nullptr;
-    for (std::int32_t j = stroke_.Head(lo + static_cast<int>(i), y); j >= 0;) {
-      StrokeFragment* g = stroke_.Get(j);
+    for (StrokeFragment* g = frags[i]; g;) {
       if (g->key == r.key) {
         f = g;
         break;
       }
-      j = g->next;
+      g = stroke_.Get(g->next);
     }
     frags[i] = f;
     if (f) {
@@ -401,13 +520,16 @@ void BrushCanvas::FlushRowOps(int y) {
       depth[i] = 0.0f;
     }
   }
+  const bool wide = HasAvx2();
+  const DenseRow row{sum0, sum1, sum2, weight, coverage, depth};
   for (const RowOp& op : r.ops) {
     const std::size_t a = static_cast<std::size_t>(op.lo - lo), b = static_cast<std::size_t>(op.hi - lo);
     const float d = op.depth;
     if (op.vals < 0) {
       const float v = op.value;
       const float p0 = v * op.color[0], p1 = v * op.color[1], p2 = v * op.color[2];
-      for (std::size_t i = a; i <= b; ++i) {
+      const float p[3] = {p0, p1, p2};
+      for (std::size_t i = wide ? AddValueAvx2(row, a, b, v, p, d) : a; i <= b; ++i) {
         sum0[i] += p0;
         sum1[i] += p1;
         sum2[i] += p2;
@@ -419,8 +541,7 @@ void BrushCanvas::FlushRowOps(int y) {
     } else {
       const float* vals = r.vals.data() + op.vals - static_cast<std::ptrdiff_t>(a);
       const float c0 = op.color[0], c1 = op.color[1], c2 = op.color[2];
-      // Selects rather than branches (a value of 0 adds nothing): the loop runs over vectors.
-      for (std::size_t i = a; i <= b; ++i) {
+      for (std::size_t i = wide ? AddValuesAvx2(row, a, b, vals, op.color, d) : a; i <= b; ++i) {
         const float v = vals[i];
         const bool add = v > 0.0f;
         sum0[i] = add ? sum0[i] + v * c0 : sum0[i];

@@ -119,6 +119,13 @@ class BrushCanvas {
   // the default, passing and taking the ellipse as full where that is exact). The picture is the same either way;
   // laying everything in full is the reference the passing is checked against.
   void SetPassing(bool passing) { passing_ = passing; }
+  // The bytes a band's deferred ops (see LayStamp) may hold before it works in and frees the rows that hold the
+  // most, down to half of it. The picture is the same for any budget; a smaller one costs more lookups of the rows'
+  // fragments.
+  void SetOpBudget(std::size_t bytes) { opBudget_ = bytes; }
+  std::size_t OpBudget() const { return opBudget_; }
+  // The bytes the rows' deferred ops hold now (their lists' capacity), all bands together.
+  std::size_t HeldOpBytes() const;
   // Whether every stamp or sample drawn with rec has a colour of +0 in every channel: no colour map is read, and the
   // colour after replacement and shift is +0.
   bool StampsBlack(const Kvo3BrushDrawParams& rec) const;
@@ -255,7 +262,8 @@ class BrushCanvas {
     std::vector<RowOp> ops;
     std::vector<float> vals;
     int key = 0;
-    int lo = 0, hi = -1;  // the samples the ops reach
+    int lo = 0, hi = -1;    // the samples the ops reach
+    std::size_t bytes = 0;  // the lists' capacity as the band last counted it
   };
   // A band of sample rows (a lane of both layers): the work waiting for it, in drawing order, and the rows of the
   // current stroke that it holds.
@@ -269,6 +277,8 @@ class BrushCanvas {
     std::vector<DepthNote> noteScratch;  // one row's notes, while they are worked in
     std::vector<float> dense;                 // one row's sums, while its deferred ops are worked in
     std::vector<StrokeFragment*> denseFragments;
+    std::size_t opBytes = 0;                  // what the band's rows' deferred ops hold (RowOps::bytes summed)
+    std::vector<int> fullest;                 // the band's rows, while it keeps to the budget
   };
   static constexpr std::uint32_t kWorkFlat = 0u << 30, kWorkStamp = 1u << 30, kWorkFinish = 2u << 30;
   static constexpr std::uint32_t kWorkIndex = (1u << 30) - 1;
@@ -308,6 +318,16 @@ class BrushCanvas {
   // still spreads each fragment's lookup over many stamps.
   static constexpr std::size_t kRowOps = 192;
   static constexpr std::size_t kRowValues = 4096;
+  // Counts what row y's deferred ops hold now; when its band holds more than the budget, works in the band's rows
+  // that hold the most and frees their lists until it holds half. Any row may be worked in at any time: its ops
+  // are older than anything that comes after.
+  void KeepOpBudget(int y);
+  // Frees the lists of every row without deferred ops (all of them at the end of a layer).
+  void ReleaseRowOps();
+  // What a band's deferred ops may hold by default: 1 MB, about 45 rows full to kRowOps and kRowValues. At 2560 x
+  // 1920 with 2 x 2 samples a band has 64 rows, so only its busiest stretches are worked in early; with at most 64
+  // bands, a canvas holds at most 64 MB of them whatever its size.
+  static constexpr std::size_t kBandOpBytes = std::size_t{1} << 20;
   // Works the depth notes of row y into the stroke layer and frees them. Any time after a note is made will do: a
   // sample still at the note's coverage held it since the note, and on a tie the smallest depth wins in any order.
   void ApplyDepthNotes(Band& band, int y, FullRun& run);
@@ -373,6 +393,7 @@ class BrushCanvas {
   std::vector<int> rowXMin_, rowXMax_;
   std::vector<FullRun> fullRuns_;
   std::vector<RowOps> rowOps_;  // per sample row
+  std::size_t opBudget_ = kBandOpBytes;
   // The current stroke was begun as black, and nothing laid since had another colour.
   bool strokeBlack_ = false;
   // The current stroke was not begun as black and drew no flat span: its wide stamps may count their passes, those

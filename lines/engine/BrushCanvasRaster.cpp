@@ -520,15 +520,16 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
     }
     // The row's touched columns and the band's rows are kept up to date once per row, for the samples laid.
     int laidLo = INT_MAX, laidHi = INT_MIN;
-    // What the stamp gives sample x (the sampler at it; 0: nothing).
-    auto valueAt = [&](int x) {
-      const float tile = sampler.Sample();
+    // What the stamp gives sample x where the tile reads `tile` (0: nothing).
+    auto valueOf = [&](int x, float tile) {
       if (tile * job.alpha == 0.0f) return 0.0f;
       if (x >= insideLo && x <= insideHi) return tile * job.alpha;
       const float dx = static_cast<float>(x) + 0.5f - centre.x;
       const Point2 tip = job.frame.ToTip(c * dx - s * dy, s * dx + c * dy);
       return tile * job.alpha * EllipseCoverage(tip.x, tip.y, job.radius, k_, job.sx, job.sy);
     };
+    // The same with the sampler at x.
+    auto valueAt = [&](int x) { return valueOf(x, sampler.Sample()); };
     // Lays sample x (the sampler at it); true when the stamp gives it its whole alpha.
     auto lay = [&](int x) {
       const float value = valueAt(x);
@@ -555,6 +556,11 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         FlushRowOps(y);
       // Counts the row holds come before this stamp.
       if (run.passLo <= run.passHi) TakeRowPasses(y, run);
+      if (r.ops.capacity() == 0) {
+        // Room for a good part of a batch at once: growing from nothing copies the lists over and over.
+        r.ops.reserve(kRowOps / 4);
+        r.vals.reserve(kRowValues / 4);
+      }
       if (r.ops.empty()) {
         r.key = job.key;
         r.lo = xa;
@@ -574,34 +580,40 @@ void BrushCanvas::LayStamp(const StampJob& job, int yLo, int yHi) {
         r.vals.resize(r.vals.size() + static_cast<std::size_t>(to - from + 1));
         float* out = r.vals.data() + op.vals - from;
         const int midLo = std::max(from, insideLo), midHi = std::min(to, insideHi);
+        // The tile's samples first, then what the stamp makes of them.
+        sampler.SampleRow(out + from, to - from + 1);
         int x = from;
-        for (; x <= to && x < midLo; ++x) out[x] = valueAt(x);
-        for (; x <= midHi; ++x) out[x] = sampler.Sample() * job.alpha;
-        for (; x <= to; ++x) out[x] = valueAt(x);
+        for (; x <= to && x < midLo; ++x) out[x] = valueOf(x, out[x]);
+        for (; x <= midHi; ++x) out[x] *= job.alpha;
+        for (; x <= to; ++x) out[x] = valueOf(x, out[x]);
         for (x = from; x <= to && !(out[x] > 0.0f); ++x) {
         }
-        if (x <= to) {
-          laidLo = std::min(laidLo, x);
-          for (x = to; !(out[x] > 0.0f); --x) {
-          }
-          laidHi = x;
+        if (x > to) {
+          // Values that add nothing: no op (the row would hold it untouched, past the stroke's finish).
+          r.vals.resize(static_cast<std::size_t>(op.vals));
+          return;
         }
+        laidLo = std::min(laidLo, x);
+        for (x = to; !(out[x] > 0.0f); --x) {
+        }
+        laidHi = x;
         r.ops.push_back(op);
       };
       if (fullLo > fullHi) {
         values(xa, xb);
-        continue;
+      } else {
+        values(xa, fullLo - 1);
+        RowOp full = base;
+        full.lo = fullLo;
+        full.hi = fullHi;
+        full.value = job.alpha;
+        r.ops.push_back(full);
+        sampler.Skip(fullHi - fullLo + 1);
+        laidLo = std::min(laidLo, fullLo);
+        laidHi = fullHi;
+        values(fullHi + 1, xb);
       }
-      values(xa, fullLo - 1);
-      RowOp full = base;
-      full.lo = fullLo;
-      full.hi = fullHi;
-      full.value = job.alpha;
-      r.ops.push_back(full);
-      sampler.Skip(fullHi - fullLo + 1);
-      laidLo = std::min(laidLo, fullLo);
-      laidHi = fullHi;
-      values(fullHi + 1, xb);
+      KeepOpBudget(y);
       continue;
     }
     if (!job.skips) {

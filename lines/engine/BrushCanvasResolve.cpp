@@ -19,6 +19,8 @@ void AddKey(std::uint64_t keys[4], int key) {
 
 void BrushCanvas::ResolveLayer(PixelFragmentBuffer<LayerFragment>& store, int layer) {
   Flush();
+  // The layer's strokes are finished: their rows' deferred ops were worked in, and the lists can go.
+  ReleaseRowOps();
   if (canvas_.Empty()) return;
   if (blurHalf_ > 0) Blur();
   Downsample(store, layer);

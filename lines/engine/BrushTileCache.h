@@ -70,6 +70,9 @@ class TileSampler {
     u_ = Step(u_, static_cast<std::int64_t>(du_) * count);
     v_ = Step(v_, static_cast<std::int64_t>(dv_) * count);
   }
+  // count samples into out[0..count-1]: what count calls of Sample return, and the position where they leave it.
+  // On processors with AVX2, eight samples at a time where the row never reaches the far bound.
+  void SampleRow(float* out, int count);
 
  private:
   // A tile fraction in 8.8 fixed-point texels. Stamps far off the tile (or a NaN from a degenerate stamp) land

@@ -381,6 +381,7 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
     bool recolour = false;     // the first stroke's spans after its first in another colour
     float narrowFirst = 0.0f;  // above 0: the first stroke's first span at this size, in another colour
     std::vector<Color> spanColours = {};  // per span of the first stroke, in turn (none: the stroke's colour)
+    std::size_t budget = 0;               // above 0: the bytes a band's deferred ops may hold
   };
   const Color red(0.9f, 0.1f, 0.3f), pale(0.5f, 0.75f, 0.2f);
   const std::vector<Case> cases = {
@@ -470,6 +471,26 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
        .alpha = &stairs,
        .size = 60.0f,
        .spanColours = {red, pale, red}},
+      // Soft stamps tie the coverage their rows hold at a farther depth, which must not take it.
+      {.name = "soft rim, farther along and back",
+       .strokes = {{{20, 60, -5, 0}, {140, 57, -9, 0.5f}, {30, 62, -11, 1}}},
+       .dampStart = 40.0f},
+      // A small budget works rows in (and frees them) in the middle of stamps, in the order of what they hold.
+      {.name = "soft rim, nearer along and back, a small budget",
+       .strokes = {{{20, 60, -9, 0}, {140, 57, -5, 0.5f}, {30, 62, -3, 1}}},
+       .dampStart = 40.0f,
+       .budget = 8192},
+      {.name = "alpha up and down, keys crossing, nearer, a small budget",
+       .strokes = {{{20, 60, -9, 0}, {140, 60, -7, 0.4f}, {80, 10, -6, 0.7f}, {60, 110, -5, 1}}},
+       .keys = {kOutline, kSmoothing, kOutline},
+       .alpha = &hump,
+       .budget = 40000},
+      {.name = "soft rim, alpha up and down, wide, back and forth, a small budget",
+       .strokes = {{{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}}},
+       .alpha = &hump,
+       .size = 90.0f,
+       .dampStart = 40.0f,
+       .budget = 20000},
   };
   WorkerPool eight(8);
   for (const Case& c : cases) {
@@ -483,6 +504,7 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
       ASSERT_TRUE(canvas.Allocate(160, 120, c.n, c.edge));
       canvas.SetWorkers(workers);
       canvas.SetPassing(passing);
+      if (c.budget > 0) canvas.SetOpBudget(c.budget);
       Kvo3BrushDrawParams rec = StampRecord(d, c.size, c.strokeType);
       rec.color = color;
       rec.alphaDampCurve = c.alpha;
@@ -517,6 +539,41 @@ TEST_F(BrushStampTest, WideStrokesLayWhatEveryStampLays) {
       ExpectSameCanvas(black, reference);
     }
   }
+}
+
+// The rows' deferred ops hold no more than the budget per band, once a stamp's row is laid (what is over it is
+// worked in and freed), and nothing once the layer is resolved; without a small budget they hold more, so the
+// budget is what keeps them down here.
+TEST_F(BrushStampTest, DeferredOpsKeepToTheBudgetAndGoWithTheLayer) {
+  ICurve hump;
+  hump.SetPoints(0, {CurvePoint(Point2(0, 0.2f)), CurvePoint(Point2(0.5f, 1)), CurvePoint(Point2(1, 0.2f))});
+  Kvo3BrushDetail* d = Detail();
+  ASSERT_TRUE(d->GetParamBlock(Kvo3BrushDetail::kBasicBlock)->SetValue(Kvo3BrushDetail::kDampStart, 0, 40.0f));
+  const std::vector<SpanPoint> stroke = {{10, 60, -5, 0}, {150, 60, -5, 0.3f}, {10, 61, -5, 0.6f}, {150, 62, -5, 1}};
+  const std::size_t small = 16384;
+  std::size_t most[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    BrushCanvas canvas;
+    ASSERT_TRUE(canvas.Allocate(160, 120, 2, 1.0f));
+    if (k == 1) canvas.SetOpBudget(small);
+    Kvo3BrushDrawParams rec = StampRecord(d, 70.0f);
+    rec.color = Color(1.0f, 0.6f, 0.1f);
+    rec.alphaDampCurve = &hump;
+    canvas.BeginStroke(Point2(1.0f, 0.0f));
+    for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
+      canvas.RasterizeStampSpan(stroke[i], stroke[i + 1], kOutline, rec);
+      most[k] = std::max(most[k], canvas.HeldOpBytes());
+    }
+    canvas.FinishStroke(1.0f);
+    EXPECT_GT(canvas.HeldOpBytes(), 0u) << "the lists are kept from stroke to stroke";
+    PixelFragmentBuffer<LayerFragment> store;
+    ASSERT_TRUE(store.Allocate(160, 120));
+    canvas.ResolveLayer(store, 0);
+    EXPECT_EQ(canvas.HeldOpBytes(), 0u);
+  }
+  const std::size_t bands = 240 / 16;
+  EXPECT_LE(most[1], small * bands);
+  EXPECT_GT(most[0], small * bands);
 }
 
 // k float additions of v, whatever the sums' binades, ties to even and stalls: the same bits as one by one.

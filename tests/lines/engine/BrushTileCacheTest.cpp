@@ -4,6 +4,8 @@
 #include "lines/engine/BrushTileCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -208,6 +210,70 @@ TEST_F(BrushTileCacheTest, ADrawKeepsToItsTimeWhileAPreviewUpdatesTheDetailForAn
   stop.store(true);
   preview.join();
   EXPECT_EQ(wrong, 0) << "draws of frame 0 that took tiles of another time";
+}
+
+// A row sampled at once gives what sampling one by one gives, to the bit, and leaves the position where it would:
+// on the tile, across its edges either way, along its last row and column (whose texels right and down are the
+// tile's last bytes: the tile ends at a page no read may touch), and with steps that reach the far bound. The
+// tile's bytes differ from each neighbour's, so that a texel read from the wrong place shows.
+TEST(TileSamplerTest, SamplingARowGivesWhatSamplingOneByOneGives) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = BrushTileCache::kTileBytes;
+  const std::size_t span = (bytes + page - 1) / page * page + page;
+  void* memory = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* base = static_cast<std::uint8_t*>(memory);
+  ASSERT_EQ(mprotect(base + span - page, page, PROT_NONE), 0);
+  std::uint8_t* tile = base + span - page - bytes;
+  for (std::size_t i = 0; i < bytes; ++i) tile[i] = static_cast<std::uint8_t>((i * 37 + i / 64 * 11) & 255);
+  const float t = 1.0f / 63.0f;  // a texel as a tile fraction
+  struct Case {
+    const char* name;
+    float u, v, du, dv;
+    int count;
+  } cases[] = {
+      {"across the tile, a fraction of a texel a sample", 0.3f * t, 0.6f * t, 0.37f * t, 0.21f * t, 200},
+      {"in from the left edge and out at the right", -5.2f * t, 30.4f * t, 0.9f * t, 0.05f * t, 83},
+      {"backwards, out at the top", 40.7f * t, 2.3f * t, -0.6f * t, -0.13f * t, 101},
+      {"along the last row and column", 62.99f * t, 62.9f * t, -0.31f * t, 0.0f, 211},
+      {"down the last column", 62.7f * t, 0.1f * t, 0.0f, 0.29f * t, 230},
+      {"steps held at the far bound", 0.5f, 0.5f, 3.0e5f, -3.0e5f, 21},
+      {"steps that end just short of the far bound", 0.5f, 0.5f, 6.7e7f / 16128.0f, 0.0f, 16},
+      {"fewer than eight", 30.0f * t, 30.0f * t, 0.5f * t, 0.5f * t, 7},
+      {"eight", 30.0f * t, 30.0f * t, 0.5f * t, -0.5f * t, 8},
+      {"none", 30.0f * t, 30.0f * t, 0.5f * t, -0.5f * t, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileSampler row(tile), one(tile);
+    for (TileSampler* s : {&row, &one}) {
+      s->SetStart(c.u, c.v);
+      s->SetStep(c.du, c.dv);
+    }
+    std::vector<float> got(static_cast<std::size_t>(c.count) + 1, -1.0f);
+    row.SampleRow(got.data(), c.count);
+    int differ = 0, nonzero = 0;
+    for (int i = 0; i < c.count; ++i) {
+      const float want = one.Sample();
+      nonzero += want > 0.0f;
+      differ += std::bit_cast<std::uint32_t>(got[static_cast<std::size_t>(i)]) != std::bit_cast<std::uint32_t>(want);
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(got.back(), -1.0f);  // nothing written past the row
+    EXPECT_EQ(row.U(), one.U());
+    EXPECT_EQ(row.V(), one.V());
+    if (c.count > 0 && c.du < 1.0f) {
+      EXPECT_GT(nonzero, 0);
+    }
+  }
+  // Without a tile, zeros.
+  TileSampler none;
+  none.SetStart(0.5f, 0.5f);
+  none.SetStep(t, 0.0f);
+  std::vector<float> zeros(20, 1.0f);
+  none.SampleRow(zeros.data(), 20);
+  EXPECT_EQ(std::count(zeros.begin(), zeros.end(), 0.0f), 20);
+  munmap(memory, span);
 }
 
 // Skipping samples leaves the position where sampling them would: on the tile, across its edge, and held at the far
