@@ -321,6 +321,7 @@ void LineBucketIndex::Clear() {
   std::vector<std::uint32_t>().swap(groupOutlineAt_);
   std::vector<BlockBounds>().swap(blockBounds_);
   std::vector<std::uint32_t>().swap(blockAt_);
+  std::vector<std::vector<BlockBounds>>().swap(levelBounds_);
   std::vector<BlockRun>().swap(fineRuns_);
   std::vector<BlockRun>().swap(coarseRuns_);
   std::vector<std::uint32_t>().swap(fineStart_);
@@ -621,8 +622,12 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) cons
     const Point3* normal;
     const Point3* v[3];
   };
-  Corners faces[kBlockGroups * kBucketFaces];
-  if (n == 0 || n > std::size(faces)) return GroupPlanes();
+  // Room on the stack for a block's faces; a run of blocks takes room of its own.
+  Corners room[kBlockGroups * kBucketFaces];
+  std::vector<Corners> more;
+  if (n == 0) return GroupPlanes();
+  if (n > std::size(room)) more.resize(n);
+  Corners* const faces = n > std::size(room) ? more.data() : room;
   for (std::size_t k = 0; k < n; ++k) {
     const FaceBucket& b = *buckets_[gf[k].BucketFace() >> 5];
     const RenderInstance* inst = b.owner->Instance();
@@ -701,8 +706,11 @@ GroupOutline LineBucketIndex::MakeOutline(std::size_t begin, std::size_t end) co
   const GroupFace* gf = groupFaces_.data() + begin;
   const LowerBounds* boxes = groupBoxes_.data() + begin;
   const std::size_t n = end - begin;
-  double margin[kBlockGroups * kBucketFaces];
-  if (n == 0 || n > std::size(margin)) return o;
+  double room[kBlockGroups * kBucketFaces];
+  std::vector<double> more;
+  if (n == 0) return o;
+  if (n > std::size(room)) more.resize(n);
+  double* const margin = n > std::size(room) ? more.data() : room;
   double bx = 0.0, by = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     if (!gf[k].IsTriangle()) return o;
@@ -981,6 +989,54 @@ bool LineBucketIndex::MakeBlock(std::size_t b, BlockBounds& out) const {
   return true;
 }
 
+void LineBucketIndex::MakeLevels(WorkerPool* workers) {
+  const std::size_t blocks = blockAt_.size();
+  for (std::size_t level = 0; level < kMaxLevels && (std::size_t{2} << level) <= blocks; ++level) {
+    const std::size_t span = std::size_t{2} << level, count = blocks / span;
+    std::vector<BlockBounds> runs(count);
+    // A run is made when both its halves are kept (the blocks, at the first level): a run whose halves' planes lie
+    // apart lies wider still.
+    auto make = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin; r < end; ++r) {
+        BlockBounds& out = runs[r];
+        out.planesKept = false;
+        const BlockBounds* halves[2];
+        for (std::size_t h = 0; h < 2; ++h) {
+          const std::size_t at = 2 * r + h;
+          if (level == 0) {
+            halves[h] = blockAt_[at] != kNoBlock ? &blockBounds_[blockAt_[at]] : nullptr;
+          } else {
+            halves[h] = &levelBounds_[level - 1][at];
+            if (!halves[h]->planesKept) halves[h] = nullptr;
+          }
+        }
+        if (!halves[0] || !halves[1]) continue;
+        // The halves' depth ranges hold their groups' (a bound that is not a number is already the widest).
+        out.zmin = std::min(halves[0]->zmin, halves[1]->zmin);
+        out.zmax = std::max(halves[0]->zmax, halves[1]->zmax);
+        const std::size_t first = r * span * kBlockGroups, last = (r + 1) * span * kBlockGroups;
+        out.planes = MakePlanes(groupStart_[first], groupStart_[last]);
+        if (std::isnan(out.planes.spread)) continue;
+        out.outline = MakeOutline(groupStart_[first], groupStart_[last]);
+        out.planesKept = true;
+      }
+    };
+    if (workers)
+      workers->ForRange(count, 1, make);
+    else
+      make(0, count);
+    if (std::none_of(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; })) break;
+    levelBounds_.push_back(std::move(runs));
+  }
+}
+
+std::size_t LineBucketIndex::KeptRuns() const {
+  std::size_t kept = 0;
+  for (const std::vector<BlockBounds>& runs : levelBounds_)
+    kept += static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; }));
+  return kept;
+}
+
 bool LineBucketIndex::CopiesAmong(const Entry* first, const Entry* last,
                                   std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const {
   keys.clear();
@@ -1194,6 +1250,7 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     if (!blockAt_.empty()) {
       MakeRuns(fineStart_, fineEntries_, fineRuns_);
       MakeRuns(coarseStart_, coarseEntries_, coarseRuns_);
+      MakeLevels(workers);
     }
     const Entry* every = everywhere_.data();
     if (!deep && everywhere_.size() >= kDeepEntries)
