@@ -54,6 +54,8 @@ constexpr int kDeepFaces = 256;
 constexpr float kPlaneDepth = 8.0f;
 // The largest spread of the normals of a group that keeps its plane bounds.
 constexpr double kMaxPlaneSpread = 0.5;
+// Plane bounds keep an axis only when the normals' parts along it differ by at most this part of their spread.
+constexpr double kAxisTilt = 0.25;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 static_assert(kBucketsPerRange % 8 == 0, "a range of groups files whole blocks");
@@ -688,6 +690,37 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) cons
   planes.offset = Up(offset + kSlack * (1.0 + scale) * (1.0 + reach));
   planes.scale = Up(scale * (1.0 + kSlack));
   planes.reach = Up(reach * (1.0 + kSlack));
+  // Normals that all lie across one direction (planes about one axis, as in a fan): that direction, when the normals'
+  // parts along it differ by far less than their spread.
+  double fx = ng.x, fy = ng.y, fz = ng.z, farthest = -1.0;
+  for (const Corners& f : std::span(faces, n)) {
+    const Point3& nf = *f.normal;
+    const double sign = dot(nf, ng.x, ng.y, ng.z) < 0.0 ? -1.0 : 1.0;
+    const double apart = norm(sign * nf.x - ng.x, sign * nf.y - ng.y, sign * nf.z - ng.z);
+    if (apart > farthest) {
+      farthest = apart;
+      fx = sign * nf.x;
+      fy = sign * nf.y;
+      fz = sign * nf.z;
+    }
+  }
+  const double ax = ng.y * fz - ng.z * fy, ay = ng.z * fx - ng.x * fz, az = ng.x * fy - ng.y * fx;
+  const double alen = norm(ax, ay, az);
+  if (alen > 0.0 && std::isfinite(alen)) {
+    const Point3 axis(static_cast<float>(ax / alen), static_cast<float>(ay / alen), static_cast<float>(az / alen));
+    const double across = dot(ng, axis.x, axis.y, axis.z);
+    double tilt = 0.0;
+    for (const Corners& f : std::span(faces, n)) {
+      const Point3& nf = *f.normal;
+      const double sign = dot(nf, ng.x, ng.y, ng.z) < 0.0 ? -1.0 : 1.0;
+      tilt = std::max(tilt, std::fabs(sign * dot(nf, axis.x, axis.y, axis.z) - across));
+    }
+    tilt += kSlack * (1.0 + scale);
+    if (tilt <= kAxisTilt * planes.spread) {
+      planes.axis = axis;
+      planes.tilt = Up(tilt);
+    }
+  }
   return planes;
 }
 

@@ -75,6 +75,10 @@ struct GroupPlanes {
   float offset = NAN;
   float scale = NAN;
   float reach = NAN;
+  // For planes about one axis (as in a fan): a direction along which every face's n' and normal differ by at most
+  // tilt, |n' . axis - normal . axis| <= tilt; not numbers when not kept.
+  Point3 axis{NAN, NAN, NAN};
+  float tilt = NAN;
 };
 
 // Where on screen the faces of a group of faces over one another can be taken at all (see LineBucketIndex::GiveGroup):
