@@ -1066,7 +1066,8 @@ void LineBucketIndex::MakeLevels(WorkerPool* workers) {
 std::size_t LineBucketIndex::KeptRuns() const {
   std::size_t kept = 0;
   for (const std::vector<BlockBounds>& runs : levelBounds_)
-    kept += static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; }));
+    kept += static_cast<std::size_t>(
+        std::count_if(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; }));
   return kept;
 }
 

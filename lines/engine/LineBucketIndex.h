@@ -108,7 +108,7 @@ class LineBucketIndex {
   const LineSceneObject* SoleOwner() const { return soleOwner_; }
   // How many blocks of groups keep bounds of their own (faces over one another in thousands, as in a fan).
   std::size_t KeptBlocks() const { return blockBounds_.size(); }
-  // How many runs of blocks keep bounds of their own (see LevelBounds), over all levels.
+  // How many runs of blocks keep bounds of their own (see levelBounds_), over all levels.
   std::size_t KeptRuns() const;
   // The width in pixels of a cell of the fine grid: about the mean extent of the indexed faces on screen.
   float CellWidth() const { return fine_.cellWidth; }

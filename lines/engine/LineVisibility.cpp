@@ -245,10 +245,10 @@ int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
     const double t = g.axis.x * dx + g.axis.y * dy + g.axis.z * dz;
     const double wx = dx - t * g.axis.x, wy = dy - t * g.axis.y, wz = dz - t * g.axis.z;
     const double across = std::sqrt(wx * wx + wy * wy + wz * wz);
-    const double bound = (g.spread * across + g.tilt * std::fabs(t) + g.offset +
-                          kCrossingRounding * g.scale * (reach + g.reach) + kCrossingFloor +
-                          0x1p-40 * (across + std::fabs(t) + reach + g.reach) * (1.0 + g.scale)) *
-                         (1.0 + 0x1p-40);
+    const double bound =
+        (g.spread * across + g.tilt * std::fabs(t) + g.offset + kCrossingRounding * g.scale * (reach + g.reach) +
+         kCrossingFloor + 0x1p-40 * (across + std::fabs(t) + reach + g.reach) * (1.0 + g.scale)) *
+        (1.0 + 0x1p-40);
     return along > bound ? 1 : along < -bound ? -1 : 0;
   }
   const double apart = std::sqrt(dx * dx + dy * dy + dz * dz);
