@@ -54,6 +54,8 @@ constexpr int kDeepFaces = 256;
 constexpr float kPlaneDepth = 8.0f;
 // The largest spread of the normals of a group that keeps its plane bounds.
 constexpr double kMaxPlaneSpread = 0.5;
+// Plane bounds keep an axis only when the normals' parts along it differ by at most this part of their spread.
+constexpr double kAxisTilt = 0.25;
 // Buckets (and groups) per range of the shared loops.
 constexpr std::size_t kBucketsPerRange = 512;
 static_assert(kBucketsPerRange % 8 == 0, "a range of groups files whole blocks");
@@ -321,6 +323,7 @@ void LineBucketIndex::Clear() {
   std::vector<std::uint32_t>().swap(groupOutlineAt_);
   std::vector<BlockBounds>().swap(blockBounds_);
   std::vector<std::uint32_t>().swap(blockAt_);
+  std::vector<std::vector<BlockBounds>>().swap(levelBounds_);
   std::vector<BlockRun>().swap(fineRuns_);
   std::vector<BlockRun>().swap(coarseRuns_);
   std::vector<std::uint32_t>().swap(fineStart_);
@@ -621,8 +624,12 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) cons
     const Point3* normal;
     const Point3* v[3];
   };
-  Corners faces[kBlockGroups * kBucketFaces];
-  if (n == 0 || n > std::size(faces)) return GroupPlanes();
+  // Room on the stack for a block's faces; a run of blocks takes room of its own.
+  Corners room[kBlockGroups * kBucketFaces];
+  std::vector<Corners> more;
+  if (n == 0) return GroupPlanes();
+  if (n > std::size(room)) more.resize(n);
+  Corners* const faces = n > std::size(room) ? more.data() : room;
   for (std::size_t k = 0; k < n; ++k) {
     const FaceBucket& b = *buckets_[gf[k].BucketFace() >> 5];
     const RenderInstance* inst = b.owner->Instance();
@@ -683,6 +690,37 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) cons
   planes.offset = Up(offset + kSlack * (1.0 + scale) * (1.0 + reach));
   planes.scale = Up(scale * (1.0 + kSlack));
   planes.reach = Up(reach * (1.0 + kSlack));
+  // Normals that all lie across one direction (planes about one axis, as in a fan): that direction, when the normals'
+  // parts along it differ by far less than their spread.
+  double fx = ng.x, fy = ng.y, fz = ng.z, farthest = -1.0;
+  for (const Corners& f : std::span(faces, n)) {
+    const Point3& nf = *f.normal;
+    const double sign = dot(nf, ng.x, ng.y, ng.z) < 0.0 ? -1.0 : 1.0;
+    const double apart = norm(sign * nf.x - ng.x, sign * nf.y - ng.y, sign * nf.z - ng.z);
+    if (apart > farthest) {
+      farthest = apart;
+      fx = sign * nf.x;
+      fy = sign * nf.y;
+      fz = sign * nf.z;
+    }
+  }
+  const double ax = ng.y * fz - ng.z * fy, ay = ng.z * fx - ng.x * fz, az = ng.x * fy - ng.y * fx;
+  const double alen = norm(ax, ay, az);
+  if (alen > 0.0 && std::isfinite(alen)) {
+    const Point3 axis(static_cast<float>(ax / alen), static_cast<float>(ay / alen), static_cast<float>(az / alen));
+    const double across = dot(ng, axis.x, axis.y, axis.z);
+    double tilt = 0.0;
+    for (const Corners& f : std::span(faces, n)) {
+      const Point3& nf = *f.normal;
+      const double sign = dot(nf, ng.x, ng.y, ng.z) < 0.0 ? -1.0 : 1.0;
+      tilt = std::max(tilt, std::fabs(sign * dot(nf, axis.x, axis.y, axis.z) - across));
+    }
+    tilt += kSlack * (1.0 + scale);
+    if (tilt <= kAxisTilt * planes.spread) {
+      planes.axis = axis;
+      planes.tilt = Up(tilt);
+    }
+  }
   return planes;
 }
 
@@ -701,8 +739,11 @@ GroupOutline LineBucketIndex::MakeOutline(std::size_t begin, std::size_t end) co
   const GroupFace* gf = groupFaces_.data() + begin;
   const LowerBounds* boxes = groupBoxes_.data() + begin;
   const std::size_t n = end - begin;
-  double margin[kBlockGroups * kBucketFaces];
-  if (n == 0 || n > std::size(margin)) return o;
+  double room[kBlockGroups * kBucketFaces];
+  std::vector<double> more;
+  if (n == 0) return o;
+  if (n > std::size(room)) more.resize(n);
+  double* const margin = n > std::size(room) ? more.data() : room;
   double bx = 0.0, by = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     if (!gf[k].IsTriangle()) return o;
@@ -981,6 +1022,55 @@ bool LineBucketIndex::MakeBlock(std::size_t b, BlockBounds& out) const {
   return true;
 }
 
+void LineBucketIndex::MakeLevels(WorkerPool* workers) {
+  const std::size_t blocks = blockAt_.size();
+  for (std::size_t level = 0; level < kMaxLevels && (std::size_t{2} << level) <= blocks; ++level) {
+    const std::size_t span = std::size_t{2} << level, count = blocks / span;
+    std::vector<BlockBounds> runs(count);
+    // A run is made when both its halves are kept (the blocks, at the first level): a run whose halves' planes lie
+    // apart lies wider still.
+    auto make = [&](std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin; r < end; ++r) {
+        BlockBounds& out = runs[r];
+        out.planesKept = false;
+        const BlockBounds* halves[2];
+        for (std::size_t h = 0; h < 2; ++h) {
+          const std::size_t at = 2 * r + h;
+          if (level == 0) {
+            halves[h] = blockAt_[at] != kNoBlock ? &blockBounds_[blockAt_[at]] : nullptr;
+          } else {
+            halves[h] = &levelBounds_[level - 1][at];
+            if (!halves[h]->planesKept) halves[h] = nullptr;
+          }
+        }
+        if (!halves[0] || !halves[1]) continue;
+        // The halves' depth ranges hold their groups' (a bound that is not a number is already the widest).
+        out.zmin = std::min(halves[0]->zmin, halves[1]->zmin);
+        out.zmax = std::max(halves[0]->zmax, halves[1]->zmax);
+        const std::size_t first = r * span * kBlockGroups, last = (r + 1) * span * kBlockGroups;
+        out.planes = MakePlanes(groupStart_[first], groupStart_[last]);
+        if (std::isnan(out.planes.spread)) continue;
+        out.outline = MakeOutline(groupStart_[first], groupStart_[last]);
+        out.planesKept = true;
+      }
+    };
+    if (workers)
+      workers->ForRange(count, 1, make);
+    else
+      make(0, count);
+    if (std::none_of(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; })) break;
+    levelBounds_.push_back(std::move(runs));
+  }
+}
+
+std::size_t LineBucketIndex::KeptRuns() const {
+  std::size_t kept = 0;
+  for (const std::vector<BlockBounds>& runs : levelBounds_)
+    kept += static_cast<std::size_t>(
+        std::count_if(runs.begin(), runs.end(), [](const BlockBounds& b) { return b.planesKept; }));
+  return kept;
+}
+
 bool LineBucketIndex::CopiesAmong(const Entry* first, const Entry* last,
                                   std::vector<std::pair<std::uint64_t, std::uint32_t>>& keys) const {
   keys.clear();
@@ -1194,6 +1284,7 @@ bool LineBucketIndex::BuildOnce(std::span<LineSceneObject> objects, int width, i
     if (!blockAt_.empty()) {
       MakeRuns(fineStart_, fineEntries_, fineRuns_);
       MakeRuns(coarseStart_, coarseEntries_, coarseRuns_);
+      MakeLevels(workers);
     }
     const Entry* every = everywhere_.data();
     if (!deep && everywhere_.size() >= kDeepEntries)

@@ -75,6 +75,10 @@ struct GroupPlanes {
   float offset = NAN;
   float scale = NAN;
   float reach = NAN;
+  // For planes about one axis (as in a fan): a direction along which every face's n' and normal differ by at most
+  // tilt, |n' . axis - normal . axis| <= tilt; not numbers when not kept.
+  Point3 axis{NAN, NAN, NAN};
+  float tilt = NAN;
 };
 
 // Where on screen the faces of a group of faces over one another can be taken at all (see LineBucketIndex::GiveGroup):
@@ -104,6 +108,8 @@ class LineBucketIndex {
   const LineSceneObject* SoleOwner() const { return soleOwner_; }
   // How many blocks of groups keep bounds of their own (faces over one another in thousands, as in a fan).
   std::size_t KeptBlocks() const { return blockBounds_.size(); }
+  // How many runs of blocks keep bounds of their own (see levelBounds_), over all levels.
+  std::size_t KeptRuns() const;
   // The width in pixels of a cell of the fine grid: about the mean extent of the indexed faces on screen.
   float CellWidth() const { return fine_.cellWidth; }
 
@@ -211,6 +217,16 @@ class LineBucketIndex {
     GroupOutline outline;
   };
   static constexpr std::uint32_t kBlockGroups = 8;
+  // Bounds over runs of blocks, level by level: level L (from 0) has one for each run of 2^(L+1) blocks that starts at
+  // a multiple of 2^(L+1), made as a block's are from all the faces of the run. A run is kept when every one of its
+  // blocks keeps bounds and the planes of all its faces lie near one another (planesKept), as the blocks of a fan of
+  // thousands of faces about one axis do over a narrow range of angles; one that is not is never put to them. A run
+  // passed over gives none of its blocks, so that a point under such a fan puts a few runs of each level to their
+  // bounds rather than every block.
+  std::vector<std::vector<BlockBounds>> levelBounds_;
+  static constexpr std::size_t kMaxLevels = 32;
+  // Makes levelBounds_ once the blocks keep their bounds.
+  void MakeLevels(WorkerPool* workers);
   // Whether the block's bounds pass it over at m (in probe), for pass.
   template <class Pass>
   [[gnu::noinline]] static bool BlockPassed(const BlockBounds& b, __m128 probe, const Pass& pass) {
@@ -437,6 +453,13 @@ bool LineBucketIndex::ForEntriesInBlocks(const Point2& m, Visit& visit, const Pa
   // The three lists merged in group order; a group in several gives the union of its faces.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   std::uint32_t blockEnd = 0;  // the groups below it lie in blocks already put to their bounds
+  // Per level, the last run put to its bounds (and not passed over: a run passed over is not come back to).
+  std::uint32_t tried[kMaxLevels];
+  std::fill(tried, tried + levelBounds_.size(), kNone);
+  // The first entry from e on of a group at or above `group` (a cell's list is in group order).
+  auto from = [](const Entry* e, const Entry* end, std::uint32_t group) {
+    return std::partition_point(e, end, [group](const Entry& x) { return x.group < group; });
+  };
   for (;;) {
     nextHolding(fine, fineEnd, fineBase, fineRuns_.data());
     nextHolding(coarse, coarseEnd, coarseBase, coarseRuns_.data());
@@ -448,6 +471,26 @@ bool LineBucketIndex::ForEntriesInBlocks(const Point2& m, Visit& visit, const Pa
     if (group == kNone) return false;
     if (group >= blockEnd) {
       const std::uint32_t block = group / kBlockGroups;
+      // The runs about the block, widest first, each put to its bounds once; the first passed over is passed over
+      // whole, with what is left of its blocks.
+      std::uint32_t runEnd = 0;
+      for (std::size_t level = levelBounds_.size(); level-- > 0;) {
+        const std::uint32_t run = block >> (level + 1);
+        if (run == tried[level]) continue;
+        tried[level] = run;
+        const std::vector<BlockBounds>& runs = levelBounds_[level];
+        if (run < runs.size() && runs[run].planesKept && BlockPassed(runs[run], probe, pass)) {
+          runEnd = (run + 1) << (level + 1);
+          break;
+        }
+      }
+      if (runEnd != 0) {
+        blockEnd = runEnd * kBlockGroups;
+        fine = from(fine, fineEnd, blockEnd);
+        coarse = from(coarse, coarseEnd, blockEnd);
+        every = from(every, everyEnd, blockEnd);
+        continue;
+      }
       blockEnd = (block + 1) * kBlockGroups;
       if (const std::uint32_t at = blockAt_[block]; at != kNoBlock && BlockPassed(blockBounds_[at], probe, pass)) {
         // An entry of the block starts the rest of its run.

@@ -220,6 +220,13 @@ struct PlanesPoint {
 // widened by 2^-40 of the magnitudes, and then by 2^-40 of itself, for the double steps that compute it (their
 // rounding is a few 2^-53 of these), for both points, with one sign; and points or corners within 1e37 of the origin
 // (nothing the test computes overflows).
+//
+// Planes about one axis a (GroupPlanes::axis, tilt) stray from the group's far less near the axis than |p - c| tells:
+// for any number t, (n' - g) . (p - c) = t (n' - g) . a + (n' - g) . (p - c - t a), and |(n' - g) . a| <= tilt, so
+//   |s'(p) - g . (p - c)| <= tilt |t| + spread |p - c - t a| + offset,
+// whatever t is; the test takes t = a . (p - c) as computed (the part of p - c along the axis), so that p - c - t a
+// is the part across it, and the same rounding terms, with the 2^-40 widening of every magnitude involved (|t| and
+// |p - c - t a| besides |p| and reach, which bound |p - c|: the centre lies within reach of the origin).
 int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
   const Point3& p = point.p;
   const double reach = point.reach;
@@ -233,6 +240,17 @@ int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
                        0x1p-40 * (reach + g.reach) * (1.0 + g.scale)) *
                       (1.0 + 0x1p-40);
   if (std::fabs(along) <= near) return 0;
+  if (!std::isnan(g.tilt)) {
+    // The bound about the axis (see above); the bound with apart = 0 is at most this one too.
+    const double t = g.axis.x * dx + g.axis.y * dy + g.axis.z * dz;
+    const double wx = dx - t * g.axis.x, wy = dy - t * g.axis.y, wz = dz - t * g.axis.z;
+    const double across = std::sqrt(wx * wx + wy * wy + wz * wz);
+    const double bound =
+        (g.spread * across + g.tilt * std::fabs(t) + g.offset + kCrossingRounding * g.scale * (reach + g.reach) +
+         kCrossingFloor + 0x1p-40 * (across + std::fabs(t) + reach + g.reach) * (1.0 + g.scale)) *
+        (1.0 + 0x1p-40);
+    return along > bound ? 1 : along < -bound ? -1 : 0;
+  }
   const double apart = std::sqrt(dx * dx + dy * dy + dz * dz);
   const double bound = (g.spread * apart + g.offset + kCrossingRounding * g.scale * (reach + g.reach) + kCrossingFloor +
                         0x1p-40 * (apart + reach + g.reach) * (1.0 + g.scale)) *

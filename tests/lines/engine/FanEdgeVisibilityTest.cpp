@@ -39,15 +39,15 @@ struct Counts {
   int samples = 0, hidden = 0, outline = 0;
 };
 
-// Samples every edge of the fan (object 0) through the index, and through the scan's buckets in scan order and in
-// reverse order, and compares the bits.
-void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts) {
+// Samples every edge of every `stride`th face of the fan (object 0) through the index, and through the scan's buckets
+// in scan order and in reverse order, and compares the bits.
+void ExpectIndexAnswersWhatTheScanAnswers(LineScene& scene, Counts& counts, int stride = 1) {
   const SightRaySetup rays = MakeSightRaySetup(scene);
   const LineSceneObject* fan = scene.GetObject(0);
   const std::span<const Point3> verts = fan->Instance()->CamVerts();
   const Mesh& mesh = *fan->Instance()->mesh;
   BitArray occluded[3], kept[3], outline[3];
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+  for (int f = 0; f < mesh.getNumFaces(); f += stride) {
     for (int k = 0; k < 3; ++k) {
       const Point3 p = verts[mesh.faces()[f].v[k]], q = verts[mesh.faces()[f].v[(k + 1) % 3]];
       const Point2 s = scene.Project(p), e = scene.Project(q);
@@ -86,8 +86,10 @@ class FanEdgeVisibilityTest : public edgetest::ObjectEdgesFixture {
  protected:
   // The fan, seen from a little above, and with through a quad across its lower half through its axis, which lies
   // nearer than the back of the fan behind the fan's edges in front of it, and hides those behind it. A fan of
-  // hundreds of triangles has blocks of groups, passed over at once where their depths, outline or planes allow.
-  void Check(bool through, int triangles = 160) {
+  // hundreds of triangles has blocks of groups, passed over at once where their depths, outline or planes allow; one
+  // of thousands has runs of blocks too, over angles narrow enough for bounds on their planes (the edges of every
+  // stride-th face are sampled).
+  void Check(bool through, int triangles = 160, int stride = 1) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(0.35f);
@@ -99,11 +101,14 @@ class FanEdgeVisibilityTest : public edgetest::ObjectEdgesFixture {
     if (triangles >= 512) {
       ASSERT_NE(scene.BucketIndex(), nullptr);
       EXPECT_GT(scene.BucketIndex()->KeptBlocks(), 0u);
+      if (triangles >= 2048) {
+        EXPECT_GT(scene.BucketIndex()->KeptRuns(), 0u);
+      }
     }
     const LineScenePass pass(scene, 0.0f, nullptr);
     for (LineSceneObject& obj : scene.Objects()) ASSERT_TRUE(obj.BuildFaceBuckets() && obj.ComputeFaceNormals());
     Counts counts;
-    ExpectIndexAnswersWhatTheScanAnswers(scene, counts);
+    ExpectIndexAnswersWhatTheScanAnswers(scene, counts, stride);
     // Both sides of every answer occur: hidden and seen samples, outlines and object lines.
     EXPECT_GT(counts.hidden, counts.samples / 10);
     EXPECT_LT(counts.hidden, counts.samples * 9 / 10);
@@ -122,6 +127,10 @@ TEST_F(FanEdgeVisibilityTest, WithAnotherObjectThroughTheFan) {
 
 TEST_F(FanEdgeVisibilityTest, AFanOfBlocksOfGroups) {
   Check(true, 512);
+}
+
+TEST_F(FanEdgeVisibilityTest, AFanOfRunsOfBlocks) {
+  Check(true, 4096, 41);
 }
 
 // `count` triangles in the plane y = 0, turned about the y axis, each with a corner near the axis: they all cover the
@@ -165,7 +174,8 @@ class PlaneBoundsTest : public edgetest::ObjectEdgesFixture {
   struct Line {
     float x, y, rise;
   };
-  void Check(const Mesh& faces, std::span<const Line> lines, bool blocks = false) {
+  // blocks: the faces are many enough for blocks of groups (runs: and for runs of blocks).
+  void Check(const Mesh& faces, std::span<const Line> lines, bool blocks = false, bool runs = false) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(0.61f);
@@ -209,6 +219,9 @@ class PlaneBoundsTest : public edgetest::ObjectEdgesFixture {
     if (blocks) {
       ASSERT_NE(scene.BucketIndex(), nullptr);
       EXPECT_GT(scene.BucketIndex()->KeptBlocks(), 0u);
+      if (runs) {
+        EXPECT_GT(scene.BucketIndex()->KeptRuns(), 0u);
+      }
     }
   }
 };
@@ -237,6 +250,14 @@ TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfBlocksPlane) {
   Check(Star(512, 30.0f), lines, true);
 }
 
+// The same for runs of blocks, passed over by the bounds of the planes of all their faces.
+TEST_F(PlaneBoundsTest, SamplesWithinRoundingOfRunsPlane) {
+  std::vector<Line> lines;
+  for (const auto& [x, rise] : {std::pair{-3.0f, 2e-3f}, {-1.0f, 6e-4f}, {1.0f, 3e-4f}, {3.0f, -6e-4f}})
+    lines.push_back(Line{x, -1.27e-3f + 4e-5f * x, rise});
+  Check(Star(2048, 30.0f), lines, true, true);
+}
+
 // Parallel planes a hundredth apart, wound both ways: lines through all of them, whose samples between the planes lie
 // within the group's spread about its centre.
 TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanes) {
@@ -250,6 +271,12 @@ TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanesOfBlocks) {
   Check(Deck(512, 30.0f, 0.002f), lines, true);
 }
 
+// And through runs of blocks, whose planes lie farther apart again.
+TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanesOfRuns) {
+  const Line lines[] = {{-3.0f, 0.0f, 1.6f}, {-1.0f, 0.05f, 1.4f}, {1.0f, -0.05f, 1.4f}, {3.0f, 0.0f, -1.6f}};
+  Check(Deck(2048, 30.0f, 0.0005f), lines, true, true);
+}
+
 // A group of faces over one another is passed over where the point lies outside its outline: bounds, across a few
 // directions, on where the point-in-triangle test can take any of its faces. Asked at the fan's corners and along its
 // sides (moved by a few float steps either way, where the test answers by rounding), across its base, and anywhere
@@ -258,8 +285,9 @@ TEST_F(PlaneBoundsTest, SamplesBetweenParallelPlanesOfBlocks) {
 // every face it gives as holding the point already (which the tests then take untested) must hold it.
 class OutlineTest : public edgetest::ObjectEdgesFixture {
  protected:
-  // The fan turned by tilt about x (0: seen from the side, its axis upright; more: from nearer its axis).
-  void Check(float tilt, int triangles) {
+  // The fan turned by tilt about x (0: seen from the side, its axis upright; more: from nearer its axis), asked at
+  // points about every stride-th face.
+  void Check(float tilt, int triangles, int stride = 1) {
     ASSERT_TRUE(frame.Perspective(320, 240, 45.0f));
     Matrix3 tm;
     tm.RotateX(tilt);
@@ -273,6 +301,9 @@ class OutlineTest : public edgetest::ObjectEdgesFixture {
     // A fan of hundreds of triangles has blocks of groups, passed over where the point lies outside their outline.
     if (triangles >= 512) {
       EXPECT_GT(index->KeptBlocks(), 0u);
+      if (triangles >= 2048) {
+        EXPECT_GT(index->KeptRuns(), 0u);
+      }
     }
     const LineSceneObject& fan = *scene.GetObject(0);
     std::vector<const FaceBucket*> buckets;
@@ -314,7 +345,7 @@ class OutlineTest : public edgetest::ObjectEdgesFixture {
       ++points;
     };
     const int faces = fan.Instance()->mesh->getNumFaces();
-    for (int f = 0; f < faces; ++f) {
+    for (int f = 0; f < faces; f += stride) {
       const Point2* p = fan.ClippedPolygons().data() + fan.PolygonStarts()[static_cast<std::size_t>(f)];
       for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 6; ++i) {
@@ -349,6 +380,10 @@ TEST_F(OutlineTest, AFanSeenFromTheSide) {
 
 TEST_F(OutlineTest, BlocksOfAFanSeenFromALittleAbove) {
   Check(0.35f, 1024);
+}
+
+TEST_F(OutlineTest, RunsOfBlocksOfAFanSeenFromALittleAbove) {
+  Check(0.35f, 4096, 7);
 }
 
 // One index built over a fan with blocks of groups beside a small fan, built again over the small fan alone (too few
@@ -470,4 +505,104 @@ TEST(PlanesMissRayTest, PassesOverNoFaceTheCrossingTestTakesAndFacesClearOfIt) {
   }
   EXPECT_GT(crossing, 400);
   EXPECT_GT(passed, 400);
+}
+
+// The same for the bounds of planes about one axis, which bound how far a face's plane strays from the group's by the
+// point's distance from the axis and its place along it: faces turned about a random axis by up to `turn`, with
+// first corners anywhere in their planes, and points within a few float steps of one face's plane (near the axis
+// too, where every plane passes close), or clear of all of them. A group is passed over only where the crossing test
+// takes none of its faces; with the axis kept, points near the axis and off the faces' planes are passed over that
+// the bounds without it leave to the faces.
+TEST(PlanesMissRayTest, PlanesAboutOneAxisPassOverNoFaceTheCrossingTestTakes) {
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto random = [&](float size) { return Point3(unit(rng), unit(rng), unit(rng)) * size; };
+  int passed = 0, passedWithoutAxis = 0, crossing = 0, asked = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const float size = std::ldexp(1.0f, trial % 16 - 4);
+    const float turn = trial % 3 == 0 ? 0.4f : trial % 3 == 1 ? 0.02f : 1e-4f;
+    const Point3 axis = Normalize(random(1.0f));
+    const Point3 across = Normalize(CrossProd(axis, random(1.0f)));
+    const Point3 centre = random(size);
+    // The faces: normal turned about the axis, first corner in the face's plane (which holds the axis); now and then
+    // one face alone, whose bounds are its own plane's, left open by the test's rounding alone; or two turned either
+    // way by the same angle, the bounds about the axis then as tight as they get for each (points on either plane far
+    // across the axis lie within the test's rounding of them).
+    const int kFaces = trial % 4 == 0 ? 1 : trial % 4 == 1 ? 2 : 24;
+    Point3 normals[24], corners[24];
+    for (int k = 0; k < kFaces; ++k) {
+      const float a = kFaces == 2 ? (k == 0 ? 0.5f : -0.5f) * turn : turn * unit(rng);
+      const Point3 n = Normalize(across * std::cos(a) + CrossProd(axis, across) * std::sin(a));
+      normals[k] = k % 2 ? -n : n;
+      const Point3 inPlane = CrossProd(n, axis);
+      corners[k] = centre + axis * (size * unit(rng)) + inPlane * (size * unit(rng));
+    }
+    // Bounds as a group keeps them, in double from the floats and rounded up a little.
+    double gx = 0.0, gy = 0.0, gz = 0.0, scale = 0.0, reach = 0.0;
+    for (int k = 0; k < kFaces; ++k) {
+      const double sign = DotProd(normals[k], normals[0]) < 0.0f ? -1.0 : 1.0;
+      gx += sign * normals[k].x;
+      gy += sign * normals[k].y;
+      gz += sign * normals[k].z;
+      scale = std::max(scale, double(Length(normals[k])));
+      reach = std::max(reach, double(Length(corners[k])));
+    }
+    const double glen = std::sqrt(gx * gx + gy * gy + gz * gz);
+    GroupPlanes g;
+    g.normal = Point3(float(gx / glen), float(gy / glen), float(gz / glen));
+    g.center = centre;
+    double spread = 0.0, offset = 0.0, tilt = 0.0;
+    for (int k = 0; k < kFaces; ++k) {
+      const double sign = DotProd(normals[k], g.normal) < 0.0f ? -1.0 : 1.0;
+      const double dx = sign * normals[k].x - g.normal.x, dy = sign * normals[k].y - g.normal.y,
+                   dz = sign * normals[k].z - g.normal.z;
+      spread = std::max(spread, std::sqrt(dx * dx + dy * dy + dz * dz));
+      offset = std::max(offset, std::fabs(double(normals[k].x) * (double(corners[k].x) - centre.x) +
+                                          double(normals[k].y) * (double(corners[k].y) - centre.y) +
+                                          double(normals[k].z) * (double(corners[k].z) - centre.z)));
+      tilt = std::max(tilt, std::fabs(dx * axis.x + dy * axis.y + dz * axis.z));
+    }
+    auto up = [](double v) { return float(v * (1.0 + 1e-6) + 1e-30); };
+    g.spread = up(spread);
+    g.offset = up(offset);
+    g.scale = up(scale);
+    g.reach = up(reach);
+    GroupPlanes plain = g;
+    g.axis = axis;
+    g.tilt = up(tilt);
+    for (int i = 0; i < 40; ++i) {
+      // A point near one face's plane (near the axis now and then), moved off it by a few float steps; or anywhere.
+      const int k = static_cast<int>(rng() % kFaces);
+      const Point3 n = normals[k];
+      Point3 q;
+      if (i % 4 == 3) {
+        q = centre + random(3.0f * size);
+      } else {
+        const Point3 inPlane = CrossProd(n, axis);
+        const float out = i % 4 == 0 ? 1e-3f : 1.0f;
+        q = corners[k] + axis * (size * unit(rng)) + inPlane * (out * size * unit(rng));
+        q = q - n * (DotProd(n, q - corners[k]) / DotProd(n, n));
+        const float step = std::ldexp(Length(q) + Length(corners[k]), -23);
+        q = q + n * (step * static_cast<float>(static_cast<int>(rng() % 13) - 6));
+      }
+      // The start of the ray: a far eye, or one near the group.
+      const Point3 eye = i % 2 ? random(1.0e4f * size) : centre + random(4.0f * size);
+      bool crosses = false;
+      for (int f = 0; f < kFaces; ++f) {
+        const float ka = DotProd(normals[f], q), kb = DotProd(normals[f], eye), plane = DotProd(normals[f], corners[f]);
+        crosses = crosses || (ka > plane && kb < plane) || (ka < plane && kb > plane);
+      }
+      ++asked;
+      crossing += crosses;
+      if (PlanesMissRay(g, q, eye)) {
+        ++passed;
+        EXPECT_FALSE(crosses) << "trial " << trial << " point " << i << ": passed over a face the crossing test takes";
+      }
+      passedWithoutAxis += PlanesMissRay(plain, q, eye);
+    }
+  }
+  EXPECT_GT(crossing, asked / 10);
+  EXPECT_GT(passed, asked / 10);
+  // Near the axis (a tenth of the points) the axis tells what the distance from the centre does not.
+  EXPECT_GT(passed, passedWithoutAxis + asked / 200);
 }
