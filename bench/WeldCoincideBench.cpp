@@ -31,6 +31,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   if (shape == 5) coincident::Hub(db, count);
   if (shape == 6) coincident::Parallel(db, count);
   if (shape == 7) coincident::Parallel(db, count, true);
+  if (shape == 8) coincident::Joint(db, count);
   for (auto _ : state) {
     db.weldCache[0] = Kvo3DrawBrush::kStaleWeldCache;
     if (!db.Weld(0, nullptr, 1.0f, nullptr)) state.SkipWithError("weld failed");
@@ -42,7 +43,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   detail->DeleteThis();
 }
 BENCHMARK(BM_WeldCoinciding)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1000, 3000, 10000, 30000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1000, 3000, 10000, 30000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -59,7 +59,9 @@
 // end's only on a tie at r, that of the end it names, as far as offers up to r go. So each end gets a level, at
 // first its lowest score, raised to s where an end it offers s (up to that end's level) is offered s by another
 // piece too; the offers of at most 1 up to the level of one of their ends are then made in pair order, and the rest
-// give only the lowest scores. An offer's score is at least its turn term,
+// give only the lowest scores. Of a raised end's offers only those it may take are kept (those no higher than every
+// one before them in pair order), and the raises go highest first, so that each end is searched again at most once:
+// where thousands of ends meet at one joint with many ties, an end no longer lists the joint again at each raise. An offer's score is at least its turn term,
 // which grows with the angle between the one piece's direction away from the joint and the opposite of the
 // other's (and, above 1, falls short of it by at most the gap term, bounded by how far apart the ends can be): the
 // ends of a crowded cell are sorted by direction, and an end looks at them outward from the direction that would
@@ -141,8 +143,8 @@ class StrokeWelder {
   int PassesByBestOffers() const { return passesByBestOffers_; }
   // Stage passes left out because they would make no offer of at most 1.
   int PassesRepeated() const { return passesRepeated_; }
-  // The most streams and scored pairs of classes (or, in passes that offer each pair, offers) that a pass has held
-  // at once so far.
+  // The most streams and scored pairs of classes (or, in passes that offer each pair or go by best offers, offers)
+  // that a pass has held at once so far.
   std::size_t MostHeld() const { return mostHeld_; }
 
   int PieceCount() const { return static_cast<int>(first_.size()); }

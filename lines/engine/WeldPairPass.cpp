@@ -1133,6 +1133,13 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
   // x gets a level, at first its lowest score; where x is offered its level, or any score up to it, by two pieces,
   // those pieces' levels are raised to that score. Making in pair order the offers of at most 1 that are up to the
   // level of one of their ends then leaves every end as every offer would, as far as its level.
+  // Of the offers up to its level an end takes only those no higher than every one before them in pair order (a
+  // later offer above an earlier one finds the end's score below it), and it reads other ends only on ties among
+  // those. So where an end is raised, only those offers are kept and looked at for ties: an offer it drops is
+  // taken by neither end or found again by the other, whose own list holds every offer it may take. The raises are
+  // made highest first, so that an end whose level rises several times is searched once, at its last level: where
+  // thousands of ends meet at one joint, with many ties among them, each raised end would otherwise be searched
+  // again and list the whole joint each time.
   if (columns_ == 0) return false;
   const std::size_t cells = cellStart_.size() - 1;
   // The ends of each crowded cell by the angle of their direction away from the joint (a piece's direction from
@@ -1255,6 +1262,9 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     return std::make_pair(list.data() + nearFirst_[x], list.data() + last);
   };
   // The levels, raised where ties call for it; the offers up to a raised level are found again.
+  std::size_t held = 0;
+  for (const std::vector<Offer>& list : lowest) held += list.size();
+  mostHeld_ = std::max(mostHeld_, held);
   nearLevel_.assign(ends, -INFINITY);
   nearScore_.assign(ends, INFINITY);
   for (std::size_t x = 0; x < ends; ++x) {
@@ -1262,7 +1272,17 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     if (from != to) nearScore_[x] = nearLevel_[x] = from->q;
   }
   std::vector<Offer> raised;
+  auto inPairOrder = [](const Offer& l, const Offer& r) {
+    const std::uint32_t lg = static_cast<std::uint32_t>(l.g), lm = static_cast<std::uint32_t>(l.m);
+    const std::uint32_t rg = static_cast<std::uint32_t>(r.g), rm = static_cast<std::uint32_t>(r.m);
+    return std::make_tuple(lg / kGroupSize, lm / kGroupSize, lg, lm) <
+           std::make_tuple(rg / kGroupSize, rm / kGroupSize, rg, rm);
+  };
+  // The raises due, highest first.
   std::vector<std::pair<std::size_t, float>> work;
+  auto lowerLevel = [](const std::pair<std::size_t, float>& l, const std::pair<std::size_t, float>& r) {
+    return l.second < r.second;
+  };
   // The other ends of the offers to x in [from, to) (x's ends first) that are tied at a score up to 1.
   std::vector<std::pair<float, std::size_t>> by;
   auto tiedAt = [&](std::size_t x, const Offer* from, const Offer* to) {
@@ -1276,7 +1296,10 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     for (std::size_t k = 0; k < by.size(); ++k) {
       const bool tie =
           (k > 0 && by[k - 1].first == by[k].first) || (k + 1 < by.size() && by[k + 1].first == by[k].first);
-      if (tie) work.emplace_back(by[k].second, by[k].first);
+      if (tie) {
+        work.emplace_back(by[k].second, by[k].first);
+        std::push_heap(work.begin(), work.end(), lowerLevel);
+      }
     }
   };
   for (std::size_t x = 0; x < ends; ++x) {
@@ -1284,6 +1307,7 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     if (to - from > 1) tiedAt(x, from, to);
   }
   while (!work.empty()) {
+    std::pop_heap(work.begin(), work.end(), lowerLevel);
     const auto [y, r] = work.back();
     work.pop_back();
     if (r <= nearLevel_[y]) continue;
@@ -1294,6 +1318,17 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
       offersMade_ += static_cast<std::int64_t>(looked);
       return false;
     }
+    mostHeld_ = std::max(mostHeld_, held + raised.size());
+    // Only the offers y may take: those no higher than every one before them in pair order.
+    std::sort(raised.begin() + static_cast<std::ptrdiff_t>(first), raised.end(), inPairOrder);
+    float least = INFINITY;
+    std::size_t kept = first;
+    for (std::size_t k = first; k < raised.size(); ++k) {
+      if (raised[k].q > least) continue;
+      least = raised[k].q;
+      raised[kept++] = raised[k];
+    }
+    raised.resize(kept);
     tiedAt(y, raised.data() + first, raised.data() + raised.size());
   }
   offersMade_ += static_cast<std::int64_t>(looked);

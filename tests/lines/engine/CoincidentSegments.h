@@ -4,10 +4,14 @@
 // `count` intersection segments of distinct object pairs on one line, `Star` ends `count` spokes at one hub,
 // `NearAxis` lays segments along one axis whose ends differ by rounding, `Hub` ends `count` spokes of distinct
 // directions at one hub, each end there apart from the others by rounding, `Parallel` lays `count` short segments
-// side by side in nearly one direction, their ends within the weld gap of one another.
+// side by side in nearly one direction, their ends within the weld gap of one another; `Joint` runs spokes of
+// thousands of directions into one point, each with a short piece on its line just before that point.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "lines/engine/Kvo3DrawBrush.h"
 
@@ -102,6 +106,39 @@ inline void Parallel(Kvo3DrawBrush& db, int count, bool scattered = false) {
     const float stagger1 = scattered ? 0.5f * std::fmod(0.414214f * static_cast<float>(k), 1.0f) : 0.3f * t;
     const Point2 a(20.0f + stagger0, y), b(30.0f + stagger1, y + 10.0f * turn);
     db.AppendSegment(k % 2 ? Segment(b, a, 0, 0, -100.0f) : Segment(a, b, 0, 0, -100.0f));
+  }
+}
+
+// `count` segments into one joint, as the edges of a fan of faces through one axis, seen from aside, leave them at
+// its apex: spokes about 300 pixels long ending exactly at the joint, from the two corners of each face of the fan
+// (projected, so that their directions crowd towards the two sides of the range, thousands within a thousandth of a
+// radian), and on the spokes nearest those sides short pieces of two thirds of a pixel, before the joint or beyond
+// it, ending there too: one in 24 of the segments. A short piece's far end is offered the same score, to the last
+// bit, by the many spokes whose directions round alike in the scoring.
+inline void Joint(Kvo3DrawBrush& db, int count) {
+  const Point2 joint(320.0f, 87.2f);
+  const int shorts = count / 24, spokes = count - shorts;
+  std::vector<std::pair<float, Point2>> ways;  // (angle, direction away from the joint)
+  for (int k = 0; k < spokes; ++k) {
+    const float turn = 3.1415927f * static_cast<float>(k / 2) / static_cast<float>((spokes + 1) / 2);
+    const float side = k % 2 ? -1.0f : 1.0f;
+    // The corner (40c, 40s, -30) of the face from the apex (0, 0, 40), seen along (-0.15, 1, -0.2).
+    const float cx = side * 40.0f * std::cos(turn), cy = side * 40.0f * std::sin(turn), cz = -70.0f;
+    Point2 d(cx + 0.15f * cy, -(cz + 0.2f * cy));
+    const float norm = std::sqrt(d.x * d.x + d.y * d.y);
+    d = Point2(d.x / norm, d.y / norm);
+    ways.emplace_back(std::atan2(d.y, d.x), d);
+    const float length = 300.0f + 0.2f * std::fabs(cx);
+    db.AppendSegment(Segment(Point2(joint.x + length * d.x, joint.y + length * d.y), joint, 0, 0, -100.0f));
+  }
+  std::sort(ways.begin(), ways.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  for (int k = 0; k < shorts && !ways.empty(); ++k) {
+    // The spokes at either side in turn, outermost first.
+    const std::size_t at = k % 2 ? ways.size() - 1 - static_cast<std::size_t>(k / 2) % ways.size()
+                                 : static_cast<std::size_t>(k / 2) % ways.size();
+    const Point2 d = ways[at].second;
+    const float reach = (k / 2) % 2 ? 0.6666f : -0.6666f;
+    db.AppendSegment(Segment(Point2(joint.x + reach * d.x, joint.y + reach * d.y), joint, 0, 0, -100.0f));
   }
 }
 

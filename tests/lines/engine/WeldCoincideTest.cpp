@@ -461,4 +461,35 @@ TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
   EXPECT_LT(offers[1], 8000ll * 8000 / 12);
 }
 
+// Spokes of a fan and short pieces on their lines, all ending at one joint: a short piece's far end is offered
+// one score by many spokes, and each of those, raised to it, is offered something up to it by much of the joint.
+// The ends come out as the plain passes leave them (the raised ends keep only the offers they may take, in pair
+// order, ties kept), and the offers the best-offer pass holds grow a little faster than the ends (about 4,000 at
+// 2,000 segments, 21,000 at 6,000), not as the raised ends times the joint (when each raised end kept every offer
+// up to its level, about 12,000 and 1.4 million).
+TEST_F(WeldCoincideTest, EndsTiedAtOneJointWeldAsThePlainPassesDoAndHoldFewOffers) {
+  for (const Settings& s : {Settings{90, 2, 0}, Settings{180, 2, 0}, Settings{60, 6, 0}}) {
+    Refill();
+    coincident::Joint(db, 600);
+    float settings[kWeldSettingCount];
+    MakeSettings(s, settings);
+    ExpectSame(db, settings, "joint limit " + std::to_string(s.limitDegrees) + " combine " + std::to_string(s.combine));
+  }
+  float settings[kWeldSettingCount];
+  MakeSettings({90, 2, 0}, settings);
+  std::size_t held[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    Refill();
+    coincident::Joint(db, k == 0 ? 2000 : 6000);
+    StrokeWelder welder(settings, 1.0f, nullptr, nullptr);
+    welder.SetPairSearch(Search::kNearest);
+    welder.BuildPieces(db.segments);
+    welder.JoinEnds();
+    EXPECT_EQ(welder.PassesByBestOffers(), 3);
+    held[k] = welder.MostHeld();
+  }
+  EXPECT_LT(held[1], 8 * held[0]) << held[0] << " then " << held[1];
+  EXPECT_LT(held[1], 10u * 6000u);
+}
+
 }  // namespace
