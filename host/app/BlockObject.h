@@ -65,7 +65,7 @@ class BlockObject : public Base {
     if (i == 0) pblock_ = dynamic_cast<IParamBlock2*>(target);
   }
   IParamBlock2* Block() { return pblock_; }
-  HostObjectDesc* Desc() { return desc_; }
+  HostObjectDesc* Desc() const { return desc_; }
 
  private:
   HostObjectDesc* desc_;

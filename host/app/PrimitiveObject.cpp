@@ -58,9 +58,12 @@ class PrimitiveDesc : public HostObjectDesc {
 
  private:
   static ReferenceTarget* Make(HostObjectDesc* desc, BOOL loading) {
-    return new PrimitiveObject(desc, static_cast<PrimitiveDesc*>(desc)->kind_, loading);
+    return new PrimitiveObject(desc, loading);
   }
   P::Kind kind_;
+
+ public:
+  P::Kind TheKind() const { return kind_; }
 };
 
 PrimitiveDesc& Desc(P::Kind kind) {
@@ -72,8 +75,9 @@ PrimitiveDesc& Desc(P::Kind kind) {
 
 }  // namespace
 
-PrimitiveObject::PrimitiveObject(HostObjectDesc* desc, Kind kind, BOOL loading)
-    : BlockObject<GeomObject>(desc, loading), kind_(kind) {}
+PrimitiveObject::PrimitiveObject(HostObjectDesc* desc, BOOL loading) : BlockObject<GeomObject>(desc, loading) {}
+
+PrimitiveObject::Kind PrimitiveObject::GetKind() const { return static_cast<const PrimitiveDesc*>(Desc())->TheKind(); }
 
 PrimitiveObject::~PrimitiveObject() = default;
 
@@ -83,7 +87,7 @@ bool PrimitiveObject::EvalMesh(TimeValue t, Mesh& mesh, Interval& valid, std::st
     if (error) *error = "the object has no parameters";
     return false;
   }
-  const KindSpec& spec = kSpecs[kind_];
+  const KindSpec& spec = kSpecs[GetKind()];
   float size[kHeightSegs + 1] = {};
   int count[kHeightSegs + 1] = {};
   for (int i = 0; i < spec.numSizes; ++i) {
@@ -107,7 +111,7 @@ bool PrimitiveObject::EvalMesh(TimeValue t, Mesh& mesh, Interval& valid, std::st
     }
     count[spec.counts[i].id] = v;
   }
-  switch (kind_) {
+  switch (GetKind()) {
     case kPlane:
       BuildPlaneMesh(mesh, size[kWidth], size[kLength], count[kWidthSegs], count[kLengthSegs]);
       break;

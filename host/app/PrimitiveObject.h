@@ -33,14 +33,12 @@ class PrimitiveObject : public BlockObject<GeomObject> {
     kHeightSegs,
   };
 
-  PrimitiveObject(HostObjectDesc* desc, Kind kind, BOOL loading);
+  // desc: one of the five classes' descriptors, which tells the kind.
+  PrimitiveObject(HostObjectDesc* desc, BOOL loading);
   ~PrimitiveObject() override;
 
-  Kind GetKind() const { return kind_; }
+  Kind GetKind() const;
   bool EvalMesh(TimeValue t, Mesh& mesh, Interval& valid, std::string* error) override;
-
- private:
-  Kind kind_;
 };
 
 // Registers the five primitive classes.

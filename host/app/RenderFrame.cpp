@@ -283,8 +283,9 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
 
   // The instances: each node's pipeline evaluated at t into its own mesh, or the mesh it gave before while that
   // holds. Nodes that give no instance this frame let theirs go.
-  std::unordered_map<INode*, NodeMesh> kept;
+  std::vector<std::pair<INode*, NodeMesh>> kept;
   kept.swap(nodeMeshes_);
+  nodeMeshes_.reserve(nodes.geometry.size());
   auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
   // The instances are made first and derived afterwards, when the count of their vertices is known: each derived
   // instance moves its camera-space vertices at once into their place in one buffer of the frame, which the ray scene
@@ -304,10 +305,10 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     auto* geom = dynamic_cast<GeomObject*>(node->EvalWorldState(t).obj);
     if (!geom) continue;  // its modifiers left nothing to render
     NodeMesh entry;
-    if (auto found = kept.find(node); found != kept.end()) {
+    // (Each node comes once: what is taken from kept is not asked for again.)
+    if (auto found = std::lower_bound(kept.begin(), kept.end(), node, NodeBefore);
+        found != kept.end() && found->first == node)
       entry = std::move(found->second);
-      kept.erase(found);
-    }
     std::string why;
     const int evaluated = meshesEvaluated_;
     std::shared_ptr<RenderInstance> sharesWith;
@@ -324,9 +325,11 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
     instancePtrs_.push_back(inst);
-    nodeMeshes_.emplace(node, std::move(entry));
+    nodeMeshes_.emplace_back(node, std::move(entry));
   }
-  kept.clear();
+  std::sort(nodeMeshes_.begin(), nodeMeshes_.end(),
+            [](const auto& a, const auto& b) { return std::less<const INode*>()(a.first, b.first); });
+  std::vector<std::pair<INode*, NodeMesh>>().swap(kept);
   std::erase_if(heldMeshes_, [](const auto& held) { return held.second.mesh.expired(); });
 
   // The buffer is made when the first instance changes: while none does, the ray scene and the buffer it reads stay.

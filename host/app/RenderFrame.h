@@ -150,7 +150,11 @@ class RenderFrame {
 
   FrameSetup setup_;
   RenderView cameraView_;
-  std::unordered_map<INode*, NodeMesh> nodeMeshes_;
+  // By node (in the order of their addresses), one entry after another: a frame may hold very many.
+  std::vector<std::pair<INode*, NodeMesh>> nodeMeshes_;
+  static bool NodeBefore(const std::pair<INode*, NodeMesh>& entry, const INode* node) {
+    return std::less<const INode*>()(entry.first, node);
+  }
   int meshesEvaluated_ = 0;
   std::vector<RenderInstance*> instancePtrs_;
   std::vector<RenderInstance*> rayInstances_;  // the instances the ray scene was built of, while it stands

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -109,7 +111,7 @@ class Reader {
   struct Pending {
     ReferenceTarget* object;
     const json* spec;
-    std::string where;
+    std::string_view where;  // kept in arena_
   };
 
   ReferenceTarget* Create(const json& spec, const std::string& where, SClass_ID want);
@@ -136,14 +138,26 @@ class Reader {
   std::string FileName(const std::string& name) const;
   void LoadFiles(TimeValue t);
 
+  // What the reader keeps of every object and node while it reads (where each was made, the nodes by name) is freed
+  // with it. Kept in the main heap, it would lie between the scene's objects, and the holes it left (some 170 bytes
+  // a node, in pieces too small for anything the render makes later) would stay for as long as the scene does.
+  std::pmr::monotonic_buffer_resource arena_{std::size_t{1} << 20};
+  // A copy of s in arena_.
+  std::string_view Keep(std::string_view s) {
+    if (s.empty()) return {};
+    auto* at = static_cast<char*>(arena_.allocate(s.size(), 1));
+    std::copy(s.begin(), s.end(), at);
+    return {at, s.size()};
+  }
+
   std::string source_;  // the scene's name in warnings
   std::string baseDir_;
   const ClassDirectory& directory_;
   Holder& holder_;  // keeps every object made until the scene takes what it uses
   std::map<std::string, ReferenceTarget*> materials_, maps_;
-  std::map<std::string, INode*> nodes_;
+  std::pmr::map<std::string_view, INode*, std::less<>> nodes_{&arena_};  // by name, the names kept in arena_
   std::vector<Pending> pending_;
-  std::vector<std::pair<ReferenceTarget*, std::string>> created_;  // every object made, with where it was made
+  std::vector<std::pair<ReferenceTarget*, std::string_view>> created_;  // every object made, with where it was made
   int inlineDepth_ = 0;
   const LoadProgress& progress_;
   // Each node's modifiers in the order they apply, and whether each is on; they go into the stacks once every
@@ -247,16 +261,17 @@ template <typename... Maps>
 std::string NamesNear(const std::string& name, const Maps&... maps) {
   std::vector<std::string> known;
   auto add = [&](const auto& m) {
-    for (const auto& entry : m) known.push_back(entry.first);
+    for (const auto& entry : m) known.emplace_back(entry.first);
   };
   (add(maps), ...);
   return DidYouMean(name, known);
 }
 
-std::string CamerasNear(const std::string& name, const std::map<std::string, INode*>& nodes) {
+template <class NodeMap>
+std::string CamerasNear(const std::string& name, const NodeMap& nodes) {
   std::vector<std::string> known;
   for (const auto& [n, node] : nodes) {
-    if (dynamic_cast<CameraObject*>(node->FindBaseObject())) known.push_back(n);
+    if (dynamic_cast<CameraObject*>(node->FindBaseObject())) known.emplace_back(n);
   }
   return DidYouMean(name, known);
 }
@@ -304,7 +319,7 @@ ReferenceTarget* Reader::Create(const json& spec, const std::string& where, SCla
   auto* object = static_cast<ReferenceTarget*>(cd->Create(FALSE));
   if (!object) Fail(where, "class \"" + cls + "\" could not be created");
   holder_.Hold(object);
-  created_.push_back({object, where});
+  created_.push_back({object, Keep(where)});
   return object;
 }
 
@@ -322,7 +337,7 @@ void Reader::CreateNamed(const json& list, const char* kind, SClass_ID want,
     objects.push_back(object);
     if (auto* m = dynamic_cast<MtlBase*>(object)) m->SetName(name.c_str());
     names[name] = object;
-    pending_.push_back({object, &spec, where});
+    pending_.push_back({object, &spec, Keep(where)});
   }
 }
 
@@ -345,12 +360,12 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
   auto* node = new INode;
   parent->AttachChild(node);  // owned by the tree from here on
   node->SetName(name.c_str());
-  nodes_[name] = node;
+  nodes_[Keep(name)] = node;
   if (const json& obj = Member(spec, "object"); !obj.is_null()) {
     auto* object = dynamic_cast<Object*>(Create(obj, here + ": object", 0));
     if (!object) Fail(here + ": object", "class \"" + obj["class"].get<std::string>() + "\" is not a scene object");
     node->SetObjectRef(object);
-    pending_.push_back({object, &obj, here + ": object"});
+    pending_.push_back({object, &obj, Keep(here + ": object")});
   }
   if (const json& mods = Member(spec, "modifiers"); !mods.is_null()) {
     if (!mods.is_array()) Fail(here + ": modifiers", "expected a list");
@@ -369,14 +384,14 @@ INode* Reader::CreateNode(const json& spec, const std::string& where, INode* par
       }
       const json& enabled = Member(mods[i], "enabled");
       entry.mods.emplace_back(mod, enabled.is_null() || Integer(enabled, at + ": enabled") != 0);
-      pending_.push_back({mod, &mods[i], at});
+      pending_.push_back({mod, &mods[i], Keep(at)});
       if (const json& id = Member(mods[i], "id"); !id.is_null()) {
         const std::string name = Text(id, at + ": id");
         if (!modifierIds_.emplace(name, mod).second) Fail(at + ": id", "a second modifier with id \"" + name + "\"");
       }
       if (const json& refs = Member(mods[i], "references"); !refs.is_null()) {
         if (!refs.is_object()) Fail(at + ": references", "expected {\"index\": \"modifier id\", ...}");
-        modifierRefs_.push_back({mod, &refs, at + ": references"});
+        modifierRefs_.push_back({mod, &refs, Keep(at + ": references")});
       }
     }
     modifiers_.push_back(entry);
@@ -855,7 +870,8 @@ void Reader::LoadFiles(TimeValue t) {
     std::string why;
     if (LoadMapFilesUnder(it->first, t, seen, &failed, &why))
       continue;
-    Fail(failed == it->first ? it->second : it->second + ": " + MapLabel(failed), why);
+    const std::string where(it->second);
+    Fail(failed == it->first ? where : where + ": " + MapLabel(failed), why);
   }
 }
 
@@ -901,7 +917,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
       } else if (it.key() == "atmosphere") {
         ReferenceTarget* object = Create(*it, where, ATMOSPHERIC_CLASS_ID);
         objects.push_back(object);
-        pending_.push_back({object, &*it, where});
+        pending_.push_back({object, &*it, Keep(where)});
       } else if (it.key() == "background" || it.key() == "ambient") {
         const Point3 c = Triple(*it, where);
         (it.key() == "background" ? settings.background : settings.ambient) = Color(c.x, c.y, c.z);
@@ -939,11 +955,11 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
       const std::string where = std::string(kind) + "[" + std::to_string(i) + "]";
       ReferenceTarget* object = Create(list[i], where, want);
       objects.push_back(object);
-      pending_.push_back({object, &list[i], where});
+      pending_.push_back({object, &list[i], Keep(where)});
     }
   }
 
-  for (const Pending& p : pending_) Configure(p.object, *p.spec, p.where);
+  for (const Pending& p : pending_) Configure(p.object, *p.spec, std::string(p.where));
   const TimeValue first = settings.firstFrame * GetTicksPerFrame();
   for (const Pending& p : pending_) {
     auto* geom = dynamic_cast<GeomObject*>(p.object);
@@ -951,8 +967,9 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     Mesh mesh;
     Interval valid = FOREVER;
     std::string why;
-    if (auto* obj = dynamic_cast<ObjMeshObject*>(geom); obj && !obj->Load(first, progress_, &why)) Fail(p.where, why);
-    if (!geom->EvalMesh(first, mesh, valid, &why)) Fail(p.where, why);
+    if (auto* obj = dynamic_cast<ObjMeshObject*>(geom); obj && !obj->Load(first, progress_, &why))
+      Fail(std::string(p.where), why);
+    if (!geom->EvalMesh(first, mesh, valid, &why)) Fail(std::string(p.where), why);
   }
   LoadFiles(first);
   if (nodes.is_array()) {
@@ -969,7 +986,7 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
 void Reader::SetModifierReferences() {
   for (const Pending& p : modifierRefs_) {
     for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
-      const std::string where = p.where + ": " + it.key();
+      const std::string where = std::string(p.where) + ": " + it.key();
       const std::string& key = it.key();
       if (key.empty() || key.size() > 6 || key.find_first_not_of("0123456789") != std::string::npos)
         Fail(where, "expected a reference number");

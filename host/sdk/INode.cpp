@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/sdk/ChunkIO.h"
@@ -55,6 +57,13 @@ IOResult WriteTrack(ISave* isave, const LinearTrack<Point3>& track) {
     if (r == IO_OK) r = WritePoint(isave, k.second);
   }
   return r;
+}
+
+// A track read that holds no keys and, bit for bit (a zero's sign included), the value of a node's default track.
+bool Unset(const LinearTrack<Point3>& read, const LinearTrack<Point3>& none) {
+  Interval ignored = FOREVER;
+  const Point3 a = read.Eval(0, ignored), b = none.Eval(0, ignored);
+  return read.NumKeys() == 0 && std::memcmp(&a, &b, sizeof(Point3)) == 0;
 }
 
 IOResult ReadTrack(ILoad* iload, LinearTrack<Point3>& track) {
@@ -242,9 +251,19 @@ bool INode::SetMtl(Mtl* m) {
 }
 
 
+const INode::MoreTracks& INode::Tracks() const {
+  static const MoreTracks kNone;
+  return tracks_ ? *tracks_ : kNone;
+}
+
+INode::MoreTracks& INode::OwnTracks() {
+  if (!tracks_) tracks_ = std::make_unique<MoreTracks>();
+  return *tracks_;
+}
+
 Matrix3 INode::ComposeLocal(TimeValue t, Interval& valid) {
-  const Point3 scale = scale_.Eval(t, valid);
-  const Point3 rotation = rotation_.Eval(t, valid);
+  const Point3 scale = Tracks().scale.Eval(t, valid);
+  const Point3 rotation = Tracks().rotation.Eval(t, valid);
   const Point3 position = position_.Eval(t, valid);
   Matrix3 tm;
   tm.Scale(scale);
@@ -256,10 +275,10 @@ Matrix3 INode::ComposeLocal(TimeValue t, Interval& valid) {
 }
 
 Matrix3 INode::AimedTM(TimeValue t, const Matrix3& parentTM, Interval& valid) {
-  const Point3 scale = scale_.Eval(t, valid);
+  const Point3 scale = Tracks().scale.Eval(t, valid);
   const Point3 at = parentTM.PointTransform(position_.Eval(t, valid));
   Point3 x(1.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f), z(0.0f, 0.0f, 1.0f);
-  LookAtAxes(at, target_.Eval(t, valid), x, y, z);
+  LookAtAxes(at, Tracks().target.Eval(t, valid), x, y, z);
   return Matrix3(x * scale.x, y * scale.y, z * scale.z, at);
 }
 
@@ -268,7 +287,7 @@ bool INode::CanAim(TimeValue t) {
   Interval ignored = FOREVER;
   const Point3 at = GetNodeTM(t).GetTrans();
   Point3 x, y, z;
-  return LookAtAxes(at, target_.Eval(t, ignored), x, y, z);
+  return LookAtAxes(at, Tracks().target.Eval(t, ignored), x, y, z);
 }
 
 Matrix3 INode::GetLocalTM(TimeValue t, Interval* valid) {
@@ -340,12 +359,12 @@ IOResult INode::Save(ISave* isave) {
   isave->EndChunk();
   if (r != IO_OK) return r;
   isave->BeginChunk(kNodeTransformChunk);
-  for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
+  for (const LinearTrack<Point3>* track : {&std::as_const(position_), &Tracks().rotation, &Tracks().scale})
     if (r == IO_OK) r = WriteTrack(isave, *track);
   isave->EndChunk();
   if (r == IO_OK && hasTarget_) {
     isave->BeginChunk(kNodeTargetChunk);
-    r = WriteTrack(isave, target_);
+    r = WriteTrack(isave, Tracks().target);
     isave->EndChunk();
   }
   if (r == IO_OK && wireColor_ != kDefaultWireColor) {
@@ -370,10 +389,17 @@ IOResult INode::Load(ILoad* iload) {
       primaryVis_ = (flags & kNoPrimaryVisBit) == 0;
       secondaryVis_ = (flags & kNoSecondaryVisBit) == 0;
     } else if (iload->CurChunkID() == kNodeTransformChunk) {
-      for (LinearTrack<Point3>* track : {&position_, &rotation_, &scale_})
-        if (ReadTrack(iload, *track) != IO_OK) return IO_ERROR;
+      // A rotation and scale as they read without tracks of their own make none.
+      LinearTrack<Point3> rotation, scale;
+      if (ReadTrack(iload, position_) != IO_OK || ReadTrack(iload, rotation) != IO_OK ||
+          ReadTrack(iload, scale) != IO_OK)
+        return IO_ERROR;
+      if (tracks_ || !Unset(rotation, Tracks().rotation) || !Unset(scale, Tracks().scale)) {
+        OwnTracks().rotation = std::move(rotation);
+        OwnTracks().scale = std::move(scale);
+      }
     } else if (iload->CurChunkID() == kNodeTargetChunk) {
-      if (ReadTrack(iload, target_) != IO_OK) return IO_ERROR;
+      if (ReadTrack(iload, OwnTracks().target) != IO_OK) return IO_ERROR;
       hasTarget_ = true;
     } else if (iload->CurChunkID() == kNodeWireColorChunk) {
       std::uint32_t rgb = 0;

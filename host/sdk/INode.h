@@ -68,17 +68,21 @@ class INode : public ReferenceTarget {
   void SetGroupOpen(BOOL on) { groupOpen_ = on != FALSE; }
 
   // The node's own transform, relative to its parent: scale, then rotation (Euler angles in radians about x, then
-  // y, then z), then position; each a constant or linear keys.
+  // y, then z), then position; each a constant or linear keys. Most nodes are only placed: their rotation, scale
+  // and target tracks are made when one of them is first asked for to be set (until then they read as no rotation,
+  // a scale of 1 and a target at the origin).
   LinearTrack<Point3>& PositionTrack() { return position_; }
-  LinearTrack<Point3>& RotationTrack() { return rotation_; }
-  LinearTrack<Point3>& ScaleTrack() { return scale_; }
+  LinearTrack<Point3>& RotationTrack() { return OwnTracks().rotation; }
+  LinearTrack<Point3>& ScaleTrack() { return OwnTracks().scale; }
   // A node with a target looks at it at every time: a point in world space, a constant or linear keys. Its -z axis
   // points at the target, its x axis stays level and its y axis leans up (+z of the world; looking straight up or
   // down, +y of the world takes its place). Its rotation track is not used, nor do its parents' rotations turn it;
   // its position (carried by its parents) and scale apply as ever.
   bool HasTarget() const { return hasTarget_; }
   void SetHasTarget(bool on) { hasTarget_ = on; }
-  LinearTrack<Point3>& TargetTrack() { return target_; }
+  LinearTrack<Point3>& TargetTrack() { return OwnTracks().target; }
+  // Whether the node's rotation, scale and target tracks have been made (the test hook of the above).
+  bool HasOwnTracks() const { return tracks_ != nullptr; }
   // False when the node has a target and stands on it at t, so that it has no direction to look in (its
   // transform then keeps the world's axes).
   bool CanAim(TimeValue t);
@@ -174,16 +178,16 @@ class INode : public ReferenceTarget {
   ReferenceTarget* objectRef_ = nullptr;
   ReferenceTarget* wsmRef_ = nullptr;
 
-  // A stage of the pipeline's result: its state, how long it holds, and whether the object is the cache's own
-  // (made by the pipeline) rather than the base object's.
+  // A stage of the pipeline's result: its state and how long it holds. Whether the object is the cache's own (made
+  // by the pipeline) rather than the base object's is kept beside it (osOwned_, WorldStage::owned).
   struct Stage {
     ObjectState os;
     Interval valid;
-    bool owned = false;
   };
   // The world-space stage also keeps what it moved the object by.
   struct WorldStage : Stage {
     Matrix3 tm;            // the transform the object was moved by
+    bool owned = false;
     bool inWorld = false;  // the object's vertices are in world space
   };
   void ClearStage(Stage& stage);
@@ -197,25 +201,34 @@ class INode : public ReferenceTarget {
   std::unique_ptr<WorldStage> wsStage_;
   static std::uint64_t NewPipelineVersion();
   std::uint64_t pipelineVersion_ = NewPipelineVersion();
+  LinearTrack<Point3> position_;
+  // The tracks most nodes leave as they are, made by their first use.
+  struct MoreTracks {
+    LinearTrack<Point3> rotation;
+    LinearTrack<Point3> scale{Point3(1.0f, 1.0f, 1.0f)};
+    LinearTrack<Point3> target;
+  };
+  std::unique_ptr<MoreTracks> tracks_;
+  // The node's tracks as they read: its own, or the defaults when it has none.
+  const MoreTracks& Tracks() const;
+  MoreTracks& OwnTracks();
+  INode* parent_ = nullptr;
+  std::vector<INode*> children_;
+  // The flags last, side by side: a scene may hold very many nodes.
+  ULONG gbufID_ = 0;
+  DWORD wireColor_ = kDefaultWireColor;
+  bool osOwned_ = false;  // the object-space stage's object is the cache's own
   bool evaluating_ = false;
   bool selected_ = false;
   bool hidden_ = false;
-  LinearTrack<Point3> position_;
-  LinearTrack<Point3> rotation_;
-  LinearTrack<Point3> scale_{Point3(1.0f, 1.0f, 1.0f)};
-  LinearTrack<Point3> target_;
   bool hasTarget_ = false;
   bool renderable_ = true;
   bool wantsAtmos_ = true;
   bool primaryVis_ = true;
   bool secondaryVis_ = true;
-  ULONG gbufID_ = 0;
-  DWORD wireColor_ = kDefaultWireColor;
   bool groupHead_ = false;
   bool groupMember_ = false;
   bool groupOpen_ = false;
-  INode* parent_ = nullptr;
-  std::vector<INode*> children_;
 };
 
 constexpr Class_ID NODE_CLASS_ID(0x00000001, 0x00000000);

@@ -101,16 +101,24 @@ class TableRestore : public RestoreObj {
 };
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
-  return desc ? new IParamBlock2(desc, owner) : nullptr;
+  return desc ? IParamBlock2::Make(desc, owner) : nullptr;
+}
+
+IParamBlock2* IParamBlock2::Make(ParamBlockDesc2* desc, ReferenceMaker* owner) {
+  return new (SlotRoom{static_cast<std::size_t>(desc->Count())}) IParamBlock2(desc, owner);
 }
 
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
-    : desc_(desc), owner_(owner ? owner->GetHandle() : 0) {
-  slots_.reserve(static_cast<size_t>(desc_->Count()));
-  for (int i = 0; i < desc_->Count(); ++i) slots_.push_back(DefaultSlot(*desc_->GetParamDefByIndex(i)));
+    : desc_(desc),
+      owner_(owner ? owner->GetHandle() : 0),
+      slots_(reinterpret_cast<SharedSlot*>(reinterpret_cast<char*>(this) + SlotsAt())) {
+  // Each slot is counted as it is made, so that the destructor ends exactly those made should one fail.
+  for (int i = 0; i < desc_->Count(); ++i, ++numSlots_) new (&slots_[i]) SharedSlot(DefaultSlot(*desc_->GetParamDefByIndex(i)));
 }
 
-IParamBlock2::~IParamBlock2() = default;
+IParamBlock2::~IParamBlock2() {
+  for (std::uint32_t i = 0; i < numSlots_; ++i) slots_[i].~SharedSlot();
+}
 
 SClass_ID IParamBlock2::SuperClassID() { return PARAMETER_BLOCK2_CLASS_ID; }
 Class_ID IParamBlock2::ClassID() { return kParamBlock2ClassID; }
@@ -215,7 +223,7 @@ void IParamBlock2::RememberWritten(const ParamDef& d, const SharedSlot& slot) {
 
 const IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) const {
   int i = desc_->IDtoIndex(id);
-  return i >= 0 && i < static_cast<int>(slots_.size()) ? slots_[static_cast<size_t>(i)].get() : nullptr;
+  return i >= 0 && i < static_cast<int>(numSlots_) ? slots_[static_cast<size_t>(i)].get() : nullptr;
 }
 
 IParamBlock2::Slot& IParamBlock2::OwnSlotAt(size_t index) {
@@ -227,7 +235,7 @@ IParamBlock2::Slot& IParamBlock2::OwnSlotAt(size_t index) {
 
 IParamBlock2::Slot* IParamBlock2::OwnSlot(ParamID id) {
   int i = desc_->IDtoIndex(id);
-  return i >= 0 && i < static_cast<int>(slots_.size()) ? &OwnSlotAt(static_cast<size_t>(i)) : nullptr;
+  return i >= 0 && i < static_cast<int>(numSlots_) ? &OwnSlotAt(static_cast<size_t>(i)) : nullptr;
 }
 
 const IParamBlock2::Entry* IParamBlock2::ReadEntry(ParamID id, int tabIndex) const {
@@ -258,7 +266,8 @@ void IParamBlock2::TellChange(ParamID id, int tabIndex, bool structure) {
   // Open rollouts show the new value (all of them for id -1); a map may go while another one updates, so each is
   // looked up again.
   std::vector<MapID> ids;
-  for (const auto& entry : maps_) ids.push_back(entry.first);
+  if (maps_)
+    for (const auto& entry : *maps_) ids.push_back(entry.first);
   for (MapID mapId : ids) {
     if (IParamMap2* map = GetMap(mapId)) {
       if (structure) {
@@ -806,26 +815,29 @@ RefResult IParamBlock2::NotifyRefChanged(const Interval&, RefTargetHandle hTarge
 // ---- maps and cloning ----
 
 IParamMap2* IParamBlock2::GetMap(MapID mapId) const {
-  for (const auto& [id, map] : maps_) {
+  if (!maps_) return nullptr;
+  for (const auto& [id, map] : *maps_) {
     if (id == mapId) return map;
   }
   return nullptr;
 }
 
 void IParamBlock2::SetMap(IParamMap2* map, MapID mapId) {
-  for (auto& entry : maps_) {
+  if (!maps_) maps_ = std::make_unique<std::vector<std::pair<MapID, IParamMap2*>>>();
+  for (auto& entry : *maps_) {
     if (entry.first == mapId) {
       entry.second = map;
       return;
     }
   }
-  maps_.emplace_back(mapId, map);
+  maps_->emplace_back(mapId, map);
 }
 
 RefTargetHandle IParamBlock2::Clone(RemapDir& remap) {
-  auto* copy = new IParamBlock2(desc_, nullptr);
-  copy->slots_ = slots_;  // shared until either block changes a parameter
-  for (size_t i = 0; i < copy->slots_.size(); ++i) {
+  IParamBlock2* copy = Make(desc_, nullptr);
+  for (std::uint32_t i = 0; i < numSlots_ && i < copy->numSlots_; ++i)
+    copy->slots_[i] = slots_[i];  // shared until either block changes a parameter
+  for (size_t i = 0; i < copy->numSlots_; ++i) {
     const auto& entries = copy->slots_[i]->entries;
     if (std::none_of(entries.begin(), entries.end(), [](const Entry& e) { return e.ref != nullptr; })) continue;
     for (auto& e : copy->OwnSlotAt(i).entries) e.ref = nullptr;

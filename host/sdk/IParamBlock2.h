@@ -18,6 +18,9 @@
 //
 // Every call checks its id, table index and value type, and answers FALSE / 0 / null when they do not fit.
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,8 +39,12 @@ using MapID = int;
 
 class IParamBlock2 : public ReferenceTarget {
  public:
-  IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
+  // Made by CreateParameterBlock2 (and Clone) alone: a block keeps its parameters' slots right after itself, in
+  // the same allocation, as many as its descriptor has parameters.
+  IParamBlock2(const IParamBlock2&) = delete;
+  IParamBlock2& operator=(const IParamBlock2&) = delete;
   ~IParamBlock2() override;
+  static void operator delete(void* p) { ::operator delete(p); }
 
   ParamBlockDesc2* GetDesc() { return desc_; }
   void ReleaseDesc() {}  // descriptors are static: nothing to release
@@ -176,6 +183,20 @@ class IParamBlock2 : public ReferenceTarget {
   // takes a copy of its own the first time it changes the parameter (OwnSlot). Most parameters of most blocks
   // never change, so a block costs little more than its table of pointers.
   using SharedSlot = std::shared_ptr<Slot>;
+  // The room a block is made with for its slots.
+  struct SlotRoom {
+    std::size_t count;
+  };
+  friend IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
+  IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);
+  static IParamBlock2* Make(ParamBlockDesc2* desc, ReferenceMaker* owner);
+  static constexpr std::size_t SlotsAt() {
+    return (sizeof(IParamBlock2) + alignof(SharedSlot) - 1) / alignof(SharedSlot) * alignof(SharedSlot);
+  }
+  static void* operator new(std::size_t size, SlotRoom room) {
+    return ::operator new(std::max(size, SlotsAt()) + room.count * sizeof(SharedSlot));
+  }
+  static void operator delete(void* p, SlotRoom) { ::operator delete(p); }
   // The storage of the descriptor's current default of d, shared; made again when the default has changed.
   static SharedSlot DefaultSlot(const ParamDef& d);
   // The storage of a plain value equal to v that was written last to parameter d (of any block), to share; null
@@ -204,13 +225,15 @@ class IParamBlock2 : public ReferenceTarget {
 
   ParamBlockDesc2* desc_;
   AnimHandle owner_;  // by handle: a block shared with another maker may outlive its owner
-  std::vector<SharedSlot> slots_;  // by descriptor index; never null
-  ParamID lastNotifyId_ = -1;
+  SharedSlot* slots_;  // by descriptor index, numSlots_ of them after the block itself; never null
+  std::uint32_t numSlots_ = 0;
   int lastNotifyTab_ = -1;
   int quiet_ = 0;                // BeginQuiet nesting
+  ParamID lastNotifyId_ = -1;
   bool quietChanged_ = false;    // a change was held back while quiet
   bool quietStructure_ = false;  // ... and a table's length changed
-  std::vector<std::pair<MapID, IParamMap2*>> maps_;
+  // The rollouts that show the block (made by the first: most blocks are never shown).
+  std::unique_ptr<std::vector<std::pair<MapID, IParamMap2*>>> maps_;
 };
 
 // A new block of the descriptor for owner, with every parameter at its default.

@@ -111,11 +111,15 @@ void INode::InvalidateTM() {
 
 void INode::ClearStage(Stage& stage) {
   Object* obj = stage.os.obj;
-  const bool owned = stage.owned;
-  if (wsStage_ && &stage == wsStage_.get())
+  bool owned;
+  if (wsStage_ && &stage == wsStage_.get()) {
+    owned = wsStage_->owned;
     *wsStage_ = WorldStage();
-  else
+  } else {
+    owned = osOwned_;
     stage = Stage();
+    osOwned_ = false;
+  }
   if (owned && obj) {
     obj->UnlockObject();
     Release(obj, nullptr);
@@ -169,7 +173,7 @@ void INode::EvalObjectSpace(TimeValue t) {
     for (int i = s->NumModifiers() - 1; i >= 0; --i) ApplyModifier(t, s->GetModifier(i), s->GetModContext(i), os, this);
   }
   osStage_.os = os;
-  osStage_.owned = os.obj && !os.obj->IsObjectLocked();
+  osOwned_ = os.obj && !os.obj->IsObjectLocked();
   osStage_.valid = os.obj ? os.obj->ObjectValidity(t) : Interval(t, t);
   if (!osStage_.valid.InInterval(t)) osStage_.valid = Interval(t, t);
   // Later stages must copy it before changing it.

@@ -45,8 +45,8 @@ bool RenderInstance::Update(const Matrix3& worldToCam, const std::function<bool(
 void RenderInstance::Underive() {
   meshDerived_ = false;
   meshData_.reset();
-  camVerts_.clear();
-  placed_ = {};
+  numVerts_ = 0;
+  placed_ = nullptr;
   view_.reset();
   obBox.Init();
 }
@@ -109,24 +109,29 @@ void RenderInstance::DeriveView(const Matrix3& worldToCam, const RenderInstance*
   normalObjToCam = NormalTransform(objToCam, &det);
   SetFlag(kNegParity, det < 0.0f);
 
-  camVerts_.clear();
-  placed_ = {};
+  numVerts_ = 0;
+  placed_ = nullptr;
   view_.reset();
   center = objToCam.GetTrans();
   radius = radsq = 0.0f;
   if (!mesh) return;
 
-  camVerts_.resize(static_cast<std::size_t>(mesh->getNumVerts()));
   const std::span<const Point3> verts = mesh->verts();
+  if (verts.size() > vertsRoom_) {
+    ownVerts_ = std::make_unique<Point3[]>(verts.size());
+    vertsRoom_ = static_cast<std::uint32_t>(verts.size());
+  }
+  numVerts_ = static_cast<std::uint32_t>(verts.size());
+  Point3* camVerts = ownVerts_.get();
   Box3 camBox;
   for (std::size_t i = 0; i < verts.size(); ++i) {
-    camVerts_[i] = objToCam.PointTransform(verts[i]);
-    camBox += camVerts_[i];
+    camVerts[i] = objToCam.PointTransform(verts[i]);
+    camBox += camVerts[i];
   }
   // The sphere about the centre of the vertices' box: not the smallest, but close, and it holds every vertex.
   if (!camBox.IsEmpty()) {
     center = camBox.Center();
-    for (const Point3& p : camVerts_) radsq = std::max(radsq, LengthSquared(p - center));
+    for (const Point3& p : CamVerts()) radsq = std::max(radsq, LengthSquared(p - center));
     radius = std::sqrt(radsq);
   }
 
@@ -160,8 +165,9 @@ bool RenderInstance::PlaceCamVerts(std::span<Point3> place) {
   if (place.size() != verts.size()) return false;
   if (place.data() == verts.data()) return true;
   std::copy(verts.begin(), verts.end(), place.begin());
-  placed_ = place;
-  std::vector<Point3>().swap(camVerts_);
+  placed_ = place.data();
+  ownVerts_.reset();
+  vertsRoom_ = 0;
   return true;
 }
 

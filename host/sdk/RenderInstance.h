@@ -21,6 +21,7 @@
 //
 // Index arguments are checked: outside the mesh they give a zero vector.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -91,7 +92,7 @@ class RenderInstance {
   // Vertex i in camera space.
   Point3 GetCamVert(int i) const;
   // All of them, for loops that read every vertex.
-  std::span<const Point3> CamVerts() const { return placed_.empty() ? std::span<const Point3>(camVerts_) : placed_; }
+  std::span<const Point3> CamVerts() const { return {placed_ ? placed_ : ownVerts_.get(), numVerts_}; }
   // Moves the camera-space vertices into place (exactly NumVerts() of them) in storage the caller holds, such as
   // one buffer for every instance of a frame: the instance lets its own copy go and reads them there from now on. The
   // next derivation (Update, or UpdateView when the view changed) writes the instance's own storage again and leaves
@@ -136,7 +137,11 @@ class RenderInstance {
 
   bool meshDerived_ = false;
   std::shared_ptr<const MeshData> meshData_;  // null before the first Update and without a mesh
-  std::vector<Point3> camVerts_;
-  std::span<const Point3> placed_;  // where the vertices are, when PlaceCamVerts put them in the caller's storage
+  // The camera-space vertices, numVerts_ of them: the instance's own (room for vertsRoom_), or where PlaceCamVerts
+  // put them in the caller's storage (placed_, the instance's own then freed).
+  std::unique_ptr<Point3[]> ownVerts_;
+  const Point3* placed_ = nullptr;
+  std::uint32_t numVerts_ = 0;
+  std::uint32_t vertsRoom_ = 0;
   std::shared_ptr<const ViewNormals> view_;  // null without mesh data
 };

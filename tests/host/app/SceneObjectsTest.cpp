@@ -9,10 +9,13 @@
 
 #include "host/app/HostClasses.h"
 #include "host/app/ObjMeshObject.h"
+#include "host/app/PrimitiveObject.h"
 #include "host/app/Scene.h"
 #include "host/app/SceneDescription.h"
 #include "host/sdk/ChunkIO.h"
+#include "host/sdk/Hold.h"
 #include "host/sdk/INode.h"
+#include "host/sdk/IParamBlock2.h"
 #include "tests/host/sdk/TestFiles.h"
 
 namespace {
@@ -177,6 +180,72 @@ TEST_F(SceneObjectsTest, SceneObjectsSurviveTheSceneFile) {
   EXPECT_EQ(ls.type, LightState::kOmni);
   EXPECT_FLOAT_EQ(ls.intensity, 0.25f);
   EXPECT_FALSE(ls.on);
+}
+
+// A primitive's sizes and counts live in its parameter block (kept with the block itself) and its kind comes from
+// its class: both must survive the scene file, a clone and an undo, for each of the five kinds.
+TEST_F(SceneObjectsTest, PrimitivesKeepTheirKindAndValuesThroughTheSceneFileACloneAndUndo) {
+  struct Case {
+    const char* cls;
+    PrimitiveObject::Kind kind;
+    const char* param;  // a size, set to 7, and a count set to 5 where the kind has one
+    const char* count;
+  };
+  const Case cases[] = {{"Plane", PrimitiveObject::kPlane, "length", "widthSegs"},
+                        {"Box", PrimitiveObject::kBox, "height", nullptr},
+                        {"Sphere", PrimitiveObject::kSphere, "radius", "segments"},
+                        {"Torus", PrimitiveObject::kTorus, "radius2", "sides"},
+                        {"Cylinder", PrimitiveObject::kCylinder, "height", "heightSegs"}};
+  std::string json = R"({"nodes": [)";
+  for (const Case& c : cases) {
+    json += std::string(&c == cases ? "" : ", ") + R"({"name": ")" + c.cls + R"(", "object": {"class": ")" + c.cls +
+            R"(", "params": {")" + c.param + R"(": 7)" + (c.count ? std::string(R"(, ")") + c.count + R"(": 5)" : "") +
+            "}}}";
+  }
+  json += "]}";
+  std::string error;
+  ASSERT_TRUE(LoadSceneDescriptionText(json, "scene.json", "", directory, scene, settings, &error)) << error;
+  MemorySink sink;
+  ASSERT_TRUE(scene.Save(sink, &error)) << error;
+  Scene reopened(directory);
+  MemorySource source(sink.Bytes());
+  ASSERT_TRUE(reopened.Open(source, &error)) << error;
+  ASSERT_EQ(reopened.RootNode()->NumberOfChildren(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.cls);
+    auto* prim = dynamic_cast<PrimitiveObject*>(reopened.RootNode()->GetChildNode(i)->GetObjectRef());
+    ASSERT_NE(prim, nullptr);
+    IParamBlock2* pb = prim->GetParamBlock(0);
+    ASSERT_NE(pb, nullptr);
+    const ParamID size = pb->GetDesc()->FindParamByName(c.param)->id;
+    const ParamID count = c.count ? pb->GetDesc()->FindParamByName(c.count)->id : -1;
+    auto expect = [&](PrimitiveObject* obj, float want) {
+      EXPECT_EQ(obj->GetKind(), c.kind);
+      EXPECT_EQ(obj->GetParamBlock(0)->GetFloat(size), want);
+      if (count >= 0) {
+        EXPECT_EQ(obj->GetParamBlock(0)->GetInt(count), 5);
+      }
+      Mesh mesh;
+      Interval valid = FOREVER;
+      EXPECT_TRUE(obj->EvalMesh(0, mesh, valid, &error)) << error;
+    };
+    expect(prim, 7.0f);
+
+    DefaultRemapDir remap;
+    auto* copy = dynamic_cast<PrimitiveObject*>(remap.CloneRef(prim));
+    ASSERT_NE(copy, nullptr);
+    expect(copy, 7.0f);
+
+    theHold.Begin();
+    pb->SetValue(size, 0, 9.0f);
+    theHold.Accept("size");
+    expect(prim, 9.0f);
+    expect(copy, 7.0f);  // the copy's values are its own
+    ASSERT_TRUE(theHold.Undo());
+    expect(prim, 7.0f);
+    copy->DeleteThis();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "host/sdk/ChunkIO.h"
 #include "host/sdk/INode.h"
@@ -190,6 +192,62 @@ TEST(NodeTransform, TheTargetIsSavedWithTheNodeAndOnlyWhenThereIsOne) {
     EXPECT_EQ(loaded.HasTarget(), bytes == &aimedBytes);
     EXPECT_EQ(save(loaded), *bytes);  // the same bytes again
   }
+}
+
+// A node keeps its rotation, scale and target tracks apart, made by their first use. Whatever was set (a zero's
+// sign included) must read back, and come back from the saved node, and a node saved without them must load
+// without them. A zero rotation of negative zeros is not the default: its sines keep their sign.
+TEST(NodeTransform, TracksBeyondThePositionAreMadeByTheirFirstUseAndReadBackAfterSaveAndLoad) {
+  auto save = [](INode& node) {
+    ChunkWriter writer;
+    EXPECT_EQ(node.Save(&writer), IO_OK);
+    return writer.Bytes();
+  };
+  struct Case {
+    const char* what;
+    void (*set)(INode&);
+    bool madeByLoad;  // the loaded node needs tracks of its own
+  };
+  const Case cases[] = {
+      {"position only", [](INode& n) { n.PositionTrack().SetValue(Point3(1, 2, 3)); }, false},
+      {"a rotation", [](INode& n) { n.RotationTrack().SetValue(Point3(0, 0, kHalfPi)); }, true},
+      {"negative zeros", [](INode& n) { n.RotationTrack().SetValue(Point3(-0.0f, -0.0f, -0.0f)); }, true},
+      {"the default rotation set", [](INode& n) { n.RotationTrack().SetValue(Point3(0, 0, 0)); }, false},
+      {"a keyed scale", [](INode& n) {
+         n.ScaleTrack().SetKey(0, Point3(1, 1, 1));
+         n.ScaleTrack().SetKey(kFrame, Point3(2, 2, 2));
+       }, true},
+      {"a target", [](INode& n) {
+         n.TargetTrack().SetValue(Point3(0, 5, 0));
+         n.SetHasTarget(true);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    INode node;
+    EXPECT_FALSE(node.HasOwnTracks());
+    c.set(node);
+    const Matrix3 tm = node.GetNodeTM(kFrame / 2);
+    const std::vector<std::uint8_t> bytes = save(node);
+    MemorySource source(bytes.data(), bytes.size());
+    ChunkReader reader(source);
+    INode loaded;
+    ASSERT_EQ(loaded.Load(&reader), IO_OK);
+    EXPECT_EQ(loaded.HasOwnTracks(), c.madeByLoad);
+    EXPECT_EQ(save(loaded), bytes);
+    const Matrix3 back = loaded.GetNodeTM(kFrame / 2);
+    for (int row = 0; row < 4; ++row) {
+      const Point3 a = back.GetRow(row), b = tm.GetRow(row);
+      EXPECT_EQ(std::memcmp(&a, &b, sizeof(Point3)), 0) << "row " << row;
+    }
+  }
+  // Reading the transform of a node without its own tracks makes none.
+  INode plain;
+  plain.PositionTrack().SetKey(0, Point3(1, 0, 0));
+  plain.PositionTrack().SetKey(kFrame, Point3(3, 0, 0));
+  ExpectPoint(plain.GetNodeTM(kFrame / 2).GetTrans(), Point3(2, 0, 0));
+  EXPECT_TRUE(plain.CanAim(0));
+  EXPECT_FALSE(plain.HasOwnTracks());
 }
 
 }  // namespace
