@@ -138,6 +138,8 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t ins
   const std::span<const Point2> polygons = obj->ClippedPolygons();
   const std::span<const std::int32_t> starts = obj->PolygonStarts();
   if (flags.empty() || normals.empty() || polygons.empty() || starts.empty()) return false;
+  // The first corner from the copy of the corners where the object has one (its vertices lie anywhere).
+  const FaceCorners* copy = obj->FaceCornersCopy().empty() ? nullptr : obj->FaceCornersCopy().data();
   for (; faces != 0; faces &= faces - 1) {
     const int k = std::countr_zero(faces);
     const std::size_t f = static_cast<std::size_t>(bucket.firstFace + k);
@@ -149,7 +151,7 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t ins
         continue;
     }
     const Point3& n = normals[f];
-    const Point3& v0 = obj->Instance()->CamVerts()[obj->Instance()->mesh->faces()[f].v[0]];
+    const Point3& v0 = copy ? copy[f].cam[0] : obj->Instance()->CamVerts()[obj->Instance()->mesh->faces()[f].v[0]];
     if (visit(BucketFace{static_cast<int>(f), fl, n, DotProd(n, v0), v0})) return true;
   }
   return false;
