@@ -357,77 +357,81 @@ bool LineSceneObject::ComputeFaceFlags(Point3* normals, const CheckAbortCallback
   // anyway, in face order. Without memory for it the passes read the vertices.
   faceCorners_.Reset();
   if (scene_->KeepsFaceOrder(*instance_->mesh)) faceCorners_.Allocate(faces.size());
-  FaceCorners* cornersOut = faceCorners_.data();
-  return ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) {
-      if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
-      const Face& face = faces[f];
-      const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
-      // A face whose index lies outside the vertices has no geometry to read.
-      const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
-      const Point3& a = inRange ? cv[i0] : origin;
-      const Point3& b = inRange ? cv[i1] : origin;
-      const Point3& c = inRange ? cv[i2] : origin;
-      const Cross3 n(a, b, c);
-      if (normals) normals[f] = n.Unit(normalSign);
+  // The loop is made twice, with and without the copy, so that a mesh without one pays no test for it.
+  auto classify = [&](auto withCopy) {
+    FaceCorners* cornersOut = faceCorners_.data();
+    return ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f < end; ++f) {
+        if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
+        const Face& face = faces[f];
+        const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
+        // A face whose index lies outside the vertices has no geometry to read.
+        const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
+        const Point3& a = inRange ? cv[i0] : origin;
+        const Point3& b = inRange ? cv[i1] : origin;
+        const Point3& c = inRange ? cv[i2] : origin;
+        const Cross3 n(a, b, c);
+        if (normals) normals[f] = n.Unit(normalSign);
 
-      std::uint8_t& out = flagOut[f];
-      out = FF_CULLED;
-      if (!inRange) continue;
-      if (i0 == i1 || i1 == i2 || i0 == i2) continue;
-      const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
-      if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
-      if (a == b || b == c || a == c) continue;
-      std::uint8_t flags = forced ? FF_TWO_SIDED : 0;
-      if (ids == 1)
-        flags |= idFlag[0];
-      else if (ids > 1)
-        flags |= idFlag[face.matID % static_cast<unsigned>(ids)];
-      const Point2& p0 = proj[i0];
-      const Point2& p1 = proj[i1];
-      const Point2& p2 = proj[i2];
-      bool back;
-      if (parallel) {
-        const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
-        const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
-        back = screenMirrors ? lhs >= rhs : lhs <= rhs;
-      } else {
-        back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
-      }
-      if (negParity_) back = !back;
-      if (back) {
-        if (!(flags & FF_TWO_SIDED)) continue;
-        flags |= FF_BACK;
-      }
-      if (parallel || nearCount == 0) {
-        const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
-        const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
-                              std::sqrt(LengthSquared(e[2]))};
-        bool sliver = false;
-        for (int j = 0; j < 3 && !sliver; ++j) {
-          const int k = (j + 1) % 3;
-          sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+        std::uint8_t& out = flagOut[f];
+        out = FF_CULLED;
+        if (!inRange) continue;
+        if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+        const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
+        if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
+        if (a == b || b == c || a == c) continue;
+        std::uint8_t flags = forced ? FF_TWO_SIDED : 0;
+        if (ids == 1)
+          flags |= idFlag[0];
+        else if (ids > 1)
+          flags |= idFlag[face.matID % static_cast<unsigned>(ids)];
+        const Point2& p0 = proj[i0];
+        const Point2& p1 = proj[i1];
+        const Point2& p2 = proj[i2];
+        bool back;
+        if (parallel) {
+          const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
+          const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
+          back = screenMirrors ? lhs >= rhs : lhs <= rhs;
+        } else {
+          back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
         }
-        if (sliver) continue;
+        if (negParity_) back = !back;
+        if (back) {
+          if (!(flags & FF_TWO_SIDED)) continue;
+          flags |= FF_BACK;
+        }
+        if (parallel || nearCount == 0) {
+          const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
+          const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
+                                std::sqrt(LengthSquared(e[2]))};
+          bool sliver = false;
+          for (int j = 0; j < 3 && !sliver; ++j) {
+            const int k = (j + 1) % 3;
+            sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+          }
+          if (sliver) continue;
+        }
+        flags |= static_cast<std::uint8_t>(nearCount);
+        // Point2::Equals, inline: it runs for every live face.
+        auto near = [](const Point2& p, const Point2& q) {
+          return std::fabs(p.x - q.x) <= 1e-6f && std::fabs(p.y - q.y) <= 1e-6f;
+        };
+        if (near(p0, p1) || near(p1, p2) || near(p0, p2)) flags |= FF_NO_MASKING;
+        out = flags;
+        if constexpr (withCopy()) {
+          FaceCorners& corners = cornersOut[f];
+          corners.cam[0] = a;
+          corners.cam[1] = b;
+          corners.cam[2] = c;
+          corners.screen[0] = p0;
+          corners.screen[1] = p1;
+          corners.screen[2] = p2;
+        }
       }
-      flags |= static_cast<std::uint8_t>(nearCount);
-      // Point2::Equals, inline: it runs for every live face.
-      auto near = [](const Point2& p, const Point2& q) {
-        return std::fabs(p.x - q.x) <= 1e-6f && std::fabs(p.y - q.y) <= 1e-6f;
-      };
-      if (near(p0, p1) || near(p1, p2) || near(p0, p2)) flags |= FF_NO_MASKING;
-      out = flags;
-      if (cornersOut) {
-        FaceCorners& corners = cornersOut[f];
-        corners.cam[0] = a;
-        corners.cam[1] = b;
-        corners.cam[2] = c;
-        corners.screen[0] = p0;
-        corners.screen[1] = p1;
-        corners.screen[2] = p2;
-      }
-    }
-  });
+    });
+  };
+  return faceCorners_.empty() ? classify(std::false_type()) : classify(std::true_type());
 }
 
 bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
