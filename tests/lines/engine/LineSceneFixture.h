@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,30 @@ inline std::string FlagNames(std::uint8_t f) {
   if (f & FF_NONE_MASK_TARGETS) s += " noneMask";
   if (f & FF_HIDDEN_MASK_TARGETS) s += " hiddenMask";
   return s;
+}
+
+// mesh with its vertices and its faces in random order, as scanned and converted meshes come.
+inline Mesh Shuffled(const Mesh& mesh, unsigned seed) {
+  std::mt19937 gen(seed);
+  auto shuffle = [&gen](std::vector<int>& v) {
+    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[gen() % i]);
+  };
+  std::vector<int> newVert(static_cast<std::size_t>(mesh.getNumVerts())),
+      faceAt(static_cast<std::size_t>(mesh.getNumFaces()));
+  std::iota(newVert.begin(), newVert.end(), 0);
+  std::iota(faceAt.begin(), faceAt.end(), 0);
+  shuffle(newVert);
+  shuffle(faceAt);
+  Mesh m;
+  m.setNumVerts(mesh.getNumVerts());
+  for (int v = 0; v < mesh.getNumVerts(); ++v) m.setVert(newVert[static_cast<std::size_t>(v)], mesh.getVert(v));
+  m.setNumFaces(mesh.getNumFaces());
+  for (int f = 0; f < mesh.getNumFaces(); ++f) {
+    Face face = mesh.getFace(faceAt[static_cast<std::size_t>(f)]);
+    for (DWORD& v : face.v) v = static_cast<DWORD>(newVert[v]);
+    m.setFace(f, face);
+  }
+  return m;
 }
 
 }  // namespace scenetest

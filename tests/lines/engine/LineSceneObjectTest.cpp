@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,36 +20,13 @@ using scenetest::At;
 using scenetest::FlagNames;
 using scenetest::Frame;
 using scenetest::Radians;
+using scenetest::Shuffled;
 using scenetest::Triangles;
 using scenetest::TwoSidedMtl;
 
 Mesh Sphere(float radius, int segments) {
   Mesh m;
   BuildSphereMesh(m, radius, segments);
-  return m;
-}
-
-// mesh with its vertices and its faces in random order, as scanned and converted meshes come.
-Mesh Shuffled(const Mesh& mesh, unsigned seed) {
-  std::mt19937 gen(seed);
-  auto shuffle = [&gen](std::vector<int>& v) {
-    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[gen() % i]);
-  };
-  std::vector<int> newVert(static_cast<std::size_t>(mesh.getNumVerts())),
-      faceAt(static_cast<std::size_t>(mesh.getNumFaces()));
-  std::iota(newVert.begin(), newVert.end(), 0);
-  std::iota(faceAt.begin(), faceAt.end(), 0);
-  shuffle(newVert);
-  shuffle(faceAt);
-  Mesh m;
-  m.setNumVerts(mesh.getNumVerts());
-  for (int v = 0; v < mesh.getNumVerts(); ++v) m.setVert(newVert[static_cast<std::size_t>(v)], mesh.getVert(v));
-  m.setNumFaces(mesh.getNumFaces());
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    Face face = mesh.getFace(faceAt[static_cast<std::size_t>(f)]);
-    for (DWORD& v : face.v) v = static_cast<DWORD>(newVert[v]);
-    m.setFace(f, face);
-  }
   return m;
 }
 
