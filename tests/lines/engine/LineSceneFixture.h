@@ -151,28 +151,30 @@ inline std::string FlagNames(std::uint8_t f) {
   return s;
 }
 
-// mesh with its vertices and its faces in random order, as scanned and converted meshes come.
+// The mesh with its faces and vertices in a fixed random order, as scanned and converted meshes come.
 inline Mesh Shuffled(const Mesh& mesh, unsigned seed) {
   std::mt19937 gen(seed);
-  auto shuffle = [&gen](std::vector<int>& v) {
-    for (std::size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[gen() % i]);
+  auto order = [&gen](int n) {
+    std::vector<int> o(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) o[static_cast<std::size_t>(i)] = i;
+    for (int i = n - 1; i > 0; --i) std::swap(o[static_cast<std::size_t>(i)], o[gen() % static_cast<unsigned>(i + 1)]);
+    return o;
   };
-  std::vector<int> newVert(static_cast<std::size_t>(mesh.getNumVerts())),
-      faceAt(static_cast<std::size_t>(mesh.getNumFaces()));
-  std::iota(newVert.begin(), newVert.end(), 0);
-  std::iota(faceAt.begin(), faceAt.end(), 0);
-  shuffle(newVert);
-  shuffle(faceAt);
-  Mesh m;
-  m.setNumVerts(mesh.getNumVerts());
-  for (int v = 0; v < mesh.getNumVerts(); ++v) m.setVert(newVert[static_cast<std::size_t>(v)], mesh.getVert(v));
-  m.setNumFaces(mesh.getNumFaces());
-  for (int f = 0; f < mesh.getNumFaces(); ++f) {
-    Face face = mesh.getFace(faceAt[static_cast<std::size_t>(f)]);
-    for (DWORD& v : face.v) v = static_cast<DWORD>(newVert[v]);
-    m.setFace(f, face);
+  const std::vector<int> verts = order(mesh.getNumVerts()), faces = order(mesh.getNumFaces());
+  std::vector<DWORD> moved(verts.size());
+  Mesh out;
+  out.setNumVerts(mesh.getNumVerts());
+  out.setNumFaces(mesh.getNumFaces());
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    out.setVert(static_cast<int>(i), mesh.getVert(verts[i]));
+    moved[static_cast<std::size_t>(verts[i])] = static_cast<DWORD>(i);
   }
-  return m;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    Face face = mesh.getFace(faces[f]);
+    for (DWORD& v : face.v) v = moved[v];
+    out.setFace(static_cast<int>(f), face);
+  }
+  return out;
 }
 
 }  // namespace scenetest
