@@ -156,6 +156,9 @@ struct PairObject {
   float normalSign = 1.0f;          // makes them turn with the corners: (B - A) x (C - A)
   const Box3* faceBoxes = nullptr;
   const Point3* verts = nullptr;
+  // The copy of the live faces' corners of a mesh in no spatial order (LineSceneObject::FaceCornersCopy), else
+  // null. Only live faces are paired.
+  const FaceCorners* corners = nullptr;
   const std::vector<FaceBucket>* buckets = nullptr;
   const InstanceLinesetInfo* info = nullptr;
   const PartialRenderParamInstance* overrides = nullptr;
@@ -174,6 +177,7 @@ struct PairObject {
     normalSign = mirrored ? -1.0f : 1.0f;
     faceBoxes = o.FaceBoxes().data();
     verts = inst->CamVerts().data();
+    corners = o.FaceCornersCopy().empty() ? nullptr : o.FaceCornersCopy().data();
     buckets = &o.Buckets();
     index = o.Index();
     info = pass.infos ? pass.infos->Get(index) : nullptr;
@@ -183,6 +187,10 @@ struct PairObject {
   int LinesetOfFace(int f) const { return info ? info->LinesetOfMtlId(faces[f].matID) : -1; }
   Point3 Normal(int f) const { return normals[f] * normalSign; }
   void Corners(int f, Point3 out[3]) const {
+    if (corners) {
+      for (int k = 0; k < 3; ++k) out[k] = corners[f].cam[k];
+      return;
+    }
     for (int k = 0; k < 3; ++k) out[k] = verts[faces[f].v[k]];
   }
 };
@@ -956,67 +964,81 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
     const std::size_t stop = std::min(total, end * kClusterFaces);
     float* const lower[3] = {Of(kMinX), Of(kMinY), Of(kMinZ)};
     float* const upper[3] = {Of(kMaxX), Of(kMaxY), Of(kMaxZ)};
-    for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
-      // In a mesh without spatial order each face read here is far from the one before: its reads are asked for
-      // ahead, in three steps, each of which reads what the one before asked for (the face's place in taking, then
-      // its record, box and normal, then its corners).
-      if (i + 2 * kGatherAhead < stop) {
-        const std::size_t later = keys[i + 2 * kGatherAhead] & 0xFFFFFFFFu;
-        __builtin_prefetch(&taking[later]);
-        __builtin_prefetch(&bucketOfTaking[later]);
-      }
-      if (i + kGatherAhead < stop) {
-        const std::size_t later = taking[keys[i + kGatherAhead] & 0xFFFFFFFFu];
-        __builtin_prefetch(&o.faces[later]);
-        __builtin_prefetch(&o.faceBoxes[later]);
-        __builtin_prefetch(reinterpret_cast<const char*>(&o.faceBoxes[later] + 1) - 1);
-        __builtin_prefetch(&o.normals[later]);
-      }
-      if (i + kGatherAhead / 2 < stop) {
-        const Face& later = o.faces[taking[keys[i + kGatherAhead / 2] & 0xFFFFFFFFu]];
-        for (int k = 0; k < 3; ++k) __builtin_prefetch(&o.verts[later.v[k]]);
-      }
-      const std::size_t at = keys[i] & 0xFFFFFFFFu;
-      const int f = static_cast<int>(taking[at]);
-      faces[i] = f;
-      bucketOf[i] = bucketOfTaking[at];
-      const Box3& box = o.faceBoxes[f];
-      for (int k = 0; k < 3; ++k) {
-        lower[k][i] = box.pmin[k];
-        upper[k][i] = box.pmax[k];
-      }
-      PairFace& face = pairFaces[i];
-      Point3 corners[3];
-      o.Corners(f, corners);
-      const Point3 normal = o.Normal(f);
-      for (int k = 0; k < 3; ++k) {
-        face.x[k] = corners[k].x;
-        face.y[k] = corners[k].y;
-        face.z[k] = corners[k].z;
-      }
-      face.x[3] = normal.x;
-      face.y[3] = normal.y;
-      face.z[3] = normal.z;
+    // Made with and without the copy of the corners, so that a mesh without one pays no test for it.
+    auto gather = [&](auto withCopy) {
+      const FaceCorners* const copy = o.corners;
+      for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
+        // In a mesh without spatial order each face read here is far from the one before: its reads are asked for
+        // ahead, in three steps, each of which reads what the one before asked for (the face's place in taking, then
+        // its record, box and normal, then its corners; with a copy of the corners, that at the second step).
+        if (i + 2 * kGatherAhead < stop) {
+          const std::size_t later = keys[i + 2 * kGatherAhead] & 0xFFFFFFFFu;
+          __builtin_prefetch(&taking[later]);
+          __builtin_prefetch(&bucketOfTaking[later]);
+        }
+        if (i + kGatherAhead < stop) {
+          const std::size_t later = taking[keys[i + kGatherAhead] & 0xFFFFFFFFu];
+          __builtin_prefetch(&o.faces[later]);
+          __builtin_prefetch(&o.faceBoxes[later]);
+          __builtin_prefetch(reinterpret_cast<const char*>(&o.faceBoxes[later] + 1) - 1);
+          __builtin_prefetch(&o.normals[later]);
+          if constexpr (withCopy()) {
+            __builtin_prefetch(&copy[later]);
+            __builtin_prefetch(reinterpret_cast<const char*>(&copy[later] + 1) - 1);
+          }
+        }
+        if constexpr (!withCopy()) {
+          if (i + kGatherAhead / 2 < stop) {
+            const Face& later = o.faces[taking[keys[i + kGatherAhead / 2] & 0xFFFFFFFFu]];
+            for (int k = 0; k < 3; ++k) __builtin_prefetch(&o.verts[later.v[k]]);
+          }
+        }
+        const std::size_t at = keys[i] & 0xFFFFFFFFu;
+        const int f = static_cast<int>(taking[at]);
+        faces[i] = f;
+        bucketOf[i] = bucketOfTaking[at];
+        const Box3& box = o.faceBoxes[f];
+        for (int k = 0; k < 3; ++k) {
+          lower[k][i] = box.pmin[k];
+          upper[k][i] = box.pmax[k];
+        }
+        PairFace& face = pairFaces[i];
+        Point3 corners[3];
+        for (int k = 0; k < 3; ++k) corners[k] = withCopy() ? copy[f].cam[k] : o.verts[o.faces[f].v[k]];
+        const Point3 normal = o.Normal(f);
+        for (int k = 0; k < 3; ++k) {
+          face.x[k] = corners[k].x;
+          face.y[k] = corners[k].y;
+          face.z[k] = corners[k].z;
+        }
+        face.x[3] = normal.x;
+        face.y[3] = normal.y;
+        face.z[3] = normal.z;
 #if defined(__SSE2__)
-      {
-        // TouchReachOf(corners): _mm_max_ps(m, reach) is m > reach ? m : reach, so a magnitude that is not a number
-        // is passed over as there; the normal's lane counts as 0.
-        const __m128 magnitude = _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0));
-        __m128 reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.x), magnitude), _mm_setzero_ps());
-        reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.y), magnitude), reach);
-        reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.z), magnitude), reach);
-        reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(1, 0, 3, 2)));
-        reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(2, 3, 0, 1)));
-        face.reach = _mm_cvtss_f32(reach);
-      }
+        {
+          // TouchReachOf(corners): _mm_max_ps(m, reach) is m > reach ? m : reach, so a magnitude that is not a number
+          // is passed over as there; the normal's lane counts as 0.
+          const __m128 magnitude = _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0));
+          __m128 reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.x), magnitude), _mm_setzero_ps());
+          reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.y), magnitude), reach);
+          reach = _mm_max_ps(_mm_and_ps(_mm_load_ps(face.z), magnitude), reach);
+          reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(1, 0, 3, 2)));
+          reach = _mm_max_ps(reach, _mm_shuffle_ps(reach, reach, _MM_SHUFFLE(2, 3, 0, 1)));
+          face.reach = _mm_cvtss_f32(reach);
+        }
 #else
       face.reach = TouchReachOf(corners);
 #endif
-      face.scale = TouchScaleOf(normal);
-      face.v[0] = o.faces[f].v[0];
-      face.v[1] = o.faces[f].v[1];
-      thirdVertex[i] = o.faces[f].v[2];
-    }
+        face.scale = TouchScaleOf(normal);
+        face.v[0] = o.faces[f].v[0];
+        face.v[1] = o.faces[f].v[1];
+        thirdVertex[i] = o.faces[f].v[2];
+      }
+    };
+    if (o.corners)
+      gather(std::true_type());
+    else
+      gather(std::false_type());
     // The filling of the last cluster: boxes that meet nothing, so that nothing else of them is read.
     for (std::size_t i = stop; i < end * kClusterFaces; ++i)
       for (int field = 0; field < kBoxFields; ++field) Of(field)[i] = NAN;

@@ -249,6 +249,13 @@ void LineScene::ScanOverlappingBuckets(const FBox2& query, std::vector<const Fac
 
 // ---- face orders ----
 
+bool LineScene::KeepsFaceOrder(const Mesh& mesh) const {
+  const std::size_t faces = mesh.faces().size();
+  for (const std::unique_ptr<KeptFaceOrder>& kept : faceOrders_)
+    if (kept->mesh == &mesh && kept->faces == faces) return true;
+  return false;
+}
+
 LineScene::FaceOrder LineScene::SpatialFaceOrder(const Mesh& mesh) {
   const std::span<const Face> faces = mesh.faces();
   for (const std::unique_ptr<KeptFaceOrder>& kept : faceOrders_)

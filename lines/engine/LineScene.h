@@ -160,6 +160,9 @@ class LineScene {
     std::span<const std::uint32_t> place;  // per face, its place in order
   };
   FaceOrder SpatialFaceOrder(const Mesh& mesh);
+  // Whether an order of mesh's faces is kept for its present face count (SpatialFaceOrder was asked for it and
+  // the count has not changed since): a mesh whose faces come in no spatial order. Makes none.
+  bool KeepsFaceOrder(const Mesh& mesh) const;
 
  private:
   void ComputeDepthLimits(const RenderGlobalContext& rgc);

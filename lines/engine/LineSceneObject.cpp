@@ -127,6 +127,7 @@ void LineSceneObject::Release() {
   faceFlags_.Reset();
   projectedVerts_.Reset();
   faceNormals_.Reset();
+  faceCorners_.Reset();
   buckets_ = {};
   faceBoxes_.Reset();
   clippedPolygons_.Reset();
@@ -305,6 +306,7 @@ bool LineSceneObject::ClassifyFaces(const CheckAbortCallback* abort) {
   }
   if (done) return true;
   faceFlags_.Reset();
+  faceCorners_.Reset();
   if (normals) {
     faceNormals_.Reset();
     normalsTried_ = false;
@@ -351,67 +353,85 @@ bool LineSceneObject::ComputeFaceFlags(Point3* normals, const CheckAbortCallback
 
   std::uint8_t* flagOut = faceFlags_.data();
   const std::uint8_t* idFlag = idFlags.data();
-  return ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t f = begin; f < end; ++f) {
-      if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
-      const Face& face = faces[f];
-      const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
-      // A face whose index lies outside the vertices has no geometry to read.
-      const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
-      const Point3& a = inRange ? cv[i0] : origin;
-      const Point3& b = inRange ? cv[i1] : origin;
-      const Point3& c = inRange ? cv[i2] : origin;
-      const Cross3 n(a, b, c);
-      if (normals) normals[f] = n.Unit(normalSign);
+  // The copy of the live faces' corners, for a mesh in no spatial order: written here, where the corners are read
+  // anyway, in face order. Without memory for it the passes read the vertices.
+  faceCorners_.Reset();
+  if (scene_->KeepsFaceOrder(*instance_->mesh)) faceCorners_.Allocate(faces.size());
+  // The loop is made twice, with and without the copy, so that a mesh without one pays no test for it.
+  auto classify = [&](auto withCopy) {
+    FaceCorners* cornersOut = faceCorners_.data();
+    return ForChunks(*scene_, faces.size(), kChunk, abort, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t f = begin; f < end; ++f) {
+        if (f + kVertexLookAhead < end) PrefetchCorners(faces[f + kVertexLookAhead], cv, proj, numVerts);
+        const Face& face = faces[f];
+        const DWORD i0 = face.v[0], i1 = face.v[1], i2 = face.v[2];
+        // A face whose index lies outside the vertices has no geometry to read.
+        const bool inRange = i0 < numVerts && i1 < numVerts && i2 < numVerts;
+        const Point3& a = inRange ? cv[i0] : origin;
+        const Point3& b = inRange ? cv[i1] : origin;
+        const Point3& c = inRange ? cv[i2] : origin;
+        const Cross3 n(a, b, c);
+        if (normals) normals[f] = n.Unit(normalSign);
 
-      std::uint8_t& out = flagOut[f];
-      out = FF_CULLED;
-      if (!inRange) continue;
-      if (i0 == i1 || i1 == i2 || i0 == i2) continue;
-      const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
-      if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
-      if (a == b || b == c || a == c) continue;
-      std::uint8_t flags = forced ? FF_TWO_SIDED : 0;
-      if (ids == 1)
-        flags |= idFlag[0];
-      else if (ids > 1)
-        flags |= idFlag[face.matID % static_cast<unsigned>(ids)];
-      const Point2& p0 = proj[i0];
-      const Point2& p1 = proj[i1];
-      const Point2& p2 = proj[i2];
-      bool back;
-      if (parallel) {
-        const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
-        const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
-        back = screenMirrors ? lhs >= rhs : lhs <= rhs;
-      } else {
-        back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
-      }
-      if (negParity_) back = !back;
-      if (back) {
-        if (!(flags & FF_TWO_SIDED)) continue;
-        flags |= FF_BACK;
-      }
-      if (parallel || nearCount == 0) {
-        const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
-        const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
-                              std::sqrt(LengthSquared(e[2]))};
-        bool sliver = false;
-        for (int j = 0; j < 3 && !sliver; ++j) {
-          const int k = (j + 1) % 3;
-          sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+        std::uint8_t& out = flagOut[f];
+        out = FF_CULLED;
+        if (!inRange) continue;
+        if (i0 == i1 || i1 == i2 || i0 == i2) continue;
+        const int nearCount = (a.z > nearZ_) + (b.z > nearZ_) + (c.z > nearZ_);
+        if (nearCount == 3 || (a.z < farZ_ && b.z < farZ_ && c.z < farZ_)) continue;
+        if (a == b || b == c || a == c) continue;
+        std::uint8_t flags = forced ? FF_TWO_SIDED : 0;
+        if (ids == 1)
+          flags |= idFlag[0];
+        else if (ids > 1)
+          flags |= idFlag[face.matID % static_cast<unsigned>(ids)];
+        const Point2& p0 = proj[i0];
+        const Point2& p1 = proj[i1];
+        const Point2& p2 = proj[i2];
+        bool back;
+        if (parallel) {
+          const float lhs = (p2.y - p0.y) * (p1.x - p0.x);
+          const float rhs = (p2.x - p0.x) * (p1.y - p0.y);
+          back = screenMirrors ? lhs >= rhs : lhs <= rhs;
+        } else {
+          back = a.x * n.x + a.y * n.y + a.z * n.z >= 0.0;
         }
-        if (sliver) continue;
+        if (negParity_) back = !back;
+        if (back) {
+          if (!(flags & FF_TWO_SIDED)) continue;
+          flags |= FF_BACK;
+        }
+        if (parallel || nearCount == 0) {
+          const Point2 e[3] = {p1 - p0, p2 - p1, p0 - p2};
+          const float len[3] = {std::sqrt(LengthSquared(e[0])), std::sqrt(LengthSquared(e[1])),
+                                std::sqrt(LengthSquared(e[2]))};
+          bool sliver = false;
+          for (int j = 0; j < 3 && !sliver; ++j) {
+            const int k = (j + 1) % 3;
+            sliver = std::fabs(Cross2(e[j], e[k])) <= len[j] * len[k] * sliverEps;
+          }
+          if (sliver) continue;
+        }
+        flags |= static_cast<std::uint8_t>(nearCount);
+        // Point2::Equals, inline: it runs for every live face.
+        auto near = [](const Point2& p, const Point2& q) {
+          return std::fabs(p.x - q.x) <= 1e-6f && std::fabs(p.y - q.y) <= 1e-6f;
+        };
+        if (near(p0, p1) || near(p1, p2) || near(p0, p2)) flags |= FF_NO_MASKING;
+        out = flags;
+        if constexpr (withCopy()) {
+          FaceCorners& corners = cornersOut[f];
+          corners.cam[0] = a;
+          corners.cam[1] = b;
+          corners.cam[2] = c;
+          corners.screen[0] = p0;
+          corners.screen[1] = p1;
+          corners.screen[2] = p2;
+        }
       }
-      flags |= static_cast<std::uint8_t>(nearCount);
-      // Point2::Equals, inline: it runs for every live face.
-      auto near = [](const Point2& p, const Point2& q) {
-        return std::fabs(p.x - q.x) <= 1e-6f && std::fabs(p.y - q.y) <= 1e-6f;
-      };
-      if (near(p0, p1) || near(p1, p2) || near(p0, p2)) flags |= FF_NO_MASKING;
-      out = flags;
-    }
-  });
+    });
+  };
+  return faceCorners_.empty() ? classify(std::false_type()) : classify(std::true_type());
 }
 
 bool LineSceneObject::BuildFaceBuckets(const CheckAbortCallback* abort) {
@@ -499,74 +519,88 @@ bool LineSceneObject::EmitBuckets(const CheckAbortCallback* abort) {
     x.z = nearZ_;
     return scene_->Project(x);
   };
-  const bool done = ForChunks(*scene_, count, kBucketChunk, abort, [&](std::size_t begin, std::size_t endBucket) {
-    for (std::size_t i = begin; i < endBucket; ++i) {
-      FaceBucket& bucket = buckets[i];
-      const int first = bucket.firstFace;
-      const int end = std::min(first + kBucketFaces, numFaces);
-      // The culled faces before the bucket, back to the end of the one before, have no box.
-      const int gapStart = i == 0 ? 0 : std::min(buckets[i - 1].firstFace + kBucketFaces, numFaces);
-      for (int g = gapStart; g < first; ++g) faceBoxes[g] = Box3();
-      Point2* emit = polygons + bucket.firstPoint;
-      Bounds3 camBounds;
-      Bounds2 screenBounds;
-      int lastLive = first;
-      for (int g = first; g < end; ++g) {
-        if (g + static_cast<int>(kVertexLookAhead) < numFaces)
-          PrefetchCorners(faces[static_cast<std::size_t>(g) + kVertexLookAhead], cv, proj, numVerts);
-        const std::uint8_t fl = flags[g];
-        bucket.andFlags &= fl;
-        bucket.orFlags |= fl;
-        if (IsCulledFace(fl)) {
-          faceBoxes[g] = Box3();
-          continue;
-        }
-        lastLive = g;
-        if (!(fl & FF_NO_MASKING)) bucket.maskingFaces |= 1u << (g - first);
-        const Face& face = faces[static_cast<std::size_t>(g)];
-        const Point3 v[3] = {cv[face.v[0]], cv[face.v[1]], cv[face.v[2]]};
-        Bounds3 faceBounds;
-        for (const Point3& p : v) faceBounds.Add(p);
-        faceBoxes[g] = faceBounds.ToBox();
-        camBounds.Add(faceBounds);
+  // The corners of live face g come from cam(g, k) and screen(g, k); ahead(g) asks for those of a face to come.
+  auto emitBuckets = [&](auto&& ahead, auto&& cam, auto&& screen) {
+    return ForChunks(*scene_, count, kBucketChunk, abort, [&](std::size_t begin, std::size_t endBucket) {
+      for (std::size_t i = begin; i < endBucket; ++i) {
+        FaceBucket& bucket = buckets[i];
+        const int first = bucket.firstFace;
+        const int end = std::min(first + kBucketFaces, numFaces);
+        // The culled faces before the bucket, back to the end of the one before, have no box.
+        const int gapStart = i == 0 ? 0 : std::min(buckets[i - 1].firstFace + kBucketFaces, numFaces);
+        for (int g = gapStart; g < first; ++g) faceBoxes[g] = Box3();
+        Point2* emit = polygons + bucket.firstPoint;
+        Bounds3 camBounds;
+        Bounds2 screenBounds;
+        int lastLive = first;
+        for (int g = first; g < end; ++g) {
+          ahead(g);
+          const std::uint8_t fl = flags[g];
+          bucket.andFlags &= fl;
+          bucket.orFlags |= fl;
+          if (IsCulledFace(fl)) {
+            faceBoxes[g] = Box3();
+            continue;
+          }
+          lastLive = g;
+          if (!(fl & FF_NO_MASKING)) bucket.maskingFaces |= 1u << (g - first);
+          const Point3 v[3] = {cam(g, 0), cam(g, 1), cam(g, 2)};
+          Bounds3 faceBounds;
+          for (const Point3& p : v) faceBounds.Add(p);
+          faceBoxes[g] = faceBounds.ToBox();
+          camBounds.Add(faceBounds);
 
-        // Every polygon turns the same way on screen: faces that face away are taken in the other order.
-        const bool reversed = ((fl & FF_BACK) != 0) != negParity_;
-        const int order[3] = {0, reversed ? 2 : 1, reversed ? 1 : 2};
-        Point2 pts[4];
-        int n = 0;
-        const int nearCount = fl & FF_NEAR_COUNT;
-        if (nearCount == 0) {
-          for (int k = 0; k < 3; ++k) pts[n++] = proj[face.v[order[k]]];
-        } else {
-          // The vertex that is alone on its side of the near limit, and the other two in winding order after it.
-          int at = 0;
-          for (int k = 0; k < 3; ++k) {
-            const bool nearer = v[order[k]].z > nearZ_;
-            if (nearer == (nearCount == 1)) at = k;
-          }
-          const int k0 = order[at], k1 = order[(at + 1) % 3], k2 = order[(at + 2) % 3];
-          if (nearCount == 1) {
-            pts[n++] = crossing(v[k0], v[k1]);
-            pts[n++] = proj[face.v[k1]];
-            pts[n++] = proj[face.v[k2]];
-            pts[n++] = crossing(v[k0], v[k2]);
+          // Every polygon turns the same way on screen: faces that face away are taken in the other order.
+          const bool reversed = ((fl & FF_BACK) != 0) != negParity_;
+          const int order[3] = {0, reversed ? 2 : 1, reversed ? 1 : 2};
+          Point2 pts[4];
+          int n = 0;
+          const int nearCount = fl & FF_NEAR_COUNT;
+          if (nearCount == 0) {
+            for (int k = 0; k < 3; ++k) pts[n++] = screen(g, order[k]);
           } else {
-            pts[n++] = proj[face.v[k0]];
-            pts[n++] = crossing(v[k0], v[k1]);
-            pts[n++] = crossing(v[k0], v[k2]);
+            // The vertex that is alone on its side of the near limit, and the other two in winding order after it.
+            int at = 0;
+            for (int k = 0; k < 3; ++k) {
+              const bool nearer = v[order[k]].z > nearZ_;
+              if (nearer == (nearCount == 1)) at = k;
+            }
+            const int k0 = order[at], k1 = order[(at + 1) % 3], k2 = order[(at + 2) % 3];
+            if (nearCount == 1) {
+              pts[n++] = crossing(v[k0], v[k1]);
+              pts[n++] = screen(g, k1);
+              pts[n++] = screen(g, k2);
+              pts[n++] = crossing(v[k0], v[k2]);
+            } else {
+              pts[n++] = screen(g, k0);
+              pts[n++] = crossing(v[k0], v[k1]);
+              pts[n++] = crossing(v[k0], v[k2]);
+            }
+          }
+          for (int k = 0; k < n; ++k) {
+            *emit++ = pts[k];
+            screenBounds.Add(pts[k]);
           }
         }
-        for (int k = 0; k < n; ++k) {
-          *emit++ = pts[k];
-          screenBounds.Add(pts[k]);
-        }
+        bucket.camBox = camBounds.ToBox();
+        bucket.screenBox = screenBounds.ToBox();
+        bucket.faceCount = static_cast<std::uint16_t>(lastLive - first + 1);
       }
-      bucket.camBox = camBounds.ToBox();
-      bucket.screenBox = screenBounds.ToBox();
-      bucket.faceCount = static_cast<std::uint16_t>(lastLive - first + 1);
-    }
-  });
+    });
+  };
+  // A mesh in no spatial order reads the copy of its corners, in face order; any other reads its vertices, which
+  // lie near one another.
+  const FaceCorners* copy = faceCorners_.empty() ? nullptr : faceCorners_.data();
+  const bool done =
+      copy ? emitBuckets([](int) {}, [copy](int g, int k) -> const Point3& { return copy[g].cam[k]; },
+                         [copy](int g, int k) -> const Point2& { return copy[g].screen[k]; })
+           : emitBuckets(
+                 [&](int g) {
+                   if (g + static_cast<int>(kVertexLookAhead) < numFaces)
+                     PrefetchCorners(faces[static_cast<std::size_t>(g) + kVertexLookAhead], cv, proj, numVerts);
+                 },
+                 [&](int g, int k) -> const Point3& { return cv[faces[static_cast<std::size_t>(g)].v[k]]; },
+                 [&](int g, int k) -> const Point2& { return proj[faces[static_cast<std::size_t>(g)].v[k]]; });
   if (!done) return false;
   const int tail = buckets_.empty() ? 0 : std::min(buckets_.back().firstFace + kBucketFaces, numFaces);
   for (int g = tail; g < numFaces; ++g) faceBoxes[g] = Box3();

@@ -57,6 +57,15 @@ inline bool PointInTriangle2D(const Point2& p, const Point2& a, const Point2& b,
   return positive ? ca > 0.0f : ca <= 0.0f;
 }
 
+// A live face's corners, camera space and screen, in the face's vertex order: a copy that the passes over faces read
+// in place of the vertices (see LineSceneObject::FaceCorners).
+struct FaceCorners {
+  Point3 cam[3];
+  Point2 screen[3];
+  std::uint32_t unused = 0;  // one record a cache line
+};
+static_assert(sizeof(FaceCorners) == 64);
+
 // The most faces a bucket spans.
 inline constexpr int kBucketFaces = 32;
 
@@ -163,6 +172,11 @@ class LineSceneObject {
   std::span<const std::uint8_t> FaceFlags() const { return faceFlags_.Span(); }
   std::span<const Point2> ProjectedVerts() const { return projectedVerts_.Span(); }
   std::span<const Point3> FaceNormals() const { return faceNormals_.Span(); }
+  // Per face, its corners (written for live faces only), made with the face flags for a mesh whose scene keeps an
+  // order of its faces (LineScene::KeepsFaceOrder: its faces, and so the vertices they name, come in no spatial
+  // order), so that the passes that go over the faces in their own order read one record a face where they would
+  // read six vertex records from anywhere. Empty for every other mesh, which reads its vertices near one another.
+  std::span<const FaceCorners> FaceCornersCopy() const { return faceCorners_.Span(); }
   const std::vector<FaceBucket>& Buckets() const { return buckets_; }
   int NumBuckets() const { return static_cast<int>(buckets_.size()); }
   std::span<const Box3> FaceBoxes() const { return faceBoxes_.Span(); }
@@ -227,6 +241,7 @@ class LineSceneObject {
   CacheArray<std::uint8_t> faceFlags_;
   CacheArray<Point2> projectedVerts_;
   CacheArray<Point3> faceNormals_;
+  CacheArray<FaceCorners> faceCorners_;
   std::vector<FaceBucket> buckets_;
   CacheArray<Box3> faceBoxes_;
   CacheArray<Point2> clippedPolygons_;

@@ -138,6 +138,12 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t ins
   const std::span<const Point2> polygons = obj->ClippedPolygons();
   const std::span<const std::int32_t> starts = obj->PolygonStarts();
   if (flags.empty() || normals.empty() || polygons.empty() || starts.empty()) return false;
+  // The first corner comes from the copy of the corners where the object has one (its vertices lie anywhere). One
+  // loop with a test that always goes the same way: a loop made for each way would make every visitor's code
+  // larger than the callers it is inlined into can take.
+  const FaceCorners* copy = obj->FaceCornersCopy().empty() ? nullptr : obj->FaceCornersCopy().data();
+  const Point3* verts = obj->Instance()->CamVerts().data();
+  const Face* meshFaces = obj->Instance()->mesh->faces().data();
   for (; faces != 0; faces &= faces - 1) {
     const int k = std::countr_zero(faces);
     const std::size_t f = static_cast<std::size_t>(bucket.firstFace + k);
@@ -149,7 +155,7 @@ bool ForFacesAt(const FaceBucket& bucket, std::uint32_t faces, std::uint32_t ins
         continue;
     }
     const Point3& n = normals[f];
-    const Point3& v0 = obj->Instance()->CamVerts()[obj->Instance()->mesh->faces()[f].v[0]];
+    const Point3& v0 = copy ? copy[f].cam[0] : verts[meshFaces[f].v[0]];
     if (visit(BucketFace{static_cast<int>(f), fl, n, DotProd(n, v0), v0})) return true;
   }
   return false;

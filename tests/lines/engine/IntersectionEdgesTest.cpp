@@ -26,6 +26,7 @@ namespace {
 using edgetest::Seg;
 using scenetest::At;
 using scenetest::Radians;
+using scenetest::Shuffled;
 using scenetest::Triangles;
 using scenetest::TwoSidedMtl;
 
@@ -726,32 +727,6 @@ class AbortAfterProgress : public CheckAbortCallback {
   int left_;
 };
 
-// The mesh with its faces and vertices in a fixed random order, as scanned and converted meshes come.
-Mesh Shuffled(const Mesh& mesh, unsigned seed) {
-  std::mt19937 gen(seed);
-  auto order = [&gen](int n) {
-    std::vector<int> o(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) o[static_cast<std::size_t>(i)] = i;
-    for (int i = n - 1; i > 0; --i) std::swap(o[static_cast<std::size_t>(i)], o[gen() % static_cast<unsigned>(i + 1)]);
-    return o;
-  };
-  const std::vector<int> verts = order(mesh.getNumVerts()), faces = order(mesh.getNumFaces());
-  std::vector<DWORD> moved(verts.size());
-  Mesh out;
-  out.setNumVerts(mesh.getNumVerts());
-  out.setNumFaces(mesh.getNumFaces());
-  for (std::size_t i = 0; i < verts.size(); ++i) {
-    out.setVert(static_cast<int>(i), mesh.getVert(verts[i]));
-    moved[static_cast<std::size_t>(verts[i])] = static_cast<DWORD>(i);
-  }
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    Face face = mesh.getFace(faces[f]);
-    for (DWORD& v : face.v) v = moved[v];
-    out.setFace(static_cast<int>(f), face);
-  }
-  return out;
-}
-
 // Two linked rings, each crossing itself where it is pinched: lines between the rings and within each. With
 // shuffled, the rings' faces and vertices come in a random order; segments and sides of each ring as given.
 void AddLinkedRings(scenetest::Frame& f, bool shuffled = false, int segments = 120, int sides = 60) {
@@ -956,6 +931,36 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
   ExpectTheSameLines(lines(false), lines(true), 51, 51);
   TheLineScene().SetDropCopiedLines(true);
   ExpectTheSameLines(lines(false), lines(true), 51, 51, 2.0f / 128.0f);
+}
+
+// The rings in random face order, extracted twice from the same frame: the first extraction asks for an order of
+// their faces, and from the next set-up the pass reads the faces' corners from the copy kept for them. The lines are
+// the same, bit for bit.
+TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLinesFromTheCopyOfItsCorners) {
+  scenetest::Frame f;
+  ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+  AddLinkedRings(f, true);
+  Kvo3Lineset* set = NamedLineset("rings");
+  for (int kind = 1; kind <= 6; ++kind) {
+    SetKind(set, 0, kind, kind == kIsect);
+    SetKind(set, 1, kind, kind == kIsect);
+  }
+  AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+  Kvo3Line* line = NewLine({set});
+  Extract(f, line);
+  EXPECT_TRUE(TheLineScene().GetObject(0)->FaceCornersCopy().empty());
+  const std::vector<Seg> fromVerts = IsectSegments();
+  renderer.Clear();
+  Extract(f, line);
+  EXPECT_FALSE(TheLineScene().GetObject(0)->FaceCornersCopy().empty());
+  EXPECT_FALSE(TheLineScene().GetObject(1)->FaceCornersCopy().empty());
+  const std::vector<Seg> fromCopy = IsectSegments();
+  ASSERT_GT(fromVerts.size(), 100u);
+  ASSERT_EQ(fromVerts.size(), fromCopy.size());
+  for (std::size_t i = 0; i < fromVerts.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&fromVerts[i].s, &fromCopy[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+    ASSERT_EQ(fromVerts[i].side, fromCopy[i].side);
+  }
 }
 
 // A crumpled sheet: a grid whose vertices are thrown about across and along it by more than half their spacing,

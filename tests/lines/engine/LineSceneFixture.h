@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,32 @@ inline std::string FlagNames(std::uint8_t f) {
   if (f & FF_NONE_MASK_TARGETS) s += " noneMask";
   if (f & FF_HIDDEN_MASK_TARGETS) s += " hiddenMask";
   return s;
+}
+
+// The mesh with its faces and vertices in a fixed random order, as scanned and converted meshes come.
+inline Mesh Shuffled(const Mesh& mesh, unsigned seed) {
+  std::mt19937 gen(seed);
+  auto order = [&gen](int n) {
+    std::vector<int> o(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) o[static_cast<std::size_t>(i)] = i;
+    for (int i = n - 1; i > 0; --i) std::swap(o[static_cast<std::size_t>(i)], o[gen() % static_cast<unsigned>(i + 1)]);
+    return o;
+  };
+  const std::vector<int> verts = order(mesh.getNumVerts()), faces = order(mesh.getNumFaces());
+  std::vector<DWORD> moved(verts.size());
+  Mesh out;
+  out.setNumVerts(mesh.getNumVerts());
+  out.setNumFaces(mesh.getNumFaces());
+  for (std::size_t i = 0; i < verts.size(); ++i) {
+    out.setVert(static_cast<int>(i), mesh.getVert(verts[i]));
+    moved[static_cast<std::size_t>(verts[i])] = static_cast<DWORD>(i);
+  }
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    Face face = mesh.getFace(faces[f]);
+    for (DWORD& v : face.v) v = moved[v];
+    out.setFace(static_cast<int>(f), face);
+  }
+  return out;
 }
 
 }  // namespace scenetest

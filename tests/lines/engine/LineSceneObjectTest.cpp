@@ -3,7 +3,9 @@
 // plane, and face buckets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ using scenetest::At;
 using scenetest::FlagNames;
 using scenetest::Frame;
 using scenetest::Radians;
+using scenetest::Shuffled;
 using scenetest::Triangles;
 using scenetest::TwoSidedMtl;
 
@@ -465,6 +468,76 @@ TEST(LineSceneObject, CachesAreTheSameForOneAndEightThreads) {
     // The normals found on their own equal those found with the flags.
     ASSERT_TRUE(alone.GetObject(i)->ComputeFaceNormals());
     EXPECT_TRUE(same(alone.GetObject(i)->FaceNormals(), a.FaceNormals()));
+  }
+}
+
+// Meshes whose vertices and faces come in random order: once the scene keeps an order of their faces (from the set-up
+// after one was asked for), their objects keep a copy of each live face's corners, and build from it the buckets,
+// face boxes and clipped polygons, bit for bit, that they build from the vertices. A floor through the near limit
+// gives faces with one and two corners nearer (polygons with points cut at the limit); a two-sided sphere in a
+// mirroring instance, faces taken in the other order. Without an order kept, no copy.
+TEST(LineSceneObject, AMeshInNoSpatialOrderBuildsTheSameBucketsFromACopyOfItsCorners) {
+  auto build = [](Frame& frame) {
+    EXPECT_TRUE(frame.Perspective(200, 200, 90.0f, 0.05f));
+    Mesh plane;
+    BuildPlaneMesh(plane, 40.0f, 400.0f, 8, 40);
+    Matrix3 tm;
+    tm.RotateX(Radians(-90.0f));
+    tm.Translate(Point3(0.0f, -5.0f, -150.0f));
+    frame.Add(Shuffled(plane, 3), tm);
+    Matrix3 mirror;
+    mirror.Scale(Point3(-1.0f, 1.0f, 1.0f));
+    mirror.Translate(Point3(4.0f, 2.0f, -40.0f));
+    frame.Add(Shuffled(Sphere(10.0f, 24), 5), mirror, new TwoSidedMtl);
+  };
+  Frame fromCopy, fromVerts;
+  build(fromCopy);
+  build(fromVerts);
+  LineScene withCopy, without;
+  ASSERT_TRUE(withCopy.Setup(fromCopy.Finish(), 0, 0));
+  for (const auto& mesh : fromCopy.meshes) ASSERT_FALSE(withCopy.SpatialFaceOrder(*mesh).order.empty());
+  ASSERT_TRUE(withCopy.Setup(fromCopy.Finish(), 0, 0));
+  ASSERT_TRUE(without.Setup(fromVerts.Finish(), 0, 0));
+  auto same = [](auto a, auto b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+  };
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    LineSceneObject& a = *withCopy.GetObject(i);
+    LineSceneObject& b = *without.GetObject(i);
+    ASSERT_TRUE(a.BuildFaceBuckets() && b.BuildFaceBuckets());
+    ASSERT_EQ(a.FaceCornersCopy().size(), a.FaceFlags().size());
+    EXPECT_TRUE(b.FaceCornersCopy().empty());
+    EXPECT_TRUE(same(a.FaceFlags(), b.FaceFlags()));
+    EXPECT_TRUE(same(a.FaceBoxes(), b.FaceBoxes()));
+    EXPECT_TRUE(same(a.ClippedPolygons(), b.ClippedPolygons()));
+    ASSERT_EQ(a.NumBuckets(), b.NumBuckets());
+    for (int k = 0; k < a.NumBuckets(); ++k) {
+      const FaceBucket& x = a.Buckets()[static_cast<std::size_t>(k)];
+      const FaceBucket& y = b.Buckets()[static_cast<std::size_t>(k)];
+      EXPECT_TRUE(same(std::span(&x.camBox, 1), std::span(&y.camBox, 1)) &&
+                  same(std::span(&x.screenBox, 1), std::span(&y.screenBox, 1)) && x.firstFace == y.firstFace &&
+                  x.firstPoint == y.firstPoint && x.faceCount == y.faceCount && x.andFlags == y.andFlags &&
+                  x.orFlags == y.orFlags && x.maskingFaces == y.maskingFaces)
+          << "bucket " << k;
+    }
+    // Faces of every kind were built: culled, one and two corners nearer (the floor), facing away (the sphere).
+    int near[3] = {}, back = 0, culled = 0;
+    for (const std::uint8_t fl : a.FaceFlags()) {
+      if (IsCulledFace(fl)) {
+        ++culled;
+        continue;
+      }
+      ++near[fl & FF_NEAR_COUNT];
+      back += (fl & FF_BACK) != 0;
+    }
+    if (i == 0) {
+      EXPECT_GT(culled, 0);
+      EXPECT_GT(near[1], 0);
+      EXPECT_GT(near[2], 0);
+    } else {
+      EXPECT_GT(back, 0);
+    }
   }
 }
 

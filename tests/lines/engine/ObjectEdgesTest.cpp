@@ -68,19 +68,41 @@ TEST(EdgeTableTest, PairsReversedEdgesInCreationOrderAndLeavesTheRestOpen) {
   };
   const std::uint8_t culled = FF_CULLED;
   const Case cases[] = {
-      {"two faces sharing an edge", {{0, 1, 2}, {2, 1, 3}}, {0, 0},
+      {"two faces sharing an edge",
+       {{0, 1, 2}, {2, 1, 3}},
+       {0, 0},
        {{0, 1, 0, -1}, {1, 2, 0, 1}, {2, 0, 0, -1}, {1, 3, 1, -1}, {3, 2, 1, -1}}},
-      {"opposite winding pairs nothing", {{0, 1, 2}, {1, 2, 3}}, {0, 0},
+      {"opposite winding pairs nothing",
+       {{0, 1, 2}, {1, 2, 3}},
+       {0, 0},
        {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}, {1, 2, 1, -1}, {2, 3, 1, -1}, {3, 1, 1, -1}}},
-      {"a culled neighbour leaves the edge open", {{0, 1, 2}, {2, 1, 3}}, {0, culled},
+      {"a culled neighbour leaves the edge open",
+       {{0, 1, 2}, {2, 1, 3}},
+       {0, culled},
        {{0, 1, 0, -1}, {1, 2, 0, -1}, {2, 0, 0, -1}}},
       // Three faces on edge 1-2: the second closes the first's entry, the third opens its own.
-      {"an edge of three faces", {{0, 1, 2}, {2, 1, 3}, {2, 1, 4}}, {0, 0, 0},
-       {{0, 1, 0, -1}, {1, 2, 0, 1}, {2, 0, 0, -1}, {1, 3, 1, -1}, {3, 2, 1, -1}, {2, 1, 2, -1}, {1, 4, 2, -1},
+      {"an edge of three faces",
+       {{0, 1, 2}, {2, 1, 3}, {2, 1, 4}},
+       {0, 0, 0},
+       {{0, 1, 0, -1},
+        {1, 2, 0, 1},
+        {2, 0, 0, -1},
+        {1, 3, 1, -1},
+        {3, 2, 1, -1},
+        {2, 1, 2, -1},
+        {1, 4, 2, -1},
         {4, 2, 2, -1}}},
       // Two open entries 1-2 wait; the reverse edge closes the earlier one.
-      {"the earliest open entry is closed first", {{0, 1, 2}, {1, 2, 3}, {2, 1, 4}}, {0, 0, 0},
-       {{0, 1, 0, -1}, {1, 2, 0, 2}, {2, 0, 0, -1}, {1, 2, 1, -1}, {2, 3, 1, -1}, {3, 1, 1, -1}, {1, 4, 2, -1},
+      {"the earliest open entry is closed first",
+       {{0, 1, 2}, {1, 2, 3}, {2, 1, 4}},
+       {0, 0, 0},
+       {{0, 1, 0, -1},
+        {1, 2, 0, 2},
+        {2, 0, 0, -1},
+        {1, 2, 1, -1},
+        {2, 3, 1, -1},
+        {3, 1, 1, -1},
+        {1, 4, 2, -1},
         {4, 2, 2, -1}}},
   };
   for (const Case& c : cases) {
@@ -283,8 +305,8 @@ TEST_F(ObjectEdgesTest, ABoxSeenFromACornerGivesItsOutlineAndVisibleCreasesByKin
       const Point2 corner = TheLineScene().Project(CornerOn(-50.0f).PointTransform(nearCorner));
       bool touchesCorner = false;
       for (const Seg& s : segs)
-        if (s.kind == c.creaseKind) touchesCorner = touchesCorner || Length(s.s.start - corner) < 1.0f ||
-                                                    Length(s.s.end - corner) < 1.0f;
+        if (s.kind == c.creaseKind)
+          touchesCorner = touchesCorner || Length(s.s.start - corner) < 1.0f || Length(s.s.end - corner) < 1.0f;
       EXPECT_TRUE(touchesCorner);
     }
     renderer.Clear();
@@ -439,6 +461,31 @@ TEST_F(ObjectEdgesTest, SegmentsAreTheSameForOneAndEightThreads) {
   for (std::size_t i = 0; i < one.size(); ++i) {
     ASSERT_EQ(std::memcmp(&one[i].s, &eight[i].s, sizeof(LineSegment)), 0) << "segment " << i;
     ASSERT_EQ(one[i].side, eight[i].side);
+  }
+}
+
+// The torus and box above with their vertices and faces in random order: the first extraction asks for an order of
+// their faces, and from the next set-up the torus keeps a copy of its live faces' corners, from which it builds its
+// buckets and the hidden-line test takes its faces' planes. The segments, hidden ones among them, are the same bit
+// for bit.
+TEST_F(ObjectEdgesTest, AMeshInNoSpatialOrderGivesTheSameSegmentsFromTheCopyOfItsCorners) {
+  ASSERT_TRUE(frame.Perspective(640, 480, 45.0f));
+  frame.Add(scenetest::Shuffled(edgetest::TorusMesh(12.0f, 4.0f, 160, 80), 1), CornerOn(-60.0f));
+  frame.Add(scenetest::Shuffled(edgetest::BoxMesh(14.0f), 2), CornerOn(-55.0f));
+  Kvo3Lineset* set = SetOf({0, 1});
+  for (int kind : {1, 2, 4, 5}) SetKind(set, 1, kind, true);
+  Kvo3Line* line = NewLine({set});
+  const std::vector<Seg> fromVerts = Extract(line);
+  EXPECT_TRUE(TheLineScene().GetObject(0)->FaceCornersCopy().empty());
+  renderer.Clear();
+  const std::vector<Seg> fromCopy = Extract(line);
+  EXPECT_FALSE(TheLineScene().GetObject(0)->FaceCornersCopy().empty());
+  ASSERT_GT(fromVerts.size(), 300u);
+  EXPECT_GT(std::count_if(fromVerts.begin(), fromVerts.end(), [](const Seg& s) { return s.side == 1; }), 50);
+  ASSERT_EQ(fromVerts.size(), fromCopy.size());
+  for (std::size_t i = 0; i < fromVerts.size(); ++i) {
+    ASSERT_EQ(std::memcmp(&fromVerts[i].s, &fromCopy[i].s, sizeof(LineSegment)), 0) << "segment " << i;
+    ASSERT_EQ(fromVerts[i].side, fromCopy[i].side);
   }
 }
 
@@ -669,10 +716,10 @@ TEST_F(ObjectEdgesTest, NormalAngleEdgesFollowEachSidesOwnWindowOrItsWireMode) {
       {"wire: visible in the first face only", 0.0f, wire, {}, true, false, 0.5f, 0.0f},
       {"wire: visible in the second face only", 0.0f, wire, {}, false, true, 0.5f, 0.0f},
       {"wire: an invisible edge", 0.0f, wire, {}, false, false, 0.0f, 0.0f},
-      {"wire on the visible side fails, the hidden side's window holds", 30.0f, wire, window20to40, false, false,
-       0.0f, 0.5f},
-      {"wire on the hidden side holds, the visible side's window misses", 80.0f, window20to40, wire, true, true,
-       0.0f, 0.5f},
+      {"wire on the visible side fails, the hidden side's window holds", 30.0f, wire, window20to40, false, false, 0.0f,
+       0.5f},
+      {"wire on the hidden side holds, the visible side's window misses", 80.0f, window20to40, wire, true, true, 0.0f,
+       0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
