@@ -139,6 +139,17 @@ class IntersectionEdgesTest : public edgetest::ObjectEdgesFixture {
     return s;
   }
 
+  // A line set of that name drawing nothing but intersections, visible and hidden, over the given nodes.
+  static Kvo3Lineset* NamedIsectSet(const char* name, std::initializer_list<INode*> nodes) {
+    Kvo3Lineset* s = NamedLineset(name);
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(s, 0, kind, kind == kIsect);
+      SetKind(s, 1, kind, kind == kIsect);
+    }
+    AddObjects(s, nodes);
+    return s;
+  }
+
   // The intersection segments of the last extraction.
   std::vector<Seg> IsectSegments() {
     std::vector<Seg> out;
@@ -916,12 +927,7 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLines) {
     scenetest::Frame f;
     EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
     AddLinkedRings(f, shuffled);
-    Kvo3Lineset* set = NamedLineset("rings");
-    for (int kind = 1; kind <= 6; ++kind) {
-      SetKind(set, 0, kind, kind == kIsect);
-      SetKind(set, 1, kind, kind == kIsect);
-    }
-    AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    Kvo3Lineset* set = NamedIsectSet("rings", {f.instances[0]->node, f.instances[1]->node});
     Extract(f, NewLine({set}));
     std::vector<LineKey> out = SortedLineKeys(IsectSegments());
     renderer.Clear();
@@ -940,12 +946,7 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLinesFromTheCopy
   scenetest::Frame f;
   ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
   AddLinkedRings(f, true);
-  Kvo3Lineset* set = NamedLineset("rings");
-  for (int kind = 1; kind <= 6; ++kind) {
-    SetKind(set, 0, kind, kind == kIsect);
-    SetKind(set, 1, kind, kind == kIsect);
-  }
-  AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+  Kvo3Lineset* set = NamedIsectSet("rings", {f.instances[0]->node, f.instances[1]->node});
   Kvo3Line* line = NewLine({set});
   Extract(f, line);
   EXPECT_TRUE(TheLineScene().GetObject(0)->FaceCornersCopy().empty());
@@ -1012,12 +1013,7 @@ TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) 
     EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
     f.Add(shuffled ? Shuffled(sheet, 5) : sheet, a, new TwoSidedMtl);
     f.Add(shuffled ? Shuffled(sheet, 6) : sheet, b, new TwoSidedMtl);
-    Kvo3Lineset* set = NamedLineset("crumpled");
-    for (int kind = 1; kind <= 6; ++kind) {
-      SetKind(set, 0, kind, kind == kIsect);
-      SetKind(set, 1, kind, kind == kIsect);
-    }
-    AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    Kvo3Lineset* set = NamedIsectSet("crumpled", {f.instances[0]->node, f.instances[1]->node});
     Extract(f, NewLine({set}));
     if (shuffled && threads == 8) Picture(f, "isect-crumpled-sheet");
     std::vector<LineKey> out = SortedLineKeys(IsectSegments());
@@ -1073,12 +1069,7 @@ TEST_F(IntersectionEdgesTest, ASheetFoldedThroughItselfGivesItsWholeCrossingLine
     scenetest::Frame f;
     ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
     f.Add(shuffled ? Shuffled(sheet, 3) : sheet, place, new TwoSidedMtl);
-    Kvo3Lineset* set = NamedLineset("sheet");
-    for (int kind = 1; kind <= 6; ++kind) {
-      SetKind(set, 0, kind, kind == kIsect);
-      SetKind(set, 1, kind, kind == kIsect);
-    }
-    AddObjects(set, {f.instances[0]->node});
+    Kvo3Lineset* set = NamedIsectSet("sheet", {f.instances[0]->node});
     Extract(f, NewLine({set}));
     const std::vector<Seg> segs = IsectSegments();
     if (shuffled) Picture(f, "isect-folded-sheet");

@@ -420,6 +420,20 @@ TEST(LineSceneObject, CachesAreBuiltOnlyForObjectsThatAreNotSkipped) {
 
 namespace {
 
+// Two objects' buckets alike, bit for bit (boxes by their bytes).
+void ExpectSameBuckets(const LineSceneObject& a, const LineSceneObject& b) {
+  ASSERT_EQ(a.NumBuckets(), b.NumBuckets());
+  for (int k = 0; k < a.NumBuckets(); ++k) {
+    const FaceBucket& x = a.Buckets()[static_cast<std::size_t>(k)];
+    const FaceBucket& y = b.Buckets()[static_cast<std::size_t>(k)];
+    EXPECT_TRUE(std::memcmp(&x.camBox, &y.camBox, sizeof x.camBox) == 0 &&
+                std::memcmp(&x.screenBox, &y.screenBox, sizeof x.screenBox) == 0 && x.firstFace == y.firstFace &&
+                x.firstPoint == y.firstPoint && x.faceCount == y.faceCount && x.andFlags == y.andFlags &&
+                x.orFlags == y.orFlags && x.maskingFaces == y.maskingFaces)
+        << "bucket " << k;
+  }
+}
+
 TEST(LineSceneObject, CachesAreTheSameForOneAndEightThreads) {
   // Large enough that every loop is shared: a fine sphere, and a floor through the near limit.
   auto build = [](Frame& frame) {
@@ -456,15 +470,7 @@ TEST(LineSceneObject, CachesAreTheSameForOneAndEightThreads) {
     EXPECT_TRUE(same(a.FaceNormals(), b.FaceNormals()));
     EXPECT_TRUE(same(a.FaceBoxes(), b.FaceBoxes()));
     EXPECT_TRUE(same(a.ClippedPolygons(), b.ClippedPolygons()));
-    ASSERT_EQ(a.NumBuckets(), b.NumBuckets());
-    for (int k = 0; k < a.NumBuckets(); ++k) {
-      const FaceBucket& x = a.Buckets()[static_cast<std::size_t>(k)];
-      const FaceBucket& y = b.Buckets()[static_cast<std::size_t>(k)];
-      EXPECT_TRUE(x.camBox == y.camBox && x.screenBox == y.screenBox && x.firstFace == y.firstFace &&
-                  x.firstPoint == y.firstPoint && x.faceCount == y.faceCount && x.andFlags == y.andFlags &&
-                  x.orFlags == y.orFlags)
-          << "bucket " << k;
-    }
+    ExpectSameBuckets(a, b);
     // The normals found on their own equal those found with the flags.
     ASSERT_TRUE(alone.GetObject(i)->ComputeFaceNormals());
     EXPECT_TRUE(same(alone.GetObject(i)->FaceNormals(), a.FaceNormals()));
@@ -511,16 +517,7 @@ TEST(LineSceneObject, AMeshInNoSpatialOrderBuildsTheSameBucketsFromACopyOfItsCor
     EXPECT_TRUE(same(a.FaceFlags(), b.FaceFlags()));
     EXPECT_TRUE(same(a.FaceBoxes(), b.FaceBoxes()));
     EXPECT_TRUE(same(a.ClippedPolygons(), b.ClippedPolygons()));
-    ASSERT_EQ(a.NumBuckets(), b.NumBuckets());
-    for (int k = 0; k < a.NumBuckets(); ++k) {
-      const FaceBucket& x = a.Buckets()[static_cast<std::size_t>(k)];
-      const FaceBucket& y = b.Buckets()[static_cast<std::size_t>(k)];
-      EXPECT_TRUE(same(std::span(&x.camBox, 1), std::span(&y.camBox, 1)) &&
-                  same(std::span(&x.screenBox, 1), std::span(&y.screenBox, 1)) && x.firstFace == y.firstFace &&
-                  x.firstPoint == y.firstPoint && x.faceCount == y.faceCount && x.andFlags == y.andFlags &&
-                  x.orFlags == y.orFlags && x.maskingFaces == y.maskingFaces)
-          << "bucket " << k;
-    }
+    ExpectSameBuckets(a, b);
     // Faces of every kind were built: culled, one and two corners nearer (the floor), facing away (the sphere).
     int near[3] = {}, back = 0, culled = 0;
     for (const std::uint8_t fl : a.FaceFlags()) {
