@@ -492,4 +492,106 @@ TEST_F(WeldCoincideTest, EndsTiedAtOneJointWeldAsThePlainPassesDoAndHoldFewOffer
   EXPECT_LT(held[1], 10u * 6000u);
 }
 
+// Where a tie raises an end, the offers it keeps decide the weld in small joints too: the ends tied at one score must
+// all be kept (two pieces that offer a raised end one score make it read the state of the first, whose own level
+// must then be raised), and the offers must be kept as the pair order takes them, not as the search found them (by
+// angle in a crowded cell, cell by cell in a sparse one). Spokes of crowded directions into one point with short
+// pieces on their lines, and segments on a small lattice, each found by comparing many such random inputs with the
+// plain passes and cut down to the segments that still show the difference.
+TEST_F(WeldCoincideTest, RaisedEndsKeepTiedOffersInPairOrder) {
+  struct Piece {
+    float x0, y0, x1, y1;
+    std::int32_t instance, otherInstance;
+    float depth;
+  };
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {"spokes at a joint",
+       {30, 6, 0},
+       {
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.520cdep+8f, 0x1.5232dp+7f, 0, 0, -0x1.92p+6f},
+           {0x1.e182dcp+8f, 0x1.51f11p+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.92p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.0928e4p+9f, -0x1.d53cp-1f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.811d7ep+8f, 0x1.fded3cp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.cb57bcp+8f, 0x1.eec344p+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3ea09p+8f, 0x1.748c6cp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.407fd6p+8f, 0x1.713cdp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4060dep+8f, 0x1.717394p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.dcb74ap+8f, 0x1.73dcf8p+5f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.0a087cp+9f, -0x1.3b05p+1f, 0, 0, -0x1.9p+6f},
+           {0x1.75b96p+8f, 0x1.131bd2p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3f802ap+8f, 0x1.7300fcp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.ed7648p+8f, 0x1.facdp+4f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.cc7128p+8f, 0x1.e6fc74p+5f, 0, 0, -0x1.9p+6f},
+           {0x1.ebb7f8p+8f, 0x1.09bbcp+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.6261acp+8f, 0x1.3550fep+7f, 0, 0, -0x1.9p+6f},
+           {0x1.407fd6p+8f, 0x1.713cdp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.b19dp+8f, 0x1.52632p+6f, 0, 0, -0x1.92p+6f},
+           {0x1.40bffp+8f, 0x1.70cb76p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.f300ap+8f, 0x1.ac6a1p+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3f802ap+8f, 0x1.7300fcp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.05d7dep+9f, 0x1.3cb94p+2f, 0, 0, -0x1.9p+6f},
+           {0x1.deb734p+8f, 0x1.65b7ap+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.ed5ef8p+8f, 0x1.fc16dp+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.6d9d38p+8f, 0x1.21738ap+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.407fd6p+8f, 0x1.713cdp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.41211ep+8f, 0x1.701f96p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.569518p+8f, 0x1.4a2eeep+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.0e29fcp+9f, -0x1.3887ep+3f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3ebf2ep+8f, 0x1.745644p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.407fd6p+8f, 0x1.713cdp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.3edf0cp+8f, 0x1.741decp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.eda094p+8f, 0x1.f8769p+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.8fd76p+8f, 0x1.c9d7p+6f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.c81e74p+8f, 0x1.02c8bp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.62acc6p+8f, 0x1.34cc2cp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.7736fp+8f, 0x1.107904p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+       }},
+      {"lattice",
+       {120, 12, 1},
+       {
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+1f, 2, 2, -0x1.92p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+2f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x0p+0f, 2, 2, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x0p+0f, 0, 1, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+1f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 2, 2, -0x1.92p+6f},
+           {0x1.3257d4p+3f, 0x0p+0f, 0x1.ea262p+1f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x0p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 0, 1, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0, 1, -0x1.92p+6f},
+           {0x1.ea262p+0f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+2f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 1, 1, -0x1.92p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x1.ea262p+1f, 0x0p+0f, 0x0p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 2, 0, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0, 0, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x0p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x0p+0f, 0x0p+0f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+       }},
+  };
+  for (const Case& c : cases) {
+    Refill();
+    for (const Piece& p : c.pieces)
+      db.AppendSegment(
+          coincident::Segment(Point2(p.x0, p.y0), Point2(p.x1, p.y1), p.instance, p.otherInstance, p.depth));
+    float settings[kWeldSettingCount];
+    MakeSettings(c.settings, settings);
+    ExpectSame(db, settings, c.name);
+  }
+}
+
 }  // namespace
