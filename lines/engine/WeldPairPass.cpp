@@ -891,7 +891,8 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   }
   const double q0Min = gapMin / double(b) * (1.0 + 8.0 * sideMin) * (1.0 - 1e-5);
   const double q0Max = gapMax / double(b) * (1.0 + 8.0 * sideMax) * (1.0 + 1e-5) + 1e-6;
-  const double turn = std::max(0.0, 1.0 + dot - 2e-6) * double(a) * (1.0 - 1e-6);
+  // Below 0 too: the cosine of pieces in line may round above 1, and the score below q0.
+  const double turn = (1.0 + dot - 2e-6) * double(a) * (1.0 - 1e-6);
   double bound = INFINITY;
   if (q0Max >= 1.0) bound = std::max(1.0, q0Min);
   if (q0Min < 1.0) {
@@ -953,12 +954,14 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
           _mm_set1_ps(1e-6f));
       const __m128 dot = _mm_add_ps(_mm_mul_ps(vex, wx), _mm_mul_ps(vey, wy));
       const __m128 turn =
-          _mm_mul_ps(_mm_max_ps(zero, _mm_sub_ps(_mm_add_ps(one, dot), _mm_set1_ps(2e-6f))), _mm_set1_ps(turnScale));
+          _mm_mul_ps(_mm_sub_ps(_mm_add_ps(one, dot), _mm_set1_ps(2e-6f)), _mm_set1_ps(turnScale));
       const __m128 low = _mm_min_ps(q0Min, one), top = _mm_min_ps(q0Max, one);
       const __m128 below = _mm_min_ps(_mm_add_ps(low, _mm_mul_ps(turn, _mm_sub_ps(one, low))),
                                       _mm_add_ps(top, _mm_mul_ps(turn, _mm_sub_ps(one, top))));
+      const __m128 turnUp = _mm_cmpge_ps(turn, zero);
+      const __m128 floor = _mm_or_ps(_mm_and_ps(turnUp, q0Min), _mm_andnot_ps(turnUp, _mm_set1_ps(-INFINITY)));
       const __m128 bound =
-          _mm_sub_ps(_mm_mul_ps(_mm_max_ps(q0Min, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f));
+          _mm_sub_ps(_mm_mul_ps(_mm_max_ps(floor, below), _mm_set1_ps(1.0f - 1e-5f)), _mm_set1_ps(1e-7f));
       // ReachesOne, four at a time: where it fails, the bound is raised above 1.
       const __m128 turnOver =
           _mm_mul_ps(_mm_sub_ps(one, q0Max), _mm_sub_ps(_mm_mul_ps(turn, _mm_set1_ps(float(1 - 1e-6))), one));
@@ -985,12 +988,13 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
     const float sideMax = 1.0f - side * (1.0f - std::min(1.0f, share * (1.0f + 1e-4f) + 1e-5f));
     const float q0Min = gap * (1.0f + 8.0f * sideMin) * (1.0f - 1e-5f);
     const float q0Max = gap * (1.0f + 8.0f * sideMax) * (1.0f + 1e-5f) + 1e-6f;
-    const float turn = std::max(0.0f, 1.0f + (ex * awayX[k] + ey * awayY[k]) - 2e-6f) * turnScale;
+    const float turn = (1.0f + (ex * awayX[k] + ey * awayY[k]) - 2e-6f) * turnScale;
     // The score is q0 from 1 on and q0 + T (1 - q0) below, linear in q0 on either side: least at q0Min, or where
     // the range of q0 below 1 starts or ends.
     const float low = std::min(q0Min, 1.0f), top = std::min(q0Max, 1.0f);
     const float below = std::min(low + turn * (1.0f - low), top + turn * (1.0f - top));
-    const float bound = std::max(q0Min, below) * (1.0f - 1e-5f) - 1e-7f;
+    // At least q0 too, unless the turn term is below 0 (pieces in line, their cosine rounded above 1).
+    const float bound = (turn >= 0.0f ? std::max(q0Min, below) : below) * (1.0f - 1e-5f) - 1e-7f;
     out[k] = ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, kAboveOne);
   }
 }

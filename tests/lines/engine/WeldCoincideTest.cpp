@@ -492,4 +492,175 @@ TEST_F(WeldCoincideTest, EndsTiedAtOneJointWeldAsThePlainPassesDoAndHoldFewOffer
   EXPECT_LT(held[1], 10u * 6000u);
 }
 
+// Where a tie raises an end, the offers it keeps decide the weld in small joints too: the ends tied at one score must
+// all be kept (two pieces that offer a raised end one score make it read the state of the first, whose own level
+// must then be raised), and the offers must be kept as the pair order takes them, not as the search found them (by
+// angle in a crowded cell, cell by cell in a sparse one). Spokes of crowded directions into one point with short
+// pieces on their lines, and segments on a small lattice, each found by comparing many such random inputs with the
+// plain passes and cut down to the segments that still show the difference.
+TEST_F(WeldCoincideTest, RaisedEndsKeepTiedOffersInPairOrder) {
+  struct Piece {
+    float x0, y0, x1, y1;
+    std::int32_t instance, otherInstance;
+    float depth;
+  };
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {"spokes at a joint",
+       {30, 6, 0},
+       {
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.520cdep+8f, 0x1.5232dp+7f, 0, 0, -0x1.92p+6f},
+           {0x1.e182dcp+8f, 0x1.51f11p+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.92p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.0928e4p+9f, -0x1.d53cp-1f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.811d7ep+8f, 0x1.fded3cp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.cb57bcp+8f, 0x1.eec344p+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3ea09p+8f, 0x1.748c6cp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.407fd6p+8f, 0x1.713cdp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4060dep+8f, 0x1.717394p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.dcb74ap+8f, 0x1.73dcf8p+5f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.0a087cp+9f, -0x1.3b05p+1f, 0, 0, -0x1.9p+6f},
+           {0x1.75b96p+8f, 0x1.131bd2p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3f802ap+8f, 0x1.7300fcp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.ed7648p+8f, 0x1.facdp+4f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.cc7128p+8f, 0x1.e6fc74p+5f, 0, 0, -0x1.9p+6f},
+           {0x1.ebb7f8p+8f, 0x1.09bbcp+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.6261acp+8f, 0x1.3550fep+7f, 0, 0, -0x1.9p+6f},
+           {0x1.407fd6p+8f, 0x1.713cdp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.b19dp+8f, 0x1.52632p+6f, 0, 0, -0x1.92p+6f},
+           {0x1.40bffp+8f, 0x1.70cb76p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.f300ap+8f, 0x1.ac6a1p+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3f802ap+8f, 0x1.7300fcp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.05d7dep+9f, 0x1.3cb94p+2f, 0, 0, -0x1.9p+6f},
+           {0x1.deb734p+8f, 0x1.65b7ap+5f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.ed5ef8p+8f, 0x1.fc16dp+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.6d9d38p+8f, 0x1.21738ap+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.407fd6p+8f, 0x1.713cdp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.41211ep+8f, 0x1.701f96p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.569518p+8f, 0x1.4a2eeep+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.0e29fcp+9f, -0x1.3887ep+3f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.3ebf2ep+8f, 0x1.745644p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.407fd6p+8f, 0x1.713cdp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.3edf0cp+8f, 0x1.741decp+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.eda094p+8f, 0x1.f8769p+4f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.8fd76p+8f, 0x1.c9d7p+6f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.c81e74p+8f, 0x1.02c8bp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.4p+8f, 0x1.721ee6p+7f, 0x1.62acc6p+8f, 0x1.34cc2cp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.7736fp+8f, 0x1.107904p+7f, 0x1.4p+8f, 0x1.721ee6p+7f, 0, 0, -0x1.9p+6f},
+       }},
+      {"lattice",
+       {120, 12, 1},
+       {
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+1f, 2, 2, -0x1.92p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+2f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x0p+0f, 2, 2, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x0p+0f, 0, 1, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+1f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+1f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 2, 2, -0x1.92p+6f},
+           {0x1.3257d4p+3f, 0x0p+0f, 0x1.ea262p+1f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x0p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 0, 1, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0, 1, -0x1.92p+6f},
+           {0x1.ea262p+0f, 0x1.ea262p+0f, 0x1.3257d4p+3f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+2f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 1, 1, -0x1.92p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x0p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 2, 2, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x1.ea262p+1f, 0x0p+0f, 0x0p+0f, 1, 1, -0x1.9p+6f},
+           {0x1.ea262p+1f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 2, 0, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x1.ea262p+0f, 0x1.ea262p+2f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.ea262p+0f, 0x0p+0f, 0x0p+0f, 0x0p+0f, 0, 0, -0x1.9p+6f},
+           {0x0p+0f, 0x1.ea262p+0f, 0x1.ea262p+0f, 0x0p+0f, 0, 0, -0x1.9p+6f},
+           {0x1.6f9c98p+2f, 0x0p+0f, 0x0p+0f, 0x1.ea262p+1f, 2, 2, -0x1.9p+6f},
+           {0x1.3257d4p+3f, 0x1.ea262p+0f, 0x1.6f9c98p+2f, 0x1.ea262p+0f, 1, 1, -0x1.9p+6f},
+       }},
+      // Pieces in line whose cosine rounds a little above 1, so that their score is a little below the gap term
+      // (or below 0): the search's bounds must not pass over them.
+      {"in line, tied below 0",
+       {30, 1, 1},
+       {
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.4c28bcp+5f, -0x1.25f204p+6f, 1, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.9385bcp+5f, 0x1.088b5p+4f, 0, 0, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.6faf5cp+5f, -0x1.9e19ap+4f, 1, 1, -0x1.9p+6f},
+           {0x1.00ca56p+6f, 0x1.861ee8p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 2, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00d71ep+6f, 0x1.8686dep+7f, 0, 0, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.f5774p+5f, 0x1.58ec4cp+7f, 2, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.892868p+5f, 0x1.e36e6p+3f, 0, 0, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.4e6224p+5f, -0x1.18c6a4p+6f, 1, 2, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00fd32p+6f, 0x1.879a4cp+7f, 2, 2, -0x1.9p+6f},
+           {0x1.59ef5cp+5f, -0x1.f7c108p+5f, 0x1.00a2dp+6f, 0x1.853292p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00dc4p+6f, 0x1.8686a8p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00d2f2p+6f, 0x1.868706p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.00742p+6f, 0x1.83de12p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.011844p+6f, 0x1.87ea76p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 0, 2, -0x1.9p+6f},
+           {0x1.00d2b6p+6f, 0x1.868708p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.007436p+6f, 0x1.83de12p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 2, 2, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00361cp+6f, 0x1.826e32p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.00d71ep+6f, 0x1.8686dep+7f, 2, 2, -0x1.9p+6f},
+           {0x1.007304p+6f, 0x1.83d464p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 2, 0, -0x1.9p+6f},
+           {0x1.0060a4p+6f, 0x1.837abap+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 1, 1, -0x1.92p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.005a2p+6f, 0x1.831902p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.00d4c6p+6f, 0x1.8686f4p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 1, 1, -0x1.9p+6f},
+           {0x1.0127dcp+6f, 0x1.88c106p+7f, 0x1.00a2dp+6f, 0x1.853292p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.df7268p+5f, 0x1.1cf28p+7f, 0, 2, -0x1.9p+6f},
+           {0x1.00a2dp+6f, 0x1.853292p+7f, 0x1.c5e0b6p+5f, 0x1.8d21dcp+6f, 0, 0, -0x1.9p+6f},
+       }},
+      {"in line, below the gap term",
+       {30, 12, 0},
+       {
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.886fbcp+7f, 0x1.744b8ap+6f, 0, 0, -0x1.9p+6f},
+           {0x1.b5057cp+7f, 0x1.62396cp+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c638bap+7f, 0x1.5b40bep+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {-0x1.9996p+4f, 0x1.140d78p+7f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {-0x1.5599f8p+5f, 0x1.2a12dp+4f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c12eeep+6f, 0x1.df461p+5f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.92p+6f},
+           {0x1.10014cp+7f, 0x1.a51b78p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, -0x1.7fae2p+4f, 0x1.136578p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.c12124p+7f, 0x1.5d943p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.0dfa0ap+7f, 0x1.333beap+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.75647p+6f, 0x1.10fe38p+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.c13b3p+7f, 0x1.5d468ap+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.2c3e46p+8f, 0x1.394bcp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.e54c1p+8f, 0x1.2f0518p+7f, 0, 0, -0x1.9p+6f},
+           {0x1.91f4c8p+7f, 0x1.4edf6ep+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.29251p+5f, 0x1.02a65cp+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.398106p+8f, 0x1.fb9438p+5f, 0, 0, -0x1.92p+6f},
+           {0x1.a7fcccp+8f, 0x1.3e77cep+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.f4dd88p+5f, 0x1.8b63d4p+5f, 0, 0, -0x1.9p+6f},
+           {0x1.298d58p+7f, 0x1.13a276p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.8e803ep+7f, 0x1.4a5576p+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.dbacbp+7f, 0x1.4fe8d8p+6f, 0, 0, -0x1.92p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, -0x1.029c28p+5f, 0x1.4b1b8ep+5f, 0, 0, -0x1.92p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, -0x1.de00a8p+5f, 0x1.21e4fcp+7f, 0, 0, -0x1.9p+6f},
+           {0x1.895f8cp+7f, 0x1.4a482ap+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {-0x1.3ce2e8p+5f, 0x1.19bb5p+7f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.2af70cp+6f, 0x1.d6c45ep+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.c1999ap+7f, 0x1.5d2046p+6f, 0, 0, -0x1.9p+6f},
+           {0x1.ac9718p+5f, 0x1.e7ed08p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {-0x1.d4f34p+4f, 0x1.158e72p+7f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c01e8ap+7f, 0x1.5e3226p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c3b60ep+7f, 0x1.5c4538p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+           {0x1.c2678ep+7f, 0x1.5cccccp+6f, 0x1.c0c6d6p+7f, 0x1.5cb734p+6f, 0, 0, -0x1.9p+6f},
+           {-0x1.29fcap+3f, 0x1.298368p+6f, 0x1.c2678ep+7f, 0x1.5cccccp+6f, 0, 0, -0x1.9p+6f},
+       }},
+  };
+  for (const Case& c : cases) {
+    Refill();
+    for (const Piece& p : c.pieces)
+      db.AppendSegment(
+          coincident::Segment(Point2(p.x0, p.y0), Point2(p.x1, p.y1), p.instance, p.otherInstance, p.depth));
+    float settings[kWeldSettingCount];
+    MakeSettings(c.settings, settings);
+    ExpectSame(db, settings, c.name);
+  }
+}
+
 }  // namespace
