@@ -187,27 +187,25 @@ IParamBlock2::SharedSlot IParamBlock2::DefaultSlot(const ParamDef& d) {
 
 namespace {
 
-// The storage a parameter was last given a plain value in, on this thread, by any block: a scene file that sets the
-// same sizes on thousands of objects then holds one copy of each value, not one per object. A few slots, each taken
-// by the descriptor parameter's address; a parameter that lands on a taken slot puts the other out. Another thread's
-// writes keep their own.
-struct LastWritten {
-  const ParamDef* def = nullptr;
-  std::shared_ptr<const void> slot;
-};
-constexpr std::size_t kLastWrittenSlots = 64;
+// The storage each parameter was last given a plain value in, on this thread, by any block: a scene file that sets
+// the same sizes on thousands of objects then holds one copy of each value, not one per object. Every parameter
+// written keeps its own entry, by the address of its definition, so that parameters of one class never put each
+// other out (with a small table indexed by address, which parameters collided depended on where the heap happened
+// to place their definitions, and a collision cost every object a copy). Another thread's writes keep their own.
+using LastWrittenTable = std::unordered_map<const ParamDef*, std::shared_ptr<const void>>;
 
-LastWritten& LastWrittenOf(const ParamDef& d) {
-  thread_local LastWritten slots[kLastWrittenSlots];
-  return slots[(reinterpret_cast<std::uintptr_t>(&d) / alignof(ParamDef)) % kLastWrittenSlots];
+LastWrittenTable& LastWrittenOnThisThread() {
+  thread_local LastWrittenTable table;
+  return table;
 }
 
 }  // namespace
 
 IParamBlock2::SharedSlot IParamBlock2::LastWrittenSlot(const ParamDef& d, const PB2Value& v) {
-  const LastWritten& last = LastWrittenOf(d);
-  if (last.def != &d || !last.slot) return nullptr;
-  auto slot = std::static_pointer_cast<Slot>(std::const_pointer_cast<void>(last.slot));
+  const LastWrittenTable& table = LastWrittenOnThisThread();
+  const auto last = table.find(&d);
+  if (last == table.end() || !last->second) return nullptr;
+  auto slot = std::static_pointer_cast<Slot>(std::const_pointer_cast<void>(last->second));
   // Compared whole: the slot may be left from a descriptor that had this address before.
   if (slot->ownerCount != 0 || slot->entries.size() != 1) return nullptr;
   const Entry& e = slot->entries.front();
@@ -215,11 +213,7 @@ IParamBlock2::SharedSlot IParamBlock2::LastWrittenSlot(const ParamDef& d, const 
   return slot;
 }
 
-void IParamBlock2::RememberWritten(const ParamDef& d, const SharedSlot& slot) {
-  LastWritten& last = LastWrittenOf(d);
-  last.def = &d;
-  last.slot = slot;
-}
+void IParamBlock2::RememberWritten(const ParamDef& d, const SharedSlot& slot) { LastWrittenOnThisThread()[&d] = slot; }
 
 const IParamBlock2::Slot* IParamBlock2::SlotOf(ParamID id) const {
   int i = desc_->IDtoIndex(id);

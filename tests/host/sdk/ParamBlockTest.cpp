@@ -407,6 +407,29 @@ TEST_F(ParamBlockTest, EqualValuesWrittenToSeveralBlocksStayEachBlocksOwn) {
   third->DeleteThis();
 }
 
+// However many parameters a block is given in turn, each lends its storage to the next block given the same value:
+// none puts another out, so a file of many equal objects holds every value once.
+TEST(ParamBlockSharingTest, EveryParameterWrittenInTurnLendsItsStorageToTheNextBlock) {
+  constexpr int kParams = 96;
+  ParamBlockDesc2 desc(0, "many", 0, nullptr, 0, 0);
+  for (int i = 0; i < kParams; ++i) desc.AddParam(i, ("p" + std::to_string(i)).c_str(), TYPE_STRING, 0, 0).Default("none");
+  auto value = [](int i) { return "value of parameter " + std::to_string(i); };
+  std::vector<IParamBlock2*> blocks;
+  for (int b = 0; b < 3; ++b) {
+    blocks.push_back(CreateParameterBlock2(&desc, nullptr));
+    for (int i = 0; i < kParams; ++i) ASSERT_TRUE(blocks.back()->SetValue(i, 0, value(i).c_str()));
+  }
+  for (int i = 0; i < kParams; ++i) {
+    EXPECT_STREQ(blocks[2]->GetStr(i), value(i).c_str());
+    EXPECT_EQ(blocks[1]->GetStr(i), blocks[0]->GetStr(i)) << "parameter " << i << " was copied, not shared";
+    EXPECT_EQ(blocks[2]->GetStr(i), blocks[0]->GetStr(i)) << "parameter " << i << " was copied, not shared";
+  }
+  ASSERT_TRUE(blocks[1]->SetValue(5, 0, "changed"));
+  EXPECT_STREQ(blocks[0]->GetStr(5), value(5).c_str()) << "a change of a block reached the blocks it shared with";
+  EXPECT_STREQ(blocks[2]->GetStr(5), value(5).c_str());
+  for (IParamBlock2* b : blocks) b->DeleteThis();
+}
+
 TEST_F(ParamBlockTest, TablesInsertDeleteAndSetCount) {
   const float radii[] = {1, 2, 3};
   EXPECT_EQ(pb->Append(pFloatTab, 3, radii), 3);
