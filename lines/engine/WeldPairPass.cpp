@@ -719,6 +719,12 @@ void StrokeWelder::PairPass(float b, float a, float c, bool upToOne) {
       return;
     }
     built = true;
+  } else if (search_ == PairSearch::kAuto) {
+    // A few large classes among ends that crowd with nearly every piece a class of its own (spokes into one joint,
+    // some of them alike to the last bit) make the pairs of classes about as many as the pairs of pieces: the
+    // streams would score each of them, so the ends look for their best offers there too.
+    BuildEndGrid(false);
+    if (CrowdOfEnds(true) == Crowd::kOfOwnClasses && NearestPass(b, a, c, upToOne)) return;
   }
   // (Meeting holds a class in 30 bits: more classes than that would not fit in memory anyway.)
   if (!built || classStart_.size() > (std::size_t{1} << 30)) {
