@@ -52,7 +52,8 @@
 // there, squared). Where the ends are apart, the pass offers each candidate pair as it is.
 //
 // Where they crowd with nearly every piece a class of its own (spokes through one hub, each end there apart from
-// the others by rounding), the pass starts from each end's best offer instead. An end whose lowest offer comes from
+// the others by rounding), the pass starts from each end's best offer instead, also where a few classes of more
+// than a few pieces are among them (spokes alike to the last bit), which would otherwise be streamed. An end whose lowest offer comes from
 // one piece alone ends up named by it and scored by it, whatever the order of the offers: that offer is below all
 // earlier ones, and every later one is above it. Ties are common there (rounding steps the scores), and they are
 // kept in pair order: an end's state as far as offers up to r go is made by those offers alone, and reads another

@@ -79,6 +79,9 @@ constexpr std::size_t kSmallClass = 16;
 constexpr std::uint64_t kCrowd = 64;
 constexpr std::uint64_t kFewerClassPairs = 4;
 constexpr std::size_t kCrowdSample = 16;
+// With a large class, the pass is streamed unless the large lists hold less than 1 / kFewLarge of the members and
+// the ends crowd with nearly every piece a class of its own.
+constexpr std::size_t kFewLarge = 8;
 // Cells of more ends than this are searched by direction, or through a tree of their ends, when each end looks
 // for its best offer.
 constexpr std::size_t kScanCell = 32;
@@ -719,6 +722,18 @@ void StrokeWelder::PairPass(float b, float a, float c, bool upToOne) {
       return;
     }
     built = true;
+  } else if (search_ == PairSearch::kAuto) {
+    // A few large classes among ends that crowd with nearly every piece a class of its own (spokes into one joint,
+    // some of them alike to the last bit) make the pairs of classes about as many as the pairs of pieces: the
+    // streams would score each of them, so the ends look for their best offers there too. Only where the large
+    // lists hold a small share of the members is that worth the crowd test.
+    std::size_t inLarge = 0;
+    for (std::size_t k = 0; k + 1 < listStart_.size(); ++k)
+      if (listStart_[k + 1] - listStart_[k] > kSmallClass) inLarge += listStart_[k + 1] - listStart_[k];
+    if (inLarge * kFewLarge < listMembers_.size()) {
+      BuildEndGrid(false);
+      if (CrowdOfEnds(true) == Crowd::kOfOwnClasses && NearestPass(b, a, c, upToOne)) return;
+    }
   }
   // (Meeting holds a class in 30 bits: more classes than that would not fit in memory anyway.)
   if (!built || classStart_.size() > (std::size_t{1} << 30)) {

@@ -271,8 +271,9 @@ TEST_F(WeldCoincideTest, OffersGrowAboutLinearlyWithCoincidingEnds) {
 }
 
 // The default choice of the pair passes: streams where ends crowd in classes of a few pieces (ends that differ by
-// rounding, each near hundreds of others), each end's best offer where they crowd with each piece a class of its
-// own, the plain passes where ends are apart. Either way the ends come out as the plain passes leave them.
+// rounding, each near hundreds of others), each end's best offer where they crowd with nearly each piece a class of
+// its own (a few large classes among them too), the plain passes where ends are apart. Either way the ends come out
+// as the plain passes leave them.
 TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
   float settings[kWeldSettingCount];
   MakeSettings({90, 2, 0}, settings);
@@ -297,6 +298,16 @@ TEST_F(WeldCoincideTest, CrowdsOfSmallClassesAreStreamedByDefault) {
        [](Kvo3DrawBrush& d) {
          for (int k = 0; k < 600; ++k) {
            const float a = 0.0104719755f * static_cast<float>(k);
+           d.AppendSegment(coincident::Segment(
+               Point2(80.0f, 60.0f), Point2(80.0f + 30.0f * std::cos(a), 60.0f + 30.0f * std::sin(a)), 0, 0, -100.0f));
+         }
+       },
+       Search::kNearest},
+      // The same with one spoke repeated 24 times: one class too large to scan, among hundreds of one piece each.
+      {"spokes, one of them repeated",
+       [](Kvo3DrawBrush& d) {
+         for (int k = 0; k < 624; ++k) {
+           const float a = 0.0104719755f * static_cast<float>(k < 600 ? k : 7);
            d.AppendSegment(coincident::Segment(
                Point2(80.0f, 60.0f), Point2(80.0f + 30.0f * std::cos(a), 60.0f + 30.0f * std::sin(a)), 0, 0, -100.0f));
          }
