@@ -406,15 +406,18 @@ class StrokeWelder {
   // the splits; returns its root.
   std::int32_t BuildNearTree(std::uint32_t lo, std::uint32_t hi, double posScale, double dirScale);
   // The lowest score end x can be offered by an end of node k (as the plain pass scores the pair, less rounding);
-  // hint: how far the middle of the node's gap terms lies from 1, to order nodes of equal bounds.
-  double NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint) const;
+  // hint: how far the middle of the node's gap terms lies from 1, to order nodes of equal bounds; across: whether 1
+  // lies well inside their range.
+  double NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint, bool& across) const;
   // The ends of a tree's cells as its leaves read them, by position t in nearEnds_ (of size n): the point's x and
   // y, the piece's other end point's, the direction away from the joint's and the piece's length, at c * n + t for
   // c = 0 .. 6.
   std::vector<float> nearLeaf_;
   // For t in [lo, hi), the lowest score the pairing of end x with end nearEnds_[t] can have (as NearBound, of a
-  // node of that end alone) into out[t - lo].
-  void LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const;
+  // node of that end alone): the t whose bound is at most cut go into pass, in order, and their bounds into
+  // passBound. Returns how many.
+  std::uint32_t LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float cut,
+                           std::uint32_t* pass, float* passBound) const;
   std::vector<float> nearScore_, nearLevel_;
   std::vector<std::uint32_t> nearFirst_;
   std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass

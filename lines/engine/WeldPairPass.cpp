@@ -8,7 +8,7 @@
 #include <tuple>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "core/util/WorkerPool.h"
@@ -87,6 +87,11 @@ constexpr std::size_t kFewLarge = 8;
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
 constexpr std::uint32_t kNearLeaf = 32;
+// Where an end looks only for offers of at most 1, a node of up to this many ends whose gap terms for that end lie
+// well on both sides of 1 (at least kAcross of their range on either side) has its ends bounded one by one, as a
+// leaf's are: further down, the tree would seldom pass over any.
+constexpr std::uint32_t kAcrossNode = 512;
+constexpr double kAcross = 0.1;
 // A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
 constexpr double kNarrow = 0.05;
 constexpr std::size_t kNarrowShare = 4;
@@ -106,6 +111,92 @@ template <class T>
 bool ReachesOne(T q0Min, T q0Max, T turn) {
   return q0Min <= T(1) && (q0Max >= T(1) || (T(1) - q0Max) * (turn * T(1 - 1e-6) - T(1)) <= T(1e-6));
 }
+
+#if defined(__SSE2__)
+// Whether the processor and the system run the eight-wide float instructions.
+bool HasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+
+// What LeafBounds reads of end x.
+struct LeafQuery {
+  float px, py, fx, fy, ex, ey, lengthG, over, turnScale;
+};
+
+// LeafBounds' steps eight ends at a time, over the first count - count % 8 ends of the leaf whose columns start at
+// jointX (n floats apart): the ends whose bound is at most cut go into pass (their position, from lo) and
+// passBound, from passed on. Returns the ends done.
+__attribute__((target("avx"))) std::uint32_t LeafBoundsByEight(const LeafQuery& q, const float* jointX, std::size_t n,
+                                                               std::uint32_t count, std::uint32_t lo, float cut,
+                                                               std::uint32_t* pass, float* passBound,
+                                                               std::uint32_t& passed) {
+  const float *jointY = jointX + n, *farX = jointY + n, *farY = farX + n, *awayX = farY + n, *awayY = awayX + n;
+  const float* lengthM = awayY + n;
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 noSide = _mm256_set1_ps(static_cast<float>(kNoSide));
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 vpx = _mm256_set1_ps(q.px), vpy = _mm256_set1_ps(q.py), vfx = _mm256_set1_ps(q.fx);
+  const __m256 vfy = _mm256_set1_ps(q.fy), vex = _mm256_set1_ps(q.ex), vey = _mm256_set1_ps(q.ey);
+  const __m256 vlengthG = _mm256_set1_ps(q.lengthG), eight = _mm256_set1_ps(8.0f), vcut = _mm256_set1_ps(cut);
+  std::uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 gx = _mm256_sub_ps(vpx, _mm256_loadu_ps(jointX + k));
+    const __m256 gy = _mm256_sub_ps(vpy, _mm256_loadu_ps(jointY + k));
+    const __m256 gap =
+        _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy))), _mm256_set1_ps(q.over));
+    const __m256 dx = _mm256_sub_ps(vfx, _mm256_loadu_ps(farX + k)), dy = _mm256_sub_ps(vfy, _mm256_loadu_ps(farY + k));
+    const __m256 far = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+    const __m256 lm = _mm256_loadu_ps(lengthM + k), wx = _mm256_loadu_ps(awayX + k), wy = _mm256_loadu_ps(awayY + k);
+    const __m256 lengths = _mm256_add_ps(vlengthG, lm);
+    const __m256 side =
+        _mm256_and_ps(_mm256_cmp_ps(far, noSide, _CMP_GT_OQ), _mm256_cmp_ps(lengths, noSide, _CMP_GT_OQ));
+    const __m256 crossG = _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_mul_ps(dx, vey), _mm256_mul_ps(dy, vex)));
+    const __m256 crossM = _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_mul_ps(dx, wy), _mm256_mul_ps(dy, wx)));
+    const __m256 share = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(crossG, vlengthG), _mm256_mul_ps(crossM, lm)),
+                                       _mm256_max_ps(_mm256_mul_ps(lengths, far), _mm256_set1_ps(1e-30f)));
+    const __m256 sideMin = _mm256_and_ps(
+        side,
+        _mm256_max_ps(zero, _mm256_sub_ps(_mm256_mul_ps(share, _mm256_set1_ps(1.0f - 1e-4f)), _mm256_set1_ps(1e-5f))));
+    const __m256 sideMax = _mm256_or_ps(
+        _mm256_and_ps(side, _mm256_min_ps(one, _mm256_add_ps(_mm256_mul_ps(share, _mm256_set1_ps(1.0f + 1e-4f)),
+                                                             _mm256_set1_ps(1e-5f)))),
+        _mm256_andnot_ps(side, one));
+    const __m256 q0Min = _mm256_mul_ps(_mm256_mul_ps(gap, _mm256_add_ps(one, _mm256_mul_ps(eight, sideMin))),
+                                       _mm256_set1_ps(1.0f - 1e-5f));
+    const __m256 q0Max =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(gap, _mm256_add_ps(one, _mm256_mul_ps(eight, sideMax))),
+                                    _mm256_set1_ps(1.0f + 1e-5f)),
+                      _mm256_set1_ps(1e-6f));
+    const __m256 dot = _mm256_add_ps(_mm256_mul_ps(vex, wx), _mm256_mul_ps(vey, wy));
+    const __m256 turn =
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(one, dot), _mm256_set1_ps(2e-6f)), _mm256_set1_ps(q.turnScale));
+    const __m256 low = _mm256_min_ps(q0Min, one), top = _mm256_min_ps(q0Max, one);
+    const __m256 below = _mm256_min_ps(_mm256_add_ps(low, _mm256_mul_ps(turn, _mm256_sub_ps(one, low))),
+                                       _mm256_add_ps(top, _mm256_mul_ps(turn, _mm256_sub_ps(one, top))));
+    const __m256 turnUp = _mm256_cmp_ps(turn, zero, _CMP_GE_OQ);
+    const __m256 floor =
+        _mm256_or_ps(_mm256_and_ps(turnUp, q0Min), _mm256_andnot_ps(turnUp, _mm256_set1_ps(-INFINITY)));
+    const __m256 bound =
+        _mm256_sub_ps(_mm256_mul_ps(_mm256_max_ps(floor, below), _mm256_set1_ps(1.0f - 1e-5f)), _mm256_set1_ps(1e-7f));
+    const __m256 turnOver = _mm256_mul_ps(_mm256_sub_ps(one, q0Max),
+                                          _mm256_sub_ps(_mm256_mul_ps(turn, _mm256_set1_ps(float(1 - 1e-6))), one));
+    const __m256 reaches = _mm256_and_ps(
+        _mm256_cmp_ps(q0Min, one, _CMP_LE_OQ),
+        _mm256_or_ps(_mm256_cmp_ps(q0Max, one, _CMP_GE_OQ), _mm256_cmp_ps(turnOver, _mm256_set1_ps(float(1e-6)), _CMP_LE_OQ)));
+    const __m256 result = _mm256_or_ps(_mm256_and_ps(reaches, bound),
+                                       _mm256_andnot_ps(reaches, _mm256_max_ps(bound, _mm256_set1_ps(kAboveOne))));
+    alignas(32) float bounds[8];
+    _mm256_store_ps(bounds, result);
+    for (int mask = _mm256_movemask_ps(_mm256_cmp_ps(result, vcut, _CMP_LE_OQ)); mask != 0; mask &= mask - 1) {
+      const int i = __builtin_ctz(static_cast<unsigned>(mask));
+      pass[passed] = lo + k + static_cast<std::uint32_t>(i);
+      passBound[passed++] = bounds[i];
+    }
+  }
+  return k;
+}
+#endif
 
 }  // namespace
 
@@ -841,7 +932,8 @@ std::int32_t StrokeWelder::BuildNearTree(std::uint32_t lo, std::uint32_t hi, dou
   return index;
 }
 
-double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint) const {
+double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, float a, double& hint,
+                               bool& across) const {
   // ScorePieces scores end x with an end y: the gap term q0 is the gap over b times a factor F of 1 to 9 (9 for
   // pieces side by side), and below 1 it is raised by the turn term, T (1 - q0), T = (1 + ex . ey) a with ex, ey the
   // directions away from the joint; so the score is q0 from 1 on, and q0 + T (1 - q0) below. Over the node, q0 lies
@@ -858,50 +950,60 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
   const double gapMin = std::sqrt(gx * gx + gy * gy);
   const double hx = farthest(p.x, node.joint.minX, node.joint.maxX), hy = farthest(p.y, node.joint.minY, node.joint.maxY);
   const double gapMax = std::sqrt(hx * hx + hy * hy);
-  // d, the far points' difference, lies in a box; the crosses with the directions are linear in each of d and the
-  // other direction, so their ranges are those of the corners.
+  // d, the far points' difference, lies in a box. The side share is a weighing of |d x e| / |d| for x's direction and
+  // the other's, each the sine of the angle between d and that direction: over a box of d clear of the origin it is
+  // least and most at the box's corners, unless the box meets the line of the direction (then it is 0 at the least)
+  // or its perpendicular (then 1 at the most). The crosses and dots are linear in each of d and the other direction,
+  // so over the box of directions too their signs and extremes are those of the corners.
   const double dx[2] = {double(far.x) - node.far.maxX, double(far.x) - node.far.minX};
   const double dy[2] = {double(far.y) - node.far.maxY, double(far.y) - node.far.minY};
-  const double dMax = std::sqrt(std::max(dx[0] * dx[0], dx[1] * dx[1]) + std::max(dy[0] * dy[0], dy[1] * dy[1]));
-  const double mx[2] = {node.exMin, node.exMax}, my[2] = {node.eyMin, node.eyMax};
-  double crossG[2] = {INFINITY, -INFINITY}, crossM[2] = {INFINITY, -INFINITY}, dot = INFINITY;
-  for (const double vx : dx) {
-    for (const double vy : dy) {
-      const double cg = vx * ey - vy * ex;
-      crossG[0] = std::min(crossG[0], cg);
-      crossG[1] = std::max(crossG[1], cg);
-      for (const double wx : mx) {
-        for (const double wy : my) {
-          const double cm = vx * wy - vy * wx;
-          crossM[0] = std::min(crossM[0], cm);
-          crossM[1] = std::max(crossM[1], cm);
-        }
-      }
-    }
-  }
-  for (const double wx : mx)
-    for (const double wy : my) dot = std::min(dot, ex * wx + ey * wy);
-  auto least = [](const double* range) { return range[0] > 0.0 ? range[0] : range[1] < 0.0 ? -range[1] : 0.0; };
-  auto most = [](const double* range) { return std::max(std::fabs(range[0]), std::fabs(range[1])); };
   const double ox = outside(0.0, dx[0], dx[1]), oy = outside(0.0, dy[0], dy[1]);
   const double dMin = std::sqrt(ox * ox + oy * oy);
+  const double mx[2] = {node.exMin, node.exMax}, my[2] = {node.eyMin, node.eyMax};
+  double dot = INFINITY;
+  for (const double wx : mx)
+    for (const double wy : my) dot = std::min(dot, ex * wx + ey * wy);
   // F - 1 is 8 (|d x eG| lG + |d x eM| lM) / ((lG + lM) |d|), a share of at most 1 that is least and most at
   // either end of the range of lM (and 0 where the far points meet).
   double sideMin = 0.0, sideMax = 1.0;
-  if (dMin > kNoSide && lengthG + node.lengthMin > kNoSide) {
-    sideMin = INFINITY;
-    for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
-      const double spread = (lengthG + lengthM) * dMax;
-      sideMin = std::min(sideMin, spread > 0.0 ? (least(crossG) * lengthG + least(crossM) * lengthM) / spread : 0.0);
-    }
-    sideMin = std::max(0.0, sideMin * (1.0 - 1e-4) - 1e-5);
-  }
   if (dMin > 0.0) {
-    double top = 0.0;
-    for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
-      const double spread = (lengthG + lengthM) * dMin;
-      top = std::max(top, spread > 0.0 ? (most(crossG) * lengthG + most(crossM) * lengthM) / spread : 1.0);
+    // Over the corners, with d made a unit: the least and most of the crosses and dots with x's direction (G) and
+    // the other's (M).
+    double crossG[2] = {INFINITY, -INFINITY}, dotG[2] = {INFINITY, -INFINITY};
+    double crossM[2] = {INFINITY, -INFINITY}, dotM[2] = {INFINITY, -INFINITY};
+    for (const double vx : dx) {
+      for (const double vy : dy) {
+        const double over = 1.0 / std::sqrt(vx * vx + vy * vy);
+        const double ux = vx * over, uy = vy * over;
+        const double cg = ux * ey - uy * ex, dg = ux * ex + uy * ey;
+        crossG[0] = std::min(crossG[0], cg);
+        crossG[1] = std::max(crossG[1], cg);
+        dotG[0] = std::min(dotG[0], dg);
+        dotG[1] = std::max(dotG[1], dg);
+        for (const double wx : mx) {
+          for (const double wy : my) {
+            const double cm = ux * wy - uy * wx, dm = ux * wx + uy * wy;
+            crossM[0] = std::min(crossM[0], cm);
+            crossM[1] = std::max(crossM[1], cm);
+            dotM[0] = std::min(dotM[0], dm);
+            dotM[1] = std::max(dotM[1], dm);
+          }
+        }
+      }
     }
+    // The sines: least 0 where the crosses change sign, most 1 where the dots do.
+    auto least = [](const double* range) { return range[0] > 0.0 ? range[0] : range[1] < 0.0 ? -range[1] : 0.0; };
+    auto most = [](const double* cross, const double* dot) {
+      return dot[0] > 0.0 || dot[1] < 0.0 ? std::max(std::fabs(cross[0]), std::fabs(cross[1])) : 1.0;
+    };
+    const double sineG[2] = {least(crossG), most(crossG, dotG)}, sineM[2] = {least(crossM), most(crossM, dotM)};
+    double low = INFINITY, top = 0.0;
+    for (const double lengthM : {double(node.lengthMin), double(node.lengthMax)}) {
+      const double lengths = lengthG + lengthM;
+      low = std::min(low, lengths > 0.0 ? (sineG[0] * lengthG + sineM[0] * lengthM) / lengths : 0.0);
+      top = std::max(top, lengths > 0.0 ? (sineG[1] * lengthG + sineM[1] * lengthM) / lengths : 1.0);
+    }
+    if (dMin > kNoSide && lengthG + node.lengthMin > kNoSide) sideMin = std::max(0.0, low * (1.0 - 1e-4) - 1e-5);
     sideMax = std::min(sideMax, top * (1.0 + 1e-4) + 1e-5);
   }
   const double q0Min = gapMin / double(b) * (1.0 + 8.0 * sideMin) * (1.0 - 1e-5);
@@ -915,16 +1017,18 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
     bound = std::min({bound, q0Min + turn * (1.0 - q0Min), top + turn * (1.0 - top)});
   }
   hint = std::fabs(0.5 * (q0Min + q0Max) - 1.0);
+  across = std::min(1.0 - q0Min, q0Max - 1.0) >= kAcross * (q0Max - q0Min);
   bound = bound * (1.0 - 1e-5) - 1e-7;
   return ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, double(kAboveOne));
 }
 
-void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float* out) const {
+std::uint32_t StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float cut,
+                                       std::uint32_t* pass, float* passBound) const {
   // NearBound for a node of each end of nearEnds_[lo .. hi) alone, whose ranges are points: the pairing's score
   // less the same margins. It is found in floats, whose rounding here is as small as the scoring's (a few times
   // 1e-7 of each term, with no sums of terms of either sign but the crosses and the cosine, whose margins are
   // absolute), and the margins are many times both. The ends' data is read side by side and without branches,
-  // four ends at a time where the processor has the instructions for it.
+  // eight or four ends at a time where the processor has the instructions for it.
   const std::size_t g = x >> 1, n = nearEnds_.size();
   const float px = point_[x].x, py = point_[x].y, fx = point_[x ^ 1].x, fy = point_[x ^ 1].y;
   const float sign = (x & 1) ? -1.0f : 1.0f;
@@ -935,8 +1039,12 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
   const float* lengthM = awayY + n;
   const std::uint32_t count = hi - lo;
   constexpr float kNoSideF = static_cast<float>(kNoSide);
-  std::uint32_t k = 0;
+  std::uint32_t k = 0, passed = 0;
 #if defined(__SSE2__)
+  if (HasAvx()) {
+    const LeafQuery query{px, py, fx, fy, ex, ey, lengthG, over, turnScale};
+    k = LeafBoundsByEight(query, jointX, n, count, lo, cut, pass, passBound, passed);
+  }
   // Four ends at a time, the same steps as below.
   {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), noSide = _mm_set1_ps(kNoSideF);
@@ -983,8 +1091,15 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
       const __m128 reaches =
           _mm_and_ps(_mm_cmple_ps(q0Min, one),
                      _mm_or_ps(_mm_cmpge_ps(q0Max, one), _mm_cmple_ps(turnOver, _mm_set1_ps(float(1e-6)))));
-      _mm_storeu_ps(out + k, _mm_or_ps(_mm_and_ps(reaches, bound),
-                                       _mm_andnot_ps(reaches, _mm_max_ps(bound, _mm_set1_ps(kAboveOne)))));
+      const __m128 result =
+          _mm_or_ps(_mm_and_ps(reaches, bound), _mm_andnot_ps(reaches, _mm_max_ps(bound, _mm_set1_ps(kAboveOne))));
+      float bounds[4];
+      _mm_storeu_ps(bounds, result);
+      for (int mask = _mm_movemask_ps(_mm_cmple_ps(result, _mm_set1_ps(cut))); mask != 0; mask &= mask - 1) {
+        const int i = __builtin_ctz(static_cast<unsigned>(mask));
+        pass[passed] = lo + k + static_cast<std::uint32_t>(i);
+        passBound[passed++] = bounds[i];
+      }
     }
   }
 #endif
@@ -1010,8 +1125,13 @@ void StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi,
     const float below = std::min(low + turn * (1.0f - low), top + turn * (1.0f - top));
     // At least q0 too, unless the turn term is below 0 (pieces in line, their cosine rounded above 1).
     const float bound = (turn >= 0.0f ? std::max(q0Min, below) : below) * (1.0f - 1e-5f) - 1e-7f;
-    out[k] = ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, kAboveOne);
+    const float result = ReachesOne(q0Min, q0Max, turn) ? bound : std::max(bound, kAboveOne);
+    if (result <= cut) {
+      pass[passed] = lo + k;
+      passBound[passed++] = result;
+    }
   }
+  return passed;
 }
 
 std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
@@ -1024,8 +1144,9 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const float sign = (x & 1) ? -1.0f : 1.0f;
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
-  std::vector<std::tuple<double, double, std::int32_t>> heap;
-  float leafBounds[kNearLeaf];
+  std::vector<std::tuple<double, double, std::int32_t, bool>> heap;
+  float leafBounds[kAcrossNode];
+  std::uint32_t leafPass[kAcrossNode];
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -1076,30 +1197,31 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
         heap.clear();
         auto push = [&](std::int32_t k) {
           double hint = 0.0;
-          const double bound = NearBound(x, nearNodes_[static_cast<std::size_t>(k)], b, a, hint);
+          bool across = false;
+          const double bound = NearBound(x, nearNodes_[static_cast<std::size_t>(k)], b, a, hint, across);
           ++looked;
           if (bound <= double(cut)) {
-            heap.push_back({bound, hint, k});
+            heap.push_back({bound, hint, k, across});
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
           }
         };
         push(root);
         while (!heap.empty()) {
           std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-          const auto [bound, hint, k] = heap.back();
+          const auto [bound, hint, k, across] = heap.back();
           heap.pop_back();
           if (bound > double(cut)) continue;
           const NearNode& node = nearNodes_[static_cast<std::size_t>(k)];
-          if (node.left < 0) {
+          if (node.left < 0 || (across && cut <= 1.0f && node.hi - node.lo <= kAcrossNode)) {
             // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
             // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer
             // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
             // The bounds cost about what scoring one pair of pieces does for every four ends: each four count as
             // one end looked at, and each end scored as one more.
-            LeafBounds(x, node.lo, node.hi, b, a, leafBounds);
+            const std::uint32_t passed = LeafBounds(x, node.lo, node.hi, b, a, cut, leafPass, leafBounds);
             looked += (node.hi - node.lo + 3) / 4;
-            for (std::uint32_t t = node.lo; t < node.hi; ++t)
-              if (leafBounds[t - node.lo] <= cut) consider(nearEnds_[t]);
+            for (std::uint32_t i = 0; i < passed; ++i)
+              if (leafBounds[i] <= cut) consider(nearEnds_[leafPass[i]]);
             continue;
           }
           for (const std::int32_t child : {node.left, node.right})
