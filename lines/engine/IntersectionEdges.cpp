@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -248,9 +249,32 @@ int CompareSegments(const FoundLine& x, const FoundLine& y) {
 //
 // The rounding spread of such crossings grows as the faces near the parallel limit (kParallel): a thousand faces
 // about one axis, 200 units from the camera, spread the far end over 0.009 pixels and its camera coordinates over
-// 1.2e-5 of their magnitude. Copies may be dropped in two steps (within a chunk that has found many lines, then
-// across chunks; see PairWalk::DropCopies), so a dropped line lies within twice the reach of one that is kept: under
-// a sixtieth of a pixel on screen, far below what antialiased marks show.
+// 1.2e-5 of their magnitude.
+//
+// Which copies are dropped, and which one stands for them, is a function of the walk's set of lines alone: not of
+// the clusters, the chunks, the workers or the order in which faces are numbered and walked. "Copies" is not
+// transitive, so a greedy drop in the order lines are found would depend on that order; and a fan finds lines by
+// the square of its faces, so they cannot all be held before any is dropped. The rule has two steps:
+//
+//  1. Cells. Each line has a cell (CopyCellOf): its four screen coordinates on a grid of kCopyPixels, and its six
+//     camera coordinates on a grid of 2^-16 times the power of two at or below their largest magnitude (with that
+//     power). Lines of one cell with the same attributes form a group: each coordinate of two of them differs by
+//     less than a cell, so they copy each other. A group is stood for by its least line in CopyBefore (an order of
+//     the ten coordinates' values, then of the walk), and holds the faces of all its lines. A line whose screen
+//     ends lie beyond kCopyFiled, or whose camera coordinates are not finite numbers, is a group of its own. The
+//     groups, their least lines and their faces do not depend on the order in which lines are put together (least
+//     and union are), so a chunk that has found many lines may put its own together early (DropCopiesOfChunk) and
+//     the walk the rest after; memory stays with the cells, a few per line of a fan.
+//  2. Greedy, in a fixed order. The lines that stand for groups are taken in CopyBefore order; one that copies a
+//     line kept before it is dropped, and its group's faces go to the least such kept line (CopyIndex::FindOrAdd
+//     gives the least entry), else it is kept. Two lines that copy each other carry the same attributes and, being
+//     in different groups, differ in a coordinate, so CopyBefore orders them by value alone: which are kept, and
+//     where the faces go, is fixed by the set of lines. Kept lines with faces that copy one another the other way
+//     round share them (JoinReversedCopies), also in that order.
+//
+// A dropped line lies within a cell of its group's line, and that within the copy reach of the kept one: within
+// 2 kCopyPixels = 1/64 pixel on screen, far below what antialiased marks show. Lines of one cell always copy one
+// another, so a walk none of whose lines copies another keeps every line as it was found.
 constexpr float kCopyPixels = 1.0f / 128.0f;
 constexpr float kCopyReach = 2.0e-5f;
 // The screen cells of CopyIndex, in cells per pixel: half a pixel wide, so that a lookup visits one cell but for a
@@ -258,11 +282,66 @@ constexpr float kCopyReach = 2.0e-5f;
 constexpr float kCopyCells = 2.0f;
 // Screen coordinates beyond this many pixels are not filed: such lines are kept.
 constexpr float kCopyFiled = 1.0e6f;
-// A chunk of the search looks for copies among its own lines only once it has found more than this many: then one
-// that copies another is dropped as soon as it is found, so that faces crossing on one axis keep few. Fewer are
-// looked at once, across chunks (PairWalk::DropCopies).
+// A chunk of the search puts its own lines of one cell together only once it has found more than this many: then
+// a line is joined to its group as soon as it is found, so that faces crossing on one axis keep few. Fewer are
+// put together once, across chunks (PairWalk::DropCopies).
 constexpr std::size_t kUnfiledLines = 1024;
 static_assert(kCopyFiled * kCopyCells < 4194304.0f && kCopyPixels * kCopyCells < 0.5f, "see CopyIndex::Cells");
+static_assert(kCopyFiled / kCopyPixels < 2.0e9f && 1.0f / 65536.0f < kCopyReach, "see CopyCellOf");
+
+// A FoundLine::copies of a line dropped as a copy, until the walk's chunks are compacted.
+constexpr std::int32_t kDroppedCopy = -2;
+
+// A line's copy cell (see the copy rule above): screen cells, the exponent of the camera grid, camera cells.
+struct CopyCell {
+  std::int32_t at[11];
+  bool operator==(const CopyCell&) const = default;
+};
+
+// Float bits in the order of the numbers (-0 before +0; a NaN by its bits, beyond the infinities).
+inline std::uint32_t OrderedBits(float v) {
+  const auto b = std::bit_cast<std::uint32_t>(v);
+  return (b & 0x80000000u) ? ~b : b | 0x80000000u;
+}
+
+// The order in which copies are weighed: by the values of s0.x, s0.y, s1.x, s1.y, p0 and p1, coordinate after
+// coordinate, then by the walk's order (bucket pair, f, g), which no two lines of a walk share.
+bool CopyBefore(const FoundLine& x, const FoundLine& y) {
+  const float a[10] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y, x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+  const float b[10] = {y.s0.x, y.s0.y, y.s1.x, y.s1.y, y.p0.x, y.p0.y, y.p0.z, y.p1.x, y.p1.y, y.p1.z};
+  for (int k = 0; k < 10; ++k) {
+    const std::uint32_t u = OrderedBits(a[k]), v = OrderedBits(b[k]);
+    if (u != v) return u < v;
+  }
+  if (x.pair != y.pair) return x.pair < y.pair;
+  if (x.f != y.f) return x.f < y.f;
+  return x.g < y.g;
+}
+
+// x's copy cell; false for a line that is a group of its own (see the copy rule). Exact: the products by powers of
+// two and their floors are made in double. A screen coordinate within kCopyFiled has cell floor(v / kCopyPixels);
+// a camera coordinate of a line whose largest camera magnitude m lies in [2^(e-1), 2^e) has cell floor(v 2^(17-e)),
+// a grid of 2^(e-17) <= m 2^-16 < m kCopyReach, and |v| < 2^e gives cells within 2^17.
+bool CopyCellOf(const FoundLine& x, CopyCell& cell) {
+  const float s[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y};
+  for (int k = 0; k < 4; ++k) {
+    if (!(std::fabs(s[k]) <= kCopyFiled)) return false;
+    cell.at[k] = static_cast<std::int32_t>(std::floor(static_cast<double>(s[k]) / double{kCopyPixels}));
+  }
+  const float p[6] = {x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+  float magnitude = 0.0f;
+  for (int k = 0; k < 6; ++k) {
+    if (!std::isfinite(p[k])) return false;
+    magnitude = std::max(magnitude, std::fabs(p[k]));
+  }
+  if (magnitude == 0.0f) return false;
+  int e = 0;
+  std::frexp(magnitude, &e);
+  cell.at[4] = e;
+  const double scale = std::ldexp(1.0, 17 - e);
+  for (int k = 0; k < 6; ++k) cell.at[5 + k] = static_cast<std::int32_t>(std::floor(static_cast<double>(p[k]) * scale));
+  return true;
+}
 
 // What of a walk decides whether lines carry the same attributes.
 struct CopyRule {
@@ -330,9 +409,9 @@ class CopyIndex {
     hashes_.clear();
     filed_ = 0;
   }
-  // The entry that x copies (lineOf(entry) gives an entry's line); else x is added as the next entry (entries count
-  // from 0 in the order added) and the answer is -1. A line whose screen ends are too far out to file is added and
-  // copies none. Throws std::bad_alloc when memory runs out.
+  // The least entry that x copies (lineOf(entry) gives an entry's line); else x is added as the next entry (entries
+  // count from 0 in the order added) and the answer is -1. A line whose screen ends are too far out to file is added
+  // and copies none. Throws std::bad_alloc when memory runs out.
   template <typename LineOf>
   std::int64_t FindOrAdd(const FoundLine& x, const CopyRule& rule, const LineOf& lineOf) {
     const float v[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y};
@@ -347,6 +426,7 @@ class CopyIndex {
     const std::uint64_t attributes = rule.AttributeHash(x);
     const std::uint64_t own = Hash(home, attributes);
     // The cells within reach of x's ends: mostly x's own alone, else two or four.
+    std::int64_t least = -1;
     std::int32_t c[4];
     for (c[0] = lo[0]; c[0] <= hi[0] && !slots_.empty(); ++c[0])
       for (c[1] = lo[1]; c[1] <= hi[1]; ++c[1])
@@ -357,9 +437,10 @@ class CopyIndex {
             const std::size_t mask = slots_.size() - 1;
             for (std::size_t at = h & mask; slots_[at] != 0; at = (at + 1) & mask) {
               const std::uint32_t entry = slots_[at] - 1;
-              if (hashes_[entry] == h && rule.Copies(x, lineOf(entry))) return entry;
+              if (hashes_[entry] == h && (least < 0 || entry < least) && rule.Copies(x, lineOf(entry))) least = entry;
             }
           }
+    if (least >= 0) return least;
     const auto entry = static_cast<std::uint32_t>(hashes_.size());
     hashes_.push_back(own);
     if (2 * (filed_ + 1) > slots_.size()) {
@@ -413,6 +494,58 @@ class CopyIndex {
   std::size_t filed_ = 0;
 };
 
+// The copy groups (see the copy rule): lines by copy cell and attributes. Each entry holds a cell and a number given
+// by the caller, by which lineOf finds the line that stands for the group. Memory is linear in the entries.
+class CellIndex {
+ public:
+  void Clear() {
+    slots_.clear();
+    entries_.clear();
+  }
+  // The number of the group of x's cell (x's cell is `cell`) whose line carries x's attributes; else a group is
+  // added with number `number` and the answer is -1. Throws std::bad_alloc when memory runs out.
+  template <typename LineOf>
+  std::int64_t FindOrAdd(const FoundLine& x, const CopyCell& cell, const CopyRule& rule, std::uint32_t number,
+                         const LineOf& lineOf) {
+    std::uint64_t h = rule.AttributeHash(x);
+    for (const std::int32_t c : cell.at) {
+      h = (h ^ static_cast<std::uint32_t>(c)) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    if (!slots_.empty()) {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = h & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const Entry& e = entries_[slots_[at] - 1];
+        if (e.hash == h && e.cell == cell && rule.SameAttributes(x, lineOf(e.number))) return e.number;
+      }
+    }
+    entries_.push_back({cell, h, number});
+    if (2 * entries_.size() > slots_.size()) {
+      slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries_.size())), 0);
+      for (std::size_t k = 0; k < entries_.size(); ++k) Place(k);
+    } else {
+      Place(entries_.size() - 1);
+    }
+    return -1;
+  }
+
+ private:
+  struct Entry {
+    CopyCell cell;
+    std::uint64_t hash;
+    std::uint32_t number;
+  };
+  void Place(std::size_t entry) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = entries_[entry].hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::uint32_t>(entry + 1);
+  }
+
+  std::vector<std::uint32_t> slots_;  // entry + 1; 0 for none; a power of two, at most half full
+  std::vector<Entry> entries_;
+};
+
 // The faces of the crossings dropped as copies of one that is kept: of A in of[0], of B in of[1] (of an object with
 // itself, all in of[0]). Each holds the kept crossing's line within the reach, so none of them can hide it but by
 // the rounding of a face through its samples: the kept crossing's hidden-line test exempts them as its own faces,
@@ -458,11 +591,12 @@ struct WalkCall {
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
-  // When the walk drops copies: found[0, indexed) are filed in copies, as entries 0, 1, ..., and copy none of one
-  // another. A chunk files its lines only once it has found more than kUnfiledLines (see DropCopies).
-  CopyIndex copies;
+  // When the walk drops copies: found[0, indexed) stand for copy groups of the chunk, filed in cells by their place
+  // (those that are groups of their own are not filed). A chunk files its lines only once it has found more than
+  // kUnfiledLines (see DropCopiesOfChunk).
+  CellIndex cells;
   std::size_t indexed = 0;
-  std::vector<CopyFaces> copyFaces;  // of the lines found[0, indexed) that copies were dropped for (FoundLine::copies)
+  std::vector<CopyFaces> copyFaces;  // of the groups of found[0, indexed) with more lines (FoundLine::copies)
   // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass), up to
   // callLimit of them: past it the record is given up (unrecorded set) and calls cleared.
   std::vector<WalkCall>* calls = nullptr;
@@ -1159,10 +1293,9 @@ class PairWalk {
   // walk builds only once it has found a crossing. copyFaces: the faces of the copies dropped for them, which
   // DropCopies gave.
   void FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const;
-  // Drops the crossings of works[0, count) that copy one kept before them, chunk by chunk in chunk order and in each
-  // chunk in the order found (a chunk has dropped those of its first lines that copy one of its own, once it found
-  // many), when the walk drops copies. The faces of the copies dropped for a kept crossing go to copyFaces (its
-  // FoundLine::copies names them there). On the calling thread.
+  // Drops the crossings of works[0, count) that are copies by the copy rule (a chunk has put together its lines of
+  // one cell, once it found many), when the walk drops copies. The faces of the copies dropped for a kept crossing
+  // go to copyFaces (its FoundLine::copies names them there). On the calling thread.
   void DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
 
  private:
@@ -1175,11 +1308,18 @@ class PairWalk {
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
-  // Drops work.found[work.indexed, end) that copy a line found before them in the chunk, and files the others.
+  // Puts work.found[work.indexed, end) together with the chunk's lines of their copy cells, and files the others.
   void DropCopiesOfChunk(ChunkWork& work) const;
+  // Makes line one of the copy group that `group` stands for: group then holds the values of the one of the two
+  // that comes first in CopyBefore, and faces the faces of the other and of the lines it stood for. line is then
+  // dropped (its copies kDroppedCopy) unless it was moved into group.
+  void JoinGroup(FoundLine& group, FoundLine& line, std::vector<CopyFaces>& faces) const;
+  // Whether a line of works[0, count) copies another.
+  bool AnyCopies(std::vector<ChunkWork>& works, std::size_t count) const;
   // Gives kept lines with copies that copy one another the other way round (the same line, found with the reference
-  // face on its other side) the faces of both: each holds both's line within the reach. In DropCopies.
-  void JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
+  // face on its other side) the faces of both: each holds both's line within the reach. kept: the kept lines in
+  // CopyBefore order. In DropCopies.
+  void JoinReversedCopies(const std::vector<FoundLine*>& kept, std::vector<CopyFaces>& copyFaces) const;
   // Where the faces of a copy of the walk go in CopyFaces::of.
   int SideOfB() const { return same_ ? 0 : 1; }
   // False when sampling stopped on the host's abort. more: faces exempt as the crossing's own besides f and g.
@@ -1205,7 +1345,7 @@ class PairWalk {
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
   work.found.clear();
-  work.copies.Clear();
+  work.cells.Clear();
   work.indexed = 0;
   work.copyFaces.clear();
   work.failed = false;
@@ -1235,7 +1375,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
 // Out of line, as ProcessClusters is, so that the face-pair tests are not inlined into it once more.
 [[gnu::noinline]] void PairWalk::Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const {
   work.found.clear();
-  work.copies.Clear();
+  work.cells.Clear();
   work.indexed = 0;
   work.copyFaces.clear();
   work.failed = false;
@@ -1635,23 +1775,46 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   if (rule_.drop && work.found.size() > kUnfiledLines) DropCopiesOfChunk(work);
 }
 
+void PairWalk::JoinGroup(FoundLine& group, FoundLine& line, std::vector<CopyFaces>& faces) const {
+  // One list for the faces of both: the group's, or line's when the group has none yet.
+  if (group.copies < 0) {
+    group.copies = line.copies;
+    line.copies = -1;
+  }
+  if (group.copies < 0) {
+    group.copies = static_cast<std::int32_t>(faces.size());
+    faces.emplace_back();
+  }
+  const std::int32_t to = group.copies;
+  CopyFaces& into = faces[static_cast<std::size_t>(to)];
+  if (line.copies >= 0) {
+    into.AddAll(faces[static_cast<std::size_t>(line.copies)]);
+    faces[static_cast<std::size_t>(line.copies)] = CopyFaces();
+  }
+  FoundLine dropped = line;
+  if (CopyBefore(line, group)) {
+    dropped = group;
+    group = line;
+    group.copies = to;
+  }
+  into.Add(0, dropped.f);
+  into.Add(SideOfB(), dropped.g);
+  line.copies = kDroppedCopy;
+}
+
 void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   std::vector<FoundLine>& found = work.found;
   std::size_t keep = work.indexed;
   for (std::size_t k = work.indexed; k < found.size(); ++k) {
-    const std::int64_t e =
-        work.copies.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& { return found[e]; });
-    if (e >= 0) {
-      // Found lines are not yet filed and have no copies of their own.
-      FoundLine& kept = found[static_cast<std::size_t>(e)];
-      if (kept.copies < 0) {
-        kept.copies = static_cast<std::int32_t>(work.copyFaces.size());
-        work.copyFaces.emplace_back();
+    CopyCell cell;
+    if (CopyCellOf(found[k], cell)) {
+      // Filed by the place it is moved to below.
+      const std::int64_t e = work.cells.FindOrAdd(found[k], cell, rule_, static_cast<std::uint32_t>(keep),
+                                                  [&](std::uint32_t at) -> const FoundLine& { return found[at]; });
+      if (e >= 0) {
+        JoinGroup(found[static_cast<std::size_t>(e)], found[k], work.copyFaces);
+        continue;
       }
-      CopyFaces& faces = work.copyFaces[static_cast<std::size_t>(kept.copies)];
-      faces.Add(0, found[k].f);
-      faces.Add(SideOfB(), found[k].g);
-      continue;
     }
     if (keep != k) found[keep] = found[k];
     ++keep;
@@ -1660,48 +1823,93 @@ void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   work.indexed = keep;
 }
 
+bool PairWalk::AnyCopies(std::vector<ChunkWork>& works, std::size_t count) const {
+  for (std::size_t c = 0; c < count; ++c)
+    if (!works[c].copyFaces.empty()) return true;
+  std::vector<const FoundLine*> lines;
+  CopyIndex index;
+  for (std::size_t c = 0; c < count; ++c)
+    for (const FoundLine& line : works[c].found) {
+      if (index.FindOrAdd(line, rule_, [&](std::uint32_t e) -> const FoundLine& { return *lines[e]; }) >= 0)
+        return true;
+      lines.push_back(&line);
+    }
+  return false;
+}
+
 void PairWalk::DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const {
   copyFaces.clear();
   if (!rule_.drop) return;
   try {
-    // The entries of the index are the lines kept so far, by chunk and place. A kept line's copies name the walk's
-    // copyFaces; those of a line not yet looked at, its chunk's.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-    CopyIndex index;
+    // Where no line copies another, every line is kept as found (see the copy rule): the common case, decided for
+    // what a greedy drop costs.
+    if (!AnyCopies(works, count)) return;
+    // The groups, by the place of the line that stands for each. A line's copies name the walk's copyFaces once it
+    // has been looked at, its chunk's before.
+    struct Place {
+      std::uint32_t chunk, at;
+    };
+    std::vector<Place> groups;
+    auto lineOf = [&](std::uint32_t group) -> FoundLine& { return works[groups[group].chunk].found[groups[group].at]; };
+    CellIndex cells;
     for (std::size_t c = 0; c < count; ++c) {
       std::vector<FoundLine>& found = works[c].found;
       std::vector<CopyFaces>& ofChunk = works[c].copyFaces;
-      std::size_t keep = 0;
       for (std::size_t k = 0; k < found.size(); ++k) {
-        const std::int64_t e = index.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& {
-          return works[kept[e].first].found[kept[e].second];
-        });
-        if (e >= 0) {
-          const auto [chunk, at] = kept[static_cast<std::size_t>(e)];
-          FoundLine& to = works[chunk].found[at];
-          if (to.copies < 0) {
-            to.copies = static_cast<std::int32_t>(copyFaces.size());
-            copyFaces.emplace_back();
+        FoundLine& line = found[k];
+        if (line.copies >= 0) {
+          copyFaces.push_back(std::move(ofChunk[static_cast<std::size_t>(line.copies)]));
+          line.copies = static_cast<std::int32_t>(copyFaces.size() - 1);
+        }
+        CopyCell cell;
+        if (CopyCellOf(line, cell)) {
+          const std::int64_t e = cells.FindOrAdd(line, cell, rule_, static_cast<std::uint32_t>(groups.size()), lineOf);
+          if (e >= 0) {
+            JoinGroup(lineOf(static_cast<std::uint32_t>(e)), line, copyFaces);
+            continue;
           }
-          CopyFaces& faces = copyFaces[static_cast<std::size_t>(to.copies)];
-          if (found[k].copies >= 0) faces.AddAll(ofChunk[static_cast<std::size_t>(found[k].copies)]);
-          faces.Add(0, found[k].f);
-          faces.Add(SideOfB(), found[k].g);
-          continue;
         }
-        if (found[k].copies >= 0) {
-          copyFaces.push_back(std::move(ofChunk[static_cast<std::size_t>(found[k].copies)]));
-          found[k].copies = static_cast<std::int32_t>(copyFaces.size() - 1);
-        }
-        // Moved down over the dropped ones: the entries of this chunk point at where the lines now are.
-        kept.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(keep));
-        if (keep != k) found[keep] = found[k];
-        ++keep;
+        groups.push_back({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(k)});
       }
-      found.resize(keep);
       ofChunk.clear();
     }
-    if (!copyFaces.empty()) JoinReversedCopies(works, count, copyFaces);
+    cells.Clear();
+    // The groups' lines in CopyBefore order, each dropped when it copies one kept before it.
+    std::vector<FoundLine*> order(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) order[g] = &lineOf(static_cast<std::uint32_t>(g));
+    std::sort(order.begin(), order.end(), [](const FoundLine* x, const FoundLine* y) { return CopyBefore(*x, *y); });
+    std::vector<FoundLine*> kept;
+    CopyIndex index;
+    for (FoundLine* line : order) {
+      CopyCell cell;
+      if (!CopyCellOf(*line, cell)) continue;  // copies none, and is kept
+      const std::int64_t e =
+          index.FindOrAdd(*line, rule_, [&](std::uint32_t e) -> const FoundLine& { return *kept[e]; });
+      if (e < 0) {
+        kept.push_back(line);
+        continue;
+      }
+      FoundLine& to = *kept[static_cast<std::size_t>(e)];
+      if (to.copies < 0) {
+        to.copies = static_cast<std::int32_t>(copyFaces.size());
+        copyFaces.emplace_back();
+      }
+      CopyFaces& faces = copyFaces[static_cast<std::size_t>(to.copies)];
+      faces.Add(0, line->f);
+      faces.Add(SideOfB(), line->g);
+      if (line->copies >= 0) {
+        faces.AddAll(copyFaces[static_cast<std::size_t>(line->copies)]);
+        copyFaces[static_cast<std::size_t>(line->copies)] = CopyFaces();
+      }
+      line->copies = kDroppedCopy;
+    }
+    if (!copyFaces.empty()) JoinReversedCopies(kept, copyFaces);
+    for (std::size_t c = 0; c < count; ++c) {
+      std::vector<FoundLine>& found = works[c].found;
+      found.erase(
+          std::remove_if(found.begin(), found.end(), [](const FoundLine& line) { return line.copies == kDroppedCopy; }),
+          found.end());
+    }
     for (CopyFaces& faces : copyFaces) faces.Finish();
   } catch (const std::bad_alloc&) {
     FailLineStage();
@@ -1723,26 +1931,24 @@ FoundLine Canonical(const FoundLine& x) {
   return (std::fabs(dx) >= std::fabs(dy) ? dx < 0.0f : dy < 0.0f) ? Reversed(x) : x;
 }
 
-void PairWalk::JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count,
-                                  std::vector<CopyFaces>& copyFaces) const {
+void PairWalk::JoinReversedCopies(const std::vector<FoundLine*>& kept, std::vector<CopyFaces>& copyFaces) const {
   CopyIndex index;
   std::vector<FoundLine> lines;  // the index's entries, canonical
-  for (std::size_t c = 0; c < count; ++c)
-    for (FoundLine& line : works[c].found) {
-      if (line.copies < 0) continue;
-      const FoundLine canonical = Canonical(line);
-      const std::int64_t e =
-          index.FindOrAdd(canonical, rule_, [&](std::uint32_t e) -> const FoundLine& { return lines[e]; });
-      if (e < 0) {
-        lines.push_back(canonical);
-        continue;
-      }
-      // Both lines name the faces of both.
-      const std::int32_t to = lines[static_cast<std::size_t>(e)].copies;
-      copyFaces[static_cast<std::size_t>(to)].AddAll(copyFaces[static_cast<std::size_t>(line.copies)]);
-      copyFaces[static_cast<std::size_t>(line.copies)] = CopyFaces();
-      line.copies = to;
+  for (FoundLine* line : kept) {
+    if (line->copies < 0) continue;
+    const FoundLine canonical = Canonical(*line);
+    const std::int64_t e =
+        index.FindOrAdd(canonical, rule_, [&](std::uint32_t e) -> const FoundLine& { return lines[e]; });
+    if (e < 0) {
+      lines.push_back(canonical);
+      continue;
     }
+    // Both lines name the faces of both.
+    const std::int32_t to = lines[static_cast<std::size_t>(e)].copies;
+    copyFaces[static_cast<std::size_t>(to)].AddAll(copyFaces[static_cast<std::size_t>(line->copies)]);
+    copyFaces[static_cast<std::size_t>(line->copies)] = CopyFaces();
+    line->copies = to;
+  }
 }
 
 void PairWalk::FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const {

@@ -30,14 +30,16 @@
 // after an abort.
 //
 // Faces crossing on one axis make lines by the square of their number on a few screen segments. A crossing that
-// copies one the walk has found already is not made again: its screen ends (in the same direction) within 1/128
-// pixel of the other's, its camera ends within 2e-5 of their largest coordinate, and its runs carrying the same
-// brushes, instances, material-line index, map coordinates (made from the same face) and, when a face of the scene
-// has none-mask or hidden-mask targets, material IDs. Which one is kept depends on the search's chunks and the order
-// in which each finds its lines, never on the workers; the kept one is looked at by the hidden-line test as any line
-// (its own two faces exempt). LineScene::SetDropCopiedLines(false) makes every copy. The crossings of a walk whose
-// screen segment and camera ends are the same, bit for bit, have their samples looked at once (FindSampleOccluders),
-// and each gets the runs it would get alone.
+// copies another of the walk is not made twice: its screen ends (in the same direction) within 1/128 pixel of the
+// other's, its camera ends within 2e-5 of their largest coordinate, and its runs carrying the same brushes,
+// instances, material-line index, map coordinates (made from the same face) and, when a face of the scene has
+// none-mask or hidden-mask targets, material IDs. Which copies are kept, and with what values, follows from the
+// walk's set of lines alone (the copy rule in IntersectionEdges.cpp), not from the search's clusters and chunks, the
+// workers or the order of the faces; each screen coordinate of a dropped copy lies within 1/64 pixel of a kept one's,
+// and a walk in which no line copies another keeps every line. The kept one is looked at by the hidden-line test as
+// any line, the faces of the copies it stands for exempt besides its own two. LineScene::SetDropCopiedLines(false)
+// makes every copy. The crossings of a walk whose screen segment and camera ends are the same, bit for bit, have
+// their samples looked at once (FindSampleOccluders), and each gets the runs it would get alone.
 
 #include <cstdint>
 

@@ -1026,6 +1026,75 @@ TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) 
   EXPECT_TRUE(lines(true, 1) == shuffled);
 }
 
+// A fan of long thin triangles through the y axis, blade i turned about it by 180 (i + turn) / blades degrees: every
+// two of them cross on the axis, and each crossing copies the others.
+Mesh BladeFan(int blades, float turn = 0.5f) {
+  Mesh fan;
+  fan.setNumVerts(3 * blades);
+  fan.setNumFaces(blades);
+  for (int i = 0; i < blades; ++i) {
+    const float t = std::numbers::pi_v<float> * (static_cast<float>(i) + turn) / static_cast<float>(blades);
+    const Point3 out(6.0f * std::cos(t), 0.0f, 6.0f * std::sin(t));
+    fan.setVert(3 * i, out + Point3(0.0f, -5.0f, 0.0f));
+    fan.setVert(3 * i + 1, out + Point3(0.0f, 5.0f, 0.0f));
+    fan.setVert(3 * i + 2, Point3(0.0f, 0.0f, 0.0f) - out * 1.2f);
+    Face face;
+    face.setVerts(3 * i, 3 * i + 1, 3 * i + 2);
+    fan.setFace(i, face);
+  }
+  return fan;
+}
+
+// Two fans of 250 blades each on one axis, their blades between one another's: the lines between them are 62,500
+// copies of one line (more than a thousand in each chunk of the search, which then puts them together as it finds
+// them), whose ends differ by rounding. Which of them are kept, with what values, does not depend on the clusters
+// and chunks of the search, on the order of the faces, nor on the threads: a small triangle far off, added to
+// the first fan after its blades, moves the others' clusters and gives the same segments; in random face order
+// the lines between the fans are the same to the bit; 1 and 8 threads give the same segments in the same order.
+TEST_F(IntersectionEdgesTest, TheCopiesOfALineKeptAreTheSameWhateverTheClustersFaceOrderAndThreads) {
+  Matrix3 place;
+  place.RotateX(Radians(25.0f));
+  place.SetTrans(Point3(1.0f, 0.0f, -40.0f));
+  const Mesh fanA = BladeFan(250, 0.25f), fanB = BladeFan(250, 0.75f);
+  Mesh fanAndSpeck = fanA;
+  const int blades = fanA.getNumFaces();
+  fanAndSpeck.setNumVerts(3 * blades + 3);
+  fanAndSpeck.setNumFaces(blades + 1);
+  for (int k = 0; k < 3; ++k)
+    fanAndSpeck.setVert(3 * blades + k, Point3(-14.0f + 0.2f * static_cast<float>(k == 1), 9.0f,
+                                               -30.0f + 0.2f * static_cast<float>(k == 2)));
+  Face speck;
+  speck.setVerts(3 * blades, 3 * blades + 1, 3 * blades + 2);
+  fanAndSpeck.setFace(blades, speck);
+  auto extract = [&](const Mesh& a, const Mesh& b, int threads) {
+    TheLineScene().SetThreads(threads);
+    scenetest::Frame f;
+    EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(a, place, new TwoSidedMtl);
+    f.Add(b, place, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedIsectSet("fans", {f.instances[0]->node, f.instances[1]->node});
+    Extract(f, NewLine({set}));
+    std::vector<Seg> out = IsectSegments();
+    renderer.Clear();
+    return out;
+  };
+  auto across = [](const std::vector<Seg>& segs) {
+    std::vector<LineKey> out;
+    for (const LineKey& k : SortedLineKeys(segs))
+      if (std::get<1>(k) != std::get<2>(k)) out.push_back(k);
+    return out;
+  };
+  const std::vector<Seg> ordered = extract(fanA, fanB, 8);
+  const std::vector<LineKey> reference = across(ordered);
+  ASSERT_GE(reference.size(), 1u);
+  EXPECT_LE(reference.size(), 16u) << "the copies are dropped";
+  EXPECT_TRUE(SameSegments(extract(fanA, fanB, 1), ordered));
+  EXPECT_TRUE(SameSegments(extract(fanAndSpeck, fanB, 8), ordered));
+  const std::vector<Seg> shuffled = extract(Shuffled(fanA, 7), Shuffled(fanB, 8), 8);
+  EXPECT_TRUE(across(shuffled) == reference);
+  EXPECT_TRUE(SameSegments(extract(Shuffled(fanA, 7), Shuffled(fanB, 8), 1), shuffled));
+}
+
 // A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
 // along the straight line x = pi, z = 2 cos s, where s = 2 sin s. Everywhere else its neighbouring faces are nearly
 // in one plane and are passed over without their crossing tests, but not where the layers cross. In mesh order and
