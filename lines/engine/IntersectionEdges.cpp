@@ -689,8 +689,13 @@ struct FaceClusters {
   std::size_t Padded() const { return boxes.size() * kClusterFaces; }
   const float* Of(int field) const { return boxFields.get() + field * Padded(); }
   float* Of(int field) { return boxFields.get() + field * Padded(); }
-  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work.
-  void Build(const PairObject& o, WorkerPool* workers);
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work. order: the faces of o's
+  // mesh in a spatial order kept from pass to pass (LineScene::SpatialFaceOrder), whose faces that take part make the
+  // clusters in that order; when it does not name o's faces (empty), they are put in order here.
+  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  // Build's first step, with an order and without: fill faces and bucketOf and give their count.
+  std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
   // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
   std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
   // Replaces out with the clusters from `first` on whose boxes meet box (as BoxesMeet), in no particular order.
@@ -927,17 +932,10 @@ constexpr std::size_t kGatherBuckets = 256;
 // How many faces ahead, in spatial order, the copy of the faces' data asks for what it will read (see Build).
 constexpr std::size_t kGatherAhead = 16;
 
-void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
+// The faces that the walk can pair in the Morton order of their box centres in camera space, for an object whose mesh
+// has no kept order (see Build).
+std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
-  count = 0;
-  faces.reset();
-  bucketOf.reset();
-  pairFaces.reset();
-  thirdVertex.reset();
-  boxFields.reset();
-  boxes.clear();
-  levels.clear();
-  holdsFaces.assign(buckets.size(), 1);
   // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
   // box, with a box that is a number (a box with a NaN meets nothing). Gathered in two passes over runs of buckets:
   // the first finds them, with their buckets and box centres, and bounds the centres; the second, once each run
@@ -1045,7 +1043,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       hi[k] = std::max(hi[k], r.hi[k]);
     }
   }
-  if (total == 0) return;
+  if (total == 0) return 0;
   float scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
   const auto keyStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
@@ -1083,10 +1081,134 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   // Faces with one code stay in face order.
   SortByCode(keys, scratch, total, workers);
 
-  const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
-  count = static_cast<std::uint32_t>(total);
+
   faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
   bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::size_t at = keys[i] & 0xFFFFFFFFu;
+    faces[i] = static_cast<std::int32_t>(taking[at]);
+    bucketOf[i] = bucketOfTaking[at];
+  }
+  return total;
+}
+
+// The faces that the walk can pair in the order kept for the mesh (see Build): first each face's bucket, or none,
+// over runs of buckets; then the faces of order that have one, in that order.
+std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order,
+                                        WorkerPool* workers) {
+  const std::vector<FaceBucket>& buckets = *o.buckets;
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const std::size_t span =
+      static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
+  const auto bucketOfFace = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+  const std::size_t runs = (buckets.size() + kGatherBuckets - 1) / kGatherBuckets;
+  auto runStart = [&](std::size_t r) {
+    return r == 0 ? std::size_t{0} : static_cast<std::size_t>(buckets[r * kGatherBuckets].firstFace);
+  };
+  ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      // Runs of buckets hold disjoint runs of face numbers: this run's, and those between them, are its own.
+      std::fill(bucketOfFace.get() + runStart(r), bucketOfFace.get() + (r + 1 < runs ? runStart(r + 1) : span), kNone);
+      for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
+        const FaceBucket& bucket = buckets[b];
+        if ((bucket.andFlags & FF_NO_ISECT) || bucket.camBox.IsEmpty()) continue;
+        const Box3& bb = bucket.camBox;
+        const std::uint8_t* const flags = o.flags;
+        const Box3* const faceBoxes = o.faceBoxes;
+        const int bucketEnd = bucket.firstFace + bucket.faceCount;
+#if defined(__SSE2__)
+        const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
+        int held = 7;
+        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+          if (flags[f] & FF_NO_ISECT) continue;
+          const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
+          if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
+          held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
+          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
+        }
+        if ((held & 7) != 7) holdsFaces[b] = 0;
+#else
+        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+          const Box3& box = faceBoxes[f];
+          if ((flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) ||
+              std::isnan(box.pmin.z) || std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
+            continue;
+          if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
+                box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
+            holdsFaces[b] = 0;
+          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
+        }
+#endif
+      }
+    }
+  });
+  // The faces of order past the buckets' faces take no part.
+  auto bucketOfPlace = [&](std::size_t i) {
+    const std::uint32_t f = order[i];
+    return f < span ? bucketOfFace[f] : kNone;
+  };
+  if (!workers || workers->Threads() <= 1) {
+    // On this thread alone: in one pass, into room for every face of the buckets.
+    faces = std::make_unique_for_overwrite<std::int32_t[]>(span);
+    bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t b = bucketOfPlace(i);
+      if (b == kNone) continue;
+      faces[total] = static_cast<std::int32_t>(order[i]);
+      bucketOf[total] = b;
+      ++total;
+    }
+    return total;
+  }
+  // Shared: each block of order counts its faces, and then puts them after those of the blocks before it.
+  const std::size_t blocks = (order.size() + kSortBlock - 1) / kSortBlock;
+  std::vector<std::size_t> first(blocks + 1, 0);
+  ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      std::size_t n = 0;
+      for (std::size_t i = k * kSortBlock; i < std::min(order.size(), (k + 1) * kSortBlock); ++i)
+        n += bucketOfPlace(i) != kNone;
+      first[k + 1] = n;
+    }
+  });
+  for (std::size_t k = 0; k < blocks; ++k) first[k + 1] += first[k];
+  const std::size_t total = first[blocks];
+  faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
+  bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      std::size_t at = first[k];
+      for (std::size_t i = k * kSortBlock; i < std::min(order.size(), (k + 1) * kSortBlock); ++i) {
+        const std::uint32_t b = bucketOfPlace(i);
+        if (b == kNone) continue;
+        faces[at] = static_cast<std::int32_t>(order[i]);
+        bucketOf[at] = b;
+        ++at;
+      }
+    }
+  });
+  return total;
+}
+
+void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers) {
+  const std::vector<FaceBucket>& buckets = *o.buckets;
+  count = 0;
+  faces.reset();
+  bucketOf.reset();
+  pairFaces.reset();
+  thirdVertex.reset();
+  boxFields.reset();
+  boxes.clear();
+  levels.clear();
+  holdsFaces.assign(buckets.size(), 1);
+  const std::size_t span =
+      static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
+  // The faces the walk can pair, each with its bucket, in spatial order: faces[0, total) and bucketOf[0, total).
+  std::size_t total = order.size() >= span ? GatherInOrder(o, order, workers) : GatherByCode(o, workers);
+  if (total == 0) return;
+  const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
+  count = static_cast<std::uint32_t>(total);
   boxes.resize(clusters);
   oneFace.assign(clusters, 0);
   const std::size_t padded = Padded();
@@ -1103,15 +1225,10 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       const FaceCorners* const copy = o.corners;
       for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
         // In a mesh without spatial order each face read here is far from the one before: its reads are asked for
-        // ahead, in three steps, each of which reads what the one before asked for (the face's place in taking, then
-        // its record, box and normal, then its corners; with a copy of the corners, that at the second step).
-        if (i + 2 * kGatherAhead < stop) {
-          const std::size_t later = keys[i + 2 * kGatherAhead] & 0xFFFFFFFFu;
-          __builtin_prefetch(&taking[later]);
-          __builtin_prefetch(&bucketOfTaking[later]);
-        }
+        // ahead, in two steps, each of which reads what the one before asked for (the face's record, box and normal,
+        // then its corners; with a copy of the corners, that at the first step).
         if (i + kGatherAhead < stop) {
-          const std::size_t later = taking[keys[i + kGatherAhead] & 0xFFFFFFFFu];
+          const auto later = static_cast<std::size_t>(faces[i + kGatherAhead]);
           __builtin_prefetch(&o.faces[later]);
           __builtin_prefetch(&o.faceBoxes[later]);
           __builtin_prefetch(reinterpret_cast<const char*>(&o.faceBoxes[later] + 1) - 1);
@@ -1123,14 +1240,11 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
         }
         if constexpr (!withCopy()) {
           if (i + kGatherAhead / 2 < stop) {
-            const Face& later = o.faces[taking[keys[i + kGatherAhead / 2] & 0xFFFFFFFFu]];
+            const Face& later = o.faces[faces[i + kGatherAhead / 2]];
             for (int k = 0; k < 3; ++k) __builtin_prefetch(&o.verts[later.v[k]]);
           }
         }
-        const std::size_t at = keys[i] & 0xFFFFFFFFu;
-        const int f = static_cast<int>(taking[at]);
-        faces[i] = f;
-        bucketOf[i] = bucketOfTaking[at];
+        const int f = faces[i];
         const Box3& box = o.faceBoxes[f];
         for (int k = 0; k < 3; ++k) {
           lower[k][i] = box.pmin[k];
@@ -2377,7 +2491,9 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;
         c = std::make_unique<FaceClusters>();
-        c->Build(bound[static_cast<std::size_t>(k)], &scene.Workers());
+        const PairObject& o = bound[static_cast<std::size_t>(k)];
+        c->Build(o, o.inst->mesh ? scene.SpatialFaceOrder(*o.inst->mesh).order : std::span<const std::uint32_t>(),
+                 &scene.Workers());
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
           asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;
