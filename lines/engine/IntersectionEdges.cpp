@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -639,8 +640,9 @@ constexpr auto kSpread = [] {
   return of;
 }();
 
-// The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, on a
-// coarser grid for few faces, see SortByCode; face order among equals), in runs of kClusterFaces with the box of each
+// The faces of one object that can cross anything, in spatial order (that which the line scene keeps for the mesh,
+// when it keeps one, else the Morton order of their camera-space box centres, on a coarser grid for few faces, see
+// SortByCode; face order among equals), in runs of kClusterFaces with the box of each
 // run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without spatial
 // order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet nearly all
 // of them. The clusters only find the face pairs whose boxes meet; which of them are tested, and the order in which
@@ -689,9 +691,9 @@ struct FaceClusters {
   std::size_t Padded() const { return boxes.size() * kClusterFaces; }
   const float* Of(int field) const { return boxFields.get() + field * Padded(); }
   float* Of(int field) { return boxFields.get() + field * Padded(); }
-  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work. order: the faces of o's
-  // mesh in a spatial order kept from pass to pass (LineScene::SpatialFaceOrder), whose faces that take part make the
-  // clusters in that order; when it does not name o's faces (empty), they are put in order here.
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work. order: every face of o's
+  // mesh in the spatial order that the line scene keeps for it (LineScene::KeptSpatialFaceOrder), whose faces that
+  // take part make the clusters in that order; when it does not name o's faces (empty), they are put in order here.
   void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   // Build's first step, with an order and without: fill faces and bucketOf and give their count.
   std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
@@ -1080,7 +1082,6 @@ std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers)
   });
   // Faces with one code stay in face order.
   SortByCode(keys, scratch, total, workers);
-
 
   faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
   bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
@@ -2309,6 +2310,9 @@ struct KeptPass {
   }
 };
 
+// See SetIntersectionKeptFaceOrder.
+std::atomic<bool> gKeptFaceOrder{true};
+
 // The last pass's, of one line scene.
 std::mutex gKeptLock;
 KeptPass gKept;
@@ -2429,6 +2433,10 @@ bool AnyMaskTargets(LineScene& scene, const CheckAbortCallback* abort) {
 
 }  // namespace
 
+void SetIntersectionKeptFaceOrder(bool on) {
+  gKeptFaceOrder.store(on, std::memory_order_relaxed);
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
@@ -2491,8 +2499,13 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;
         c = std::make_unique<FaceClusters>();
+        // The order that the line scene keeps for a mesh without spatial order (the screen index makes it), where
+        // it keeps one: none is made for the clusters alone, as making it costs more than sorting the faces here.
         const PairObject& o = bound[static_cast<std::size_t>(k)];
-        c->Build(o, o.inst->mesh ? scene.SpatialFaceOrder(*o.inst->mesh).order : std::span<const std::uint32_t>(),
+        c->Build(o,
+                 o.inst->mesh && gKeptFaceOrder.load(std::memory_order_relaxed)
+                     ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
+                     : std::span<const std::uint32_t>(),
                  &scene.Workers());
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {

@@ -62,6 +62,12 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
 // sides that end at no shared corner must give a point other than it).
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]);
 
+// Whether the pass makes each mesh's clusters in the spatial face order that the line scene keeps for it, where it
+// keeps one (the default), or puts the faces in order every pass by their camera-space boxes: the segments are the
+// same either way, bit for bit (the same face pairs are tested, the same lines found and appended in the same
+// order, and the copies kept follow from the lines alone).
+void SetIntersectionKeptFaceOrder(bool on);
+
 // The pass over every pair of objects of scene (the process's line scene unless given). False only when the pass
 // has no UVW instances; true otherwise, also after an abort and when the options skip intersections. Appended
 // segments stay when the pass is aborted. The scene's window, options and skip flags are restored before it
