@@ -641,12 +641,13 @@ constexpr auto kSpread = [] {
 }();
 
 // The faces of one object that can cross anything, in spatial order (that which the line scene keeps for the mesh,
-// when it keeps one, else the Morton order of their camera-space box centres, on a coarser grid for few faces, see
-// SortByCode; face order among equals), in runs of kClusterFaces with the box of each
-// run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without spatial
-// order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet nearly all
-// of them. The clusters only find the face pairs whose boxes meet; which of them are tested, and the order in which
-// their lines are appended, stay those of the walk over bucket pairs (see PairWalk).
+// when it keeps one and its clusters are not loose, else the Morton order of their camera-space box centres, on a
+// coarser grid for few faces, see SortByCode; face order among equals), in runs of kClusterFaces with the box of
+// each run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without
+// spatial order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet
+// nearly all of them. The clusters only find the face pairs whose boxes meet; which of them are tested, the order in
+// which their lines are appended, and which copies of a line are kept, stay those of the walk over bucket pairs (see
+// PairWalk and the copy rule).
 //
 // Beside the faces, copies of what the search reads of each, by field, so that a cluster pair reads a few runs of
 // memory and tests four faces at once: the face boxes, and the corners, normal, touch reach and vertex indices of
@@ -693,11 +694,16 @@ struct FaceClusters {
   float* Of(int field) { return boxFields.get() + field * Padded(); }
   // Throws std::bad_alloc when memory runs out. The workers, when given, share the work. order: every face of o's
   // mesh in the spatial order that the line scene keeps for it (LineScene::KeptSpatialFaceOrder), whose faces that
-  // take part make the clusters in that order; when it does not name o's faces (empty), they are put in order here.
+  // take part make the clusters in that order, unless they would be loose (LooseInOrder); when it does not name o's
+  // faces (empty), or they would, they are put in order here.
   void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   // Build's first step, with an order and without: fill faces and bucketOf and give their count.
   std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
+  // Whether clusters in order would be loose: the mean extent (the sum of a box's three sides) of the boxes of runs
+  // of kClusterFaces places of order, every kLooseStride-th run, more than kLooseClusters times that of the faces'
+  // boxes in them (faces past span, or whose boxes are not numbers, passed over).
+  static bool LooseOrder(const PairObject& o, std::span<const std::uint32_t> order, std::size_t span);
   // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
   std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
   // Replaces out with the clusters from `first` on whose boxes meet box (as BoxesMeet), in no particular order.
@@ -931,6 +937,14 @@ inline __m128 UpperCorner(const Box3& box) {
 // Buckets looked at by one worker at a time when the faces taking part are gathered.
 constexpr std::size_t kGatherBuckets = 256;
 
+// The kept order makes the clusters while runs of kClusterFaces of its places make boxes that are on average at most
+// this many times as wide as their faces' boxes (see FaceClusters::LooseOrder); past that the faces are sorted by
+// their camera-space boxes. The kept order is made on a coarse grid, its faces in mesh order within a cell: a smooth
+// mesh in random face order gives about 5.0 to 5.3 (the lumpy sphere, the bunny), whose clusters are then as tight as
+// the sorted ones and save their sort; tubes thin against the mesh (the knots in random face order) 5.8 to 6.7,
+// whose clusters would cost the search more (about 8%) than the sort costs.
+constexpr double kLooseClusters = 5.5;
+constexpr std::size_t kLooseStride = 16;
 // How many faces ahead, in spatial order, the copy of the faces' data asks for what it will read (see Build).
 constexpr std::size_t kGatherAhead = 16;
 
@@ -1192,6 +1206,37 @@ std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std
   return total;
 }
 
+bool FaceClusters::LooseOrder(const PairObject& o, std::span<const std::uint32_t> order, std::size_t span) {
+  auto extent = [](const Box3& box) {
+    return double{box.pmax.x - box.pmin.x} + double{box.pmax.y - box.pmin.y} + double{box.pmax.z - box.pmin.z};
+  };
+  double ofFaces = 0.0, ofRuns = 0.0;
+  std::size_t sampledFaces = 0, sampledRuns = 0;
+  for (std::size_t first = 0; first + kClusterFaces <= order.size(); first += kLooseStride * kClusterFaces) {
+    Box3 box;
+    std::size_t held = 0;
+    for (std::size_t i = first; i < first + kClusterFaces; ++i) {
+      if (order[i] >= span) continue;
+      const Box3& b = o.faceBoxes[order[i]];
+      // Boxes that are not numbers (faces that take no part) are passed over.
+      const double e = extent(b);
+      if (!(e >= 0.0 && e < INFINITY)) continue;
+      ofFaces += e;
+      box = held++ == 0 ? b
+                        : Box3(Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y),
+                                      std::min(box.pmin.z, b.pmin.z)),
+                               Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y),
+                                      std::max(box.pmax.z, b.pmax.z)));
+    }
+    if (held == 0) continue;
+    ofRuns += extent(box);
+    sampledFaces += held;
+    ++sampledRuns;
+  }
+  return sampledRuns > 0 &&
+         ofRuns * static_cast<double>(sampledFaces) > kLooseClusters * ofFaces * static_cast<double>(sampledRuns);
+}
+
 void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   count = 0;
@@ -1206,7 +1251,9 @@ void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> ord
   const std::size_t span =
       static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
   // The faces the walk can pair, each with its bucket, in spatial order: faces[0, total) and bucketOf[0, total).
-  std::size_t total = order.size() >= span ? GatherInOrder(o, order, workers) : GatherByCode(o, workers);
+  // Both gathers find the same faces and holdsFaces, in their own order.
+  const std::size_t total =
+      order.size() >= span && !LooseOrder(o, order, span) ? GatherInOrder(o, order, workers) : GatherByCode(o, workers);
   if (total == 0) return;
   const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
   count = static_cast<std::uint32_t>(total);
