@@ -58,47 +58,50 @@ class LumpySphere : public FixedMesh {
   }
 };
 
-// lumpy-250k with its faces, vertices and map faces in a fixed random order, as scanned and converted meshes come.
+// Puts mesh's faces, vertices and map faces in a fixed random order, as scanned and converted meshes come.
+void Shuffle(Mesh& mesh) {
+  // A fixed generator and a hand-written shuffle, so that the order is the same with every standard library.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state](std::size_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<std::size_t>(state % n);
+  };
+  auto shuffled = [&next](std::size_t n) {
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    for (std::size_t i = n; i > 1; --i) std::swap(order[i - 1], order[next(i)]);
+    return order;
+  };
+  const Mesh ordered = mesh;
+  // Vertex i moves to place newIndex[i]; face f takes the place faceOrder[f] held.
+  const std::vector<std::uint32_t> vertOrder = shuffled(static_cast<std::size_t>(ordered.getNumVerts()));
+  std::vector<std::uint32_t> newIndex(vertOrder.size());
+  for (std::size_t i = 0; i < vertOrder.size(); ++i) newIndex[vertOrder[i]] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < vertOrder.size(); ++i)
+    mesh.setVert(static_cast<int>(i), ordered.getVert(static_cast<int>(vertOrder[i])));
+  const std::vector<std::uint32_t> faceOrder = shuffled(static_cast<std::size_t>(ordered.getNumFaces()));
+  for (std::size_t f = 0; f < faceOrder.size(); ++f) {
+    Face face = ordered.getFace(static_cast<int>(faceOrder[f]));
+    for (DWORD& v : face.v) v = newIndex[v];
+    mesh.setFace(static_cast<int>(f), face);
+    for (int mp = 0; mp < ordered.getNumMaps(); ++mp)
+      if (ordered.mapSupport(mp))
+        mesh.setMapFace(mp, static_cast<int>(f), ordered.getMapFace(mp, static_cast<int>(faceOrder[f])));
+  }
+}
+
+// lumpy-250k with its faces, vertices and map faces in a fixed random order.
 class ShuffledLumpySphere : public LumpySphere {
  public:
-  ShuffledLumpySphere() {
-    // A fixed generator and a hand-written shuffle, so that the order is the same with every standard library.
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state](std::size_t n) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      return static_cast<std::size_t>(state % n);
-    };
-    auto shuffled = [&next](std::size_t n) {
-      std::vector<std::uint32_t> order(n);
-      std::iota(order.begin(), order.end(), 0u);
-      for (std::size_t i = n; i > 1; --i) std::swap(order[i - 1], order[next(i)]);
-      return order;
-    };
-    const Mesh ordered = mesh_;
-    // Vertex i moves to place newIndex[i]; face f takes the place faceOrder[f] held.
-    const std::vector<std::uint32_t> vertOrder = shuffled(static_cast<std::size_t>(ordered.getNumVerts()));
-    std::vector<std::uint32_t> newIndex(vertOrder.size());
-    for (std::size_t i = 0; i < vertOrder.size(); ++i) newIndex[vertOrder[i]] = static_cast<std::uint32_t>(i);
-    for (std::size_t i = 0; i < vertOrder.size(); ++i)
-      mesh_.setVert(static_cast<int>(i), ordered.getVert(static_cast<int>(vertOrder[i])));
-    const std::vector<std::uint32_t> faceOrder = shuffled(static_cast<std::size_t>(ordered.getNumFaces()));
-    for (std::size_t f = 0; f < faceOrder.size(); ++f) {
-      Face face = ordered.getFace(static_cast<int>(faceOrder[f]));
-      for (DWORD& v : face.v) v = newIndex[v];
-      mesh_.setFace(static_cast<int>(f), face);
-      for (int mp = 0; mp < ordered.getNumMaps(); ++mp)
-        if (ordered.mapSupport(mp))
-          mesh_.setMapFace(mp, static_cast<int>(f), ordered.getMapFace(mp, static_cast<int>(faceOrder[f])));
-    }
-  }
+  ShuffledLumpySphere() { Shuffle(mesh_); }
 };
 
 // A torus whose surface is pushed along its tube's normals by noise.
 class KnottedRing : public FixedMesh {
  public:
-  KnottedRing(int segments, int sides, float seed) {
+  KnottedRing(int segments, int sides, float seed, bool shuffled) {
     constexpr float kRing = 10.0f, kTube = 3.0f;
     BuildTorusMesh(mesh_, kRing, kTube, segments, sides);
     for (int i = 0; i < mesh_.getNumVerts(); ++i) {
@@ -115,6 +118,7 @@ class KnottedRing : public FixedMesh {
       }
       mesh_.setVert(i, p + out * bump);
     }
+    if (shuffled) Shuffle(mesh_);
   }
 };
 
@@ -173,7 +177,7 @@ void LoadLumpyScene(BenchHost& host, int width, int height, bool shuffled) {
   if (!node || !node->SetObjectRef(shuffled ? new ShuffledLumpySphere : new LumpySphere)) Fail("the lumpy sphere cannot be placed");
 }
 
-void LoadKnotsScene(BenchHost& host, int triangles, int width, int height) {
+void LoadKnotsScene(BenchHost& host, int triangles, int width, int height, bool shuffled) {
   std::string nodes, names;
   for (int k = 0; k < kKnots; ++k) {
     const std::string name = "Knot" + std::to_string(k);
@@ -201,7 +205,7 @@ void LoadKnotsScene(BenchHost& host, int triangles, int width, int height) {
   const int sides = std::max(3, static_cast<int>(std::lround(std::sqrt(triangles / (kKnots * 8.0)))));
   for (int k = 0; k < kKnots; ++k) {
     INode* node = FindNode(host.core.GetScene().RootNode(), ("Knot" + std::to_string(k)).c_str());
-    if (!node || !node->SetObjectRef(new KnottedRing(4 * sides, sides, 11.0f * static_cast<float>(k))))
+    if (!node || !node->SetObjectRef(new KnottedRing(4 * sides, sides, 11.0f * static_cast<float>(k), shuffled)))
       Fail("a knot cannot be placed");
   }
 }

@@ -33,8 +33,9 @@ void LoadLumpyScene(BenchHost& host, int width, int height, bool shuffled = fals
 // one perspective camera from in front and above so that the chain spans the frame's width; one omni light; the
 // default toon material; one line effect whose one line set, with its default brushes (intersections on), lists
 // the eight links. `triangles` sets their size: about that many triangles in all.
-// Loads the knots scene of about `triangles` triangles into host's scene (emptied first) at width x height pixels.
-void LoadKnotsScene(BenchHost& host, int triangles, int width, int height);
+// Loads the knots scene of about `triangles` triangles into host's scene (emptied first) at width x height pixels;
+// "knots-250k-shuffled" (shuffled): each link's faces, vertices and map faces in a fixed random order.
+void LoadKnotsScene(BenchHost& host, int triangles, int width, int height, bool shuffled = false);
 
 // "fan-1000" (and other sizes): `triangles` triangles turned about the z axis in equal steps over half a turn, each
 // on vertices of its own, from (-40 c, -40 s, -30) and (40 c, 40 s, -30) to (0, 0, 40): every two of them cross

@@ -4,7 +4,8 @@
 // frame runs it, on every core and on one; and the object-edge pass (with the per-object work and the screen index
 // it builds) and the intersection pass alone, inside extraction. Every scene's line set
 // draws intersections (its default brushes). lumpy-250k, lumpy-250k-shuffled (its faces and vertices in random
-// order) and bunny (when Debian's glmark2-data is installed) at 640 x 480 and 1920 x 1080; knots-250k and knots-1m.
+// order) and bunny (when Debian's glmark2-data is installed) at 640 x 480 and 1920 x 1080; knots-250k, knots-1m and
+// knots-250k-shuffled.
 // After the draw and whole-pipeline runs the program prints digests of the line data (segments, strokes, links) and
 // of the lines drawn, so that a change of speed that changes a result shows, and so that a shuffled mesh can be
 // compared with its ordered self. Every stage also reports the CPU time of the whole process per iteration
@@ -256,7 +257,7 @@ void BM_IntersectionsWarmOneThread(benchmark::State& state) {
 // A benchmark scene at one image size.
 struct SceneSpec {
   std::string name;  // as the benchmarks are named
-  std::string model;  // "lumpy-250k", "lumpy-250k-shuffled", "bunny" or "knots"
+  std::string model;  // "lumpy-250k", "lumpy-250k-shuffled", "bunny", "knots" or "knots-shuffled"
   int width;
   int height;
   int triangles = 0;  // knots: about this many
@@ -273,8 +274,8 @@ bool Use(const SceneSpec& scene) {
   TheLineScene().Clear();
   if (scene.model == "bunny") {
     if (!LoadBunnyScene(*gHost, scene.width, scene.height)) return false;
-  } else if (scene.model == "knots") {
-    LoadKnotsScene(*gHost, scene.triangles, scene.width, scene.height);
+  } else if (scene.model == "knots" || scene.model == "knots-shuffled") {
+    LoadKnotsScene(*gHost, scene.triangles, scene.width, scene.height, scene.model == "knots-shuffled");
   } else {
     LoadLumpyScene(*gHost, scene.width, scene.height, scene.model == "lumpy-250k-shuffled");
   }
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
   RegisterStages({"bunny-1080p", "bunny", 1920, 1080});
   RegisterStages({"knots-250k", "knots", 640, 480, 250000});
   RegisterStages({"knots-1m", "knots", 640, 480, 1000000});
+  RegisterStages({"knots-250k-shuffled", "knots-shuffled", 640, 480, 250000});
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   TheLineScene().Clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -248,9 +250,32 @@ int CompareSegments(const FoundLine& x, const FoundLine& y) {
 //
 // The rounding spread of such crossings grows as the faces near the parallel limit (kParallel): a thousand faces
 // about one axis, 200 units from the camera, spread the far end over 0.009 pixels and its camera coordinates over
-// 1.2e-5 of their magnitude. Copies may be dropped in two steps (within a chunk that has found many lines, then
-// across chunks; see PairWalk::DropCopies), so a dropped line lies within twice the reach of one that is kept: under
-// a sixtieth of a pixel on screen, far below what antialiased marks show.
+// 1.2e-5 of their magnitude.
+//
+// Which copies are dropped, and which one stands for them, is a function of the walk's set of lines alone: not of
+// the clusters, the chunks, the workers or the order in which faces are numbered and walked. "Copies" is not
+// transitive, so a greedy drop in the order lines are found would depend on that order; and a fan finds lines by
+// the square of its faces, so they cannot all be held before any is dropped. The rule has two steps:
+//
+//  1. Cells. Each line has a cell (CopyCellOf): its four screen coordinates on a grid of kCopyPixels, and its six
+//     camera coordinates on a grid of 2^-16 times the power of two at or below their largest magnitude (with that
+//     power). Lines of one cell with the same attributes form a group: each coordinate of two of them differs by
+//     less than a cell, so they copy each other. A group is stood for by its least line in CopyBefore (an order of
+//     the ten coordinates' values, then of the walk), and holds the faces of all its lines. A line whose screen
+//     ends lie beyond kCopyFiled, or whose camera coordinates are not finite numbers, is a group of its own. The
+//     groups, their least lines and their faces do not depend on the order in which lines are put together (least
+//     and union are), so a chunk that has found many lines may put its own together early (DropCopiesOfChunk) and
+//     the walk the rest after; memory stays with the cells, a few per line of a fan.
+//  2. Greedy, in a fixed order. The lines that stand for groups are taken in CopyBefore order; one that copies a
+//     line kept before it is dropped, and its group's faces go to the least such kept line (CopyIndex::FindOrAdd
+//     gives the least entry), else it is kept. Two lines that copy each other carry the same attributes and, being
+//     in different groups, differ in a coordinate, so CopyBefore orders them by value alone: which are kept, and
+//     where the faces go, is fixed by the set of lines. Kept lines with faces that copy one another the other way
+//     round share them (JoinReversedCopies), also in that order.
+//
+// A dropped line lies within a cell of its group's line, and that within the copy reach of the kept one: within
+// 2 kCopyPixels = 1/64 pixel on screen, far below what antialiased marks show. Lines of one cell always copy one
+// another, so a walk none of whose lines copies another keeps every line as it was found.
 constexpr float kCopyPixels = 1.0f / 128.0f;
 constexpr float kCopyReach = 2.0e-5f;
 // The screen cells of CopyIndex, in cells per pixel: half a pixel wide, so that a lookup visits one cell but for a
@@ -258,11 +283,66 @@ constexpr float kCopyReach = 2.0e-5f;
 constexpr float kCopyCells = 2.0f;
 // Screen coordinates beyond this many pixels are not filed: such lines are kept.
 constexpr float kCopyFiled = 1.0e6f;
-// A chunk of the search looks for copies among its own lines only once it has found more than this many: then one
-// that copies another is dropped as soon as it is found, so that faces crossing on one axis keep few. Fewer are
-// looked at once, across chunks (PairWalk::DropCopies).
+// A chunk of the search puts its own lines of one cell together only once it has found more than this many: then
+// a line is joined to its group as soon as it is found, so that faces crossing on one axis keep few. Fewer are
+// put together once, across chunks (PairWalk::DropCopies).
 constexpr std::size_t kUnfiledLines = 1024;
 static_assert(kCopyFiled * kCopyCells < 4194304.0f && kCopyPixels * kCopyCells < 0.5f, "see CopyIndex::Cells");
+static_assert(kCopyFiled / kCopyPixels < 2.0e9f && 1.0f / 65536.0f < kCopyReach, "see CopyCellOf");
+
+// A FoundLine::copies of a line dropped as a copy, until the walk's chunks are compacted.
+constexpr std::int32_t kDroppedCopy = -2;
+
+// A line's copy cell (see the copy rule above): screen cells, the exponent of the camera grid, camera cells.
+struct CopyCell {
+  std::int32_t at[11];
+  bool operator==(const CopyCell&) const = default;
+};
+
+// Float bits in the order of the numbers (-0 before +0; a NaN by its bits, beyond the infinities).
+inline std::uint32_t OrderedBits(float v) {
+  const auto b = std::bit_cast<std::uint32_t>(v);
+  return (b & 0x80000000u) ? ~b : b | 0x80000000u;
+}
+
+// The order in which copies are weighed: by the values of s0.x, s0.y, s1.x, s1.y, p0 and p1, coordinate after
+// coordinate, then by the walk's order (bucket pair, f, g), which no two lines of a walk share.
+bool CopyBefore(const FoundLine& x, const FoundLine& y) {
+  const float a[10] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y, x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+  const float b[10] = {y.s0.x, y.s0.y, y.s1.x, y.s1.y, y.p0.x, y.p0.y, y.p0.z, y.p1.x, y.p1.y, y.p1.z};
+  for (int k = 0; k < 10; ++k) {
+    const std::uint32_t u = OrderedBits(a[k]), v = OrderedBits(b[k]);
+    if (u != v) return u < v;
+  }
+  if (x.pair != y.pair) return x.pair < y.pair;
+  if (x.f != y.f) return x.f < y.f;
+  return x.g < y.g;
+}
+
+// x's copy cell; false for a line that is a group of its own (see the copy rule). Exact: the products by powers of
+// two and their floors are made in double. A screen coordinate within kCopyFiled has cell floor(v / kCopyPixels);
+// a camera coordinate of a line whose largest camera magnitude m lies in [2^(e-1), 2^e) has cell floor(v 2^(17-e)),
+// a grid of 2^(e-17) <= m 2^-16 < m kCopyReach, and |v| < 2^e gives cells within 2^17.
+bool CopyCellOf(const FoundLine& x, CopyCell& cell) {
+  const float s[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y};
+  for (int k = 0; k < 4; ++k) {
+    if (!(std::fabs(s[k]) <= kCopyFiled)) return false;
+    cell.at[k] = static_cast<std::int32_t>(std::floor(static_cast<double>(s[k]) / double{kCopyPixels}));
+  }
+  const float p[6] = {x.p0.x, x.p0.y, x.p0.z, x.p1.x, x.p1.y, x.p1.z};
+  float magnitude = 0.0f;
+  for (int k = 0; k < 6; ++k) {
+    if (!std::isfinite(p[k])) return false;
+    magnitude = std::max(magnitude, std::fabs(p[k]));
+  }
+  if (magnitude == 0.0f) return false;
+  int e = 0;
+  std::frexp(magnitude, &e);
+  cell.at[4] = e;
+  const double scale = std::ldexp(1.0, 17 - e);
+  for (int k = 0; k < 6; ++k) cell.at[5 + k] = static_cast<std::int32_t>(std::floor(static_cast<double>(p[k]) * scale));
+  return true;
+}
 
 // What of a walk decides whether lines carry the same attributes.
 struct CopyRule {
@@ -330,9 +410,9 @@ class CopyIndex {
     hashes_.clear();
     filed_ = 0;
   }
-  // The entry that x copies (lineOf(entry) gives an entry's line); else x is added as the next entry (entries count
-  // from 0 in the order added) and the answer is -1. A line whose screen ends are too far out to file is added and
-  // copies none. Throws std::bad_alloc when memory runs out.
+  // The least entry that x copies (lineOf(entry) gives an entry's line); else x is added as the next entry (entries
+  // count from 0 in the order added) and the answer is -1. A line whose screen ends are too far out to file is added
+  // and copies none. Throws std::bad_alloc when memory runs out.
   template <typename LineOf>
   std::int64_t FindOrAdd(const FoundLine& x, const CopyRule& rule, const LineOf& lineOf) {
     const float v[4] = {x.s0.x, x.s0.y, x.s1.x, x.s1.y};
@@ -347,6 +427,7 @@ class CopyIndex {
     const std::uint64_t attributes = rule.AttributeHash(x);
     const std::uint64_t own = Hash(home, attributes);
     // The cells within reach of x's ends: mostly x's own alone, else two or four.
+    std::int64_t least = -1;
     std::int32_t c[4];
     for (c[0] = lo[0]; c[0] <= hi[0] && !slots_.empty(); ++c[0])
       for (c[1] = lo[1]; c[1] <= hi[1]; ++c[1])
@@ -357,9 +438,10 @@ class CopyIndex {
             const std::size_t mask = slots_.size() - 1;
             for (std::size_t at = h & mask; slots_[at] != 0; at = (at + 1) & mask) {
               const std::uint32_t entry = slots_[at] - 1;
-              if (hashes_[entry] == h && rule.Copies(x, lineOf(entry))) return entry;
+              if (hashes_[entry] == h && (least < 0 || entry < least) && rule.Copies(x, lineOf(entry))) least = entry;
             }
           }
+    if (least >= 0) return least;
     const auto entry = static_cast<std::uint32_t>(hashes_.size());
     hashes_.push_back(own);
     if (2 * (filed_ + 1) > slots_.size()) {
@@ -413,6 +495,58 @@ class CopyIndex {
   std::size_t filed_ = 0;
 };
 
+// The copy groups (see the copy rule): lines by copy cell and attributes. Each entry holds a cell and a number given
+// by the caller, by which lineOf finds the line that stands for the group. Memory is linear in the entries.
+class CellIndex {
+ public:
+  void Clear() {
+    slots_.clear();
+    entries_.clear();
+  }
+  // The number of the group of x's cell (x's cell is `cell`) whose line carries x's attributes; else a group is
+  // added with number `number` and the answer is -1. Throws std::bad_alloc when memory runs out.
+  template <typename LineOf>
+  std::int64_t FindOrAdd(const FoundLine& x, const CopyCell& cell, const CopyRule& rule, std::uint32_t number,
+                         const LineOf& lineOf) {
+    std::uint64_t h = rule.AttributeHash(x);
+    for (const std::int32_t c : cell.at) {
+      h = (h ^ static_cast<std::uint32_t>(c)) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    if (!slots_.empty()) {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t at = h & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const Entry& e = entries_[slots_[at] - 1];
+        if (e.hash == h && e.cell == cell && rule.SameAttributes(x, lineOf(e.number))) return e.number;
+      }
+    }
+    entries_.push_back({cell, h, number});
+    if (2 * entries_.size() > slots_.size()) {
+      slots_.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * entries_.size())), 0);
+      for (std::size_t k = 0; k < entries_.size(); ++k) Place(k);
+    } else {
+      Place(entries_.size() - 1);
+    }
+    return -1;
+  }
+
+ private:
+  struct Entry {
+    CopyCell cell;
+    std::uint64_t hash;
+    std::uint32_t number;
+  };
+  void Place(std::size_t entry) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = entries_[entry].hash & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = static_cast<std::uint32_t>(entry + 1);
+  }
+
+  std::vector<std::uint32_t> slots_;  // entry + 1; 0 for none; a power of two, at most half full
+  std::vector<Entry> entries_;
+};
+
 // The faces of the crossings dropped as copies of one that is kept: of A in of[0], of B in of[1] (of an object with
 // itself, all in of[0]). Each holds the kept crossing's line within the reach, so none of them can hide it but by
 // the rounding of a face through its samples: the kept crossing's hidden-line test exempts them as its own faces,
@@ -458,11 +592,12 @@ struct WalkCall {
 // What one chunk of buckets works with and gives: the crossings first, then their visible and hidden runs.
 struct ChunkWork {
   std::vector<FoundLine> found;
-  // When the walk drops copies: found[0, indexed) are filed in copies, as entries 0, 1, ..., and copy none of one
-  // another. A chunk files its lines only once it has found more than kUnfiledLines (see DropCopies).
-  CopyIndex copies;
+  // When the walk drops copies: found[0, indexed) stand for copy groups of the chunk, filed in cells by their place
+  // (those that are groups of their own are not filed). A chunk files its lines only once it has found more than
+  // kUnfiledLines (see DropCopiesOfChunk).
+  CellIndex cells;
   std::size_t indexed = 0;
-  std::vector<CopyFaces> copyFaces;  // of the lines found[0, indexed) that copies were dropped for (FoundLine::copies)
+  std::vector<CopyFaces> copyFaces;  // of the groups of found[0, indexed) with more lines (FoundLine::copies)
   // When set, the face pairs that the chunk's clusters hand on, in the order handed on (see KeptPass), up to
   // callLimit of them: past it the record is given up (unrecorded set) and calls cleared.
   std::vector<WalkCall>* calls = nullptr;
@@ -505,12 +640,14 @@ constexpr auto kSpread = [] {
   return of;
 }();
 
-// The faces of one object that can cross anything, in spatial order (the Morton order of their box centres, on a
-// coarser grid for few faces, see SortByCode; face order among equals), in runs of kClusterFaces with the box of each
-// run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without spatial
-// order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet nearly all
-// of them. The clusters only find the face pairs whose boxes meet; which of them are tested, and the order in which
-// their lines are appended, stay those of the walk over bucket pairs (see PairWalk).
+// The faces of one object that can cross anything, in spatial order (that which the line scene keeps for the mesh,
+// when it keeps one and its clusters are not loose, else the Morton order of their camera-space box centres, on a
+// coarser grid for few faces, see SortByCode; face order among equals), in runs of kClusterFaces with the box of
+// each run and a box tree over those boxes. The buckets are runs of faces in the mesh's order: in a mesh without
+// spatial order (scanned, converted) each spans the whole object, and a walk that searched bucket pairs would meet
+// nearly all of them. The clusters only find the face pairs whose boxes meet; which of them are tested, the order in
+// which their lines are appended, and which copies of a line are kept, stay those of the walk over bucket pairs (see
+// PairWalk and the copy rule).
 //
 // Beside the faces, copies of what the search reads of each, by field, so that a cluster pair reads a few runs of
 // memory and tests four faces at once: the face boxes, and the corners, normal, touch reach and vertex indices of
@@ -555,8 +692,18 @@ struct FaceClusters {
   std::size_t Padded() const { return boxes.size() * kClusterFaces; }
   const float* Of(int field) const { return boxFields.get() + field * Padded(); }
   float* Of(int field) { return boxFields.get() + field * Padded(); }
-  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work.
-  void Build(const PairObject& o, WorkerPool* workers);
+  // Throws std::bad_alloc when memory runs out. The workers, when given, share the work. order: every face of o's
+  // mesh in the spatial order that the line scene keeps for it (LineScene::KeptSpatialFaceOrder), whose faces that
+  // take part make the clusters in that order, unless they would be loose (LooseInOrder); when it does not name o's
+  // faces (empty), or they would, they are put in order here.
+  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  // Build's first step, with an order and without: fill faces and bucketOf and give their count.
+  std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
+  // Whether clusters in order would be loose: the mean extent (the sum of a box's three sides) of the boxes of runs
+  // of kClusterFaces places of order, every kLooseStride-th run, more than kLooseClusters times that of the faces'
+  // boxes in them (faces past span, or whose boxes are not numbers, passed over).
+  static bool LooseOrder(const PairObject& o, std::span<const std::uint32_t> order, std::size_t span);
   // Bit i is set when the box of face i of cluster c meets box (as BoxesMeet).
   std::uint32_t FacesMeeting(std::uint32_t c, const Box3& box) const;
   // Replaces out with the clusters from `first` on whose boxes meet box (as BoxesMeet), in no particular order.
@@ -790,20 +937,21 @@ inline __m128 UpperCorner(const Box3& box) {
 // Buckets looked at by one worker at a time when the faces taking part are gathered.
 constexpr std::size_t kGatherBuckets = 256;
 
+// The kept order makes the clusters while runs of kClusterFaces of its places make boxes that are on average at most
+// this many times as wide as their faces' boxes (see FaceClusters::LooseOrder); past that the faces are sorted by
+// their camera-space boxes. The kept order is made on a coarse grid, its faces in mesh order within a cell: a smooth
+// mesh in random face order gives about 5.0 to 5.3 (the lumpy sphere, the bunny), whose clusters are then as tight as
+// the sorted ones and save their sort; tubes thin against the mesh (the knots in random face order) 5.8 to 6.7,
+// whose clusters would cost the search more (about 8%) than the sort costs.
+constexpr double kLooseClusters = 5.5;
+constexpr std::size_t kLooseStride = 16;
 // How many faces ahead, in spatial order, the copy of the faces' data asks for what it will read (see Build).
 constexpr std::size_t kGatherAhead = 16;
 
-void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
+// The faces that the walk can pair in the Morton order of their box centres in camera space, for an object whose mesh
+// has no kept order (see Build).
+std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
-  count = 0;
-  faces.reset();
-  bucketOf.reset();
-  pairFaces.reset();
-  thirdVertex.reset();
-  boxFields.reset();
-  boxes.clear();
-  levels.clear();
-  holdsFaces.assign(buckets.size(), 1);
   // The faces the walk can pair, in face order with their buckets: without FF_NO_ISECT, in a bucket with a camera
   // box, with a box that is a number (a box with a NaN meets nothing). Gathered in two passes over runs of buckets:
   // the first finds them, with their buckets and box centres, and bounds the centres; the second, once each run
@@ -911,7 +1059,7 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       hi[k] = std::max(hi[k], r.hi[k]);
     }
   }
-  if (total == 0) return;
+  if (total == 0) return 0;
   float scale[3];
   for (int k = 0; k < 3; ++k) scale[k] = hi[k] > lo[k] ? 1023.0f / (hi[k] - lo[k]) : 0.0f;
   const auto keyStore = std::make_unique_for_overwrite<std::uint64_t[]>(total);
@@ -949,10 +1097,166 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
   // Faces with one code stay in face order.
   SortByCode(keys, scratch, total, workers);
 
-  const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
-  count = static_cast<std::uint32_t>(total);
   faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
   bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::size_t at = keys[i] & 0xFFFFFFFFu;
+    faces[i] = static_cast<std::int32_t>(taking[at]);
+    bucketOf[i] = bucketOfTaking[at];
+  }
+  return total;
+}
+
+// The faces that the walk can pair in the order kept for the mesh (see Build): first each face's bucket, or none,
+// over runs of buckets; then the faces of order that have one, in that order.
+std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order,
+                                        WorkerPool* workers) {
+  const std::vector<FaceBucket>& buckets = *o.buckets;
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const std::size_t span =
+      static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
+  const auto bucketOfFace = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+  const std::size_t runs = (buckets.size() + kGatherBuckets - 1) / kGatherBuckets;
+  auto runStart = [&](std::size_t r) {
+    return r == 0 ? std::size_t{0} : static_cast<std::size_t>(buckets[r * kGatherBuckets].firstFace);
+  };
+  ForRanges(workers, runs, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      // Runs of buckets hold disjoint runs of face numbers: this run's, and those between them, are its own.
+      std::fill(bucketOfFace.get() + runStart(r), bucketOfFace.get() + (r + 1 < runs ? runStart(r + 1) : span), kNone);
+      for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
+        const FaceBucket& bucket = buckets[b];
+        if ((bucket.andFlags & FF_NO_ISECT) || bucket.camBox.IsEmpty()) continue;
+        const Box3& bb = bucket.camBox;
+        const std::uint8_t* const flags = o.flags;
+        const Box3* const faceBoxes = o.faceBoxes;
+        const int bucketEnd = bucket.firstFace + bucket.faceCount;
+#if defined(__SSE2__)
+        const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
+        int held = 7;
+        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+          if (flags[f] & FF_NO_ISECT) continue;
+          const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
+          if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
+          held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
+          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
+        }
+        if ((held & 7) != 7) holdsFaces[b] = 0;
+#else
+        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+          const Box3& box = faceBoxes[f];
+          if ((flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) ||
+              std::isnan(box.pmin.z) || std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
+            continue;
+          if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
+                box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
+            holdsFaces[b] = 0;
+          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
+        }
+#endif
+      }
+    }
+  });
+  // The faces of order past the buckets' faces take no part.
+  auto bucketOfPlace = [&](std::size_t i) {
+    const std::uint32_t f = order[i];
+    return f < span ? bucketOfFace[f] : kNone;
+  };
+  if (!workers || workers->Threads() <= 1) {
+    // On this thread alone: in one pass, into room for every face of the buckets.
+    faces = std::make_unique_for_overwrite<std::int32_t[]>(span);
+    bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(span);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::uint32_t b = bucketOfPlace(i);
+      if (b == kNone) continue;
+      faces[total] = static_cast<std::int32_t>(order[i]);
+      bucketOf[total] = b;
+      ++total;
+    }
+    return total;
+  }
+  // Shared: each block of order counts its faces, and then puts them after those of the blocks before it.
+  const std::size_t blocks = (order.size() + kSortBlock - 1) / kSortBlock;
+  std::vector<std::size_t> first(blocks + 1, 0);
+  ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      std::size_t n = 0;
+      for (std::size_t i = k * kSortBlock; i < std::min(order.size(), (k + 1) * kSortBlock); ++i)
+        n += bucketOfPlace(i) != kNone;
+      first[k + 1] = n;
+    }
+  });
+  for (std::size_t k = 0; k < blocks; ++k) first[k + 1] += first[k];
+  const std::size_t total = first[blocks];
+  faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
+  bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
+  ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      std::size_t at = first[k];
+      for (std::size_t i = k * kSortBlock; i < std::min(order.size(), (k + 1) * kSortBlock); ++i) {
+        const std::uint32_t b = bucketOfPlace(i);
+        if (b == kNone) continue;
+        faces[at] = static_cast<std::int32_t>(order[i]);
+        bucketOf[at] = b;
+        ++at;
+      }
+    }
+  });
+  return total;
+}
+
+bool FaceClusters::LooseOrder(const PairObject& o, std::span<const std::uint32_t> order, std::size_t span) {
+  auto extent = [](const Box3& box) {
+    return double{box.pmax.x - box.pmin.x} + double{box.pmax.y - box.pmin.y} + double{box.pmax.z - box.pmin.z};
+  };
+  double ofFaces = 0.0, ofRuns = 0.0;
+  std::size_t sampledFaces = 0, sampledRuns = 0;
+  for (std::size_t first = 0; first + kClusterFaces <= order.size(); first += kLooseStride * kClusterFaces) {
+    Box3 box;
+    std::size_t held = 0;
+    for (std::size_t i = first; i < first + kClusterFaces; ++i) {
+      if (order[i] >= span) continue;
+      const Box3& b = o.faceBoxes[order[i]];
+      // Boxes that are not numbers (faces that take no part) are passed over.
+      const double e = extent(b);
+      if (!(e >= 0.0 && e < INFINITY)) continue;
+      ofFaces += e;
+      box = held++ == 0 ? b
+                        : Box3(Point3(std::min(box.pmin.x, b.pmin.x), std::min(box.pmin.y, b.pmin.y),
+                                      std::min(box.pmin.z, b.pmin.z)),
+                               Point3(std::max(box.pmax.x, b.pmax.x), std::max(box.pmax.y, b.pmax.y),
+                                      std::max(box.pmax.z, b.pmax.z)));
+    }
+    if (held == 0) continue;
+    ofRuns += extent(box);
+    sampledFaces += held;
+    ++sampledRuns;
+  }
+  return sampledRuns > 0 &&
+         ofRuns * static_cast<double>(sampledFaces) > kLooseClusters * ofFaces * static_cast<double>(sampledRuns);
+}
+
+void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers) {
+  const std::vector<FaceBucket>& buckets = *o.buckets;
+  count = 0;
+  faces.reset();
+  bucketOf.reset();
+  pairFaces.reset();
+  thirdVertex.reset();
+  boxFields.reset();
+  boxes.clear();
+  levels.clear();
+  holdsFaces.assign(buckets.size(), 1);
+  const std::size_t span =
+      static_cast<std::size_t>(buckets.back().firstFace) + static_cast<std::size_t>(buckets.back().faceCount);
+  // The faces the walk can pair, each with its bucket, in spatial order: faces[0, total) and bucketOf[0, total).
+  // Both gathers find the same faces and holdsFaces, in their own order.
+  const std::size_t total =
+      order.size() >= span && !LooseOrder(o, order, span) ? GatherInOrder(o, order, workers) : GatherByCode(o, workers);
+  if (total == 0) return;
+  const std::size_t clusters = (total + kClusterFaces - 1) / kClusterFaces;
+  count = static_cast<std::uint32_t>(total);
   boxes.resize(clusters);
   oneFace.assign(clusters, 0);
   const std::size_t padded = Padded();
@@ -969,15 +1273,10 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
       const FaceCorners* const copy = o.corners;
       for (std::size_t i = begin * kClusterFaces; i < stop; ++i) {
         // In a mesh without spatial order each face read here is far from the one before: its reads are asked for
-        // ahead, in three steps, each of which reads what the one before asked for (the face's place in taking, then
-        // its record, box and normal, then its corners; with a copy of the corners, that at the second step).
-        if (i + 2 * kGatherAhead < stop) {
-          const std::size_t later = keys[i + 2 * kGatherAhead] & 0xFFFFFFFFu;
-          __builtin_prefetch(&taking[later]);
-          __builtin_prefetch(&bucketOfTaking[later]);
-        }
+        // ahead, in two steps, each of which reads what the one before asked for (the face's record, box and normal,
+        // then its corners; with a copy of the corners, that at the first step).
         if (i + kGatherAhead < stop) {
-          const std::size_t later = taking[keys[i + kGatherAhead] & 0xFFFFFFFFu];
+          const auto later = static_cast<std::size_t>(faces[i + kGatherAhead]);
           __builtin_prefetch(&o.faces[later]);
           __builtin_prefetch(&o.faceBoxes[later]);
           __builtin_prefetch(reinterpret_cast<const char*>(&o.faceBoxes[later] + 1) - 1);
@@ -989,14 +1288,11 @@ void FaceClusters::Build(const PairObject& o, WorkerPool* workers) {
         }
         if constexpr (!withCopy()) {
           if (i + kGatherAhead / 2 < stop) {
-            const Face& later = o.faces[taking[keys[i + kGatherAhead / 2] & 0xFFFFFFFFu]];
+            const Face& later = o.faces[faces[i + kGatherAhead / 2]];
             for (int k = 0; k < 3; ++k) __builtin_prefetch(&o.verts[later.v[k]]);
           }
         }
-        const std::size_t at = keys[i] & 0xFFFFFFFFu;
-        const int f = static_cast<int>(taking[at]);
-        faces[i] = f;
-        bucketOf[i] = bucketOfTaking[at];
+        const int f = faces[i];
         const Box3& box = o.faceBoxes[f];
         for (int k = 0; k < 3; ++k) {
           lower[k][i] = box.pmin[k];
@@ -1159,10 +1455,9 @@ class PairWalk {
   // walk builds only once it has found a crossing. copyFaces: the faces of the copies dropped for them, which
   // DropCopies gave.
   void FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const;
-  // Drops the crossings of works[0, count) that copy one kept before them, chunk by chunk in chunk order and in each
-  // chunk in the order found (a chunk has dropped those of its first lines that copy one of its own, once it found
-  // many), when the walk drops copies. The faces of the copies dropped for a kept crossing go to copyFaces (its
-  // FoundLine::copies names them there). On the calling thread.
+  // Drops the crossings of works[0, count) that are copies by the copy rule (a chunk has put together its lines of
+  // one cell, once it found many), when the walk drops copies. The faces of the copies dropped for a kept crossing
+  // go to copyFaces (its FoundLine::copies names them there). On the calling thread.
   void DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
 
  private:
@@ -1175,11 +1470,18 @@ class PairWalk {
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
   void FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const;
-  // Drops work.found[work.indexed, end) that copy a line found before them in the chunk, and files the others.
+  // Puts work.found[work.indexed, end) together with the chunk's lines of their copy cells, and files the others.
   void DropCopiesOfChunk(ChunkWork& work) const;
+  // Makes line one of the copy group that `group` stands for: group then holds the values of the one of the two
+  // that comes first in CopyBefore, and faces the faces of the other and of the lines it stood for. line is then
+  // dropped (its copies kDroppedCopy) unless it was moved into group.
+  void JoinGroup(FoundLine& group, FoundLine& line, std::vector<CopyFaces>& faces) const;
+  // Whether a line of works[0, count) copies another.
+  bool AnyCopies(std::vector<ChunkWork>& works, std::size_t count) const;
   // Gives kept lines with copies that copy one another the other way round (the same line, found with the reference
-  // face on its other side) the faces of both: each holds both's line within the reach. In DropCopies.
-  void JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
+  // face on its other side) the faces of both: each holds both's line within the reach. kept: the kept lines in
+  // CopyBefore order. In DropCopies.
+  void JoinReversedCopies(const std::vector<FoundLine*>& kept, std::vector<CopyFaces>& copyFaces) const;
   // Where the faces of a copy of the walk go in CopyFaces::of.
   int SideOfB() const { return same_ ? 0 : 1; }
   // False when sampling stopped on the host's abort. more: faces exempt as the crossing's own besides f and g.
@@ -1205,7 +1507,7 @@ class PairWalk {
 
 void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork& work) const {
   work.found.clear();
-  work.copies.Clear();
+  work.cells.Clear();
   work.indexed = 0;
   work.copyFaces.clear();
   work.failed = false;
@@ -1235,7 +1537,7 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
 // Out of line, as ProcessClusters is, so that the face-pair tests are not inlined into it once more.
 [[gnu::noinline]] void PairWalk::Replay(const std::vector<WalkCall>& calls, ChunkWork& work) const {
   work.found.clear();
-  work.copies.Clear();
+  work.cells.Clear();
   work.indexed = 0;
   work.copyFaces.clear();
   work.failed = false;
@@ -1635,23 +1937,46 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   if (rule_.drop && work.found.size() > kUnfiledLines) DropCopiesOfChunk(work);
 }
 
+void PairWalk::JoinGroup(FoundLine& group, FoundLine& line, std::vector<CopyFaces>& faces) const {
+  // One list for the faces of both: the group's, or line's when the group has none yet.
+  if (group.copies < 0) {
+    group.copies = line.copies;
+    line.copies = -1;
+  }
+  if (group.copies < 0) {
+    group.copies = static_cast<std::int32_t>(faces.size());
+    faces.emplace_back();
+  }
+  const std::int32_t to = group.copies;
+  CopyFaces& into = faces[static_cast<std::size_t>(to)];
+  if (line.copies >= 0) {
+    into.AddAll(faces[static_cast<std::size_t>(line.copies)]);
+    faces[static_cast<std::size_t>(line.copies)] = CopyFaces();
+  }
+  FoundLine dropped = line;
+  if (CopyBefore(line, group)) {
+    dropped = group;
+    group = line;
+    group.copies = to;
+  }
+  into.Add(0, dropped.f);
+  into.Add(SideOfB(), dropped.g);
+  line.copies = kDroppedCopy;
+}
+
 void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   std::vector<FoundLine>& found = work.found;
   std::size_t keep = work.indexed;
   for (std::size_t k = work.indexed; k < found.size(); ++k) {
-    const std::int64_t e =
-        work.copies.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& { return found[e]; });
-    if (e >= 0) {
-      // Found lines are not yet filed and have no copies of their own.
-      FoundLine& kept = found[static_cast<std::size_t>(e)];
-      if (kept.copies < 0) {
-        kept.copies = static_cast<std::int32_t>(work.copyFaces.size());
-        work.copyFaces.emplace_back();
+    CopyCell cell;
+    if (CopyCellOf(found[k], cell)) {
+      // Filed by the place it is moved to below.
+      const std::int64_t e = work.cells.FindOrAdd(found[k], cell, rule_, static_cast<std::uint32_t>(keep),
+                                                  [&](std::uint32_t at) -> const FoundLine& { return found[at]; });
+      if (e >= 0) {
+        JoinGroup(found[static_cast<std::size_t>(e)], found[k], work.copyFaces);
+        continue;
       }
-      CopyFaces& faces = work.copyFaces[static_cast<std::size_t>(kept.copies)];
-      faces.Add(0, found[k].f);
-      faces.Add(SideOfB(), found[k].g);
-      continue;
     }
     if (keep != k) found[keep] = found[k];
     ++keep;
@@ -1660,48 +1985,93 @@ void PairWalk::DropCopiesOfChunk(ChunkWork& work) const {
   work.indexed = keep;
 }
 
+bool PairWalk::AnyCopies(std::vector<ChunkWork>& works, std::size_t count) const {
+  for (std::size_t c = 0; c < count; ++c)
+    if (!works[c].copyFaces.empty()) return true;
+  std::vector<const FoundLine*> lines;
+  CopyIndex index;
+  for (std::size_t c = 0; c < count; ++c)
+    for (const FoundLine& line : works[c].found) {
+      if (index.FindOrAdd(line, rule_, [&](std::uint32_t e) -> const FoundLine& { return *lines[e]; }) >= 0)
+        return true;
+      lines.push_back(&line);
+    }
+  return false;
+}
+
 void PairWalk::DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const {
   copyFaces.clear();
   if (!rule_.drop) return;
   try {
-    // The entries of the index are the lines kept so far, by chunk and place. A kept line's copies name the walk's
-    // copyFaces; those of a line not yet looked at, its chunk's.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> kept;
-    CopyIndex index;
+    // Where no line copies another, every line is kept as found (see the copy rule): the common case, decided for
+    // what a greedy drop costs.
+    if (!AnyCopies(works, count)) return;
+    // The groups, by the place of the line that stands for each. A line's copies name the walk's copyFaces once it
+    // has been looked at, its chunk's before.
+    struct Place {
+      std::uint32_t chunk, at;
+    };
+    std::vector<Place> groups;
+    auto lineOf = [&](std::uint32_t group) -> FoundLine& { return works[groups[group].chunk].found[groups[group].at]; };
+    CellIndex cells;
     for (std::size_t c = 0; c < count; ++c) {
       std::vector<FoundLine>& found = works[c].found;
       std::vector<CopyFaces>& ofChunk = works[c].copyFaces;
-      std::size_t keep = 0;
       for (std::size_t k = 0; k < found.size(); ++k) {
-        const std::int64_t e = index.FindOrAdd(found[k], rule_, [&](std::uint32_t e) -> const FoundLine& {
-          return works[kept[e].first].found[kept[e].second];
-        });
-        if (e >= 0) {
-          const auto [chunk, at] = kept[static_cast<std::size_t>(e)];
-          FoundLine& to = works[chunk].found[at];
-          if (to.copies < 0) {
-            to.copies = static_cast<std::int32_t>(copyFaces.size());
-            copyFaces.emplace_back();
+        FoundLine& line = found[k];
+        if (line.copies >= 0) {
+          copyFaces.push_back(std::move(ofChunk[static_cast<std::size_t>(line.copies)]));
+          line.copies = static_cast<std::int32_t>(copyFaces.size() - 1);
+        }
+        CopyCell cell;
+        if (CopyCellOf(line, cell)) {
+          const std::int64_t e = cells.FindOrAdd(line, cell, rule_, static_cast<std::uint32_t>(groups.size()), lineOf);
+          if (e >= 0) {
+            JoinGroup(lineOf(static_cast<std::uint32_t>(e)), line, copyFaces);
+            continue;
           }
-          CopyFaces& faces = copyFaces[static_cast<std::size_t>(to.copies)];
-          if (found[k].copies >= 0) faces.AddAll(ofChunk[static_cast<std::size_t>(found[k].copies)]);
-          faces.Add(0, found[k].f);
-          faces.Add(SideOfB(), found[k].g);
-          continue;
         }
-        if (found[k].copies >= 0) {
-          copyFaces.push_back(std::move(ofChunk[static_cast<std::size_t>(found[k].copies)]));
-          found[k].copies = static_cast<std::int32_t>(copyFaces.size() - 1);
-        }
-        // Moved down over the dropped ones: the entries of this chunk point at where the lines now are.
-        kept.emplace_back(static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(keep));
-        if (keep != k) found[keep] = found[k];
-        ++keep;
+        groups.push_back({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(k)});
       }
-      found.resize(keep);
       ofChunk.clear();
     }
-    if (!copyFaces.empty()) JoinReversedCopies(works, count, copyFaces);
+    cells.Clear();
+    // The groups' lines in CopyBefore order, each dropped when it copies one kept before it.
+    std::vector<FoundLine*> order(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) order[g] = &lineOf(static_cast<std::uint32_t>(g));
+    std::sort(order.begin(), order.end(), [](const FoundLine* x, const FoundLine* y) { return CopyBefore(*x, *y); });
+    std::vector<FoundLine*> kept;
+    CopyIndex index;
+    for (FoundLine* line : order) {
+      CopyCell cell;
+      if (!CopyCellOf(*line, cell)) continue;  // copies none, and is kept
+      const std::int64_t e =
+          index.FindOrAdd(*line, rule_, [&](std::uint32_t e) -> const FoundLine& { return *kept[e]; });
+      if (e < 0) {
+        kept.push_back(line);
+        continue;
+      }
+      FoundLine& to = *kept[static_cast<std::size_t>(e)];
+      if (to.copies < 0) {
+        to.copies = static_cast<std::int32_t>(copyFaces.size());
+        copyFaces.emplace_back();
+      }
+      CopyFaces& faces = copyFaces[static_cast<std::size_t>(to.copies)];
+      faces.Add(0, line->f);
+      faces.Add(SideOfB(), line->g);
+      if (line->copies >= 0) {
+        faces.AddAll(copyFaces[static_cast<std::size_t>(line->copies)]);
+        copyFaces[static_cast<std::size_t>(line->copies)] = CopyFaces();
+      }
+      line->copies = kDroppedCopy;
+    }
+    if (!copyFaces.empty()) JoinReversedCopies(kept, copyFaces);
+    for (std::size_t c = 0; c < count; ++c) {
+      std::vector<FoundLine>& found = works[c].found;
+      found.erase(
+          std::remove_if(found.begin(), found.end(), [](const FoundLine& line) { return line.copies == kDroppedCopy; }),
+          found.end());
+    }
     for (CopyFaces& faces : copyFaces) faces.Finish();
   } catch (const std::bad_alloc&) {
     FailLineStage();
@@ -1723,26 +2093,24 @@ FoundLine Canonical(const FoundLine& x) {
   return (std::fabs(dx) >= std::fabs(dy) ? dx < 0.0f : dy < 0.0f) ? Reversed(x) : x;
 }
 
-void PairWalk::JoinReversedCopies(std::vector<ChunkWork>& works, std::size_t count,
-                                  std::vector<CopyFaces>& copyFaces) const {
+void PairWalk::JoinReversedCopies(const std::vector<FoundLine*>& kept, std::vector<CopyFaces>& copyFaces) const {
   CopyIndex index;
   std::vector<FoundLine> lines;  // the index's entries, canonical
-  for (std::size_t c = 0; c < count; ++c)
-    for (FoundLine& line : works[c].found) {
-      if (line.copies < 0) continue;
-      const FoundLine canonical = Canonical(line);
-      const std::int64_t e =
-          index.FindOrAdd(canonical, rule_, [&](std::uint32_t e) -> const FoundLine& { return lines[e]; });
-      if (e < 0) {
-        lines.push_back(canonical);
-        continue;
-      }
-      // Both lines name the faces of both.
-      const std::int32_t to = lines[static_cast<std::size_t>(e)].copies;
-      copyFaces[static_cast<std::size_t>(to)].AddAll(copyFaces[static_cast<std::size_t>(line.copies)]);
-      copyFaces[static_cast<std::size_t>(line.copies)] = CopyFaces();
-      line.copies = to;
+  for (FoundLine* line : kept) {
+    if (line->copies < 0) continue;
+    const FoundLine canonical = Canonical(*line);
+    const std::int64_t e =
+        index.FindOrAdd(canonical, rule_, [&](std::uint32_t e) -> const FoundLine& { return lines[e]; });
+    if (e < 0) {
+      lines.push_back(canonical);
+      continue;
     }
+    // Both lines name the faces of both.
+    const std::int32_t to = lines[static_cast<std::size_t>(e)].copies;
+    copyFaces[static_cast<std::size_t>(to)].AddAll(copyFaces[static_cast<std::size_t>(line->copies)]);
+    copyFaces[static_cast<std::size_t>(line->copies)] = CopyFaces();
+    line->copies = to;
+  }
 }
 
 void PairWalk::FindRuns(ChunkWork& work, const std::vector<CopyFaces>& copyFaces) const {
@@ -1989,6 +2357,9 @@ struct KeptPass {
   }
 };
 
+// See SetIntersectionKeptFaceOrder.
+std::atomic<bool> gKeptFaceOrder{true};
+
 // The last pass's, of one line scene.
 std::mutex gKeptLock;
 KeptPass gKept;
@@ -2109,6 +2480,10 @@ bool AnyMaskTargets(LineScene& scene, const CheckAbortCallback* abort) {
 
 }  // namespace
 
+void SetIntersectionKeptFaceOrder(bool on) {
+  gKeptFaceOrder.store(on, std::memory_order_relaxed);
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
@@ -2171,7 +2546,14 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
         std::unique_ptr<FaceClusters>& c = clusters[static_cast<std::size_t>(k)];
         if (c) continue;
         c = std::make_unique<FaceClusters>();
-        c->Build(bound[static_cast<std::size_t>(k)], &scene.Workers());
+        // The order that the line scene keeps for a mesh without spatial order (the screen index makes it), where
+        // it keeps one: none is made for the clusters alone, as making it costs more than sorting the faces here.
+        const PairObject& o = bound[static_cast<std::size_t>(k)];
+        c->Build(o,
+                 o.inst->mesh && gKeptFaceOrder.load(std::memory_order_relaxed)
+                     ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
+                     : std::span<const std::uint32_t>(),
+                 &scene.Workers());
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
           asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;

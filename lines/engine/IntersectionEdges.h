@@ -30,14 +30,16 @@
 // after an abort.
 //
 // Faces crossing on one axis make lines by the square of their number on a few screen segments. A crossing that
-// copies one the walk has found already is not made again: its screen ends (in the same direction) within 1/128
-// pixel of the other's, its camera ends within 2e-5 of their largest coordinate, and its runs carrying the same
-// brushes, instances, material-line index, map coordinates (made from the same face) and, when a face of the scene
-// has none-mask or hidden-mask targets, material IDs. Which one is kept depends on the search's chunks and the order
-// in which each finds its lines, never on the workers; the kept one is looked at by the hidden-line test as any line
-// (its own two faces exempt). LineScene::SetDropCopiedLines(false) makes every copy. The crossings of a walk whose
-// screen segment and camera ends are the same, bit for bit, have their samples looked at once (FindSampleOccluders),
-// and each gets the runs it would get alone.
+// copies another of the walk is not made twice: its screen ends (in the same direction) within 1/128 pixel of the
+// other's, its camera ends within 2e-5 of their largest coordinate, and its runs carrying the same brushes,
+// instances, material-line index, map coordinates (made from the same face) and, when a face of the scene has
+// none-mask or hidden-mask targets, material IDs. Which copies are kept, and with what values, follows from the
+// walk's set of lines alone (the copy rule in IntersectionEdges.cpp), not from the search's clusters and chunks, the
+// workers or the order of the faces; each screen coordinate of a dropped copy lies within 1/64 pixel of a kept one's,
+// and a walk in which no line copies another keeps every line. The kept one is looked at by the hidden-line test as
+// any line, the faces of the copies it stands for exempt besides its own two. LineScene::SetDropCopiedLines(false)
+// makes every copy. The crossings of a walk whose screen segment and camera ends are the same, bit for bit, have
+// their samples looked at once (FindSampleOccluders), and each gets the runs it would get alone.
 
 #include <cstdint>
 
@@ -59,6 +61,12 @@ bool SegmentCrossesTriangle(const Point3 p[3], const Point3& n, const Point3& a,
 // plane by sides that end at no shared corner, are all that can give one; with one corner shared, the calls of the
 // sides that end at no shared corner must give a point other than it).
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]);
+
+// Whether the pass makes each mesh's clusters in the spatial face order that the line scene keeps for it, where it
+// keeps one (the default), or puts the faces in order every pass by their camera-space boxes: the segments are the
+// same either way, bit for bit (the same face pairs are tested, the same lines found and appended in the same
+// order, and the copies kept follow from the lines alone).
+void SetIntersectionKeptFaceOrder(bool on);
 
 // The pass over every pair of objects of scene (the process's line scene unless given). False only when the pass
 // has no UVW instances; true otherwise, also after an abort and when the options skip intersections. Appended

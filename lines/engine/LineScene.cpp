@@ -256,6 +256,12 @@ bool LineScene::KeepsFaceOrder(const Mesh& mesh) const {
   return false;
 }
 
+LineScene::FaceOrder LineScene::KeptSpatialFaceOrder(const Mesh& mesh) const {
+  for (const std::unique_ptr<KeptFaceOrder>& kept : faceOrders_)
+    if (kept->mesh == &mesh && kept->faces == mesh.faces().size()) return FaceOrder{kept->order, kept->place};
+  return FaceOrder();
+}
+
 LineScene::FaceOrder LineScene::SpatialFaceOrder(const Mesh& mesh) {
   const std::span<const Face> faces = mesh.faces();
   for (const std::unique_ptr<KeptFaceOrder>& kept : faceOrders_)

@@ -163,6 +163,9 @@ class LineScene {
   // Whether an order of mesh's faces is kept for its present face count (SpatialFaceOrder was asked for it and
   // the count has not changed since): a mesh whose faces come in no spatial order. Makes none.
   bool KeepsFaceOrder(const Mesh& mesh) const;
+  // The order of mesh's faces that SpatialFaceOrder keeps, when it keeps one (empty spans when it does not): for work
+  // that gains from the order where another pass has made it, but would not pay for making it.
+  FaceOrder KeptSpatialFaceOrder(const Mesh& mesh) const;
 
  private:
   void ComputeDepthLimits(const RenderGlobalContext& rgc);

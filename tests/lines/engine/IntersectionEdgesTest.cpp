@@ -964,6 +964,78 @@ TEST_F(IntersectionEdgesTest, AMeshInRandomFaceOrderGivesTheSameLinesFromTheCopy
   }
 }
 
+// A fan of long thin triangles through the y axis, blade i turned about it by 180 (i + turn) / blades degrees: every
+// two of them cross on the axis, and each crossing copies the others.
+Mesh BladeFan(int blades, float turn = 0.5f) {
+  Mesh fan;
+  fan.setNumVerts(3 * blades);
+  fan.setNumFaces(blades);
+  for (int i = 0; i < blades; ++i) {
+    const float t = std::numbers::pi_v<float> * (static_cast<float>(i) + turn) / static_cast<float>(blades);
+    const Point3 out(6.0f * std::cos(t), 0.0f, 6.0f * std::sin(t));
+    fan.setVert(3 * i, out + Point3(0.0f, -5.0f, 0.0f));
+    fan.setVert(3 * i + 1, out + Point3(0.0f, 5.0f, 0.0f));
+    fan.setVert(3 * i + 2, Point3(0.0f, 0.0f, 0.0f) - out * 1.2f);
+    Face face;
+    face.setVerts(3 * i, 3 * i + 1, 3 * i + 2);
+    fan.setFace(i, face);
+  }
+  return fan;
+}
+
+// The clusters are made in the face order that the line scene keeps for each mesh, or, with that turned off, put in
+// order each pass by the faces' camera-space boxes. Which face pairs are tested, and the order of the lines, do not
+// depend on the clusters: with every copy of a line made, the segments are the same bit for bit, with 1 and 8
+// threads, on the linked rings in mesh and in random face order (their faces more than one block of the order, which
+// 8 threads share) and on a fan of faces crossing on one axis; and so they are with copies dropped, which copy is
+// kept following from the lines alone.
+TEST_F(IntersectionEdgesTest, TheMeshsKeptFaceOrderGivesTheSegmentsOfTheCameraSpaceOrder) {
+  Matrix3 place;
+  place.RotateX(Radians(25.0f));
+  place.SetTrans(Point3(1.0f, 0.0f, -40.0f));
+  for (const int scene : {0, 1, 2}) {
+    SCOPED_TRACE(scene == 0 ? "rings" : scene == 1 ? "rings in random face order" : "fan");
+    scenetest::Frame f;
+    ASSERT_TRUE(f.Perspective(640, 480, 45.0f));
+    if (scene < 2)
+      AddLinkedRings(f, scene == 1);
+    else
+      f.Add(BladeFan(60), place, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedLineset("order");
+    for (int kind = 1; kind <= 6; ++kind) {
+      SetKind(set, 0, kind, kind == kIsect);
+      SetKind(set, 1, kind, kind == kIsect);
+    }
+    if (scene < 2)
+      AddObjects(set, {f.instances[0]->node, f.instances[1]->node});
+    else
+      AddObjects(set, {f.instances[0]->node});
+    Kvo3Line* line = NewLine({set});
+    auto extract = [&](bool kept, int threads) {
+      SetIntersectionKeptFaceOrder(kept);
+      TheLineScene().SetThreads(threads);
+      // Made now, as the screen index makes it for a mesh without spatial order: the pass takes it where it is kept.
+      for (const std::unique_ptr<Mesh>& mesh : f.meshes)
+        EXPECT_FALSE(TheLineScene().SpatialFaceOrder(*mesh).order.empty());
+      Extract(f, line);
+      std::vector<Seg> out = IsectSegments();
+      renderer.Clear();
+      return out;
+    };
+    for (const bool drop : {false, true}) {
+      SCOPED_TRACE(drop ? "copies dropped" : "every copy made");
+      TheLineScene().SetDropCopiedLines(drop);
+      const std::vector<Seg> kept = extract(true, 8);
+      ASSERT_GT(kept.size(), scene < 2 ? 200u : drop ? 0u : 20u);
+      EXPECT_TRUE(SameSegments(extract(true, 1), kept));
+      for (const int threads : {1, 8})
+        EXPECT_TRUE(SameSegments(extract(false, threads), kept)) << threads << " threads, camera-space order";
+    }
+    SetIntersectionKeptFaceOrder(true);
+    TheLineScene().SetDropCopiedLines(true);
+  }
+}
+
 // A crumpled sheet: a grid whose vertices are thrown about across and along it by more than half their spacing,
 // so that faces fold over their neighbours and pass through them, often through faces with which they share only
 // a corner, and thin slivers are common; a seam down the middle doubles its vertices, so that faces across it
@@ -1024,6 +1096,56 @@ TEST_F(IntersectionEdgesTest, ACrumpledSheetGivesTheSameLinesInRandomFaceOrder) 
   const std::vector<LineKey> shuffled = lines(true, 8);
   ExpectTheSameLines(ordered, shuffled, 200, 500);
   EXPECT_TRUE(lines(true, 1) == shuffled);
+}
+
+// Two fans of 250 blades each on one axis, their blades between one another's: the lines between them are 62,500
+// copies of one line (more than a thousand in each chunk of the search, which then puts them together as it finds
+// them), whose ends differ by rounding. Which of them are kept, with what values, does not depend on the clusters
+// and chunks of the search, on the order of the faces, nor on the threads: a small triangle far off, added to
+// the first fan after its blades, moves the others' clusters and gives the same segments; in random face order
+// the lines between the fans are the same to the bit; 1 and 8 threads give the same segments in the same order.
+TEST_F(IntersectionEdgesTest, TheCopiesOfALineKeptAreTheSameWhateverTheClustersFaceOrderAndThreads) {
+  Matrix3 place;
+  place.RotateX(Radians(25.0f));
+  place.SetTrans(Point3(1.0f, 0.0f, -40.0f));
+  const Mesh fanA = BladeFan(250, 0.25f), fanB = BladeFan(250, 0.75f);
+  Mesh fanAndSpeck = fanA;
+  const int blades = fanA.getNumFaces();
+  fanAndSpeck.setNumVerts(3 * blades + 3);
+  fanAndSpeck.setNumFaces(blades + 1);
+  for (int k = 0; k < 3; ++k)
+    fanAndSpeck.setVert(3 * blades + k, Point3(-14.0f + 0.2f * static_cast<float>(k == 1), 9.0f,
+                                               -30.0f + 0.2f * static_cast<float>(k == 2)));
+  Face speck;
+  speck.setVerts(3 * blades, 3 * blades + 1, 3 * blades + 2);
+  fanAndSpeck.setFace(blades, speck);
+  auto extract = [&](const Mesh& a, const Mesh& b, int threads) {
+    TheLineScene().SetThreads(threads);
+    scenetest::Frame f;
+    EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(a, place, new TwoSidedMtl);
+    f.Add(b, place, new TwoSidedMtl);
+    Kvo3Lineset* set = NamedIsectSet("fans", {f.instances[0]->node, f.instances[1]->node});
+    Extract(f, NewLine({set}));
+    std::vector<Seg> out = IsectSegments();
+    renderer.Clear();
+    return out;
+  };
+  auto across = [](const std::vector<Seg>& segs) {
+    std::vector<LineKey> out;
+    for (const LineKey& k : SortedLineKeys(segs))
+      if (std::get<1>(k) != std::get<2>(k)) out.push_back(k);
+    return out;
+  };
+  const std::vector<Seg> ordered = extract(fanA, fanB, 8);
+  const std::vector<LineKey> reference = across(ordered);
+  ASSERT_GE(reference.size(), 1u);
+  EXPECT_LE(reference.size(), 16u) << "the copies are dropped";
+  EXPECT_TRUE(SameSegments(extract(fanA, fanB, 1), ordered));
+  EXPECT_TRUE(SameSegments(extract(fanAndSpeck, fanB, 8), ordered));
+  const std::vector<Seg> shuffled = extract(Shuffled(fanA, 7), Shuffled(fanB, 8), 8);
+  EXPECT_TRUE(across(shuffled) == reference);
+  EXPECT_TRUE(SameSegments(extract(Shuffled(fanA, 7), Shuffled(fanB, 8), 1), shuffled));
 }
 
 // A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
