@@ -1162,19 +1162,22 @@ std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std
     const std::uint32_t f = order[i];
     return f < span ? bucketOfFace[f] : kNone;
   };
+  // Puts the faces of the buckets among places [lo, hi) of order from index at on; gives the index after them.
+  auto put = [&](std::size_t lo, std::size_t hi, std::size_t at) {
+    for (std::size_t i = lo; i < hi; ++i) {
+      const std::uint32_t b = bucketOfPlace(i);
+      if (b == kNone) continue;
+      faces[at] = static_cast<std::int32_t>(order[i]);
+      bucketOf[at] = b;
+      ++at;
+    }
+    return at;
+  };
   if (!workers || workers->Threads() <= 1) {
     // On this thread alone: in one pass, into room for every face of the buckets.
     faces = std::make_unique_for_overwrite<std::int32_t[]>(span);
     bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(span);
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::uint32_t b = bucketOfPlace(i);
-      if (b == kNone) continue;
-      faces[total] = static_cast<std::int32_t>(order[i]);
-      bucketOf[total] = b;
-      ++total;
-    }
-    return total;
+    return put(0, order.size(), 0);
   }
   // Shared: each block of order counts its faces, and then puts them after those of the blocks before it.
   const std::size_t blocks = (order.size() + kSortBlock - 1) / kSortBlock;
@@ -1192,16 +1195,8 @@ std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std
   faces = std::make_unique_for_overwrite<std::int32_t[]>(total);
   bucketOf = std::make_unique_for_overwrite<std::uint32_t[]>(total);
   ForRanges(workers, blocks, 1, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      std::size_t at = first[k];
-      for (std::size_t i = k * kSortBlock; i < std::min(order.size(), (k + 1) * kSortBlock); ++i) {
-        const std::uint32_t b = bucketOfPlace(i);
-        if (b == kNone) continue;
-        faces[at] = static_cast<std::int32_t>(order[i]);
-        bucketOf[at] = b;
-        ++at;
-      }
-    }
+    for (std::size_t k = begin; k < end; ++k)
+      put(k * kSortBlock, std::min(order.size(), (k + 1) * kSortBlock), first[k]);
   });
   return total;
 }
