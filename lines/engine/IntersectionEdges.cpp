@@ -937,6 +937,44 @@ inline __m128 UpperCorner(const Box3& box) {
 // Buckets looked at by one worker at a time when the faces taking part are gathered.
 constexpr std::size_t kGatherBuckets = 256;
 
+// The faces of bucket b that the walk can pair, for both gathers of FaceClusters: without FF_NO_ISECT, with a box that
+// is a number (a box with a NaN meets nothing). Calls take(f, lower, upper) with the corners of the face's box (as
+// LowerCorner and UpperCorner give them; take(f, box) without SSE2) for each, in face order, and clears holdsFaces[b]
+// unless the bucket's camera box holds the box of each. The bucket itself takes part.
+template <typename Take>
+[[gnu::always_inline]] inline void TakeFacesOfBucket(const PairObject& o, std::size_t b,
+                                                     std::vector<std::uint8_t>& holdsFaces, Take&& take) {
+  const FaceBucket& bucket = (*o.buckets)[b];
+  const Box3& bb = bucket.camBox;
+  // Read once: the stores of take could otherwise be taken to change them.
+  const std::uint8_t* const flags = o.flags;
+  const Box3* const faceBoxes = o.faceBoxes;
+  const int bucketEnd = bucket.firstFace + bucket.faceCount;
+#if defined(__SSE2__)
+  const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
+  int held = 7;
+  for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+    if (flags[f] & FF_NO_ISECT) continue;
+    const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
+    if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
+    held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
+    take(f, boxLo, boxHi);
+  }
+  if ((held & 7) != 7) holdsFaces[b] = 0;
+#else
+  for (int f = bucket.firstFace; f < bucketEnd; ++f) {
+    const Box3& box = faceBoxes[f];
+    if ((flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) || std::isnan(box.pmin.z) ||
+        std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
+      continue;
+    if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
+          box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
+      holdsFaces[b] = 0;
+    take(f, box);
+  }
+#endif
+}
+
 // The kept order makes the clusters while runs of kClusterFaces of its places make boxes that are on average at most
 // this many times as wide as their faces' boxes (see FaceClusters::LooseOrder); past that the faces are sorted by
 // their camera-space boxes. The kept order is made on a coarse grid, its faces in mesh order within a cell: a smooth
@@ -958,13 +996,6 @@ std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers)
   // knows where its faces go, gives them their keys: the Morton code of their centre above where the first pass put
   // them. Runs of buckets hold disjoint runs of face numbers, so the first pass puts a run's faces from the number
   // of its first face on, in face order, wherever the other runs are.
-#if !defined(__SSE2__)
-  auto takes = [&o](int f) {
-    const Box3& box = o.faceBoxes[f];
-    return !(o.flags[f] & FF_NO_ISECT) && !std::isnan(box.pmin.x) && !std::isnan(box.pmin.y) &&
-           !std::isnan(box.pmin.z) && !std::isnan(box.pmax.x) && !std::isnan(box.pmax.y) && !std::isnan(box.pmax.z);
-  };
-#endif
   auto bucketTakes = [](const FaceBucket& bucket) {
     return !(bucket.andFlags & FF_NO_ISECT) && !bucket.camBox.IsEmpty();
   };
@@ -990,22 +1021,10 @@ std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers)
       __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
 #endif
       for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
-        const FaceBucket& bucket = buckets[b];
-        if (!bucketTakes(bucket)) continue;
-        const Box3& bb = bucket.camBox;
+        if (!bucketTakes(buckets[b])) continue;
 #if defined(__SSE2__)
-        const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
-        // Read once: the stores below could otherwise be taken to change them.
-        const std::uint8_t* const flags = o.flags;
-        const Box3* const faceBoxes = o.faceBoxes;
-        const int bucketEnd = bucket.firstFace + bucket.faceCount;
-        int held = 7;
-        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
-          if (flags[f] & FF_NO_ISECT) continue;
-          const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
-          if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
-          // The same comparisons, sums and products as the scalar code below, lane by lane.
-          held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
+        TakeFacesOfBucket(o, b, holdsFaces, [&](int f, __m128 boxLo, __m128 boxHi) {
+          // The same sums and products as the scalar code below, lane by lane.
           const __m128 c = _mm_mul_ps(_mm_add_ps(boxLo, boxHi), _mm_set1_ps(0.5f));
           taking[at] = static_cast<std::uint32_t>(f);
           bucketOfTaking[at] = static_cast<std::uint32_t>(b);
@@ -1016,15 +1035,9 @@ std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers)
           const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), c), _mm_set1_ps(INFINITY));
           lo = _mm_or_ps(_mm_and_ps(finite, _mm_min_ps(c, lo)), _mm_andnot_ps(finite, lo));
           hi = _mm_or_ps(_mm_and_ps(finite, _mm_max_ps(c, hi)), _mm_andnot_ps(finite, hi));
-        }
-        if ((held & 7) != 7) holdsFaces[b] = 0;
+        });
 #else
-        for (int f = bucket.firstFace; f < bucket.firstFace + bucket.faceCount; ++f) {
-          if (!takes(f)) continue;
-          const Box3& box = o.faceBoxes[f];
-          if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
-                box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
-            holdsFaces[b] = 0;
+        TakeFacesOfBucket(o, b, holdsFaces, [&](int f, const Box3& box) {
           const Point3 c = box.Center();
           taking[at] = static_cast<std::uint32_t>(f);
           bucketOfTaking[at] = static_cast<std::uint32_t>(b);
@@ -1035,7 +1048,7 @@ std::size_t FaceClusters::GatherByCode(const PairObject& o, WorkerPool* workers)
             here.lo[k] = std::min(here.lo[k], c[k]);
             here.hi[k] = std::max(here.hi[k], c[k]);
           }
-        }
+        });
 #endif
       }
 #if defined(__SSE2__)
@@ -1127,33 +1140,13 @@ std::size_t FaceClusters::GatherInOrder(const PairObject& o, std::span<const std
       for (std::size_t b = r * kGatherBuckets; b < std::min(buckets.size(), (r + 1) * kGatherBuckets); ++b) {
         const FaceBucket& bucket = buckets[b];
         if ((bucket.andFlags & FF_NO_ISECT) || bucket.camBox.IsEmpty()) continue;
-        const Box3& bb = bucket.camBox;
-        const std::uint8_t* const flags = o.flags;
-        const Box3* const faceBoxes = o.faceBoxes;
-        const int bucketEnd = bucket.firstFace + bucket.faceCount;
 #if defined(__SSE2__)
-        const __m128 bbLo = LowerCorner(bb), bbHi = UpperCorner(bb);
-        int held = 7;
-        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
-          if (flags[f] & FF_NO_ISECT) continue;
-          const __m128 boxLo = LowerCorner(faceBoxes[f]), boxHi = UpperCorner(faceBoxes[f]);
-          if (_mm_movemask_ps(_mm_cmpunord_ps(boxLo, boxHi)) & 7) continue;
-          held &= _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(bbLo, boxLo), _mm_cmple_ps(boxHi, bbHi)));
-          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
-        }
-        if ((held & 7) != 7) holdsFaces[b] = 0;
+        TakeFacesOfBucket(o, b, holdsFaces, [&](int f, __m128, __m128) {
 #else
-        for (int f = bucket.firstFace; f < bucketEnd; ++f) {
-          const Box3& box = faceBoxes[f];
-          if ((flags[f] & FF_NO_ISECT) || std::isnan(box.pmin.x) || std::isnan(box.pmin.y) ||
-              std::isnan(box.pmin.z) || std::isnan(box.pmax.x) || std::isnan(box.pmax.y) || std::isnan(box.pmax.z))
-            continue;
-          if (!(bb.pmin.x <= box.pmin.x && bb.pmin.y <= box.pmin.y && bb.pmin.z <= box.pmin.z &&
-                box.pmax.x <= bb.pmax.x && box.pmax.y <= bb.pmax.y && box.pmax.z <= bb.pmax.z))
-            holdsFaces[b] = 0;
-          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
-        }
+        TakeFacesOfBucket(o, b, holdsFaces, [&](int f, const Box3&) {
 #endif
+          bucketOfFace[static_cast<std::size_t>(f)] = static_cast<std::uint32_t>(b);
+        });
       }
     }
   });
