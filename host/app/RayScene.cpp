@@ -123,9 +123,8 @@ bool RayScene::Build(std::size_t count, const std::function<RayMesh(std::size_t)
         scene_, [](void* ptr, double) { return !(*static_cast<const std::function<bool()>*>(ptr))(); },
         const_cast<std::function<bool()>*>(&stop));
   }
-  flags_.assign(count, 0);
+  // (The flags and normals come with SetInstances, once the tree is built: they are not held while it is.)
   faceStart_.assign(count + 1, 0);
-  normals_.assign(count, nullptr);
   float* verts = nullptr;
   unsigned* tris = nullptr;
   RTCGeometry geom = nullptr;
