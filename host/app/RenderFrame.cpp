@@ -335,6 +335,7 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     nodeMeshes_.emplace_back(node, std::move(entry));
   }
   std::vector<std::pair<INode*, NodeMesh>>().swap(kept);
+  std::vector<INode*>().swap(nodes.geometry);  // (the entries have them now)
   std::erase_if(heldMeshes_, [](const auto& held) { return held.second.mesh.expired(); });
 
   for (INode* node : nodes.lights) {
