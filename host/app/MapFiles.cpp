@@ -7,13 +7,25 @@
 #include "host/sdk/INode.h"
 #include "host/sdk/Texmap.h"
 
-bool LoadMapFilesUnder(ReferenceTarget* root, TimeValue t, std::unordered_set<ReferenceTarget*>& seen,
+bool TargetSet::Insert(const ReferenceTarget* target) {
+  const AnimHandle handle = target->GetHandle();
+  const std::size_t page = static_cast<std::size_t>(handle / kPageBits);
+  if (page >= pages_.size()) pages_.resize(page + 1);
+  if (!pages_[page]) pages_[page] = std::make_unique<std::uint64_t[]>(kPageBits / 64);  // zeroed
+  std::uint64_t& word = pages_[page][handle % kPageBits / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (handle % 64);
+  if (word & bit) return false;
+  word |= bit;
+  return true;
+}
+
+bool LoadMapFilesUnder(ReferenceTarget* root, TimeValue t, TargetSet& seen,
                        Texmap** failed, std::string* why) {
   std::vector<ReferenceTarget*> stack{root};
   while (!stack.empty()) {
     ReferenceTarget* target = stack.back();
     stack.pop_back();
-    if (!target || !seen.insert(target).second) continue;
+    if (!target || !seen.Insert(target)) continue;
     if (auto* map = dynamic_cast<Texmap*>(target); map && !map->LoadMapFiles(t)) {
       if (failed) *failed = map;
       if (why) {
@@ -28,7 +40,7 @@ bool LoadMapFilesUnder(ReferenceTarget* root, TimeValue t, std::unordered_set<Re
 }
 
 bool LoadSceneMapFiles(Scene& scene, TimeValue t, std::string* error) {
-  std::unordered_set<ReferenceTarget*> seen;
+  TargetSet seen;
   std::vector<ReferenceTarget*> roots;
   std::vector<INode*> nodes{scene.RootNode()};
   while (!nodes.empty()) {

@@ -70,6 +70,20 @@ void RayScene::SetOneSided(std::vector<unsigned char> oneSided) { oneSided_ = st
 
 bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop,
                      std::span<const Point3> sharedVerts) {
+  // What an instance adds: nothing without a mesh, faces or vertices.
+  auto meshOf = [&](std::size_t i) {
+    const RenderInstance* inst = instances[i];
+    if (!inst || !inst->mesh || inst->NumFaces() <= 0 || inst->NumVerts() <= 0) return RayMesh();
+    const std::span<const Point3> camVerts = inst->CamVerts();
+    return RayMesh{inst->mesh->faces(), camVerts.size(), camVerts.data()};
+  };
+  if (!Build(instances.size(), meshOf, error, stop, sharedVerts)) return false;
+  SetInstances(instances);
+  return true;
+}
+
+bool RayScene::Build(std::size_t count, const std::function<RayMesh(std::size_t)>& meshOf, std::string* error,
+                     const std::function<bool()>& stop, std::span<const Point3> sharedVerts) {
   Clear();
   deviceError_.clear();
   auto fail = [&](const std::string& why) {
@@ -78,22 +92,22 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
     return false;
   };
   if (!device_) return fail("the ray tracer could not be started");
-  // What the instances add: an instance without a mesh, faces or vertices adds nothing but keeps its index.
-  auto adds = [](const RenderInstance* inst) {
-    return inst && inst->mesh && inst->NumFaces() > 0 && inst->NumVerts() > 0;
-  };
+  auto adds = [](const RayMesh& m) { return !m.faces.empty() && m.numVerts > 0; };
   std::uint64_t numFaces = 0;
   std::uint64_t numVerts = 0;
   bool shared = !sharedVerts.empty();
-  for (const RenderInstance* inst : instances) {
-    if (!adds(inst)) continue;
-    const std::span<const Point3> camVerts = inst->CamVerts();
-    shared = shared && numVerts < sharedVerts.size() && camVerts.data() == sharedVerts.data() + numVerts;
-    numFaces += static_cast<std::uint64_t>(inst->NumFaces());
-    numVerts += static_cast<std::uint64_t>(camVerts.size());
+  bool placedOnly = false;  // some vertices are given by their place in the shared buffer alone
+  for (std::size_t i = 0; i < count; ++i) {
+    const RayMesh m = meshOf(i);
+    if (!adds(m)) continue;
+    placedOnly = placedOnly || !m.camVerts;
+    shared = shared && numVerts < sharedVerts.size() && (!m.camVerts || m.camVerts == sharedVerts.data() + numVerts);
+    numFaces += static_cast<std::uint64_t>(m.faces.size());
+    numVerts += static_cast<std::uint64_t>(m.numVerts);
   }
   // Embree reads a vertex 16 bytes at a time: the shared buffer has an element past the last vertex.
   shared = shared && numVerts < sharedVerts.size();
+  if (placedOnly && !shared) return fail("the instances' vertices are not where the shared buffer has room for them");
   // Primitive numbers and vertex indices are 32-bit, and one number is kept free for "no geometry".
   constexpr std::uint64_t kMost = std::numeric_limits<unsigned>::max() - 1;
   if (numFaces > kMost || numVerts > kMost)
@@ -109,9 +123,8 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
         scene_, [](void* ptr, double) { return !(*static_cast<const std::function<bool()>*>(ptr))(); },
         const_cast<std::function<bool()>*>(&stop));
   }
-  flags_.assign(instances.size(), 0);
-  faceStart_.assign(instances.size() + 1, 0);
-  normals_.assign(instances.size(), nullptr);
+  // (The flags and normals come with SetInstances, once the tree is built: they are not held while it is.)
+  faceStart_.assign(count + 1, 0);
   float* verts = nullptr;
   unsigned* tris = nullptr;
   RTCGeometry geom = nullptr;
@@ -135,30 +148,26 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   }
   unsigned face = 0;
   unsigned vert = 0;
-  for (std::size_t i = 0; i < instances.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     faceStart_[i] = face;
-    const RenderInstance* inst = instances[i];
-    if (inst) flags_[i] = inst->flags;
-    if (!adds(inst)) continue;
+    const RayMesh m = meshOf(i);
+    if (!adds(m)) continue;
     if (!shared) {
-      const std::span<const Point3> camVerts = inst->CamVerts();
-      for (std::size_t v = 0; v < camVerts.size(); ++v) {
+      for (std::size_t v = 0; v < m.numVerts; ++v) {
         float* to = verts + 3 * (static_cast<std::size_t>(vert) + v);
-        to[0] = camVerts[v].x;
-        to[1] = camVerts[v].y;
-        to[2] = camVerts[v].z;
+        to[0] = m.camVerts[v].x;
+        to[1] = m.camVerts[v].y;
+        to[2] = m.camVerts[v].z;
       }
     }
-    normals_[i] = inst->HeldCamFaceNormals();
-    const std::span<const Face> faces = inst->mesh->faces();
-    for (std::size_t f = 0; f < faces.size(); ++f) {
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
       unsigned* to = tris + 3 * (static_cast<std::size_t>(face) + f);
-      for (int c = 0; c < 3; ++c) to[c] = vert + static_cast<unsigned>(faces[f].v[c]);
+      for (int c = 0; c < 3; ++c) to[c] = vert + static_cast<unsigned>(m.faces[f].v[c]);
     }
-    face += static_cast<unsigned>(faces.size());
-    vert += static_cast<unsigned>(inst->NumVerts());
+    face += static_cast<unsigned>(m.faces.size());
+    vert += static_cast<unsigned>(m.numVerts);
   }
-  faceStart_[instances.size()] = face;
+  faceStart_[count] = face;
   if (geom) {
     rtcSetGeometryIntersectFilterFunction(geom, &RayScene::Filter);
     rtcCommitGeometry(geom);
@@ -170,6 +179,15 @@ bool RayScene::Build(std::span<RenderInstance* const> instances, std::string* er
   if (stop && stop()) return fail("stopped");
   if (!deviceError_.empty()) return fail(deviceError_);
   return true;
+}
+
+void RayScene::SetInstances(std::span<RenderInstance* const> instances) {
+  SetFlags(instances);
+  normals_.assign(instances.size(), nullptr);
+  for (std::size_t i = 0; i < instances.size(); ++i) {
+    // Only an instance that added faces is ever asked for its normals.
+    if (instances[i] && FaceStart(i + 1) > FaceStart(i)) normals_[i] = instances[i]->HeldCamFaceNormals();
+  }
 }
 
 void RayScene::SetFlags(std::span<RenderInstance* const> instances) {

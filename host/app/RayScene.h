@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdk/Mesh.h"
 #include "host/sdk/Point.h"
 #include "host/sdk/RenderInstance.h"
 
@@ -50,6 +51,15 @@ struct RayFilter {
   bool shadowRay = false;
 };
 
+// What the ray scene takes of one instance: its faces (an instance without faces or vertices adds nothing but keeps
+// its index) and its camera-space vertices, numVerts of them. camVerts null: they lie in the shared buffer Build is
+// given, at their place.
+struct RayMesh {
+  std::span<const Face> faces;
+  std::size_t numVerts = 0;
+  const Point3* camVerts = nullptr;
+};
+
 class RayScene {
  public:
   RayScene();
@@ -68,6 +78,15 @@ class RayScene {
   // Build or Clear. Otherwise (or without it) the scene copies them.
   bool Build(std::span<RenderInstance* const> instances, std::string* error, const std::function<bool()>& stop = {},
              std::span<const Point3> sharedVerts = {});
+  // The same from what the instances will be, before they are made: meshOf(i) for i in 0..count-1 (asked in that
+  // order, more than once) gives instance i's faces and vertices. The faces' vertex indices must lie within
+  // numVerts. Until SetInstances gives the instances, every instance counts as flagged with nothing and every face
+  // as without a normal.
+  bool Build(std::size_t count, const std::function<RayMesh(std::size_t)>& meshOf, std::string* error,
+             const std::function<bool()>& stop = {}, std::span<const Point3> sharedVerts = {});
+  // Takes the instances' flags and camera-space face normals (held) for the filter: the instances the scene was
+  // built of, as many and with the same faces and camera-space vertices.
+  void SetInstances(std::span<RenderInstance* const> instances);
   void Clear();
   // Whether a Build has made the scene (and no Clear emptied it since).
   bool Built() const { return scene_ != nullptr; }

@@ -1,6 +1,7 @@
 #include "host/app/RenderFrame.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -132,9 +133,9 @@ std::uint64_t MeshKey(const Mesh& m) {
   return h;
 }
 
-// How many vertices an instance adds to the ray scene, as it counts them: none without faces.
-std::size_t VertsAdded(const RenderInstance& inst) {
-  return inst.mesh && inst.mesh->getNumFaces() > 0 ? static_cast<std::size_t>(std::max(0, inst.mesh->getNumVerts())) : 0;
+// How many vertices an instance of the mesh adds to the ray scene, as it counts them: none without faces.
+std::size_t VertsAdded(const Mesh* mesh) {
+  return mesh && mesh->getNumFaces() > 0 ? static_cast<std::size_t>(std::max(0, mesh->getNumVerts())) : 0;
 }
 
 // How many held meshes of one key a new mesh is compared with at most: meshes that differ only where the key does
@@ -168,12 +169,11 @@ void RenderFrame::Clear() {
   rayVerts_.clear();
 }
 
-std::shared_ptr<RenderInstance> RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry) {
-  entry.inst = std::make_shared<RenderInstance>();
+int RenderFrame::ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry, int index,
+                           std::vector<std::shared_ptr<RenderInstance>>& earlier) {
   if (!Shareable(*mesh)) {
     entry.mesh = std::move(mesh);
-    entry.inst->mesh = entry.mesh.get();
-    return nullptr;
+    return kDerivesItself;
   }
   const std::uint64_t key = MeshKey(*mesh);
   const auto [first, last] = heldMeshes_.equal_range(key);
@@ -184,19 +184,22 @@ std::shared_ptr<RenderInstance> RenderFrame::ShareMesh(std::unique_ptr<Mesh> mes
     ++compared;
     if (!SameMesh(*held, *mesh)) continue;
     entry.mesh = std::move(held);
-    entry.inst->mesh = entry.mesh.get();
-    std::shared_ptr<RenderInstance> sharesWith = it->second.derivedBy.lock();
-    if (!sharesWith) it->second.derivedBy = entry.inst;  // this one derives it now
-    return sharesWith;
+    if (std::shared_ptr<RenderInstance> from = it->second.derivedBy.lock()) {
+      if (earlier.empty() || earlier.back() != from) earlier.push_back(std::move(from));
+      return -2 - static_cast<int>(earlier.size() - 1);
+    }
+    if (it->second.pending >= 0) return it->second.pending;
+    it->second.pending = index;  // this one derives it now
+    return kDerivesItself;
   }
   entry.mesh = std::move(mesh);
-  entry.inst->mesh = entry.mesh.get();
-  heldMeshes_.emplace(key, HeldMesh{entry.mesh, entry.inst});
-  return nullptr;
+  heldMeshes_.emplace(key, HeldMesh{entry.mesh, {}, index});
+  return kDerivesItself;
 }
 
-bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry,
-                               std::shared_ptr<RenderInstance>& sharesWith, std::string* error) {
+bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, int index,
+                               std::vector<std::shared_ptr<RenderInstance>>& earlier, int& sharesWith,
+                               std::string* error) {
   const TimeValue t = setup_.time;
   IDerivedObject* ws = node->GetWSMDerivedObject();
   const bool inWorld = ws && ws->NumModifiers() > 0;
@@ -210,12 +213,21 @@ bool RenderFrame::NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry,
   Interval valid = FOREVER;
   if (!geom->EvalMesh(t, *mesh, valid, error)) return false;
   if (!mesh->Validate(error)) return false;
-  sharesWith = ShareMesh(std::move(mesh), entry);
+  sharesWith = ShareMesh(std::move(mesh), entry, index, earlier);
   entry.version = node->PipelineVersion();
   entry.valid = valid.InInterval(t) ? valid : Interval(t, t);
   if (inWorld) entry.worldTM = std::make_unique<Matrix3>(objectTM);
   ++meshesEvaluated_;
   return true;
+}
+
+void RenderFrame::SetUp(RenderInstance& inst, INode* node, int index) const {
+  inst.objToWorld = node->GetObjTMAfterWSM(setup_.time);
+  inst.node = node;
+  inst.mtl = node->GetMtl();
+  inst.nodeID = index;
+  inst.flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
+  inst.SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
 }
 
 bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error) {
@@ -283,22 +295,21 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
 
   // The instances: each node's pipeline evaluated at t into its own mesh, or the mesh it gave before while that
   // holds. Nodes that give no instance this frame let theirs go.
+  //
+  // An instance kept from the last frame is at hand at once; a new one is made only after the ray scene is built.
+  // The ray scene needs no more of the frame than each instance's faces and camera-space vertices, which come from
+  // its mesh and transform alone: they are written straight into one buffer of the frame, which the ray scene reads
+  // as it is, and the instances are made and derived afterwards (their vertices placed where the buffer already has
+  // them). So the instances and the ray tracer's build, which needs the most memory of the frame while it runs, are
+  // not held at the same time.
   std::vector<std::pair<INode*, NodeMesh>> kept;
   kept.swap(nodeMeshes_);
   nodeMeshes_.reserve(nodes.geometry.size());
   auto aborted = [&] { return setup.checkAbort && setup.checkAbort(); };
-  // The instances are made first and derived afterwards, when the count of their vertices is known: each derived
-  // instance moves its camera-space vertices at once into their place in one buffer of the frame, which the ray scene
-  // then reads as it is. So the frame holds them once, not once per instance and once more in the ray scene, and an
-  // instance's own copy goes before the next instance makes its own (the next takes the same memory).
-  struct Made {
-    RenderInstance* inst;
-    bool evaluated;  // its mesh was evaluated now
-    std::shared_ptr<RenderInstance> sharesWith;
-    std::size_t firstVert;  // where its vertices go in the buffer
-  };
-  std::vector<Made> made;
-  made.reserve(nodes.geometry.size());
+  // Per instance: what a new one derives its mesh's data from (ShareMesh's answer; kDerivesItself for a kept one).
+  std::vector<int> sharesWith;
+  sharesWith.reserve(nodes.geometry.size());
+  std::vector<std::shared_ptr<RenderInstance>> earlier;  // instances of earlier frames that new ones share with
   std::size_t numVerts = 0;
   for (INode* node : nodes.geometry) {
     if (aborted()) return fail("the render was aborted");
@@ -310,60 +321,22 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
         found != kept.end() && found->first == node)
       entry = std::move(found->second);
     std::string why;
-    const int evaluated = meshesEvaluated_;
-    std::shared_ptr<RenderInstance> sharesWith;
-    if (!NodeInstance(node, geom, entry, sharesWith, &why)) return fail(NodeName(node) + ": " + why);
-    RenderInstance* inst = entry.inst.get();
-    inst->objToWorld = node->GetObjTMAfterWSM(t);
-    inst->node = node;
-    inst->mtl = node->GetMtl();
-    inst->nodeID = static_cast<int>(instancePtrs_.size());
-    inst->flags &= RenderInstance::kNegParity;  // derived by UpdateView; the others are this frame's to set
-    inst->SetFlag(RenderInstance::kHidden, !node->GetPrimaryVisibility());
-    made.push_back(Made{inst, meshesEvaluated_ != evaluated, std::move(sharesWith), numVerts});
-    numVerts += VertsAdded(*inst);
-    Mtl* m = inst->mtl ? inst->mtl : defaultMtl_;
+    const int index = static_cast<int>(instancePtrs_.size());
+    int shares = kDerivesItself;
+    if (!NodeInstance(node, geom, entry, index, earlier, shares, &why)) return fail(NodeName(node) + ": " + why);
+    RenderInstance* inst = entry.inst.get();  // null: made below
+    if (inst) SetUp(*inst, node, index);
+    sharesWith.push_back(shares);
+    numVerts += VertsAdded(entry.mesh.get());
+    Mtl* m = node->GetMtl();
+    if (!m) m = defaultMtl_;
     if (std::find(materials_.begin(), materials_.end(), m) == materials_.end()) materials_.push_back(m);
     instancePtrs_.push_back(inst);
     nodeMeshes_.emplace_back(node, std::move(entry));
   }
-  std::sort(nodeMeshes_.begin(), nodeMeshes_.end(),
-            [](const auto& a, const auto& b) { return std::less<const INode*>()(a.first, b.first); });
   std::vector<std::pair<INode*, NodeMesh>>().swap(kept);
+  std::vector<INode*>().swap(nodes.geometry);  // (the entries have them now)
   std::erase_if(heldMeshes_, [](const auto& held) { return held.second.mesh.expired(); });
-
-  // The buffer is made when the first instance changes: while none does, the ray scene and the buffer it reads stay.
-  std::vector<Point3> verts;
-  auto place = [&](const Made& m) {
-    if (verts.empty()) verts.resize(numVerts + 1);  // one more: the ray tracer reads past the last vertex
-    const std::size_t n = VertsAdded(*m.inst);
-    if (n > 0 && n == m.inst->CamVerts().size() && m.firstVert + n <= numVerts)
-      m.inst->PlaceCamVerts(std::span<Point3>(verts).subspan(m.firstVert, n));
-  };
-  bool raysHold = true;  // every instance is as the ray scene has it
-  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
-  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
-  for (const Made& m : made) {
-    if (aborted()) return fail("the render was aborted");
-    RenderInstance* inst = m.inst;
-    if (m.evaluated) {
-      if (m.sharesWith) {
-        inst->UpdateSharing(rgc.worldToCam, *m.sharesWith);
-      } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
-        return fail("the render was aborted");
-      }
-      raysHold = false;
-      place(m);
-    } else if (auto first = firstOfMesh.find(inst->mesh);
-               inst->UpdateView(rgc.worldToCam, first != firstOfMesh.end() ? first->second : nullptr)) {
-      raysHold = false;
-      place(m);
-    }
-    firstOfMesh.try_emplace(inst->mesh, inst);
-  }
-  std::vector<Made>().swap(made);
-  rgc.SetRenderInstances(instancePtrs_);
-  rgc.SetRenderElements(setup_.elements);
 
   for (INode* node : nodes.lights) {
     LightState ls;
@@ -375,19 +348,91 @@ bool RenderFrame::Build(INode* root, const FrameSetup& setup, std::string* error
     lights_.push_back(std::make_unique<RenderLight>(ls, node->GetNodeTM(t) * rgc.worldToCam, node, this));
   }
 
-  // The ray scene holds the instances' camera-space triangles: it is built again only when one of them changed.
-  if (raysHold && rays_.Built() && instancePtrs_ == rayInstances_) {
-    rays_.SetFlags(instancePtrs_);
-  } else {
-    // The instances that did not change move into the new buffer too, out of the old one (or their own storage).
+  // The ray scene holds the instances' camera-space triangles: it is built again only when one of them changes (a
+  // new instance, or a kept one whose camera-space values are derived again).
+  bool raysHold = rays_.Built() && instancePtrs_ == rayInstances_;  // (a new instance is null here)
+  for (std::size_t i = 0; raysHold && i < instancePtrs_.size(); ++i)
+    raysHold = !instancePtrs_[i]->ViewChanges(rgc.worldToCam);
+  std::vector<Point3> verts;
+  if (!raysHold) {
+    if (aborted()) return fail("the render was aborted");
+    verts.resize(numVerts + 1);  // one more: the ray tracer reads past the last vertex
     for (std::size_t i = 0, first = 0; i < instancePtrs_.size(); ++i) {
-      place(Made{instancePtrs_[i], false, nullptr, first});
-      first += VertsAdded(*instancePtrs_[i]);
+      const Mesh* mesh = nodeMeshes_[i].second.mesh.get();
+      const std::size_t n = VertsAdded(mesh);
+      if (n == 0) continue;
+      Point3* to = verts.data() + first;
+      first += n;
+      const RenderInstance* inst = instancePtrs_[i];
+      if (inst && !inst->ViewChanges(rgc.worldToCam) && inst->CamVerts().size() == n) {
+        std::copy(inst->CamVerts().begin(), inst->CamVerts().end(), to);  // as the instance keeps them
+        continue;
+      }
+      // As the instance's derivation will give them.
+      const Matrix3 objToCam = (inst ? inst->objToWorld : nodeMeshes_[i].first->GetObjTMAfterWSM(t)) * rgc.worldToCam;
+      const std::span<const Point3> objVerts = mesh->verts();
+      for (std::size_t v = 0; v < n; ++v) to[v] = objToCam.PointTransform(objVerts[v]);
     }
     rayInstances_.clear();
+    const auto meshOf = [&](std::size_t i) {
+      const Mesh* mesh = nodeMeshes_[i].second.mesh.get();
+      const std::size_t n = VertsAdded(mesh);
+      return n > 0 ? RayMesh{mesh->faces(), n, nullptr} : RayMesh();
+    };
     std::string why;
-    if (aborted() || !rays_.Build(instancePtrs_, &why, setup.checkAbort, verts))
+    if (aborted() || !rays_.Build(instancePtrs_.size(), meshOf, &why, setup.checkAbort, verts))
       return fail(aborted() ? "the render was aborted" : why);
+  }
+
+  // The new instances are made, and every instance derived, in the frame's order.
+  // The first instance of each mesh this frame, whose camera-space normals a kept instance of the mesh may share.
+  std::unordered_map<const Mesh*, const RenderInstance*> firstOfMesh;
+  for (std::size_t i = 0, first = 0; i < instancePtrs_.size(); ++i) {
+    if (aborted()) return fail("the render was aborted");
+    auto& [node, entry] = nodeMeshes_[i];
+    RenderInstance* inst = instancePtrs_[i];
+    if (!inst) {
+      entry.inst = std::make_shared<RenderInstance>();
+      inst = instancePtrs_[i] = entry.inst.get();
+      inst->mesh = entry.mesh.get();
+      SetUp(*inst, node, static_cast<int>(i));
+      const int shares = sharesWith[i];
+      if (shares >= 0) {
+        inst->UpdateSharing(rgc.worldToCam, *instancePtrs_[static_cast<std::size_t>(shares)]);
+      } else if (shares <= -2) {
+        inst->UpdateSharing(rgc.worldToCam, *earlier[static_cast<std::size_t>(-2 - shares)]);
+      } else if (!inst->Update(rgc.worldToCam, setup.checkAbort)) {
+        return fail("the render was aborted");
+      }
+    } else {
+      const auto firstOf = firstOfMesh.find(inst->mesh);
+      inst->UpdateView(rgc.worldToCam, firstOf != firstOfMesh.end() ? firstOf->second : nullptr);
+    }
+    firstOfMesh.try_emplace(inst->mesh, inst);
+    // The instance reads its vertices where the ray scene does (they are there already: it derived the same).
+    const std::size_t n = VertsAdded(inst->mesh);
+    if (!raysHold && n > 0) {
+      assert(inst->CamVerts().size() == n &&
+             std::memcmp(inst->CamVerts().data(), verts.data() + first, n * sizeof(Point3)) == 0);
+      inst->PlaceCamVerts(std::span<Point3>(verts).subspan(first, n));
+    }
+    first += n;
+  }
+  std::vector<int>().swap(sharesWith);
+  std::vector<std::shared_ptr<RenderInstance>>().swap(earlier);
+  for (auto& [key, held] : heldMeshes_) {
+    if (held.pending < 0) continue;
+    held.derivedBy = nodeMeshes_[static_cast<std::size_t>(held.pending)].second.inst;
+    held.pending = -1;
+  }
+  std::sort(nodeMeshes_.begin(), nodeMeshes_.end(),
+            [](const auto& a, const auto& b) { return std::less<const INode*>()(a.first, b.first); });
+  rgc.SetRenderInstances(instancePtrs_);
+  rgc.SetRenderElements(setup_.elements);
+  if (raysHold) {
+    rays_.SetFlags(instancePtrs_);
+  } else {
+    rays_.SetInstances(instancePtrs_);
     rayVerts_ = std::move(verts);
     rayInstances_ = instancePtrs_;
   }

@@ -131,20 +131,29 @@ class RenderFrame {
   };
   // The per-frame state goes; the kept meshes and the ray scene stay.
   void ClearFrame();
-  // The node's mesh and instance for this frame: entry's when they still hold, otherwise evaluated into entry.
-  // False with the reason when the node's object cannot give its mesh. sharesWith: as ShareMesh gives it, for a
-  // mesh evaluated now.
-  bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, std::shared_ptr<RenderInstance>& sharesWith,
-                    std::string* error);
-  // The mesh a node gave, or an equal one the frame already holds, which it then shares. Gives the instance of the
-  // same mesh that derived what depends on the mesh alone, when one did before this one (null otherwise).
-  std::shared_ptr<RenderInstance> ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry);
+  // What a new instance derives what depends on its mesh alone from: the instance at that index of this frame (>= 0,
+  // made before it), the instance of an earlier frame at -2 - the value in the list Build keeps of them, or
+  // kDerivesItself.
+  static constexpr int kDerivesItself = -1;
+  // The node's mesh for this frame: entry's when it still holds (with entry's instance), otherwise evaluated into
+  // entry, whose instance is then made later. False with the reason when the node's object cannot give its mesh.
+  // sharesWith: as ShareMesh gives it, for a mesh evaluated now.
+  bool NodeInstance(INode* node, GeomObject* geom, NodeMesh& entry, int index,
+                    std::vector<std::shared_ptr<RenderInstance>>& earlier, int& sharesWith, std::string* error);
+  // The mesh a node gave, or an equal one the frame already holds, which it then shares (into entry). Gives where
+  // the instance at index (still to be made) derives what depends on the mesh alone from: the instance of the same
+  // mesh that did before this one, when one did (an instance of an earlier frame is added to earlier).
+  int ShareMesh(std::unique_ptr<Mesh> mesh, NodeMesh& entry, int index,
+                std::vector<std::shared_ptr<RenderInstance>>& earlier);
+  // The instance's node, material, index and flags for this frame (what it derives comes after).
+  void SetUp(RenderInstance& inst, INode* node, int index) const;
 
   // The meshes the frame holds, by a key of their counts and of a sample of their vertices and faces (MeshKey), with
   // an instance of each that derived from it.
   struct HeldMesh {
     std::weak_ptr<Mesh> mesh;
     std::weak_ptr<RenderInstance> derivedBy;
+    int pending = -1;  // during a Build: the index of the instance, still to be made, that derives from it
   };
   std::unordered_multimap<std::uint64_t, HeldMesh> heldMeshes_;
 

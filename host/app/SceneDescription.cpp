@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -864,7 +863,7 @@ void Reader::ClassCalls(const json& calls) {
 // The files of every map made, read now so that one that cannot be read is an error of the scene. Later objects
 // are tried first: an object made inside another is found where it was written.
 void Reader::LoadFiles(TimeValue t) {
-  std::unordered_set<ReferenceTarget*> seen;
+  TargetSet seen;
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
     Texmap* failed = nullptr;
     std::string why;

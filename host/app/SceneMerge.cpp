@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <unordered_set>
 #include <vector>
 
 #include "host/app/HostCore.h"
@@ -52,7 +51,7 @@ bool LooksLikeJson(ByteSource& source) {
 bool ReadNodeFiles(INode* mergedRoot, std::string* why) {
   std::vector<INode*> nodes;
   CollectTree(mergedRoot, nodes);
-  std::unordered_set<ReferenceTarget*> seen;
+  TargetSet seen;
   for (INode* node : nodes) {
     if (node == mergedRoot) continue;
     const std::string label = std::string("node \"") + (node->GetName() ? node->GetName() : "") + "\": ";

@@ -60,7 +60,7 @@ bool RenderInstance::UpdateView(const Matrix3& worldToCam, const RenderInstance*
     Update(worldToCam);
     return true;
   }
-  if ((objToWorld * worldToCam).Equals(objToCam, 0.0f)) return false;
+  if (!ViewChanges(worldToCam)) return false;
   DeriveView(worldToCam, viewFrom);
   return true;
 }

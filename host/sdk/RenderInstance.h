@@ -81,6 +81,10 @@ class RenderInstance {
   // would come out the same: viewFrom shares this instance's mesh data and its normalObjToCam is bit for bit this
   // one's (copies of one mesh that are only moved). A scene of many such copies then holds one set of them.
   bool UpdateView(const Matrix3& worldToCam, const RenderInstance* viewFrom);
+  // Whether UpdateView for worldToCam would derive anything (change the camera-space values).
+  bool ViewChanges(const Matrix3& worldToCam) const {
+    return !meshDerived_ || !(objToWorld * worldToCam).Equals(objToCam, 0.0f);
+  }
   // Update for an instance whose mesh is the one `from` has (a host that lets instances of equal meshes share one):
   // what depends on the mesh alone is shared with `from` instead of being derived again, and so are the
   // camera-space normals where UpdateView would share them. Update when `from` has another mesh or derived nothing

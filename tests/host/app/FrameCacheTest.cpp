@@ -419,6 +419,41 @@ TEST_F(FrameCacheTest, EqualMeshesAreSharedAndGiveWhatTheirOwnMeshesWould) {
   EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
 }
 
+// Copies of one mesh that are only moved derive what depends on the mesh, and their camera-space normals, once:
+// the instances made in the frame's first build share them with the first of them, and an instance made again in a
+// later frame (its mesh changed and changed back) shares them with a kept instance of the earlier frame.
+TEST_F(FrameCacheTest, MovedCopiesOfOneMeshShareTheirNormalsWithinAFrameAndAcrossFrames) {
+  Load(R"({
+  "render": {"width": 48, "height": 36, "camera": "Camera"},
+  "nodes": [
+    {"name": "Camera", "object": {"class": "PerspectiveCamera", "params": {"fov": 50}}, "position": [0, -120, 20],
+     "target": [0, 0, 0]},
+    {"name": "A", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 16}}, "position": [-25, 0, 0]},
+    {"name": "B", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 16}}, "position": [0, 0, 5]},
+    {"name": "C", "object": {"class": "Sphere", "params": {"radius": 10, "segments": 16}}, "position": [25, 0, 0]}]})");
+  RenderFrame frame;
+  auto normalsOf = [&](const char* name) {
+    const RenderInstance* inst = InstanceOf(frame, Node(name));
+    return inst && inst->NumFaces() > 0 ? inst->CamFaceNormals().data() : nullptr;
+  };
+  ASSERT_TRUE(Build(frame, 0));
+  ASSERT_NE(normalsOf("A"), nullptr);
+  EXPECT_EQ(normalsOf("B"), normalsOf("A"));
+  EXPECT_EQ(normalsOf("C"), normalsOf("A"));
+  EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
+
+  IParamBlock2* pb = Params("B");
+  pb->SetValue(Id(pb, "radius"), 0, 12.0f);
+  ASSERT_TRUE(Build(frame, 0));
+  EXPECT_NE(normalsOf("B"), normalsOf("A"));
+  pb->SetValue(Id(pb, "radius"), 0, 10.0f);
+  ASSERT_TRUE(Build(frame, 0));
+  EXPECT_EQ(frame.MeshesEvaluated(), 1);
+  EXPECT_EQ(normalsOf("B"), normalsOf("A"));
+  EXPECT_EQ(normalsOf("C"), normalsOf("A"));
+  EXPECT_EQ(Differing(Picture(frame), FreshPicture(0)), 0u);
+}
+
 // Meshes are looked up by a key of a sample of their vertices and faces: two meshes that differ in one vertex the key
 // does not read share the key, and must still keep their own meshes; an equal one shares.
 TEST_F(FrameCacheTest, MeshesDifferingOnlyWhereTheKeyDoesNotLookKeepTheirOwn) {

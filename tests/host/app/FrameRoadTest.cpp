@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "RenderFixture.h"
+#include "host/app/MapFiles.h"
 #include "host/app/MtlPreview.h"
 #include "host/sdk/Effect.h"
 #include "host/sdk/Mtl.h"
@@ -21,6 +22,7 @@
 #include "host/sdk/RenderElement.h"
 #include "host/sdk/ShadeContext.h"
 #include "host/sdk/IParamBlock2.h"
+#include "host/sdk/INode.h"
 #include "host/sdk/Texmap.h"
 
 namespace {
@@ -516,6 +518,24 @@ TEST_F(FrameRoadTest, AMapWhoseFileCannotBeReadFailsTheFrame) {
   EXPECT_FALSE(road.Run(settings, options, &error));
   EXPECT_EQ(error, "frame 0: map \"Wall\": cannot read \"/no/such/folder/wall.png\": no such file");
   EXPECT_EQ(delivered, 0);
+}
+
+// The walks that load map files keep what they have seen by object handle, a bit each in pages of handles: every
+// target of a run of consecutive handles well past a page, added in an order that mixes neighbours and pages, is
+// new the first time and seen every time after.
+TEST(TargetSetTest, TakesEachTargetOnceAcrossPagesOfHandles) {
+  std::vector<INode*> nodes(70000);
+  for (INode*& node : nodes) node = new INode;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < nodes.size(); i += 2) order.push_back(i);
+  for (std::size_t i = nodes.size() - 1; i < nodes.size(); i -= 2) order.push_back(i);
+  TargetSet set;
+  int wrong = 0;
+  for (std::size_t i : order) wrong += set.Insert(nodes[i]) ? 0 : 1;
+  EXPECT_EQ(wrong, 0) << "targets taken for seen before they were added";
+  for (std::size_t i : order) wrong += set.Insert(nodes[i]) ? 1 : 0;
+  EXPECT_EQ(wrong, 0) << "targets added again";
+  for (INode* node : nodes) node->DeleteThis();
 }
 
 }  // namespace
