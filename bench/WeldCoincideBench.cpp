@@ -43,7 +43,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
   detail->DeleteThis();
 }
 BENCHMARK(BM_WeldCoinciding)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1000, 3000, 10000, 30000}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1000, 3000, 10000, 30000, 100000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

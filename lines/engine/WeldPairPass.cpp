@@ -89,9 +89,13 @@ constexpr std::size_t kScanCell = 32;
 constexpr std::uint32_t kNearLeaf = 32;
 // Where an end looks only for offers of at most 1, a node of up to this many ends whose gap terms for that end lie
 // well on both sides of 1 (at least kAcross of their range on either side) has its ends bounded one by one, as a
-// leaf's are: further down, the tree would seldom pass over any.
-constexpr std::uint32_t kAcrossNode = 512;
+// leaf's are: further down, the tree would seldom pass over any. (The ends are screened cheaply, eight at a time,
+// where the processor can: larger such nodes pay for ends strewn at random side by side, and cost little where the
+// tree parts them well.)
+constexpr std::uint32_t kAcrossNode = 1024;
 constexpr double kAcross = 0.1;
+// Ends bounded at one call of LeafBounds, at most.
+constexpr std::uint32_t kBoundRun = 512;
 // A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
 constexpr double kNarrow = 0.05;
 constexpr std::size_t kNarrowShare = 4;
@@ -139,12 +143,48 @@ __attribute__((target("avx"))) std::uint32_t LeafBoundsByEight(const LeafQuery& 
   const __m256 vpx = _mm256_set1_ps(q.px), vpy = _mm256_set1_ps(q.py), vfx = _mm256_set1_ps(q.fx);
   const __m256 vfy = _mm256_set1_ps(q.fy), vex = _mm256_set1_ps(q.ex), vey = _mm256_set1_ps(q.ey);
   const __m256 vlengthG = _mm256_set1_ps(q.lengthG), eight = _mm256_set1_ps(8.0f), vcut = _mm256_set1_ps(cut);
+  // Where only bounds of at most 1 pass, a rough estimate of the gap term screens the eight ends first (see
+  // below); most blocks of them are passed over without the exact bounds.
+  const bool screen = cut <= 1.0f;
+  const __m256 tiny = _mm256_set1_ps(1e-30f), vturnScale = _mm256_set1_ps(q.turnScale);
   std::uint32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     const __m256 gx = _mm256_sub_ps(vpx, _mm256_loadu_ps(jointX + k));
     const __m256 gy = _mm256_sub_ps(vpy, _mm256_loadu_ps(jointY + k));
-    const __m256 gap =
-        _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy))), _mm256_set1_ps(q.over));
+    if (screen) {
+      // The gap term and the turn term from the same floats as below, the square roots and the quotients by the
+      // processor's estimates (each within 1.5 times 2^-12 of the true one): the estimate of the gap term is within
+      // 1.2e-3 of the value the bound below starts from, and its margins move it by less than 2e-4 more. So an end
+      // whose estimate lies above 1.003 has a bound above 1 (its least gap term is above 1); one whose turn term is at
+      // least 1.02 and whose estimate lies below 0.997 has one too (its gap term stays below 0.9975, and the turn
+      // lifts its score above 1 by far more than ReachesOne allows). Neither can pass a cut of at most 1. Ends with
+      // no side factor, and values that are not numbers, are never passed over.
+      const __m256 g2 = _mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy));
+      const __m256 dx = _mm256_sub_ps(vfx, _mm256_loadu_ps(farX + k)),
+                   dy = _mm256_sub_ps(vfy, _mm256_loadu_ps(farY + k));
+      const __m256 f2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+      const __m256 lm = _mm256_loadu_ps(lengthM + k), wx = _mm256_loadu_ps(awayX + k), wy = _mm256_loadu_ps(awayY + k);
+      const __m256 lengths = _mm256_add_ps(vlengthG, lm);
+      const __m256 crossG = _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_mul_ps(dx, vey), _mm256_mul_ps(dy, vex)));
+      const __m256 crossM = _mm256_and_ps(magnitude, _mm256_sub_ps(_mm256_mul_ps(dx, wy), _mm256_mul_ps(dy, wx)));
+      const __m256 gap =
+          _mm256_mul_ps(_mm256_mul_ps(g2, _mm256_rsqrt_ps(_mm256_max_ps(g2, tiny))), _mm256_set1_ps(q.over));
+      const __m256 share =
+          _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(crossG, vlengthG), _mm256_mul_ps(crossM, lm)),
+                                      _mm256_rsqrt_ps(_mm256_max_ps(f2, tiny))),
+                        _mm256_rcp_ps(lengths));
+      const __m256 q0 = _mm256_mul_ps(gap, _mm256_add_ps(one, _mm256_mul_ps(eight, share)));
+      const __m256 dot = _mm256_add_ps(_mm256_mul_ps(vex, wx), _mm256_mul_ps(vey, wy));
+      const __m256 turn = _mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(one, dot), _mm256_set1_ps(2e-6f)), vturnScale);
+      const __m256 over = _mm256_or_ps(_mm256_cmp_ps(q0, _mm256_set1_ps(1.003f), _CMP_GT_OQ),
+                                       _mm256_and_ps(_mm256_cmp_ps(turn, _mm256_set1_ps(1.02f), _CMP_GE_OQ),
+                                                     _mm256_cmp_ps(q0, _mm256_set1_ps(0.997f), _CMP_LT_OQ)));
+      const __m256 keep = _mm256_or_ps(_mm256_cmp_ps(f2, _mm256_set1_ps(1e-28f), _CMP_LE_OQ),
+                                       _mm256_cmp_ps(lengths, _mm256_set1_ps(1e-14f), _CMP_LE_OQ));
+      if (_mm256_movemask_ps(_mm256_andnot_ps(keep, over)) == 0xff) continue;
+    }
+    const __m256 gap = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), _mm256_mul_ps(gy, gy))),
+                                     _mm256_set1_ps(q.over));
     const __m256 dx = _mm256_sub_ps(vfx, _mm256_loadu_ps(farX + k)), dy = _mm256_sub_ps(vfy, _mm256_loadu_ps(farY + k));
     const __m256 far = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
     const __m256 lm = _mm256_loadu_ps(lengthM + k), wx = _mm256_loadu_ps(awayX + k), wy = _mm256_loadu_ps(awayY + k);
@@ -1145,8 +1185,8 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   const double aim = std::atan2(-double(sign * dir_[g].y), -double(sign * dir_[g].x));  // continues x straight
   std::uint64_t looked = 0;
   std::vector<std::tuple<double, double, std::int32_t, bool>> heap;
-  float leafBounds[kAcrossNode];
-  std::uint32_t leafPass[kAcrossNode];
+  float leafBounds[kBoundRun];
+  std::uint32_t leafPass[kBoundRun];
   auto consider = [&](std::int32_t y) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
@@ -1218,10 +1258,13 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
             // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
             // The bounds cost about what scoring one pair of pieces does for every four ends: each four count as
             // one end looked at, and each end scored as one more.
-            const std::uint32_t passed = LeafBounds(x, node.lo, node.hi, b, a, cut, leafPass, leafBounds);
             looked += (node.hi - node.lo + 3) / 4;
-            for (std::uint32_t i = 0; i < passed; ++i)
-              if (leafBounds[i] <= cut) consider(nearEnds_[leafPass[i]]);
+            for (std::uint32_t run = node.lo; run < node.hi; run += kBoundRun) {
+              const std::uint32_t passed =
+                  LeafBounds(x, run, std::min(node.hi, run + kBoundRun), b, a, cut, leafPass, leafBounds);
+              for (std::uint32_t i = 0; i < passed; ++i)
+                if (leafBounds[i] <= cut) consider(nearEnds_[leafPass[i]]);
+            }
             continue;
           }
           for (const std::int32_t child : {node.left, node.right})

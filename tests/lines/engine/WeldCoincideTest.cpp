@@ -472,6 +472,60 @@ TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
   EXPECT_LT(offers[1], 8000ll * 8000 / 12);
 }
 
+// Pairs of pieces side by side whose gap term is exactly 1 (each found among the floats), one pair to a crowd of
+// pieces in the same direction, so that the search for their ends goes through a tree and bounds them with its
+// rough screen of the gap term first. The pieces turn back on each other, and the pairing scores exactly 1 and is
+// the ends' match; the best-offer search must offer it as the plain passes do, however the screen's estimates fall
+// about 1.
+TEST_F(WeldCoincideTest, PairingsSideBySideScoredExactlyOneAreFoundInACrowd) {
+  const float b = 2.0f, length = 10.0f;
+  auto gapTerm = [&](float height, float other) {  // as the pair passes score two pieces along x, height apart
+    const float dx = length - other;
+    const float p = std::sqrt(dx * dx + height * height);
+    const float q = std::sqrt(height * height) / b;
+    return q * (1.0f + 8.0f * (height * length + height * other) / ((length + other) * p));
+  };
+  for (const float limit : {90.0f, 120.0f, 150.0f, 178.0f}) {
+    SCOPED_TRACE(limit);
+    Refill();
+    std::vector<int> special;  // end 0 of each pair's first piece
+    synthetic::Random r(5);
+    for (int step = 1; step <= 200 && special.size() < 12; ++step) {
+      // The term grows with the height: the floats about where it crosses 1. Not every length of the other piece
+      // has a height that makes it exactly 1.
+      const float other = length + 0.015625f * static_cast<float>(step);
+      const float x = 64.0f * static_cast<float>(special.size());
+      float lo = 0.0f, hi = b;
+      for (int k = 0; k < 60; ++k) (gapTerm(0.5f * (lo + hi), other) < 1.0f ? lo : hi) = 0.5f * (lo + hi);
+      float height = 0.0f;
+      float h = std::nextafter(lo, 0.0f);
+      for (int k = 0; k < 8 && height == 0.0f; ++k, h = std::nextafter(h, b))
+        if (gapTerm(h, other) == 1.0f) height = h;
+      if (height == 0.0f) continue;
+      special.push_back(2 * static_cast<int>(db.NumSegments()));
+      db.AppendSegment(coincident::Segment(Point2(x + 10.0f, 0.0f), Point2(x + 10.0f + length, 0.0f), 0, 0, -100.0f));
+      db.AppendSegment(coincident::Segment(Point2(x + 10.0f + other, height), Point2(x + 10.0f, height), 0, 0, -100.0f));
+      for (int k = 0; k < 60; ++k) {
+        const Point2 a(x + 10.0f + r.Uniform(0.0f, 0.2f), height + r.Uniform(-0.05f, 0.05f));
+        db.AppendSegment(coincident::Segment(a, Point2(a.x + r.Uniform(4.0f, 16.0f), a.y), 0, 0, -100.0f));
+      }
+    }
+    ASSERT_EQ(special.size(), 12u);
+    float settings[kWeldSettingCount];
+    MakeSettings({limit, b, 0}, settings);
+    const Outcome plain = Weld(db, settings, Search::kEveryPair);
+    for (const int x : special) {
+      EXPECT_EQ(plain.scores[static_cast<std::size_t>(x)], 1.0f) << x;
+      EXPECT_EQ(plain.matches[static_cast<std::size_t>(x)], x + 3) << x;  // the other piece's end 1
+    }
+    const Outcome nearest = Weld(db, settings, Search::kNearest);
+    EXPECT_GT(nearest.byBestOffers, 0);
+    ExpectScoresAgree(plain, nearest, true);
+    EXPECT_EQ(plain.matches, nearest.matches);
+    EXPECT_EQ(plain.links, nearest.links);
+  }
+}
+
 // Spokes of a fan and short pieces on their lines, all ending at one joint: a short piece's far end is offered
 // one score by many spokes, and each of those, raised to it, is offered something up to it by much of the joint.
 // The ends come out as the plain passes leave them (the raised ends keep only the offers they may take, in pair
