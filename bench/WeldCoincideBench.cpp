@@ -5,8 +5,9 @@
 // grows faster than the segments, with the classes each piece meets, 5 spokes of one hub in distinct directions whose
 // hub ends differ by rounding, every piece a class of its own, 6 short segments side by side in nearly one
 // direction, every piece a class of its own, whose ends on either side of the band are all within the weld gap of
-// one another and lie along a slanted edge, 7 the same with the ends staggered at random), segments. The counter peak_rss_mb is the
-// process's peak so far (run one case per process to read a case's own peak).
+// one another and lie along a slanted edge, 7 the same with the ends staggered at random, 8 spokes and short pieces
+// into one joint, also run at 100,000 segments), segments. The counter peak_rss_mb is the process's peak so far
+// (run one case per process to read a case's own peak).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -44,6 +45,7 @@ void BM_WeldCoinciding(benchmark::State& state) {
 }
 BENCHMARK(BM_WeldCoinciding)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1000, 3000, 10000, 30000}})
+    ->Args({8, 100000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
