@@ -389,12 +389,15 @@ class StrokeWelder {
   // score, its level and where its lowest offers start in its task's list.
   std::vector<double> nearAngle_;
   std::vector<std::int32_t> nearEnds_, nearSlot_;
-  // A cell sorted by angle is split by position first, into places (nodes as a tree's, below): the ends of place k
-  // are nearEnds_[lo .. hi), by angle; a place that is not a leaf holds its children's ends. Where thousands of ends
-  // meet at one joint, an end looks only at the places its box meets and its bound does not rule out, each with an
-  // angle limit from the gaps that place allows. placeRoot_ is per slot, -1 in a tree's cell.
+  // A cell sorted by angle is split by position first, into places (nodes as a tree's, below; places_, root
+  // placeRoot_ per slot, -1 in a tree's cell): the ends of place k are nearEnds_[lo .. hi), by angle, and a place
+  // that is not a leaf holds its children's ends. Where thousands of ends meet at one joint, an end looks only at
+  // the places its box meets, of the lowest bound first and while that bound is not above its best offer, each by
+  // angle within the limit the gaps to that place allow. Builds the places over nearEnds_[lo .. hi) (sorted by
+  // angle, as nearAngle_), halving those of more than a scan's ends whose points spread wider than apart; a cell
+  // left whole keeps only the boxes of its place, which is then never bounded. Returns the root (of depth 0).
   std::int32_t BuildPlaces(std::uint32_t lo, std::uint32_t hi, double apart,
-                           std::vector<std::pair<double, std::int32_t>>& scratch);
+                           std::vector<std::pair<double, std::int32_t>>& scratch, int depth = 0);
   // Crowded cells whose ends lie side by side in nearly one direction are searched through a tree of their ends
   // instead: the ends of node k are nearEnds_[lo .. hi), and its bounds hold for every one of them. nearRoot_ is
   // per slot, -1 where the cell is sorted by angle.
@@ -409,7 +412,7 @@ class StrokeWelder {
   std::vector<std::int32_t> nearRoot_;
   std::vector<NearNode> places_;
   std::vector<std::int32_t> placeRoot_;
-  // The node over nearEnds_[lo .. hi), without children.
+  // The node over nearEnds_[lo .. hi), without children (as BuildNearTree makes them).
   NearNode NodeOver(std::uint32_t lo, std::uint32_t hi) const;
   // Builds the tree over nearEnds_[lo .. hi), scaling positions by posScale and directions by dirScale to choose
   // the splits; returns its root.

@@ -87,6 +87,11 @@ constexpr std::size_t kFewLarge = 8;
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
 constexpr std::uint32_t kNearLeaf = 32;
+// Crowded cells searched by angle are split by position at most this deep (their searches keep a stack of
+// kPlaceStack places).
+constexpr int kPlaceDepth = 40;
+constexpr int kPlaceStack = 64;
+static_assert(kPlaceDepth + 1 < kPlaceStack);
 // Where an end looks only for offers of at most 1, a node of up to this many ends whose gap terms for that end lie
 // well on both sides of 1 (at least kAcross of their range on either side) has its ends bounded one by one, as a
 // leaf's are: further down, the tree would seldom pass over any.
@@ -1189,7 +1194,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
     double bound, nearest, farthest;
     const NearNode* place;
   };
-  std::vector<PlaceGap> places;
+  thread_local std::vector<PlaceGap> places;  // kept between calls: most calls meet a place or two
   const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
   const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
   for (int cy = cy0; cy <= cy1; ++cy) {
@@ -1240,10 +1245,10 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
         }
         continue;
       }
-      // The places x's box meets, nearest first: an end at a joint is offered its best by the ends there, which
-      // narrows the angle limit of the places farther off.
+      // The places x's box meets, of the lowest bound first: the offers found there narrow the angle limits of the
+      // others and pass over those whose bound lies above them.
       places.clear();
-      std::int32_t stack[64];
+      std::int32_t stack[kPlaceStack];
       int depth = 0;
       stack[depth++] = placeRoot_[static_cast<std::size_t>(slot)];
       const Point2 p = point_[x];
@@ -1260,15 +1265,21 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
         const double nx = outside(p.x, points.minX, points.maxX), ny = outside(p.y, points.minY, points.maxY);
         const double fx = std::max(std::fabs(double(p.x) - points.minX), std::fabs(double(p.x) - points.maxX));
         const double fy = std::max(std::fabs(double(p.y) - points.minY), std::fabs(double(p.y) - points.maxY));
-        double hint = 0.0;
-        bool across = false;
-        ++looked;
-        const double bound = NearBound(x, place, b, a, hint, across);
-        if (bound <= double(cut)) places.push_back({bound, std::sqrt(nx * nx + ny * ny), std::sqrt(fx * fx + fy * fy), &place});
+        places.push_back({-INFINITY, std::sqrt(nx * nx + ny * ny), std::sqrt(fx * fx + fy * fy), &place});
       }
-      std::sort(places.begin(), places.end(), [](const PlaceGap& l, const PlaceGap& r) {
-        return l.bound != r.bound ? l.bound < r.bound : l.place->lo < r.place->lo;
-      });
+      if (places.size() > 1) {
+        // Where x's box meets one place, its angle limit does what a bound would.
+        for (PlaceGap& at : places) {
+          double hint = 0.0;
+          bool across = false;
+          ++looked;
+          at.bound = NearBound(x, *at.place, b, a, hint, across);
+        }
+        std::erase_if(places, [&](const PlaceGap& at) { return at.bound > double(cut); });
+        std::sort(places.begin(), places.end(), [](const PlaceGap& l, const PlaceGap& r) {
+          return l.bound != r.bound ? l.bound < r.bound : l.place->lo < r.place->lo;
+        });
+      }
       for (const PlaceGap& at : places) {
         if (at.bound > double(cut)) continue;
         // Outward from aim both ways round: what is left lies beyond the nearer of the two ends reached.
@@ -1330,13 +1341,28 @@ StrokeWelder::NearNode StrokeWelder::NodeOver(std::uint32_t lo, std::uint32_t hi
 }
 
 std::int32_t StrokeWelder::BuildPlaces(std::uint32_t lo, std::uint32_t hi, double apart,
-                                       std::vector<std::pair<double, std::int32_t>>& scratch) {
+                                       std::vector<std::pair<double, std::int32_t>>& scratch, int depth) {
   const std::int32_t index = static_cast<std::int32_t>(places_.size());
-  places_.push_back(NodeOver(lo, hi));
-  const Box points = places_.back().joint;
+  NearNode node{};
+  for (std::uint32_t k = lo; k < hi; ++k) {
+    const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
+    node.joint.Add(Box::Around(point_[y], 0.0f));
+    node.boxes.Add(endBox_[y]);
+  }
+  const Box points = node.joint;
   const double spanX = double(points.maxX) - points.minX;
   const double spanY = double(points.maxY) - points.minY;
-  if (hi - lo <= kScanCell || std::max(spanX, spanY) <= apart) return index;
+  const bool leaf = hi - lo <= kScanCell || std::max(spanX, spanY) <= apart || depth >= kPlaceDepth;
+  if (leaf && depth == 0) {
+    // The cell's only place: an end's angle limit does without its bounds.
+    node.lo = lo;
+    node.hi = hi;
+    node.left = node.right = -1;
+    places_.push_back(node);
+    return index;
+  }
+  places_.push_back(NodeOver(lo, hi));
+  if (leaf) return index;
   // Halved at the middle of the wider spread, each half kept in angle order.
   const bool alongX = spanX >= spanY;
   const double middle = alongX ? 0.5 * (double(points.minX) + points.maxX) : 0.5 * (double(points.minY) + points.maxY);
@@ -1354,8 +1380,8 @@ std::int32_t StrokeWelder::BuildPlaces(std::uint32_t lo, std::uint32_t hi, doubl
     nearEnds_[k] = scratch[k - lo].second;
     if (below(nearEnds_[k])) half = k + 1 - lo;
   }
-  const std::int32_t left = BuildPlaces(lo, lo + half, apart, scratch);
-  const std::int32_t right = BuildPlaces(lo + half, hi, apart, scratch);
+  const std::int32_t left = BuildPlaces(lo, lo + half, apart, scratch, depth + 1);
+  const std::int32_t right = BuildPlaces(lo + half, hi, apart, scratch, depth + 1);
   places_[static_cast<std::size_t>(index)].left = left;
   places_[static_cast<std::size_t>(index)].right = right;
   return index;
@@ -1421,12 +1447,12 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
                             ? BuildNearTree(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
                                             9.0 / double(b), 2.0 * std::min(double(a), 1e3))
                             : -1);
-    // Places of ends no wider apart than a quarter of the widest box are seldom told apart by a box; of a
+    // Places of ends no wider apart than half the widest box are seldom told apart by a box; of a
     // sixteenth of b, their gap terms differ little.
     placeRoot_.push_back(nearRoot_.back() >= 0 ? -1
                                                : BuildPlaces(static_cast<std::uint32_t>(from),
                                                              static_cast<std::uint32_t>(to),
-                                                             std::min(0.25 * double(reach_), double(b) / 16.0), byAngle));
+                                                             std::min(double(reach_), double(b) / 16.0), byAngle));
     if (nearRoot_.back() >= 0) {
       const std::size_t n = nearEnds_.size();
       for (std::size_t k = from; k < to; ++k) {
