@@ -5,8 +5,9 @@
 // grows faster than the segments, with the classes each piece meets, 5 spokes of one hub in distinct directions whose
 // hub ends differ by rounding, every piece a class of its own, 6 short segments side by side in nearly one
 // direction, every piece a class of its own, whose ends on either side of the band are all within the weld gap of
-// one another and lie along a slanted edge, 7 the same with the ends staggered at random), segments. The counter peak_rss_mb is the
-// process's peak so far (run one case per process to read a case's own peak).
+// one another and lie along a slanted edge, 7 the same with the ends staggered at random, 8 spokes and short pieces
+// into one joint, also run at 100,000 segments), segments. The counter peak_rss_mb is the process's peak so far
+// (run one case per process to read a case's own peak).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

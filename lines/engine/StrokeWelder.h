@@ -385,11 +385,19 @@ class StrokeWelder {
     float Without(std::int32_t skip) const { return g0 >= 0 && g0 == skip ? q1 : q0; }
   };
   // NearestPass: the ends of each crowded cell by the angle of their direction away from the joint, over the
-  // cell's range of cellEnds_ (nearAngle_, nearEnds_); the box of their points by cell (nearSlot_, -1: not sorted);
-  // per end its lowest score, its level and where its lowest offers start in its task's list.
+  // cell's range of cellEnds_ (nearAngle_, nearEnds_; nearSlot_ per cell, -1: not sorted); per end its lowest
+  // score, its level and where its lowest offers start in its task's list.
   std::vector<double> nearAngle_;
   std::vector<std::int32_t> nearEnds_, nearSlot_;
-  std::vector<Box> nearBox_;
+  // A cell sorted by angle is split by position first, into places (nodes as a tree's, below; places_, root
+  // placeRoot_ per slot, -1 in a tree's cell): the ends of place k are nearEnds_[lo .. hi), by angle, and a place
+  // that is not a leaf holds its children's ends. Where thousands of ends meet at one joint, an end looks only at
+  // the places its box meets, of the lowest bound first and while that bound is not above its best offer, each by
+  // angle within the limit the gaps to that place allow. Builds the places over nearEnds_[lo .. hi) (sorted by
+  // angle, as nearAngle_), halving those of more than a scan's ends whose points spread wider than apart; a cell
+  // left whole keeps only the boxes of its place, which is then never bounded. Returns the root (of depth 0).
+  std::int32_t BuildPlaces(std::uint32_t lo, std::uint32_t hi, double apart,
+                           std::vector<std::pair<double, std::int32_t>>& scratch, int depth = 0);
   // Crowded cells whose ends lie side by side in nearly one direction are searched through a tree of their ends
   // instead: the ends of node k are nearEnds_[lo .. hi), and its bounds hold for every one of them. nearRoot_ is
   // per slot, -1 where the cell is sorted by angle.
@@ -402,6 +410,10 @@ class StrokeWelder {
   };
   std::vector<NearNode> nearNodes_;
   std::vector<std::int32_t> nearRoot_;
+  std::vector<NearNode> places_;
+  std::vector<std::int32_t> placeRoot_;
+  // The node over nearEnds_[lo .. hi), without children (as BuildNearTree makes them).
+  NearNode NodeOver(std::uint32_t lo, std::uint32_t hi) const;
   // Builds the tree over nearEnds_[lo .. hi), scaling positions by posScale and directions by dirScale to choose
   // the splits; returns its root.
   std::int32_t BuildNearTree(std::uint32_t lo, std::uint32_t hi, double posScale, double dirScale);

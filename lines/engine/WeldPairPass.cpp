@@ -87,6 +87,11 @@ constexpr std::size_t kFewLarge = 8;
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
 constexpr std::uint32_t kNearLeaf = 32;
+// Crowded cells searched by angle are split by position at most this deep (their searches keep a stack of
+// kPlaceStack places).
+constexpr int kPlaceDepth = 40;
+constexpr int kPlaceStack = 64;
+static_assert(kPlaceDepth + 1 < kPlaceStack);
 // Where an end looks only for offers of at most 1, a node of up to this many ends whose gap terms for that end lie
 // well on both sides of 1 (at least kAcross of their range on either side) has its ends bounded one by one, as a
 // leaf's are: further down, the tree would seldom pass over any. (The ends are screened cheaply, eight at a time,
@@ -1205,20 +1210,31 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
     }
     out.push_back(o);
   };
-  // How far from aim the direction of an end within gap of x may be for a pairing of the two to score at most cut.
-  // Its score is at least the turn term (1 + the cosine of that angle) times a, less rounding; above 1 the gap term
-  // lowers it, by at most its own share: the gap over b, times at most 9 for pieces side by side.
-  auto within = [&](double gap) {
-    const double most = 9.001 * gap * (1.0 + 1e-5) / double(b);  // the gap term before the turn, at most
+  // How far from aim the direction of an end at a gap from x between nearest and farthest may be for a pairing of
+  // the two to score at most cut; below 0 where none can. With a gap term q0 below 1 the score is q0 + T (1 - q0),
+  // T the turn term (1 + the cosine of that angle) times a, less rounding: at most cut for T up to
+  // (cut - q0) / (1 - q0), which grows with q0 above 1 and falls with it below. The gap term is the gap over b
+  // times 1 to 9 (9 for pieces side by side); from 1 on it is the score.
+  auto within = [&](double nearest, double farthest) {
+    const double most = 9.001 * farthest * (1.0 + 1e-5) / double(b);  // the gap term before the turn, at most
+    const double least = nearest * (1.0 - 1e-5) / double(b);           // and at least
     const double score = double(cut) / (1.0 - 1e-5);
-    double turn = score;  // the turn term at which the score may reach cut
+    double turn;  // the turn term at which the score may reach cut
     if (score >= 1.0) {
       if (most >= 1.0) return kPi;
       turn = 1.0 + (score - 1.0) / (1.0 - most);
+    } else {
+      if (least >= 1.0) return -1.0;
+      turn = (score - least) / (1.0 - least);
     }
     const double cosine = 1.0 - 2e-6 - turn / double(a);
     return cosine <= -1.0 ? kPi : std::acos(std::min(1.0, cosine)) + 1e-6 + 1e-7;
   };
+  struct PlaceGap {
+    double bound, nearest, farthest;
+    const NearNode* place;
+  };
+  thread_local std::vector<PlaceGap> places;  // kept between calls: most calls meet a place or two
   const int cx0 = CellOf(box.minX - reach_, gridX_, columns_), cx1 = CellOf(box.maxX + reach_, gridX_, columns_);
   const int cy0 = CellOf(box.minY - reach_, gridY_, rows_), cy1 = CellOf(box.maxY + reach_, gridY_, rows_);
   for (int cy = cy0; cy <= cy1; ++cy) {
@@ -1272,42 +1288,146 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
         }
         continue;
       }
-      const Box& points = nearBox_[static_cast<std::size_t>(slot)];
+      // The places x's box meets, of the lowest bound first: the offers found there narrow the angle limits of the
+      // others and pass over those whose bound lies above them.
+      places.clear();
+      std::int32_t stack[kPlaceStack];
+      int depth = 0;
+      stack[depth++] = placeRoot_[static_cast<std::size_t>(slot)];
       const Point2 p = point_[x];
-      const double gx = std::max(std::fabs(double(p.x) - points.minX), std::fabs(double(p.x) - points.maxX));
-      const double gy = std::max(std::fabs(double(p.y) - points.minY), std::fabs(double(p.y) - points.maxY));
-      const double gap = std::sqrt(gx * gx + gy * gy);
-      // Outward from aim both ways round: what is left lies beyond the nearer of the two ends reached.
-      const double* angle = nearAngle_.data() + from;
-      const std::int32_t* near = nearEnds_.data() + from;
-      const std::size_t size = to - from;
-      std::size_t up = static_cast<std::size_t>(std::lower_bound(angle, angle + size, aim) - angle) % size;
-      std::size_t down = (up + size - 1) % size;
-      auto apart = [&](std::size_t k) {
-        const double d = std::fabs(angle[k] - aim);
-        return d > kPi ? 2.0 * kPi - d : d;
-      };
-      float limitFor = cut;
-      double limit = within(gap);
-      for (std::size_t seen = 0; seen < size; ++seen) {
-        const double du = apart(up), dd = apart(down);
-        const bool upward = du <= dd;
-        if (cut != limitFor) {
-          limitFor = cut;
-          limit = within(gap);
+      while (depth > 0) {
+        const NearNode& place = places_[static_cast<std::size_t>(stack[--depth])];
+        if (!box.Overlaps(place.boxes)) continue;
+        if (place.left >= 0) {
+          stack[depth++] = place.left;
+          stack[depth++] = place.right;
+          continue;
         }
-        if ((upward ? du : dd) > limit) break;
-        if (upward) {
-          consider(near[up]);
-          up = up + 1 == size ? 0 : up + 1;
-        } else {
-          consider(near[down]);
-          down = down == 0 ? size - 1 : down - 1;
+        const Box& points = place.joint;
+        auto outside = [](double v, double lo, double hi) { return v < lo ? lo - v : v > hi ? v - hi : 0.0; };
+        const double nx = outside(p.x, points.minX, points.maxX), ny = outside(p.y, points.minY, points.maxY);
+        const double fx = std::max(std::fabs(double(p.x) - points.minX), std::fabs(double(p.x) - points.maxX));
+        const double fy = std::max(std::fabs(double(p.y) - points.minY), std::fabs(double(p.y) - points.maxY));
+        places.push_back({-INFINITY, std::sqrt(nx * nx + ny * ny), std::sqrt(fx * fx + fy * fy), &place});
+      }
+      if (places.size() > 1) {
+        // Where x's box meets one place, its angle limit does what a bound would.
+        for (PlaceGap& at : places) {
+          double hint = 0.0;
+          bool across = false;
+          ++looked;
+          at.bound = NearBound(x, *at.place, b, a, hint, across);
+        }
+        std::erase_if(places, [&](const PlaceGap& at) { return at.bound > double(cut); });
+        std::sort(places.begin(), places.end(), [](const PlaceGap& l, const PlaceGap& r) {
+          return l.bound != r.bound ? l.bound < r.bound : l.place->lo < r.place->lo;
+        });
+      }
+      for (const PlaceGap& at : places) {
+        if (at.bound > double(cut)) continue;
+        // Outward from aim both ways round: what is left lies beyond the nearer of the two ends reached.
+        const double* angle = nearAngle_.data() + at.place->lo;
+        const std::int32_t* near = nearEnds_.data() + at.place->lo;
+        const std::size_t size = at.place->hi - at.place->lo;
+        std::size_t up = static_cast<std::size_t>(std::lower_bound(angle, angle + size, aim) - angle) % size;
+        std::size_t down = (up + size - 1) % size;
+        auto apart = [&](std::size_t k) {
+          const double d = std::fabs(angle[k] - aim);
+          return d > kPi ? 2.0 * kPi - d : d;
+        };
+        float limitFor = cut;
+        double limit = within(at.nearest, at.farthest);
+        for (std::size_t seen = 0; seen < size; ++seen) {
+          const double du = apart(up), dd = apart(down);
+          const bool upward = du <= dd;
+          if (cut != limitFor) {
+            limitFor = cut;
+            limit = within(at.nearest, at.farthest);
+          }
+          if ((upward ? du : dd) > limit) break;
+          if (upward) {
+            consider(near[up]);
+            up = up + 1 == size ? 0 : up + 1;
+          } else {
+            consider(near[down]);
+            down = down == 0 ? size - 1 : down - 1;
+          }
         }
       }
     }
   }
   return looked;
+}
+
+StrokeWelder::NearNode StrokeWelder::NodeOver(std::uint32_t lo, std::uint32_t hi) const {
+  NearNode node{};
+  node.exMin = node.eyMin = node.lengthMin = FLT_MAX;
+  node.exMax = node.eyMax = node.lengthMax = -FLT_MAX;
+  node.lo = lo;
+  node.hi = hi;
+  node.left = node.right = -1;
+  for (std::uint32_t t = lo; t < hi; ++t) {
+    const std::size_t y = static_cast<std::size_t>(nearEnds_[t]);
+    node.joint.Add(Box::Around(point_[y], 0.0f));
+    node.far.Add(Box::Around(point_[y ^ 1], 0.0f));
+    node.boxes.Add(endBox_[y]);
+    const Point2 d = dir_[y >> 1];
+    const Point2 e = (y & 1) ? Point2(-d.x, -d.y) : d;
+    node.exMin = std::min(node.exMin, e.x);
+    node.exMax = std::max(node.exMax, e.x);
+    node.eyMin = std::min(node.eyMin, e.y);
+    node.eyMax = std::max(node.eyMax, e.y);
+    node.lengthMin = std::min(node.lengthMin, length_[y >> 1]);
+    node.lengthMax = std::max(node.lengthMax, length_[y >> 1]);
+  }
+  return node;
+}
+
+std::int32_t StrokeWelder::BuildPlaces(std::uint32_t lo, std::uint32_t hi, double apart,
+                                       std::vector<std::pair<double, std::int32_t>>& scratch, int depth) {
+  const std::int32_t index = static_cast<std::int32_t>(places_.size());
+  NearNode node{};
+  for (std::uint32_t k = lo; k < hi; ++k) {
+    const std::size_t y = static_cast<std::size_t>(nearEnds_[k]);
+    node.joint.Add(Box::Around(point_[y], 0.0f));
+    node.boxes.Add(endBox_[y]);
+  }
+  const Box points = node.joint;
+  const double spanX = double(points.maxX) - points.minX;
+  const double spanY = double(points.maxY) - points.minY;
+  const bool leaf = hi - lo <= kScanCell || std::max(spanX, spanY) <= apart || depth >= kPlaceDepth;
+  if (leaf && depth == 0) {
+    // The cell's only place: an end's angle limit does without its bounds.
+    node.lo = lo;
+    node.hi = hi;
+    node.left = node.right = -1;
+    places_.push_back(node);
+    return index;
+  }
+  places_.push_back(NodeOver(lo, hi));
+  if (leaf) return index;
+  // Halved at the middle of the wider spread, each half kept in angle order.
+  const bool alongX = spanX >= spanY;
+  const double middle = alongX ? 0.5 * (double(points.minX) + points.maxX) : 0.5 * (double(points.minY) + points.maxY);
+  auto below = [&](std::int32_t y) {
+    const Point2 at = point_[static_cast<std::size_t>(y)];
+    return double(alongX ? at.x : at.y) < middle;
+  };
+  scratch.clear();
+  for (int side = 1; side >= 0; --side)
+    for (std::uint32_t k = lo; k < hi; ++k)
+      if (below(nearEnds_[k]) == (side == 1)) scratch.emplace_back(nearAngle_[k], nearEnds_[k]);
+  std::uint32_t half = 0;
+  for (std::uint32_t k = lo; k < hi; ++k) {
+    nearAngle_[k] = scratch[k - lo].first;
+    nearEnds_[k] = scratch[k - lo].second;
+    if (below(nearEnds_[k])) half = k + 1 - lo;
+  }
+  const std::int32_t left = BuildPlaces(lo, lo + half, apart, scratch, depth + 1);
+  const std::int32_t right = BuildPlaces(lo + half, hi, apart, scratch, depth + 1);
+  places_[static_cast<std::size_t>(index)].left = left;
+  places_[static_cast<std::size_t>(index)].right = right;
+  return index;
 }
 
 bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
@@ -1330,7 +1450,8 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
   // end 0, its opposite from end 1), and the box of their points. The search may look at no more ends than the
   // plain pass would: about the sum of the cells' ends squared.
   nearSlot_.assign(cells, -1);
-  nearBox_.clear();
+  places_.clear();
+  placeRoot_.clear();
   nearNodes_.clear();
   nearRoot_.clear();
   nearAngle_.resize(cellEnds_.size());
@@ -1343,21 +1464,18 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     budget += std::uint64_t{to - from} * (to - from);
     if (to - from <= kScanCell) continue;
     byAngle.clear();
-    Box points;
     for (std::size_t k = from; k < to; ++k) {
       const std::size_t y = static_cast<std::size_t>(cellEnds_[k]);
       const Point2 d = dir_[y >> 1];
       const double sign = (y & 1) ? -1.0 : 1.0;
       byAngle.emplace_back(std::atan2(sign * d.y, sign * d.x), cellEnds_[k]);
-      points.Add(Box::Around(point_[y], 0.0f));
     }
     std::sort(byAngle.begin(), byAngle.end());
     for (std::size_t k = from; k < to; ++k) {
       nearAngle_[k] = byAngle[k - from].first;
       nearEnds_[k] = byAngle[k - from].second;
     }
-    nearSlot_[cell] = static_cast<std::int32_t>(nearBox_.size());
-    nearBox_.push_back(points);
+    nearSlot_[cell] = static_cast<std::int32_t>(nearRoot_.size());
     // Where a good share of the ends point in nearly one direction (side by side), an end looks at all of them
     // by angle: such cells are searched through a tree of their ends instead.
     const std::size_t size = to - from;
@@ -1372,6 +1490,12 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
                             ? BuildNearTree(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
                                             9.0 / double(b), 2.0 * std::min(double(a), 1e3))
                             : -1);
+    // Places of ends no wider apart than half the widest box are seldom told apart by a box; of a
+    // sixteenth of b, their gap terms differ little.
+    placeRoot_.push_back(nearRoot_.back() >= 0 ? -1
+                                               : BuildPlaces(static_cast<std::uint32_t>(from),
+                                                             static_cast<std::uint32_t>(to),
+                                                             std::min(double(reach_), double(b) / 16.0), byAngle));
     if (nearRoot_.back() >= 0) {
       const std::size_t n = nearEnds_.size();
       for (std::size_t k = from; k < to; ++k) {
