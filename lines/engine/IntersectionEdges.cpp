@@ -683,6 +683,12 @@ struct FaceClusters {
   // Per cluster: 1 when its faces are copies of one face (SameCorners) whose normal is a unit vector or 0. Two such
   // faces of one object give no line: FacePair finds their normals (the same) parallel.
   std::vector<std::uint8_t> oneFace;
+  // Faces through one line (see FindPencils), made when Build is asked for them, else empty. Beside faces: the
+  // pencil of each face whose pairs with the other faces of its pencil are not searched, else -1 (a face of no
+  // pencil, or one of a pencil's two faces that stand for it). Per cluster: the pencil that every face of the
+  // cluster is such a face of, else -1.
+  std::vector<std::int32_t> pencilOf;
+  std::vector<std::int32_t> clusterPencil;
   static bool SameCorners(const PairFace& a, const PairFace& b) {
     return std::memcmp(a.x, b.x, 3 * sizeof(float)) == 0 && std::memcmp(a.y, b.y, 3 * sizeof(float)) == 0 &&
            std::memcmp(a.z, b.z, 3 * sizeof(float)) == 0;
@@ -696,7 +702,10 @@ struct FaceClusters {
   // mesh in the spatial order that the line scene keeps for it (LineScene::KeptSpatialFaceOrder), whose faces that
   // take part make the clusters in that order, unless they would be loose (LooseInOrder); when it does not name o's
   // faces (empty), or they would, they are put in order here.
-  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  // pencils: whether to find the faces through one line (FindPencils).
+  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers, bool pencils);
+  // Fills pencilOf and clusterPencil; on the calling thread.
+  void FindPencils();
   // Build's first step, with an order and without: fill faces and bucketOf and give their count.
   std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
@@ -790,7 +799,8 @@ bool FaceClusters::SameAs(const FaceClusters& other) const {
     if (levels[l].size() != other.levels[l].size() || !same(levels[l].data(), other.levels[l].data(), levels[l].size()))
       return false;
   return same(boxes.data(), other.boxes.data(), boxes.size()) &&
-         same(oneFace.data(), other.oneFace.data(), oneFace.size()) && same(faces.get(), other.faces.get(), count) &&
+         same(oneFace.data(), other.oneFace.data(), oneFace.size()) && pencilOf == other.pencilOf &&
+         clusterPencil == other.clusterPencil && same(faces.get(), other.faces.get(), count) &&
          same(bucketOf.get(), other.bucketOf.get(), count) && same(thirdVertex.get(), other.thirdVertex.get(), count) &&
          same(pairFaces.get(), other.pairFaces.get(), count) &&
          same(boxFields.get(), other.boxFields.get(), kBoxFields * Padded());
@@ -1232,9 +1242,12 @@ bool FaceClusters::LooseOrder(const PairObject& o, std::span<const std::uint32_t
          ofRuns * static_cast<double>(sampledFaces) > kLooseClusters * ofFaces * static_cast<double>(sampledRuns);
 }
 
-void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers) {
+void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers,
+                         bool pencils) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   count = 0;
+  pencilOf.clear();
+  clusterPencil.clear();
   faces.reset();
   bucketOf.reset();
   pairFaces.reset();
@@ -1403,6 +1416,7 @@ void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> ord
     levels.push_back(std::move(fields));
     if (n <= 4) break;
   }
+  if (pencils) FindPencils();
 }
 
 // The walk over the bucket pairs of objects A and B (the same object for its own crossings). The face pairs that
@@ -1516,7 +1530,10 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
       clustersB_.Meeting(clustersA_.boxes[ca], same_ ? ca : 0, work.partners);
       // Copies of one face (a stack) meet every other copy and give no line with any.
       const bool copies = same_ && clustersA_.oneFace[ca];
+      // Every face pair of two clusters of one pencil's faces is left to the faces that stand for the pencil.
+      const std::int32_t pencil = same_ && !clustersA_.clusterPencil.empty() ? clustersA_.clusterPencil[ca] : -1;
       for (std::uint32_t cb : work.partners) {
+        if (pencil >= 0 && clustersB_.clusterPencil[cb] == pencil) continue;
         if (copies && clustersB_.oneFace[cb] &&
             FaceClusters::SameCorners(clustersA_.pairFaces[ca * kClusterFaces],
                                       clustersB_.pairFaces[cb * kClusterFaces]))
@@ -1629,8 +1646,10 @@ template <typename Slots>
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
   const TouchRow touch(A, ia);
+  const std::int32_t pencil = same_ && !A.pencilOf.empty() ? A.pencilOf[ia] : -1;
   for (; meets != 0; meets &= meets - 1) {
     const std::uint32_t ib = cb * kClusterFaces + slots(static_cast<std::uint32_t>(std::countr_zero(meets)));
+    if (pencil >= 0 && B.pencilOf[ib] == pencil) continue;
     // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
     // other's plane. Neighbours that share an edge meet along it; that is no line.
     if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
@@ -1804,6 +1823,246 @@ namespace {
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
   return MayGiveLine(t1, nf, t2, ng) ? CrossingPoints(t1, nf, t2, ng, points) : 0;
 }
+
+namespace {
+
+// Faces through one line: a pencil. Where many faces hold one segment (triangles turned about one axis, each
+// reaching from one end of the segment to the other), every two of them that are not parallel cross along it, and
+// every such line copies the others but for the rounding of its ends; the walk would find the square of the faces
+// in lines, all for the copy rule to drop. So a walk of an object with itself that drops copies searches the pairs
+// of a pencil's faces only with two faces that stand for the pencil: the least in the order of their corners'
+// values (PencilKey), and the least of those at 60 degrees or more from it. Every other face of the pencil crosses
+// one of the two at least (a face parallel to the first lies far from parallel to the second), so the lines of the
+// pencil found are copies of the same line, and the faces of all of them go to the line kept for them, as before:
+// every face of the pencil that crosses another is exempt from the hidden-line test of the pencil's kept line.
+// What changes is which copy is kept: the least of the pencil's lines with the two faces, where the whole search
+// keeps the least of all its lines. Both lie within the copy reach of the segment, up to the rounding of the
+// crossing points, which grows as two faces near the parallel limit (kParallel).
+//
+// A face holds a segment [a, b] when a and b lie within kPencilReach of the largest magnitude of their coordinates
+// and the face's corners (in camera space, found in double from the float corners that the search reads) from its
+// plane, and the line through a and b enters and leaves the face within that reach of a and b: then every two
+// faces that hold it and are not parallel cross on it, from end to end. A pencil is taken only with at least
+// kPencilFaces faces; a face is of one pencil at most (the first found, clusters in order). Which faces are of a
+// pencil and which stand for it follow from the faces' corners alone (but for faces within the rounding of the
+// reach), not from the clusters, the face numbers or the threads: the pencils are found on the calling thread, and
+// a pencil's segment, made by the first face of a cluster with the face of another that lies farthest from
+// parallel to it, is held by every face of the pencil within the rounding of the crossing points, far inside the
+// reach.
+constexpr double kPencilReach = 4.0e-6;
+constexpr std::size_t kPencilFaces = 64;
+// The second face that stands for a pencil lies at least this far from parallel to the first (the cosine of 25
+// degrees): a face parallel to one (within kParallel) crosses the other.
+constexpr double kPencilSpread = 0.9;
+// The faces looked at for segments that no pencil holds, per face: past it no more pencils are looked for, so
+// that the search for them stays linear in the faces.
+constexpr std::size_t kPencilTries = 8;
+
+// The crossing of two faces' copies as FacePair finds its ends, before the depth limits; false for none.
+bool PairLine(const FaceClusters::PairFace& x, const FaceClusters::PairFace& y, Point3& p0, Point3& p1) {
+  Point3 t1[3], t2[3], nf, ng;
+  CornersOfCopy(x, t1, nf);
+  CornersOfCopy(y, t2, ng);
+  Point3 points[6];
+  const int count = CrossingPoints(t1, nf, t2, ng, points);
+  if (count < 2) return false;
+  p0 = points[0];
+  p1 = points[1];
+  bool allEqual = true;
+  for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
+  if (allEqual) return false;
+  if (!(std::fabs(DotProd(nf, ng)) < std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel))
+    return false;
+  if (count > 2) {
+    const Point3 dir = Normalize(Cross(nf, ng));
+    float lo = DotProd(points[0], dir), hi = lo;
+    p1 = points[0];
+    for (int k = 1; k < count; ++k) {
+      const float d = DotProd(points[k], dir);
+      if (d < lo) {
+        lo = d;
+        p0 = points[k];
+      } else if (d > hi) {
+        hi = d;
+        p1 = points[k];
+      }
+    }
+  }
+  return !(p0 == p1);
+}
+
+struct Vec {
+  double x, y, z;
+  Vec operator-(const Vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  double Dot(const Vec& o) const { return x * o.x + y * o.y + z * o.z; }
+  Vec Cross(const Vec& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+  double Length() const { return std::sqrt(Dot(*this)); }
+  double Magnitude() const { return std::max({std::fabs(x), std::fabs(y), std::fabs(z)}); }
+};
+
+inline Vec VecOf(const Point3& p) {
+  return {p.x, p.y, p.z};
+}
+
+// The unit normal of a face's copy from its corners, in double (null for a face without area), and its corners.
+bool FacePlane(const FaceClusters::PairFace& face, Vec corners[3], Vec& normal) {
+  for (int k = 0; k < 3; ++k) corners[k] = {face.x[k], face.y[k], face.z[k]};
+  const Vec n = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
+  const double length = n.Length();
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  normal = {n.x / length, n.y / length, n.z / length};
+  return true;
+}
+
+// Whether the face holds segment [a, b] (see the pencils above).
+bool HoldsSegment(const FaceClusters::PairFace& face, const Vec& a, const Vec& b) {
+  Vec p[3], n;
+  if (!FacePlane(face, p, n)) return false;
+  double magnitude = std::max(a.Magnitude(), b.Magnitude());
+  for (const Vec& q : p) magnitude = std::max(magnitude, q.Magnitude());
+  const double reach = kPencilReach * magnitude;
+  if (!(std::fabs(n.Dot(a - p[0])) <= reach) || !(std::fabs(n.Dot(b - p[0])) <= reach)) return false;
+  // Where a + u (b - a) lies inside: on the inner side of each edge, (n x edge) . (x - corner) >= 0.
+  const Vec along = b - a;
+  const double length = along.Length();
+  if (!(length > 0.0)) return false;
+  double lo = -INFINITY, hi = INFINITY;
+  for (int k = 0; k < 3; ++k) {
+    const Vec edge = p[(k + 1) % 3] - p[k];
+    const Vec inward = n.Cross(edge);
+    const double scale = inward.Length();
+    if (!(scale > 0.0)) return false;
+    const double from = inward.Dot(a - p[k]) / scale, slope = inward.Dot(along) / scale;
+    if (std::fabs(slope) * 2.0 <= reach) {
+      // Along the edge: the whole line lies on its inner side or not at all.
+      if (from < -reach) return false;
+      continue;
+    }
+    const double u = -from / slope;
+    if (slope > 0.0)
+      lo = std::max(lo, u);
+    else
+      hi = std::min(hi, u);
+  }
+  return std::fabs(lo) * length <= reach && std::fabs(hi - 1.0) * length <= reach;
+}
+
+// The order of faces by their corners' values (PencilKey), then by their place: the faces that stand for a pencil.
+std::array<std::uint32_t, 9> PencilKey(const FaceClusters::PairFace& face) {
+  return {OrderedBits(face.x[0]), OrderedBits(face.y[0]), OrderedBits(face.z[0]),
+          OrderedBits(face.x[1]), OrderedBits(face.y[1]), OrderedBits(face.z[1]),
+          OrderedBits(face.x[2]), OrderedBits(face.y[2]), OrderedBits(face.z[2])};
+}
+
+void FaceClusters::FindPencils() {
+  pencilOf.clear();
+  clusterPencil.clear();
+  if (count < kPencilFaces) return;
+  std::vector<std::int32_t> of(count, -1);
+  std::vector<std::uint32_t> partners, members;
+  std::int32_t pencils = 0;
+  std::size_t tries = kPencilTries * count;
+  Vec n;
+  auto unitNormal = [&](std::uint32_t i, Vec& n) {
+    Vec corners[3];
+    return FacePlane(pairFaces[i], corners, n);
+  };
+  for (std::uint32_t c = 0; c < Count(); ++c) {
+    const std::uint32_t first = c * kClusterFaces, last = std::min(count, first + kClusterFaces);
+    if (of[first] != -1) continue;
+    // Only a cluster whose faces' planes may all hold one line: their normals (the scene's, as the search reads
+    // them) all across one direction, or all parallel. Most clusters of a smooth surface stop at their third face.
+    auto normalOf = [&](std::uint32_t i) {
+      return Point3(pairFaces[i].x[3], pairFaces[i].y[3], pairFaces[i].z[3]);
+    };
+    const Point3 n0 = normalOf(first);
+    if (!(LengthSquared(n0) > 0.5f)) continue;
+    Point3 axis(0.0f, 0.0f, 0.0f);
+    bool across = true;
+    for (std::uint32_t i = first + 1; i < last && across; ++i) {
+      const Point3 n = normalOf(i);
+      if (!(LengthSquared(n) > 0.5f)) {
+        across = false;
+      } else if (LengthSquared(axis) == 0.0f) {
+        if (!(std::fabs(DotProd(n, n0)) >= kParallel)) axis = Normalize(Cross(n0, n));
+      } else {
+        across = std::fabs(DotProd(n, axis)) <= 1.0e-3f;
+      }
+    }
+    if (!across) continue;
+    // The segment: the crossing of the cluster's first face with the first face (clusters in order) of a cluster
+    // it meets at 60 degrees or more from parallel to it.
+    Meeting(boxes[c], 0, partners);
+    std::sort(partners.begin(), partners.end());
+    std::uint32_t partner = count;
+    for (std::size_t p = 0; p < partners.size() && partner == count; ++p)
+      for (std::uint32_t i = partners[p] * kClusterFaces; i < std::min(count, (partners[p] + 1) * kClusterFaces); ++i)
+        if (std::fabs(DotProd(normalOf(i), n0)) <= 0.5f) {
+          partner = i;
+          break;
+        }
+    if (partner == count) continue;
+    Point3 e0, e1;
+    if (!PairLine(pairFaces[first], pairFaces[partner], e0, e1)) continue;
+    const Vec a = VecOf(e0), b = VecOf(e1);
+    if (!HoldsSegment(pairFaces[first], a, b)) continue;
+    // The faces that hold it, among the clusters whose boxes meet its box (grown by the reach).
+    const double reach = kPencilReach * std::max(a.Magnitude(), b.Magnitude()) * 2.0;
+    Box3 box(Point3(static_cast<float>(std::min(a.x, b.x) - reach), static_cast<float>(std::min(a.y, b.y) - reach),
+                    static_cast<float>(std::min(a.z, b.z) - reach)),
+             Point3(static_cast<float>(std::max(a.x, b.x) + reach), static_cast<float>(std::max(a.y, b.y) + reach),
+                    static_cast<float>(std::max(a.z, b.z) + reach)));
+    Meeting(box, 0, partners);
+    std::sort(partners.begin(), partners.end());
+    members.clear();
+    std::size_t looked = 0;
+    for (const std::uint32_t p : partners)
+      for (std::uint32_t i = p * kClusterFaces; i < std::min(count, (p + 1) * kClusterFaces); ++i, ++looked)
+        if (of[i] == -1 && HoldsSegment(pairFaces[i], a, b)) members.push_back(i);
+    if (members.size() < kPencilFaces) {
+      if (looked > tries) break;
+      tries -= looked;
+      continue;
+    }
+    // The two faces that stand for it.
+    auto before = [&](std::uint32_t i, std::uint32_t j) {
+      const auto ki = PencilKey(pairFaces[i]), kj = PencilKey(pairFaces[j]);
+      return ki != kj ? ki < kj : faces[i] < faces[j];
+    };
+    std::uint32_t one = members[0];
+    for (const std::uint32_t i : members)
+      if (before(i, one)) one = i;
+    Vec n1;
+    unitNormal(one, n1);
+    std::uint32_t two = count;
+    double cosine = 1.0;
+    for (const std::uint32_t i : members) {
+      if (!unitNormal(i, n)) continue;
+      // Any face at 60 degrees or more goes by its corners; short of that, the farthest.
+      const double c = std::max(std::fabs(n.Dot(n1)), 0.5);
+      if (c < cosine || (c == cosine && two != count && before(i, two))) {
+        cosine = c;
+        two = i;
+      }
+    }
+    if (two == count || !(cosine <= kPencilSpread)) continue;
+    for (const std::uint32_t i : members) of[i] = pencils;
+    of[one] = of[two] = -2;  // of the pencil, paired with every face
+    ++pencils;
+  }
+  if (pencils == 0) return;
+  for (std::int32_t& p : of) p = std::max(p, std::int32_t{-1});
+  clusterPencil.assign(Count(), -1);
+  for (std::uint32_t c = 0; c < Count(); ++c) {
+    const std::uint32_t first = c * kClusterFaces, last = std::min(count, first + kClusterFaces);
+    bool one = of[first] >= 0;
+    for (std::uint32_t i = first + 1; i < last && one; ++i) one = of[i] == of[first];
+    if (one) clusterPencil[c] = of[first];
+  }
+  pencilOf = std::move(of);
+}
+
+}  // namespace
 
 namespace {
 
@@ -2354,6 +2613,8 @@ struct KeptPass {
 
 // See SetIntersectionKeptFaceOrder.
 std::atomic<bool> gKeptFaceOrder{true};
+// See SetIntersectionPencils.
+std::atomic<bool> gPencils{true};
 
 // The last pass's, of one line scene.
 std::mutex gKeptLock;
@@ -2479,6 +2740,10 @@ void SetIntersectionKeptFaceOrder(bool on) {
   gKeptFaceOrder.store(on, std::memory_order_relaxed);
 }
 
+void SetIntersectionPencils(bool on) {
+  gPencils.store(on, std::memory_order_relaxed);
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
@@ -2548,7 +2813,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
                  o.inst->mesh && gKeptFaceOrder.load(std::memory_order_relaxed)
                      ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
                      : std::span<const std::uint32_t>(),
-                 &scene.Workers());
+                 &scene.Workers(), scene.DropsCopiedLines() && gPencils.load(std::memory_order_relaxed));
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
           asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;
