@@ -611,6 +611,7 @@ struct ChunkWork {
   SampleOccluders occluders;
   std::vector<PendingLine> lines;
   bool failed = false;
+  std::uint64_t facePairs = 0;  // handed to FacePair, for IntersectionSearchCounts
 };
 
 // Out of line, so that the face-pair loop that records stays as small as it was.
@@ -689,6 +690,7 @@ struct FaceClusters {
   // cluster is such a face of, else -1.
   std::vector<std::int32_t> pencilOf;
   std::vector<std::int32_t> clusterPencil;
+  std::size_t pencilFaces = 0;  // the faces of pencils, those that stand for them too
   static bool SameCorners(const PairFace& a, const PairFace& b) {
     return std::memcmp(a.x, b.x, 3 * sizeof(float)) == 0 && std::memcmp(a.y, b.y, 3 * sizeof(float)) == 0 &&
            std::memcmp(a.z, b.z, 3 * sizeof(float)) == 0;
@@ -1248,6 +1250,7 @@ void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> ord
   count = 0;
   pencilOf.clear();
   clusterPencil.clear();
+  pencilFaces = 0;
   faces.reset();
   bucketOf.reset();
   pairFaces.reset();
@@ -1749,6 +1752,7 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
+  ++work.facePairs;
   FacePair(f, g, Ordinal(a, b), work);
 }
 
@@ -1857,6 +1861,8 @@ constexpr double kPencilSpread = 0.9;
 // The faces looked at for segments that no pencil holds, per face: past it no more pencils are looked for, so
 // that the search for them stays linear in the faces.
 constexpr std::size_t kPencilTries = 8;
+// The faces tried for a cluster's segment (see FaceClusters::FindPencils).
+constexpr std::uint32_t kPencilPartners = 8;
 
 // The crossing of two faces' copies as FacePair finds its ends, before the depth limits; false for none.
 bool PairLine(const FaceClusters::PairFace& x, const FaceClusters::PairFace& y, Point3& p0, Point3& p1) {
@@ -1991,21 +1997,26 @@ void FaceClusters::FindPencils() {
     }
     if (!across) continue;
     // The segment: the crossing of the cluster's first face with the first face (clusters in order) of a cluster
-    // it meets at 60 degrees or more from parallel to it.
+    // it meets that crosses it at 60 degrees or more from parallel, where the first face holds that crossing (it
+    // does not where the other reaches less far along their line), of the first kPencilPartners faces tried.
     Meeting(boxes[c], 0, partners);
     std::sort(partners.begin(), partners.end());
-    std::uint32_t partner = count;
-    for (std::size_t p = 0; p < partners.size() && partner == count; ++p)
-      for (std::uint32_t i = partners[p] * kClusterFaces; i < std::min(count, (partners[p] + 1) * kClusterFaces); ++i)
-        if (std::fabs(DotProd(normalOf(i), n0)) <= 0.5f) {
-          partner = i;
-          break;
-        }
-    if (partner == count) continue;
-    Point3 e0, e1;
-    if (!PairLine(pairFaces[first], pairFaces[partner], e0, e1)) continue;
-    const Vec a = VecOf(e0), b = VecOf(e1);
-    if (!HoldsSegment(pairFaces[first], a, b)) continue;
+    const Box3 firstBox = FaceBox(first);
+    Vec a{}, b{};
+    bool held = false;
+    std::uint32_t tried = 0;
+    for (std::size_t p = 0; p < partners.size() && !held && tried < kPencilPartners; ++p)
+      for (std::uint32_t i = partners[p] * kClusterFaces;
+           i < std::min(count, (partners[p] + 1) * kClusterFaces) && !held && tried < kPencilPartners; ++i) {
+        if (!(std::fabs(DotProd(normalOf(i), n0)) <= 0.5f) || !BoxesMeet(FaceBox(i), firstBox)) continue;
+        ++tried;
+        Point3 e0, e1;
+        if (!PairLine(pairFaces[first], pairFaces[i], e0, e1)) continue;
+        a = VecOf(e0);
+        b = VecOf(e1);
+        held = HoldsSegment(pairFaces[first], a, b);
+      }
+    if (!held) continue;
     // The faces that hold it, among the clusters whose boxes meet its box (grown by the reach).
     const double reach = kPencilReach * std::max(a.Magnitude(), b.Magnitude()) * 2.0;
     Box3 box(Point3(static_cast<float>(std::min(a.x, b.x) - reach), static_cast<float>(std::min(a.y, b.y) - reach),
@@ -2047,6 +2058,7 @@ void FaceClusters::FindPencils() {
     }
     if (two == count || !(cosine <= kPencilSpread)) continue;
     for (const std::uint32_t i : members) of[i] = pencils;
+    pencilFaces += members.size();
     of[one] = of[two] = -2;  // of the pencil, paired with every face
     ++pencils;
   }
@@ -2613,6 +2625,8 @@ struct KeptPass {
 
 // See SetIntersectionKeptFaceOrder.
 std::atomic<bool> gKeptFaceOrder{true};
+// See LastIntersectionSearchCounts; under gKeptLock.
+IntersectionSearchCounts gLastSearchCounts;
 // See SetIntersectionPencils.
 std::atomic<bool> gPencils{true};
 
@@ -2631,11 +2645,11 @@ KeptPass TakeKeptPass(const LineScene& scene) {
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
 // aborted. The face pairs that the search hands on are taken from `replay` when given (a pass whose clusters of A
 // and B were these, bit for bit; they move on to `record`), else searched for; when `record` is given they are put
-// there, unless the walk is aborted.
+// there, unless the walk is aborted. The face pairs taken up are added to counts.
 bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
                        const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
                        WalkSharing& sharing, std::vector<ChunkWork>& works, KeptPair* replay, KeptPair* record,
-                       bool masks) {
+                       bool masks, IntersectionSearchCounts& counts) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
   UVWInstance* uvw[2] = {nullptr, nullptr};
@@ -2686,6 +2700,8 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   };
   sharing.Search(chunks, body);
   for (std::uint32_t c = 0; c < chunks; ++c) {
+    counts.facePairs += works[c].facePairs;
+    works[c].facePairs = 0;
     works[c].calls = nullptr;
     // A chunk whose search ran out of memory fails the stage below; nothing of the walk is kept then, nor of one
     // that handed on more pairs than are kept.
@@ -2744,6 +2760,11 @@ void SetIntersectionPencils(bool on) {
   gPencils.store(on, std::memory_order_relaxed);
 }
 
+IntersectionSearchCounts LastIntersectionSearchCounts() {
+  const std::lock_guard<std::mutex> lock(gKeptLock);
+  return gLastSearchCounts;
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
@@ -2791,6 +2812,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   std::vector<std::unique_ptr<FaceClusters>>& clusters = next.clusters;
   std::vector<std::uint8_t> asKept(static_cast<std::size_t>(objects), 0);
   std::vector<ChunkWork> works;
+  IntersectionSearchCounts counts;
   const bool masks = scene.DropsCopiedLines() && AnyMaskTargets(scene, pass.abort);
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
@@ -2814,6 +2836,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
                      ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
                      : std::span<const std::uint32_t>(),
                  &scene.Workers(), scene.DropsCopiedLines() && gPencils.load(std::memory_order_relaxed));
+        counts.pencilFaces += c->pencilFaces;
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
           asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;
@@ -2830,11 +2853,12 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     KeptPair* replay =
         asKept[static_cast<std::size_t>(i)] && asKept[static_cast<std::size_t>(j)] ? kept.Find(i, j) : nullptr;
     ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record, masks);
+                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record, masks, counts);
     if (record.chunks.empty()) next.pairs.pop_back();
   }
   kept = KeptPass();
   const std::lock_guard<std::mutex> lock(gKeptLock);
   gKept = std::move(next);
+  gLastSearchCounts = counts;
   return true;
 }
