@@ -9,7 +9,8 @@
 // along that axis, on every core (and 16000 on one), without the object-edge pass before it: the faces through one
 // segment, which the pass searches through two of them that stand for the rest (some two thousand face pairs at
 // 1000 triangles, where every pair would be half a million, and as many lines on one screen segment), of which the
-// pass keeps a few. And the fan's object-edge pass alone (2000 and 8000 triangles, every
+// pass keeps a few ("face_pairs": those the search took up; "pencil_faces": the faces it searched through two of
+// them). And the fan's object-edge pass alone (2000 and 8000 triangles, every
 // core): each of its edges has samples under most of the fan, the seen ones looked at against the faces of the
 // groups under them that the bounds of their planes and outlines on screen do not pass over.
 #include <benchmark/benchmark.h>
@@ -122,6 +123,9 @@ void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges) {
     state.SetIterationTime(stages.seconds);
   }
   state.counters["segments"] = IntersectionSegments(renderer);
+  const IntersectionSearchCounts counts = LastIntersectionSearchCounts();
+  state.counters["face_pairs"] = static_cast<double>(counts.facePairs);
+  state.counters["pencil_faces"] = static_cast<double>(counts.pencilFaces);
   LineStages::Install(nullptr);
   renderer.Clear();
   scene.Clear();

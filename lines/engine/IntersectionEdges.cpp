@@ -707,7 +707,7 @@ struct FaceClusters {
   // pencils: whether to find the faces through one line (FindPencils).
   void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers, bool pencils);
   // Fills pencilOf and clusterPencil; on the calling thread.
-  void FindPencils();
+  void FindPencils(const PairObject& o);
   // Build's first step, with an order and without: fill faces and bucketOf and give their count.
   std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
@@ -1419,7 +1419,7 @@ void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> ord
     levels.push_back(std::move(fields));
     if (n <= 4) break;
   }
-  if (pencils) FindPencils();
+  if (pencils) FindPencils(o);
 }
 
 // The walk over the bucket pairs of objects A and B (the same object for its own crossings). The face pairs that
@@ -1440,6 +1440,7 @@ class PairWalk {
         aMeetsB_(aMeetsB),
         rule_(rule),
         same_(a.obj == b.obj),
+        pencils_(same_ && !clustersOfA.pencilOf.empty()),
         bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
         bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
 
@@ -1473,11 +1474,19 @@ class PairWalk {
   void DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
 
  private:
+  // With kPencils (pencils_), face pairs of one pencil are left out (OutsidePencil); a walk without pencils runs
+  // the loops without that test.
+  template <bool kPencils>
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   // ClusterPair of a cluster with itself.
+  template <bool kPencils>
   void OneCluster(std::uint32_t c, ChunkWork& work) const;
   template <typename Slots>
   void RowPairs(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets, const Slots& slots, ChunkWork& work) const;
+  // meets (as RowPairs takes it) without the faces of face ia's pencil, when ia is a face of one that does not
+  // stand for it (see FaceClusters::FindPencils).
+  template <typename Slots>
+  std::uint32_t OutsidePencil(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets, const Slots& slots) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
@@ -1513,6 +1522,7 @@ class PairWalk {
   const std::vector<std::uint8_t>& aMeetsB_;  // per bucket a of A: its camera box meets B's
   CopyRule rule_;
   bool same_;
+  bool pencils_;  // an object with itself that has pencils
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
 };
@@ -1534,14 +1544,18 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
       // Copies of one face (a stack) meet every other copy and give no line with any.
       const bool copies = same_ && clustersA_.oneFace[ca];
       // Every face pair of two clusters of one pencil's faces is left to the faces that stand for the pencil.
-      const std::int32_t pencil = same_ && !clustersA_.clusterPencil.empty() ? clustersA_.clusterPencil[ca] : -1;
+      const std::int32_t pencil = pencils_ ? clustersA_.clusterPencil[ca] : -1;
       for (std::uint32_t cb : work.partners) {
         if (pencil >= 0 && clustersB_.clusterPencil[cb] == pencil) continue;
         if (copies && clustersB_.oneFace[cb] &&
             FaceClusters::SameCorners(clustersA_.pairFaces[ca * kClusterFaces],
                                       clustersB_.pairFaces[cb * kClusterFaces]))
           continue;
-        if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
+        if (AbortRaised(pass_.abort)) continue;
+        if (pencils_)
+          ClusterPair<true>(ca, cb, work);
+        else
+          ClusterPair<false>(ca, cb, work);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -1649,10 +1663,8 @@ template <typename Slots>
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
   const TouchRow touch(A, ia);
-  const std::int32_t pencil = same_ && !A.pencilOf.empty() ? A.pencilOf[ia] : -1;
   for (; meets != 0; meets &= meets - 1) {
     const std::uint32_t ib = cb * kClusterFaces + slots(static_cast<std::uint32_t>(std::countr_zero(meets)));
-    if (pencil >= 0 && B.pencilOf[ib] == pencil) continue;
     // A face pair's first test, on the copies: neighbouring faces of a smooth surface mostly lie on one side of each
     // other's plane. Neighbours that share an edge meet along it; that is no line.
     if (touch.OnlyTouch(B, ib) || (same_ && A.ShareEdge(ia, B, ib))) continue;
@@ -1675,11 +1687,24 @@ template <typename Slots>
   }
 }
 
+template <typename Slots>
+[[gnu::noinline]] std::uint32_t PairWalk::OutsidePencil(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets,
+                                                        const Slots& slots) const {
+  const std::int32_t pencil = clustersA_.pencilOf[ia];
+  if (pencil < 0) return meets;
+  for (std::uint32_t bits = meets; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(std::countr_zero(bits));
+    if (clustersB_.pencilOf[cb * kClusterFaces + slots(j)] == pencil) meets &= ~(1u << j);
+  }
+  return meets;
+}
+
+template <bool kPencils>
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
   if (same_ && ca == cb) {
-    OneCluster(ca, work);
+    OneCluster<kPencils>(ca, work);
     return;
   }
   // A face whose box misses the other cluster's box misses every face box in it.
@@ -1711,10 +1736,13 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
                    Point3(at[3 * rowStride], at[4 * rowStride], at[5 * rowStride]));
     std::uint32_t meets = 0;
     for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
+    if constexpr (kPencils)
+      if (meets != 0) meets = OutsidePencil(ia, cb, meets, slotAt);
     if (meets != 0) RowPairs(ia, cb, meets, slotAt, work);
   }
 }
 
+template <bool kPencils>
 void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   // The walk meets two faces of one object once: each pair is taken up at its earlier slot, so a face is tested
@@ -1736,6 +1764,8 @@ void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
     for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4)
       meets |= FourMeeting(&fields[0][0], kClusterFaces, j, box) << j;
     meets &= ~((2u << slot) - 1u);
+    if constexpr (kPencils)
+      if (meets != 0) meets = OutsidePencil(ia, c, meets, slotAt);
     if (meets != 0) RowPairs(ia, c, meets, slotAt, work);
   }
 }
@@ -1842,6 +1872,10 @@ namespace {
 // What changes is which copy is kept: the least of the pencil's lines with the two faces, where the whole search
 // keeps the least of all its lines. Both lie within the copy reach of the segment, up to the rounding of the
 // crossing points, which grows as two faces near the parallel limit (kParallel).
+//
+// The lines of a pencil copy one another only where they carry the same attributes (CopyRule::SameAttributes): its
+// faces share one material ID (and so their line sets, brushes and material-line index), and an object whose
+// instance stores map coordinates, whose lines are told apart by their owner's face, has no pencils.
 //
 // A face holds a segment [a, b] when a and b lie within kPencilReach of the largest magnitude of their coordinates
 // and the face's corners (in camera space, found in double from the float corners that the search reads) from its
@@ -1960,11 +1994,11 @@ std::array<std::uint32_t, 9> PencilKey(const FaceClusters::PairFace& face) {
           OrderedBits(face.x[2]), OrderedBits(face.y[2]), OrderedBits(face.z[2])};
 }
 
-void FaceClusters::FindPencils() {
+[[gnu::noinline]] void FaceClusters::FindPencils(const PairObject& o) {
   pencilOf.clear();
   clusterPencil.clear();
   if (count < kPencilFaces) return;
-  std::vector<std::int32_t> of(count, -1);
+  std::vector<std::int32_t> of;  // made once a cluster gets as far as its members (most meshes: never)
   std::vector<std::uint32_t> partners, members;
   std::int32_t pencils = 0;
   std::size_t tries = kPencilTries * count;
@@ -1975,7 +2009,7 @@ void FaceClusters::FindPencils() {
   };
   for (std::uint32_t c = 0; c < Count(); ++c) {
     const std::uint32_t first = c * kClusterFaces, last = std::min(count, first + kClusterFaces);
-    if (of[first] != -1) continue;
+    if (!of.empty() && of[first] != -1) continue;
     // Only a cluster whose faces' planes may all hold one line: their normals (the scene's, as the search reads
     // them) all across one direction, or all parallel. Most clusters of a smooth surface stop at their third face.
     auto normalOf = [&](std::uint32_t i) {
@@ -1984,15 +2018,20 @@ void FaceClusters::FindPencils() {
     const Point3 n0 = normalOf(first);
     if (!(LengthSquared(n0) > 0.5f)) continue;
     Point3 axis(0.0f, 0.0f, 0.0f);
+    float spread = 0.0f;  // 1e-3 |axis|, squared
     bool across = true;
     for (std::uint32_t i = first + 1; i < last && across; ++i) {
       const Point3 n = normalOf(i);
       if (!(LengthSquared(n) > 0.5f)) {
         across = false;
-      } else if (LengthSquared(axis) == 0.0f) {
-        if (!(std::fabs(DotProd(n, n0)) >= kParallel)) axis = Normalize(Cross(n0, n));
+      } else if (spread == 0.0f) {
+        if (!(std::fabs(DotProd(n, n0)) >= kParallel)) {
+          axis = Cross(n0, n);
+          spread = 1.0e-6f * LengthSquared(axis);
+        }
       } else {
-        across = std::fabs(DotProd(n, axis)) <= 1.0e-3f;
+        const float along = DotProd(n, axis);
+        across = along * along <= spread;
       }
     }
     if (!across) continue;
@@ -2025,11 +2064,14 @@ void FaceClusters::FindPencils() {
                     static_cast<float>(std::max(a.z, b.z) + reach)));
     Meeting(box, 0, partners);
     std::sort(partners.begin(), partners.end());
+    if (of.empty()) of.assign(count, -1);
     members.clear();
     std::size_t looked = 0;
+    const int material = o.faces[faces[first]].matID;
     for (const std::uint32_t p : partners)
       for (std::uint32_t i = p * kClusterFaces; i < std::min(count, (p + 1) * kClusterFaces); ++i, ++looked)
-        if (of[i] == -1 && HoldsSegment(pairFaces[i], a, b)) members.push_back(i);
+        if (of[i] == -1 && o.faces[faces[i]].matID == material && HoldsSegment(pairFaces[i], a, b))
+          members.push_back(i);
     if (members.size() < kPencilFaces) {
       if (looked > tries) break;
       tries -= looked;
@@ -2835,7 +2877,9 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
                  o.inst->mesh && gKeptFaceOrder.load(std::memory_order_relaxed)
                      ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
                      : std::span<const std::uint32_t>(),
-                 &scene.Workers(), scene.DropsCopiedLines() && gPencils.load(std::memory_order_relaxed));
+                 &scene.Workers(),
+                 scene.DropsCopiedLines() && gPencils.load(std::memory_order_relaxed) &&
+                     !(o.index < pass.instanceCount && pass.uvwInstances[o.index].HasStore()));
         counts.pencilFaces += c->pencilFaces;
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
