@@ -1865,13 +1865,15 @@ namespace {
 // every such line copies the others but for the rounding of its ends; the walk would find the square of the faces
 // in lines, all for the copy rule to drop. So a walk of an object with itself that drops copies searches the pairs
 // of a pencil's faces only with two faces that stand for the pencil: the least in the order of their corners'
-// values (PencilKey), and the least of those at 60 degrees or more from it. Every other face of the pencil crosses
-// one of the two at least (a face parallel to the first lies far from parallel to the second), so the lines of the
-// pencil found are copies of the same line, and the faces of all of them go to the line kept for them, as before:
-// every face of the pencil that crosses another is exempt from the hidden-line test of the pencil's kept line.
-// What changes is which copy is kept: the least of the pencil's lines with the two faces, where the whole search
-// keeps the least of all its lines. Both lie within the copy reach of the segment, up to the rounding of the
-// crossing points, which grows as two faces near the parallel limit (kParallel).
+// values (PencilKey), and the least of those at 60 degrees or more from it (where none is, the one farthest from
+// parallel to it, if beyond kPencilSpread). Every other face of the pencil crosses one of the two at least (a face
+// parallel to the first lies far from parallel to the second), so the lines of the pencil found are copies of the
+// same line, and the faces of all of them go to the line kept for them, as before: every face of the pencil that
+// crosses another is exempt from the hidden-line test of the pencil's kept line. What changes is which copy is
+// kept: the least of the pencil's lines with the two faces, where the whole search keeps the least of all its
+// lines. Both lie within the copy reach of the segment, up to the rounding of the crossing points, which grows as
+// two faces near the parallel limit (kParallel); on fans of 1000 and 4000 triangles about one axis, every line of
+// the whole search lies within 0.007 pixel of one kept so.
 //
 // The lines of a pencil copy one another only where they carry the same attributes (CopyRule::SameAttributes): its
 // faces share one material ID (and so their line sets, brushes and material-line index), and an object whose
@@ -1883,10 +1885,10 @@ namespace {
 // faces that hold it and are not parallel cross on it, from end to end. A pencil is taken only with at least
 // kPencilFaces faces; a face is of one pencil at most (the first found, clusters in order). Which faces are of a
 // pencil and which stand for it follow from the faces' corners alone (but for faces within the rounding of the
-// reach), not from the clusters, the face numbers or the threads: the pencils are found on the calling thread, and
-// a pencil's segment, made by the first face of a cluster with the face of another that lies farthest from
-// parallel to it, is held by every face of the pencil within the rounding of the crossing points, far inside the
-// reach.
+// reach, and faces with the same corners, told apart by their numbers), not from the clusters, the face order or
+// the threads: the pencils are found on the calling thread, and a pencil's segment, made by the first face of a
+// cluster with a face at 60 degrees or more that crosses it (FindPencils), is held by every face of the pencil
+// within the rounding of the crossing points, far inside the reach.
 constexpr double kPencilReach = 4.0e-6;
 constexpr std::size_t kPencilFaces = 64;
 // The second face that stands for a pencil lies at least this far from parallel to the first (the cosine of 25
