@@ -5,9 +5,12 @@
 // most 8). What a pass keeps for the next one is dropped before each iteration: every pass searches, as in a frame
 // whose view or meshes changed.
 //
-// The fan: 1000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses along that axis, on
-// every core, without the object-edge pass before it: half a million face pairs and as many lines on one screen
-// segment, of which the pass makes a few. And the fan's object-edge pass alone (2000 and 8000 triangles, every
+// The fan: 1000, 4000 and 16000 triangles turned about one axis (bench/BenchScenes.h), whose every pair crosses
+// along that axis, on every core (and 16000 on one), without the object-edge pass before it: the faces through one
+// segment, which the pass searches through two of them that stand for the rest (some two thousand face pairs at
+// 1000 triangles, where every pair would be half a million, and as many lines on one screen segment), of which the
+// pass keeps a few ("face_pairs": those the search took up; "pencil_faces": the faces it searched through two of
+// them). And the fan's object-edge pass alone (2000 and 8000 triangles, every
 // core): each of its edges has samples under most of the fan, the seen ones looked at against the faces of the
 // groups under them that the bounds of their planes and outlines on screen do not pass over.
 #include <benchmark/benchmark.h>
@@ -98,7 +101,8 @@ void BM_FanIntersectionPass(benchmark::State& state) {
   TimePass(state, FanFrame(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(BM_FanIntersectionPass)
-    ->Args({1000, 0})
+    ->ArgsProduct({{1000, 4000, 16000}, {0}})
+    ->Args({16000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Repetitions(5)
@@ -119,6 +123,9 @@ void TimePass(benchmark::State& state, RenderFrame& frame, bool objectEdges) {
     state.SetIterationTime(stages.seconds);
   }
   state.counters["segments"] = IntersectionSegments(renderer);
+  const IntersectionSearchCounts counts = LastIntersectionSearchCounts();
+  state.counters["face_pairs"] = static_cast<double>(counts.facePairs);
+  state.counters["pencil_faces"] = static_cast<double>(counts.pencilFaces);
   LineStages::Install(nullptr);
   renderer.Clear();
   scene.Clear();

@@ -611,6 +611,7 @@ struct ChunkWork {
   SampleOccluders occluders;
   std::vector<PendingLine> lines;
   bool failed = false;
+  std::uint64_t facePairs = 0;  // handed to FacePair, for IntersectionSearchCounts
 };
 
 // Out of line, so that the face-pair loop that records stays as small as it was.
@@ -683,6 +684,13 @@ struct FaceClusters {
   // Per cluster: 1 when its faces are copies of one face (SameCorners) whose normal is a unit vector or 0. Two such
   // faces of one object give no line: FacePair finds their normals (the same) parallel.
   std::vector<std::uint8_t> oneFace;
+  // Faces through one line (see FindPencils), made when Build is asked for them, else empty. Beside faces: the
+  // pencil of each face whose pairs with the other faces of its pencil are not searched, else -1 (a face of no
+  // pencil, or one of a pencil's two faces that stand for it). Per cluster: the pencil that every face of the
+  // cluster is such a face of, else -1.
+  std::vector<std::int32_t> pencilOf;
+  std::vector<std::int32_t> clusterPencil;
+  std::size_t pencilFaces = 0;  // the faces of pencils, those that stand for them too
   static bool SameCorners(const PairFace& a, const PairFace& b) {
     return std::memcmp(a.x, b.x, 3 * sizeof(float)) == 0 && std::memcmp(a.y, b.y, 3 * sizeof(float)) == 0 &&
            std::memcmp(a.z, b.z, 3 * sizeof(float)) == 0;
@@ -696,7 +704,10 @@ struct FaceClusters {
   // mesh in the spatial order that the line scene keeps for it (LineScene::KeptSpatialFaceOrder), whose faces that
   // take part make the clusters in that order, unless they would be loose (LooseInOrder); when it does not name o's
   // faces (empty), or they would, they are put in order here.
-  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
+  // pencils: whether to find the faces through one line (FindPencils).
+  void Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers, bool pencils);
+  // Fills pencilOf and clusterPencil; on the calling thread.
+  void FindPencils(const PairObject& o);
   // Build's first step, with an order and without: fill faces and bucketOf and give their count.
   std::size_t GatherInOrder(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers);
   std::size_t GatherByCode(const PairObject& o, WorkerPool* workers);
@@ -790,7 +801,8 @@ bool FaceClusters::SameAs(const FaceClusters& other) const {
     if (levels[l].size() != other.levels[l].size() || !same(levels[l].data(), other.levels[l].data(), levels[l].size()))
       return false;
   return same(boxes.data(), other.boxes.data(), boxes.size()) &&
-         same(oneFace.data(), other.oneFace.data(), oneFace.size()) && same(faces.get(), other.faces.get(), count) &&
+         same(oneFace.data(), other.oneFace.data(), oneFace.size()) && pencilOf == other.pencilOf &&
+         clusterPencil == other.clusterPencil && same(faces.get(), other.faces.get(), count) &&
          same(bucketOf.get(), other.bucketOf.get(), count) && same(thirdVertex.get(), other.thirdVertex.get(), count) &&
          same(pairFaces.get(), other.pairFaces.get(), count) &&
          same(boxFields.get(), other.boxFields.get(), kBoxFields * Padded());
@@ -1225,9 +1237,13 @@ bool FaceClusters::LooseOrder(const PairObject& o, std::span<const std::uint32_t
          ofRuns * static_cast<double>(sampledFaces) > kLooseClusters * ofFaces * static_cast<double>(sampledRuns);
 }
 
-void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers) {
+void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> order, WorkerPool* workers,
+                         bool pencils) {
   const std::vector<FaceBucket>& buckets = *o.buckets;
   count = 0;
+  pencilOf.clear();
+  clusterPencil.clear();
+  pencilFaces = 0;
   faces.reset();
   bucketOf.reset();
   pairFaces.reset();
@@ -1396,6 +1412,7 @@ void FaceClusters::Build(const PairObject& o, std::span<const std::uint32_t> ord
     levels.push_back(std::move(fields));
     if (n <= 4) break;
   }
+  if (pencils) FindPencils(o);
 }
 
 // The walk over the bucket pairs of objects A and B (the same object for its own crossings). The face pairs that
@@ -1416,6 +1433,7 @@ class PairWalk {
         aMeetsB_(aMeetsB),
         rule_(rule),
         same_(a.obj == b.obj),
+        pencils_(same_ && !clustersOfA.pencilOf.empty()),
         bucketsA_(static_cast<std::uint64_t>(a.buckets->size())),
         bucketsB_(static_cast<std::uint64_t>(b.buckets->size())) {}
 
@@ -1449,11 +1467,19 @@ class PairWalk {
   void DropCopies(std::vector<ChunkWork>& works, std::size_t count, std::vector<CopyFaces>& copyFaces) const;
 
  private:
+  // With kPencils (pencils_), face pairs of one pencil are left out (OutsidePencil); a walk without pencils runs
+  // the loops without that test.
+  template <bool kPencils>
   void ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const;
   // ClusterPair of a cluster with itself.
+  template <bool kPencils>
   void OneCluster(std::uint32_t c, ChunkWork& work) const;
   template <typename Slots>
   void RowPairs(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets, const Slots& slots, ChunkWork& work) const;
+  // meets (as RowPairs takes it) without the faces of face ia's pencil, when ia is a face of one that does not
+  // stand for it (see FaceClusters::FindPencils).
+  template <typename Slots>
+  std::uint32_t OutsidePencil(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets, const Slots& slots) const;
   void WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, ChunkWork& work) const;
   // Faces f of A and g of B, which do not only touch and may give a line (ClusterPair has tested both, MayGiveLine
   // on the clusters' copies).
@@ -1489,6 +1515,7 @@ class PairWalk {
   const std::vector<std::uint8_t>& aMeetsB_;  // per bucket a of A: its camera box meets B's
   CopyRule rule_;
   bool same_;
+  bool pencils_;  // an object with itself that has pencils
   std::uint64_t bucketsA_;
   std::uint64_t bucketsB_;
 };
@@ -1509,12 +1536,19 @@ void PairWalk::ProcessClusters(std::uint32_t first, std::uint32_t end, ChunkWork
       clustersB_.Meeting(clustersA_.boxes[ca], same_ ? ca : 0, work.partners);
       // Copies of one face (a stack) meet every other copy and give no line with any.
       const bool copies = same_ && clustersA_.oneFace[ca];
+      // Every face pair of two clusters of one pencil's faces is left to the faces that stand for the pencil.
+      const std::int32_t pencil = pencils_ ? clustersA_.clusterPencil[ca] : -1;
       for (std::uint32_t cb : work.partners) {
+        if (pencil >= 0 && clustersB_.clusterPencil[cb] == pencil) continue;
         if (copies && clustersB_.oneFace[cb] &&
             FaceClusters::SameCorners(clustersA_.pairFaces[ca * kClusterFaces],
                                       clustersB_.pairFaces[cb * kClusterFaces]))
           continue;
-        if (!AbortRaised(pass_.abort)) ClusterPair(ca, cb, work);
+        if (AbortRaised(pass_.abort)) continue;
+        if (pencils_)
+          ClusterPair<true>(ca, cb, work);
+        else
+          ClusterPair<false>(ca, cb, work);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -1646,11 +1680,24 @@ template <typename Slots>
   }
 }
 
+template <typename Slots>
+[[gnu::noinline]] std::uint32_t PairWalk::OutsidePencil(std::uint32_t ia, std::uint32_t cb, std::uint32_t meets,
+                                                        const Slots& slots) const {
+  const std::int32_t pencil = clustersA_.pencilOf[ia];
+  if (pencil < 0) return meets;
+  for (std::uint32_t bits = meets; bits != 0; bits &= bits - 1) {
+    const auto j = static_cast<std::uint32_t>(std::countr_zero(bits));
+    if (clustersB_.pencilOf[cb * kClusterFaces + slots(j)] == pencil) meets &= ~(1u << j);
+  }
+  return meets;
+}
+
+template <bool kPencils>
 void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   const FaceClusters& B = clustersB_;
   if (same_ && ca == cb) {
-    OneCluster(ca, work);
+    OneCluster<kPencils>(ca, work);
     return;
   }
   // A face whose box misses the other cluster's box misses every face box in it.
@@ -1682,10 +1729,13 @@ void PairWalk::ClusterPair(std::uint32_t ca, std::uint32_t cb, ChunkWork& work) 
                    Point3(at[3 * rowStride], at[4 * rowStride], at[5 * rowStride]));
     std::uint32_t meets = 0;
     for (std::uint32_t j = 0; j < nearEnd; j += 4) meets |= FourMeeting(&near[0][0], kClusterFaces, j, box) << j;
+    if constexpr (kPencils)
+      if (meets != 0) meets = OutsidePencil(ia, cb, meets, slotAt);
     if (meets != 0) RowPairs(ia, cb, meets, slotAt, work);
   }
 }
 
+template <bool kPencils>
 void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
   const FaceClusters& A = clustersA_;
   // The walk meets two faces of one object once: each pair is taken up at its earlier slot, so a face is tested
@@ -1707,6 +1757,8 @@ void PairWalk::OneCluster(std::uint32_t c, ChunkWork& work) const {
     for (std::uint32_t j = (slot + 1) / 4 * 4; j < end; j += 4)
       meets |= FourMeeting(&fields[0][0], kClusterFaces, j, box) << j;
     meets &= ~((2u << slot) - 1u);
+    if constexpr (kPencils)
+      if (meets != 0) meets = OutsidePencil(ia, c, meets, slotAt);
     if (meets != 0) RowPairs(ia, c, meets, slotAt, work);
   }
 }
@@ -1723,6 +1775,7 @@ void PairWalk::WalkFacePair(int f, std::uint32_t a, int g, std::uint32_t b, Chun
     if (!BoxesMeet(bb.camBox, ba.camBox)) return;
     if (!BoxesMeet(A_.faceBoxes[f], bb.camBox) || !BoxesMeet(B_.faceBoxes[g], ba.camBox)) return;
   }
+  ++work.facePairs;
   FacePair(f, g, Ordinal(a, b), work);
 }
 
@@ -1797,6 +1850,268 @@ namespace {
 int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], const Point3& ng, Point3 points[6]) {
   return MayGiveLine(t1, nf, t2, ng) ? CrossingPoints(t1, nf, t2, ng, points) : 0;
 }
+
+namespace {
+
+// Faces through one line: a pencil. Where many faces hold one segment (triangles turned about one axis, each
+// reaching from one end of the segment to the other), every two of them that are not parallel cross along it, and
+// every such line copies the others but for the rounding of its ends; the walk would find the square of the faces
+// in lines, all for the copy rule to drop. So a walk of an object with itself that drops copies searches the pairs
+// of a pencil's faces only with two faces that stand for the pencil: the least in the order of their corners'
+// values (PencilKey), and the least of those at 60 degrees or more from it (where none is, the one farthest from
+// parallel to it, if beyond kPencilSpread). Every other face of the pencil crosses one of the two at least (a face
+// parallel to the first lies far from parallel to the second), so the lines of the pencil found are copies of the
+// same line, and the faces of all of them go to the line kept for them, as before: every face of the pencil that
+// crosses another is exempt from the hidden-line test of the pencil's kept line. What changes is which copy is
+// kept: the least of the pencil's lines with the two faces, where the whole search keeps the least of all its
+// lines. Both lie within the copy reach of the segment, up to the rounding of the crossing points, which grows as
+// two faces near the parallel limit (kParallel); on fans of 1000 and 4000 triangles about one axis, every line of
+// the whole search lies within 0.007 pixel of one kept so.
+//
+// The lines of a pencil copy one another only where they carry the same attributes (CopyRule::SameAttributes): its
+// faces share one material ID (and so their line sets, brushes and material-line index), and an object whose
+// instance stores map coordinates, whose lines are told apart by their owner's face, has no pencils.
+//
+// A face holds a segment [a, b] when a and b lie within kPencilReach of the largest magnitude of their coordinates
+// and the face's corners (in camera space, found in double from the float corners that the search reads) from its
+// plane, and the line through a and b enters and leaves the face within that reach of a and b: then every two
+// faces that hold it and are not parallel cross on it, from end to end. A pencil is taken only with at least
+// kPencilFaces faces; a face is of one pencil at most (the first found, clusters in order). Which faces are of a
+// pencil and which stand for it follow from the faces' corners alone (but for faces within the rounding of the
+// reach, and faces with the same corners, told apart by their numbers), not from the clusters, the face order or
+// the threads: the pencils are found on the calling thread, and a pencil's segment, made by the first face of a
+// cluster with a face at 60 degrees or more that crosses it (FindPencils), is held by every face of the pencil
+// within the rounding of the crossing points, far inside the reach.
+constexpr double kPencilReach = 4.0e-6;
+constexpr std::size_t kPencilFaces = 64;
+// The second face that stands for a pencil lies at least this far from parallel to the first (the cosine of 25
+// degrees): a face parallel to one (within kParallel) crosses the other.
+constexpr double kPencilSpread = 0.9;
+// The faces looked at for segments that no pencil holds, per face: past it no more pencils are looked for, so
+// that the search for them stays linear in the faces.
+constexpr std::size_t kPencilTries = 8;
+// The faces tried for a cluster's segment (see FaceClusters::FindPencils).
+constexpr std::uint32_t kPencilPartners = 8;
+
+// The crossing of two faces' copies as FacePair finds its ends, before the depth limits; false for none.
+bool PairLine(const FaceClusters::PairFace& x, const FaceClusters::PairFace& y, Point3& p0, Point3& p1) {
+  Point3 t1[3], t2[3], nf, ng;
+  CornersOfCopy(x, t1, nf);
+  CornersOfCopy(y, t2, ng);
+  Point3 points[6];
+  const int count = CrossingPoints(t1, nf, t2, ng, points);
+  if (count < 2) return false;
+  p0 = points[0];
+  p1 = points[1];
+  bool allEqual = true;
+  for (int k = 1; k < count; ++k) allEqual = allEqual && points[k] == points[0];
+  if (allEqual) return false;
+  if (!(std::fabs(DotProd(nf, ng)) < std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel))
+    return false;
+  if (count > 2) {
+    const Point3 dir = Normalize(Cross(nf, ng));
+    float lo = DotProd(points[0], dir), hi = lo;
+    p1 = points[0];
+    for (int k = 1; k < count; ++k) {
+      const float d = DotProd(points[k], dir);
+      if (d < lo) {
+        lo = d;
+        p0 = points[k];
+      } else if (d > hi) {
+        hi = d;
+        p1 = points[k];
+      }
+    }
+  }
+  return !(p0 == p1);
+}
+
+struct Vec {
+  double x, y, z;
+  Vec operator-(const Vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  double Dot(const Vec& o) const { return x * o.x + y * o.y + z * o.z; }
+  Vec Cross(const Vec& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+  double Length() const { return std::sqrt(Dot(*this)); }
+  double Magnitude() const { return std::max({std::fabs(x), std::fabs(y), std::fabs(z)}); }
+};
+
+inline Vec VecOf(const Point3& p) {
+  return {p.x, p.y, p.z};
+}
+
+// The unit normal of a face's copy from its corners, in double (null for a face without area), and its corners.
+bool FacePlane(const FaceClusters::PairFace& face, Vec corners[3], Vec& normal) {
+  for (int k = 0; k < 3; ++k) corners[k] = {face.x[k], face.y[k], face.z[k]};
+  const Vec n = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
+  const double length = n.Length();
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  normal = {n.x / length, n.y / length, n.z / length};
+  return true;
+}
+
+// Whether the face holds segment [a, b] (see the pencils above).
+bool HoldsSegment(const FaceClusters::PairFace& face, const Vec& a, const Vec& b) {
+  Vec p[3], n;
+  if (!FacePlane(face, p, n)) return false;
+  double magnitude = std::max(a.Magnitude(), b.Magnitude());
+  for (const Vec& q : p) magnitude = std::max(magnitude, q.Magnitude());
+  const double reach = kPencilReach * magnitude;
+  if (!(std::fabs(n.Dot(a - p[0])) <= reach) || !(std::fabs(n.Dot(b - p[0])) <= reach)) return false;
+  // Where a + u (b - a) lies inside: on the inner side of each edge, (n x edge) . (x - corner) >= 0.
+  const Vec along = b - a;
+  const double length = along.Length();
+  if (!(length > 0.0)) return false;
+  double lo = -INFINITY, hi = INFINITY;
+  for (int k = 0; k < 3; ++k) {
+    const Vec edge = p[(k + 1) % 3] - p[k];
+    const Vec inward = n.Cross(edge);
+    const double scale = inward.Length();
+    if (!(scale > 0.0)) return false;
+    const double from = inward.Dot(a - p[k]) / scale, slope = inward.Dot(along) / scale;
+    if (std::fabs(slope) * 2.0 <= reach) {
+      // Along the edge: the whole line lies on its inner side or not at all.
+      if (from < -reach) return false;
+      continue;
+    }
+    const double u = -from / slope;
+    if (slope > 0.0)
+      lo = std::max(lo, u);
+    else
+      hi = std::min(hi, u);
+  }
+  return std::fabs(lo) * length <= reach && std::fabs(hi - 1.0) * length <= reach;
+}
+
+// The order of faces by their corners' values (PencilKey), then by their place: the faces that stand for a pencil.
+std::array<std::uint32_t, 9> PencilKey(const FaceClusters::PairFace& face) {
+  return {OrderedBits(face.x[0]), OrderedBits(face.y[0]), OrderedBits(face.z[0]),
+          OrderedBits(face.x[1]), OrderedBits(face.y[1]), OrderedBits(face.z[1]),
+          OrderedBits(face.x[2]), OrderedBits(face.y[2]), OrderedBits(face.z[2])};
+}
+
+[[gnu::noinline]] void FaceClusters::FindPencils(const PairObject& o) {
+  pencilOf.clear();
+  clusterPencil.clear();
+  if (count < kPencilFaces) return;
+  std::vector<std::int32_t> of;  // made once a cluster gets as far as its members (most meshes: never)
+  std::vector<std::uint32_t> partners, members;
+  std::int32_t pencils = 0;
+  std::size_t tries = kPencilTries * count;
+  Vec n;
+  auto unitNormal = [&](std::uint32_t i, Vec& n) {
+    Vec corners[3];
+    return FacePlane(pairFaces[i], corners, n);
+  };
+  for (std::uint32_t c = 0; c < Count(); ++c) {
+    const std::uint32_t first = c * kClusterFaces, last = std::min(count, first + kClusterFaces);
+    if (!of.empty() && of[first] != -1) continue;
+    // Only a cluster whose faces' planes may all hold one line: their normals (the scene's, as the search reads
+    // them) all across one direction, or all parallel. Most clusters of a smooth surface stop at their third face.
+    auto normalOf = [&](std::uint32_t i) {
+      return Point3(pairFaces[i].x[3], pairFaces[i].y[3], pairFaces[i].z[3]);
+    };
+    const Point3 n0 = normalOf(first);
+    if (!(LengthSquared(n0) > 0.5f)) continue;
+    Point3 axis(0.0f, 0.0f, 0.0f);
+    float spread = 0.0f;  // 1e-3 |axis|, squared
+    bool across = true;
+    for (std::uint32_t i = first + 1; i < last && across; ++i) {
+      const Point3 n = normalOf(i);
+      if (!(LengthSquared(n) > 0.5f)) {
+        across = false;
+      } else if (spread == 0.0f) {
+        if (!(std::fabs(DotProd(n, n0)) >= kParallel)) {
+          axis = Cross(n0, n);
+          spread = 1.0e-6f * LengthSquared(axis);
+        }
+      } else {
+        const float along = DotProd(n, axis);
+        across = along * along <= spread;
+      }
+    }
+    if (!across) continue;
+    // The segment: the crossing of the cluster's first face with the first face (clusters in order) of a cluster
+    // it meets that crosses it at 60 degrees or more from parallel, where the first face holds that crossing (it
+    // does not where the other reaches less far along their line), of the first kPencilPartners faces tried.
+    Meeting(boxes[c], 0, partners);
+    std::sort(partners.begin(), partners.end());
+    const Box3 firstBox = FaceBox(first);
+    Vec a{}, b{};
+    bool held = false;
+    std::uint32_t tried = 0;
+    for (std::size_t p = 0; p < partners.size() && !held && tried < kPencilPartners; ++p)
+      for (std::uint32_t i = partners[p] * kClusterFaces;
+           i < std::min(count, (partners[p] + 1) * kClusterFaces) && !held && tried < kPencilPartners; ++i) {
+        if (!(std::fabs(DotProd(normalOf(i), n0)) <= 0.5f) || !BoxesMeet(FaceBox(i), firstBox)) continue;
+        ++tried;
+        Point3 e0, e1;
+        if (!PairLine(pairFaces[first], pairFaces[i], e0, e1)) continue;
+        a = VecOf(e0);
+        b = VecOf(e1);
+        held = HoldsSegment(pairFaces[first], a, b);
+      }
+    if (!held) continue;
+    // The faces that hold it, among the clusters whose boxes meet its box (grown by the reach).
+    const double reach = kPencilReach * std::max(a.Magnitude(), b.Magnitude()) * 2.0;
+    Box3 box(Point3(static_cast<float>(std::min(a.x, b.x) - reach), static_cast<float>(std::min(a.y, b.y) - reach),
+                    static_cast<float>(std::min(a.z, b.z) - reach)),
+             Point3(static_cast<float>(std::max(a.x, b.x) + reach), static_cast<float>(std::max(a.y, b.y) + reach),
+                    static_cast<float>(std::max(a.z, b.z) + reach)));
+    Meeting(box, 0, partners);
+    std::sort(partners.begin(), partners.end());
+    if (of.empty()) of.assign(count, -1);
+    members.clear();
+    std::size_t looked = 0;
+    const int material = o.faces[faces[first]].matID;
+    for (const std::uint32_t p : partners)
+      for (std::uint32_t i = p * kClusterFaces; i < std::min(count, (p + 1) * kClusterFaces); ++i, ++looked)
+        if (of[i] == -1 && o.faces[faces[i]].matID == material && HoldsSegment(pairFaces[i], a, b))
+          members.push_back(i);
+    if (members.size() < kPencilFaces) {
+      if (looked > tries) break;
+      tries -= looked;
+      continue;
+    }
+    // The two faces that stand for it.
+    auto before = [&](std::uint32_t i, std::uint32_t j) {
+      const auto ki = PencilKey(pairFaces[i]), kj = PencilKey(pairFaces[j]);
+      return ki != kj ? ki < kj : faces[i] < faces[j];
+    };
+    std::uint32_t one = members[0];
+    for (const std::uint32_t i : members)
+      if (before(i, one)) one = i;
+    Vec n1;
+    unitNormal(one, n1);
+    std::uint32_t two = count;
+    double cosine = 1.0;
+    for (const std::uint32_t i : members) {
+      if (!unitNormal(i, n)) continue;
+      // Any face at 60 degrees or more goes by its corners; short of that, the farthest.
+      const double c = std::max(std::fabs(n.Dot(n1)), 0.5);
+      if (c < cosine || (c == cosine && two != count && before(i, two))) {
+        cosine = c;
+        two = i;
+      }
+    }
+    if (two == count || !(cosine <= kPencilSpread)) continue;
+    for (const std::uint32_t i : members) of[i] = pencils;
+    pencilFaces += members.size();
+    of[one] = of[two] = -2;  // of the pencil, paired with every face
+    ++pencils;
+  }
+  if (pencils == 0) return;
+  for (std::int32_t& p : of) p = std::max(p, std::int32_t{-1});
+  clusterPencil.assign(Count(), -1);
+  for (std::uint32_t c = 0; c < Count(); ++c) {
+    const std::uint32_t first = c * kClusterFaces, last = std::min(count, first + kClusterFaces);
+    bool one = of[first] >= 0;
+    for (std::uint32_t i = first + 1; i < last && one; ++i) one = of[i] == of[first];
+    if (one) clusterPencil[c] = of[first];
+  }
+  pencilOf = std::move(of);
+}
+
+}  // namespace
 
 namespace {
 
@@ -2347,6 +2662,10 @@ struct KeptPass {
 
 // See SetIntersectionKeptFaceOrder.
 std::atomic<bool> gKeptFaceOrder{true};
+// See LastIntersectionSearchCounts; under gKeptLock.
+IntersectionSearchCounts gLastSearchCounts;
+// See SetIntersectionPencils.
+std::atomic<bool> gPencils{true};
 
 // The last pass's, of one line scene.
 std::mutex gKeptLock;
@@ -2363,11 +2682,11 @@ KeptPass TakeKeptPass(const LineScene& scene) {
 // The lines between objects A and B through their clusters, appended in walk order; false when the walk was
 // aborted. The face pairs that the search hands on are taken from `replay` when given (a pass whose clusters of A
 // and B were these, bit for bit; they move on to `record`), else searched for; when `record` is given they are put
-// there, unless the walk is aborted.
+// there, unless the walk is aborted. The face pairs taken up are added to counts.
 bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const SightRaySetup& rays, const PairObject& A,
                        const PairObject& B, const FaceClusters& clustersOfA, const FaceClusters& clustersOfB,
                        WalkSharing& sharing, std::vector<ChunkWork>& works, KeptPair* replay, KeptPair* record,
-                       bool masks) {
+                       bool masks, IntersectionSearchCounts& counts) {
   std::vector<std::uint8_t> aMeetsB(A.buckets->size());
   for (std::size_t a = 0; a < aMeetsB.size(); ++a) aMeetsB[a] = (*A.buckets)[a].camBox.Intersects(B.obj->CamBox());
   UVWInstance* uvw[2] = {nullptr, nullptr};
@@ -2418,6 +2737,8 @@ bool ClusterWalkOfPair(LineScene& scene, const LineExtractionPass& pass, const S
   };
   sharing.Search(chunks, body);
   for (std::uint32_t c = 0; c < chunks; ++c) {
+    counts.facePairs += works[c].facePairs;
+    works[c].facePairs = 0;
     works[c].calls = nullptr;
     // A chunk whose search ran out of memory fails the stage below; nothing of the walk is kept then, nor of one
     // that handed on more pairs than are kept.
@@ -2472,6 +2793,15 @@ void SetIntersectionKeptFaceOrder(bool on) {
   gKeptFaceOrder.store(on, std::memory_order_relaxed);
 }
 
+void SetIntersectionPencils(bool on) {
+  gPencils.store(on, std::memory_order_relaxed);
+}
+
+IntersectionSearchCounts LastIntersectionSearchCounts() {
+  const std::lock_guard<std::mutex> lock(gKeptLock);
+  return gLastSearchCounts;
+}
+
 bool ExtractIntersectionEdges(const LineExtractionPass& pass) {
   return ExtractIntersectionEdges(pass, TheLineScene());
 }
@@ -2519,6 +2849,7 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
   std::vector<std::unique_ptr<FaceClusters>>& clusters = next.clusters;
   std::vector<std::uint8_t> asKept(static_cast<std::size_t>(objects), 0);
   std::vector<ChunkWork> works;
+  IntersectionSearchCounts counts;
   const bool masks = scene.DropsCopiedLines() && AnyMaskTargets(scene, pass.abort);
   const int total = static_cast<int>(pairs.size());
   for (int c = 0; c < total; ++c) {
@@ -2541,7 +2872,10 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
                  o.inst->mesh && gKeptFaceOrder.load(std::memory_order_relaxed)
                      ? scene.KeptSpatialFaceOrder(*o.inst->mesh).order
                      : std::span<const std::uint32_t>(),
-                 &scene.Workers());
+                 &scene.Workers(),
+                 scene.DropsCopiedLines() && gPencils.load(std::memory_order_relaxed) &&
+                     !(o.index < pass.instanceCount && pass.uvwInstances[o.index].HasStore()));
+        counts.pencilFaces += c->pencilFaces;
         const auto at = static_cast<std::size_t>(k);
         if (at < kept.clusters.size() && kept.clusters[at]) {
           asKept[at] = kept.clusters[at]->SameAs(*c) ? 1 : 0;
@@ -2558,11 +2892,12 @@ bool ExtractIntersectionEdges(const LineExtractionPass& pass, LineScene& scene) 
     KeptPair* replay =
         asKept[static_cast<std::size_t>(i)] && asKept[static_cast<std::size_t>(j)] ? kept.Find(i, j) : nullptr;
     ClusterWalkOfPair(scene, pass, rays, A, B, *clusters[static_cast<std::size_t>(i)],
-                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record, masks);
+                      *clusters[static_cast<std::size_t>(j)], sharing, works, replay, &record, masks, counts);
     if (record.chunks.empty()) next.pairs.pop_back();
   }
   kept = KeptPass();
   const std::lock_guard<std::mutex> lock(gKeptLock);
   gKept = std::move(next);
+  gLastSearchCounts = counts;
   return true;
 }

@@ -68,6 +68,19 @@ int FacePairPoints(const Point3 t1[3], const Point3& nf, const Point3 t2[3], con
 // order, and the copies kept follow from the lines alone).
 void SetIntersectionKeptFaceOrder(bool on);
 
+// Whether a walk of an object with itself that drops copies pairs the faces of a pencil (many faces through one
+// segment, whose every two give a copy of one line) only with two faces that stand for it (the default), or pairs
+// every two of them. The lines kept for the pencil differ between the two only by which of their copies is kept.
+void SetIntersectionPencils(bool on);
+
+// What the last pass that ran to its end searched: the face pairs it took up after the tests on the clusters'
+// copies (each reaching the crossing points' test), and the faces of the pencils it found.
+struct IntersectionSearchCounts {
+  std::uint64_t facePairs = 0;
+  std::uint64_t pencilFaces = 0;
+};
+IntersectionSearchCounts LastIntersectionSearchCounts();
+
 // The pass over every pair of objects of scene (the process's line scene unless given). False only when the pass
 // has no UVW instances; true otherwise, also after an abort and when the options skip intersections. Appended
 // segments stay when the pass is aborted. The scene's window, options and skip flags are restored before it

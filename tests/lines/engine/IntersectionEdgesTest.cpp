@@ -1148,6 +1148,75 @@ TEST_F(IntersectionEdgesTest, TheCopiesOfALineKeptAreTheSameWhateverTheClustersF
   EXPECT_TRUE(SameSegments(extract(Shuffled(fanA, 7), Shuffled(fanB, 8), 1), shuffled));
 }
 
+// Blades about one axis (BladeFan's), and blades through the same axis that reach less far along it, at one end or
+// at the other: the line of a blade short at one end with one short at the other is shorter at both ends than any
+// line of a whole blade. The faces through one segment (a pencil) are searched through two of them, the line of
+// every other pair being a copy of theirs; what is kept must be what the search of every pair keeps but for which
+// copy stands for a line: each segment, on each side, within 1/64 pixel (the copy rule's reach) of one of the other
+// search, either way round. 1 and 8 threads give the same segments.
+TEST_F(IntersectionEdgesTest, APencilsFacesSearchedThroughTwoOfThemGiveTheLinesOfTheWholeSearch) {
+  constexpr int kBlades = 200, kShort = 6;
+  Mesh fan = BladeFan(kBlades, 0.3f);
+  fan.setNumVerts(3 * (kBlades + kShort));
+  fan.setNumFaces(kBlades + kShort);
+  for (int i = 0; i < kShort; ++i) {
+    const float t = std::numbers::pi_v<float> * (static_cast<float>(i) + 0.6f) / static_cast<float>(kShort);
+    const Point3 out(6.0f * std::cos(t), 0.0f, 6.0f * std::sin(t));
+    // Through the axis from y = -2.73 to 1.09 (even blades) or from -1.09 to 2.73 (odd ones).
+    const float low = i % 2 == 0 ? -5.0f : -2.0f, high = i % 2 == 0 ? 2.0f : 5.0f;
+    const int v = 3 * (kBlades + i);
+    fan.setVert(v, out + Point3(0.0f, low, 0.0f));
+    fan.setVert(v + 1, out + Point3(0.0f, high, 0.0f));
+    fan.setVert(v + 2, Point3(0.0f, 0.0f, 0.0f) - out * 1.2f);
+    Face face;
+    face.setVerts(v, v + 1, v + 2);
+    fan.setFace(kBlades + i, face);
+  }
+  Matrix3 place;
+  place.RotateX(Radians(25.0f));
+  place.SetTrans(Point3(1.0f, 0.0f, -40.0f));
+  IntersectionSearchCounts counts[2];
+  auto extract = [&](bool pencils, int threads) {
+    SetIntersectionPencils(pencils);
+    TheLineScene().SetThreads(threads);
+    scenetest::Frame f;
+    EXPECT_TRUE(f.Perspective(640, 480, 45.0f));
+    f.Add(fan, place, new TwoSidedMtl);
+    Extract(f, NewLine({NamedIsectSet("pencil", {f.instances[0]->node})}));
+    counts[pencils ? 1 : 0] = LastIntersectionSearchCounts();
+    std::vector<Seg> out = IsectSegments();
+    renderer.Clear();
+    SetIntersectionPencils(true);
+    return out;
+  };
+  const std::vector<Seg> pencil = extract(true, 8), whole = extract(false, 8);
+  // The whole blades are the pencil; the short ones, each holding only a part of its segment, are paired with
+  // every face.
+  EXPECT_EQ(counts[1].pencilFaces, static_cast<std::uint64_t>(kBlades));
+  EXPECT_EQ(counts[0].pencilFaces, 0u);
+  EXPECT_LT(counts[1].facePairs * 5, counts[0].facePairs);
+  EXPECT_TRUE(SameSegments(extract(true, 1), pencil));
+  // Whole blades with whole blades, short ones with whole ones at either end, short ones with each other: at least
+  // four lines, and the copies dropped.
+  ASSERT_GE(whole.size(), 4u);
+  EXPECT_LE(whole.size(), 40u);
+  auto near = [](const Seg& x, const Seg& y) {
+    if (x.side != y.side) return false;
+    constexpr float kReach = 1.0f / 64.0f + 1.0e-4f;
+    auto within = [&](const Point2& a, const Point2& b) {
+      return std::fabs(a.x - b.x) <= kReach && std::fabs(a.y - b.y) <= kReach;
+    };
+    return (within(x.s.start, y.s.start) && within(x.s.end, y.s.end)) ||
+           (within(x.s.start, y.s.end) && within(x.s.end, y.s.start));
+  };
+  for (const auto& [from, to, what] : {std::tuple(&whole, &pencil, "of the whole search"),
+                                       std::tuple(&pencil, &whole, "searched through the pencil")})
+    for (const Seg& s : *from)
+      EXPECT_TRUE(std::any_of(to->begin(), to->end(), [&](const Seg& t) { return near(s, t); }))
+          << "a segment " << what << " with no partner: side " << s.side << " (" << s.s.start.x << ", "
+          << s.s.start.y << ") - (" << s.s.end.x << ", " << s.s.end.y << ")";
+}
+
 // A sheet whose profile loops through itself (x = t + 2 sin t, z = -2 cos t, drawn along y): the two layers cross
 // along the straight line x = pi, z = 2 cos s, where s = 2 sin s. Everywhere else its neighbouring faces are nearly
 // in one plane and are passed over without their crossing tests, but not where the layers cross. In mesh order and
