@@ -1893,6 +1893,25 @@ constexpr std::size_t kPencilTries = 8;
 // The faces tried for a cluster's segment (see FaceClusters::FindPencils).
 constexpr std::uint32_t kPencilPartners = 8;
 
+// Of more than two crossing points, the first of the lowest and the first of the highest along the line of the
+// two planes (p0 starts as the first point, which may stay the lowest).
+inline void OutermostPoints(const Point3* points, int count, const Point3& nf, const Point3& ng, Point3& p0,
+                            Point3& p1) {
+  const Point3 dir = Normalize(Cross(nf, ng));
+  float lo = DotProd(points[0], dir), hi = lo;
+  p1 = points[0];
+  for (int k = 1; k < count; ++k) {
+    const float d = DotProd(points[k], dir);
+    if (d < lo) {
+      lo = d;
+      p0 = points[k];
+    } else if (d > hi) {
+      hi = d;
+      p1 = points[k];
+    }
+  }
+}
+
 // The crossing of two faces' copies as FacePair finds its ends, before the depth limits; false for none.
 bool PairLine(const FaceClusters::PairFace& x, const FaceClusters::PairFace& y, Point3& p0, Point3& p1) {
   Point3 t1[3], t2[3], nf, ng;
@@ -1908,21 +1927,7 @@ bool PairLine(const FaceClusters::PairFace& x, const FaceClusters::PairFace& y, 
   if (allEqual) return false;
   if (!(std::fabs(DotProd(nf, ng)) < std::sqrt(LengthSquared(nf)) * std::sqrt(LengthSquared(ng)) * kParallel))
     return false;
-  if (count > 2) {
-    const Point3 dir = Normalize(Cross(nf, ng));
-    float lo = DotProd(points[0], dir), hi = lo;
-    p1 = points[0];
-    for (int k = 1; k < count; ++k) {
-      const float d = DotProd(points[k], dir);
-      if (d < lo) {
-        lo = d;
-        p0 = points[k];
-      } else if (d > hi) {
-        hi = d;
-        p1 = points[k];
-      }
-    }
-  }
+  if (count > 2) OutermostPoints(points, count, nf, ng, p0, p1);
   return !(p0 == p1);
 }
 
@@ -2140,21 +2145,7 @@ void PairWalk::FacePair(int f, int g, std::uint64_t pair, ChunkWork& work) const
   Kvo3DrawBrush* brush[2] = {ChooseBrush(ra, rb, la, lb, 0), ChooseBrush(ra, rb, la, lb, 1)};
   if (!brush[0] && !brush[1]) return;
 
-  if (count > 2) {
-    const Point3 dir = Normalize(Cross(nf, ng));
-    float lo = DotProd(points[0], dir), hi = lo;
-    p1 = points[0];
-    for (int k = 1; k < count; ++k) {
-      const float d = DotProd(points[k], dir);
-      if (d < lo) {
-        lo = d;
-        p0 = points[k];
-      } else if (d > hi) {
-        hi = d;
-        p1 = points[k];
-      }
-    }
-  }
+  if (count > 2) OutermostPoints(points, count, nf, ng, p0, p1);
 
   // Depth limits.
   const float nearZ = scene_.NearZ(), farZ = scene_.FarZ();

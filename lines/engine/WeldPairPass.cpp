@@ -923,29 +923,11 @@ void StrokeWelder::PairPass(float b, float a, float c, bool upToOne) {
 
 std::int32_t StrokeWelder::BuildNearTree(std::uint32_t lo, std::uint32_t hi, double posScale, double dirScale) {
   const std::int32_t index = static_cast<std::int32_t>(nearNodes_.size());
-  NearNode node{};
-  node.exMin = node.eyMin = node.lengthMin = FLT_MAX;
-  node.exMax = node.eyMax = node.lengthMax = -FLT_MAX;
-  node.lo = lo;
-  node.hi = hi;
-  node.left = node.right = -1;
+  const NearNode node = NodeOver(lo, hi);
   auto away = [&](std::int32_t y) {
     const Point2 d = dir_[static_cast<std::size_t>(y) >> 1];
     return (y & 1) ? Point2(-d.x, -d.y) : d;
   };
-  for (std::uint32_t t = lo; t < hi; ++t) {
-    const std::size_t y = static_cast<std::size_t>(nearEnds_[t]);
-    node.joint.Add(Box::Around(point_[y], 0.0f));
-    node.far.Add(Box::Around(point_[y ^ 1], 0.0f));
-    node.boxes.Add(endBox_[y]);
-    const Point2 e = away(static_cast<std::int32_t>(y));
-    node.exMin = std::min(node.exMin, e.x);
-    node.exMax = std::max(node.exMax, e.x);
-    node.eyMin = std::min(node.eyMin, e.y);
-    node.eyMax = std::max(node.eyMax, e.y);
-    node.lengthMin = std::min(node.lengthMin, length_[y >> 1]);
-    node.lengthMax = std::max(node.lengthMax, length_[y >> 1]);
-  }
   nearNodes_.push_back(node);
   if (hi - lo <= kNearLeaf) return index;
   // Split across the widest spread, positions and directions weighed by how fast a score changes with them.
