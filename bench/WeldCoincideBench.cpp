@@ -7,13 +7,17 @@
 // direction, every piece a class of its own, whose ends on either side of the band are all within the weld gap of
 // one another and lie along a slanted edge, 7 the same with the ends staggered at random, 8 spokes and short pieces
 // into one joint, also run at 100,000 segments), segments. The counter peak_rss_mb is the process's peak so far
-// (run one case per process to read a case's own peak).
+// (run one case per process to read a case's own peak). KORVO3_WELD_VECTOR_BITS=256 (or 128, 0) in the environment
+// holds the welder's vector steps to that width, to time the narrower ones on a processor that has the wider.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <cstdlib>
 
 #include "bench/BenchScenes.h"
 #include "lines/Kvo3BrushDetail.h"
 #include "lines/engine/Kvo3DrawBrush.h"
+#include "lines/engine/StrokeWelder.h"
 #include "tests/lines/engine/CoincidentSegments.h"
 
 namespace {
@@ -53,6 +57,7 @@ BENCHMARK(BM_WeldCoinciding)
 
 int main(int argc, char** argv) {
   BenchHost host;
+  if (const char* bits = std::getenv("KORVO3_WELD_VECTOR_BITS")) StrokeWelder::SetVectorWidth(std::atoi(bits));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -138,6 +138,9 @@ class StrokeWelder {
   // also runs every stage's pass and finds every end's lowest score, where the others leave out what is not read.
   enum class PairSearch { kAuto, kEveryPair, kStreams, kNearest };
   void SetPairSearch(PairSearch search) { search_ = search; }
+  // The widest vector steps the searches may take, in bits: 512 (the default, where the processor has them), 256,
+  // 128 or 0 (none). Every width gives the same result; tests compare them. For the whole process, not one welder.
+  static void SetVectorWidth(int bits);
   // Offers looked at by the pair passes so far (each candidate pair in the reference passes).
   std::int64_t OffersMade() const { return offersMade_; }
   // Pair passes decided by each end's best offer so far.

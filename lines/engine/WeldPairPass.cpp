@@ -121,10 +121,19 @@ bool ReachesOne(T q0Min, T q0Max, T turn) {
   return q0Min <= T(1) && (q0Max >= T(1) || (T(1) - q0Max) * (turn * T(1 - 1e-6) - T(1)) <= T(1e-6));
 }
 
+// The widest vector steps LeafBounds may take, in bits (StrokeWelder::SetVectorWidth).
+std::atomic<int> vectorWidth{512};
+
 #if defined(__SSE2__)
 // Whether the processor and the system run the eight-wide float instructions.
 bool HasAvx() {
   static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+
+// And the sixteen-wide ones.
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
   return has;
 }
 
@@ -133,13 +142,16 @@ struct LeafQuery {
   float px, py, fx, fy, ex, ey, lengthG, over, turnScale;
 };
 
-// LeafBounds' steps eight ends at a time, over the first count - count % 8 ends of the leaf whose columns start at
-// jointX (n floats apart): the ends whose bound is at most cut go into pass (their position, from lo) and
-// passBound, from passed on. Returns the ends done.
-__attribute__((target("avx"))) std::uint32_t LeafBoundsByEight(const LeafQuery& q, const float* jointX, std::size_t n,
-                                                               std::uint32_t count, std::uint32_t lo, float cut,
-                                                               std::uint32_t* pass, float* passBound,
-                                                               std::uint32_t& passed) {
+// LeafBounds' steps eight ends at a time, over the ends from .. count - (count - from) % 8 of the leaf whose columns
+// start at jointX (n floats apart): the ends whose bound is at most cut go into pass (their position, from lo) and
+// passBound, from passed on. Returns where it stopped. Without screen the ends are bounded without the estimate
+// below even where cut is at most 1.
+__attribute__((target("avx"), noinline)) std::uint32_t LeafBoundsByEight(const LeafQuery& q, const float* jointX,
+                                                                         std::size_t n, std::uint32_t from,
+                                                                         std::uint32_t count, std::uint32_t lo,
+                                                                         float cut, std::uint32_t* pass,
+                                                                         float* passBound, std::uint32_t& passed,
+                                                                         bool screen = true) {
   const float *jointY = jointX + n, *farX = jointY + n, *farY = farX + n, *awayX = farY + n, *awayY = awayX + n;
   const float* lengthM = awayY + n;
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
@@ -150,9 +162,9 @@ __attribute__((target("avx"))) std::uint32_t LeafBoundsByEight(const LeafQuery& 
   const __m256 vlengthG = _mm256_set1_ps(q.lengthG), eight = _mm256_set1_ps(8.0f), vcut = _mm256_set1_ps(cut);
   // Where only bounds of at most 1 pass, a rough estimate of the gap term screens the eight ends first (see
   // below); most blocks of them are passed over without the exact bounds.
-  const bool screen = cut <= 1.0f;
+  screen = screen && cut <= 1.0f;
   const __m256 tiny = _mm256_set1_ps(1e-30f), vturnScale = _mm256_set1_ps(q.turnScale);
-  std::uint32_t k = 0;
+  std::uint32_t k = from;
   for (; k + 8 <= count; k += 8) {
     const __m256 gx = _mm256_sub_ps(vpx, _mm256_loadu_ps(jointX + k));
     const __m256 gy = _mm256_sub_ps(vpy, _mm256_loadu_ps(jointY + k));
@@ -241,9 +253,70 @@ __attribute__((target("avx"))) std::uint32_t LeafBoundsByEight(const LeafQuery& 
   }
   return k;
 }
+
+// Where cut is at most 1: the screen of LeafBoundsByEight sixteen ends at a time, over the first count - count % 16
+// ends. Each eight of them that it does not wholly pass over go through LeafBoundsByEight's exact bounds, so the ends
+// that pass, their order and their bounds are those of the eight-wide steps. The estimate is made as there but for
+// the processor's sixteen-wide estimates of the square roots and quotients, within 2^-14 of the true ones (closer
+// than the eight-wide ones), and for the fused products and sums, which round once where the others round twice: it
+// lies nearer the exact value than the error the screen's thresholds allow for, and the turn term within a few
+// floats of the exact bound's (1.02 against the 1.0002 that the allowance in ReachesOne needs). Returns the ends done.
+// (GCC 12's sixteen-wide intrinsics start from a self-initialised value, which its optimised builds report.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) std::uint32_t LeafBoundsBySixteen(const LeafQuery& q, const float* jointX,
+                                                                     std::size_t n, std::uint32_t count,
+                                                                     std::uint32_t lo, float cut, std::uint32_t* pass,
+                                                                     float* passBound, std::uint32_t& passed) {
+  const float *jointY = jointX + n, *farX = jointY + n, *farY = farX + n, *awayX = farY + n, *awayY = awayX + n;
+  const float* lengthM = awayY + n;
+  const __m512 one = _mm512_set1_ps(1.0f), eight = _mm512_set1_ps(8.0f), tiny = _mm512_set1_ps(1e-30f);
+  const __m512 vpx = _mm512_set1_ps(q.px), vpy = _mm512_set1_ps(q.py), vfx = _mm512_set1_ps(q.fx);
+  const __m512 vfy = _mm512_set1_ps(q.fy), vex = _mm512_set1_ps(q.ex), vey = _mm512_set1_ps(q.ey);
+  const __m512 vlengthG = _mm512_set1_ps(q.lengthG), vover = _mm512_set1_ps(q.over);
+  const __m512 vturnScale = _mm512_set1_ps(q.turnScale);
+  std::uint32_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    const __m512 gx = _mm512_sub_ps(vpx, _mm512_loadu_ps(jointX + k));
+    const __m512 gy = _mm512_sub_ps(vpy, _mm512_loadu_ps(jointY + k));
+    const __m512 g2 = _mm512_fmadd_ps(gx, gx, _mm512_mul_ps(gy, gy));
+    const __m512 dx = _mm512_sub_ps(vfx, _mm512_loadu_ps(farX + k)), dy = _mm512_sub_ps(vfy, _mm512_loadu_ps(farY + k));
+    const __m512 f2 = _mm512_fmadd_ps(dx, dx, _mm512_mul_ps(dy, dy));
+    const __m512 lm = _mm512_loadu_ps(lengthM + k), wx = _mm512_loadu_ps(awayX + k), wy = _mm512_loadu_ps(awayY + k);
+    const __m512 lengths = _mm512_add_ps(vlengthG, lm);
+    const __m512 crossG = _mm512_abs_ps(_mm512_fmsub_ps(dx, vey, _mm512_mul_ps(dy, vex)));
+    const __m512 crossM = _mm512_abs_ps(_mm512_fmsub_ps(dx, wy, _mm512_mul_ps(dy, wx)));
+    const __m512 gap = _mm512_mul_ps(_mm512_mul_ps(g2, _mm512_rsqrt14_ps(_mm512_max_ps(g2, tiny))), vover);
+    const __m512 share = _mm512_mul_ps(
+        _mm512_mul_ps(_mm512_fmadd_ps(crossG, vlengthG, _mm512_mul_ps(crossM, lm)),
+                      _mm512_rsqrt14_ps(_mm512_max_ps(f2, tiny))),
+        _mm512_rcp14_ps(lengths));
+    const __m512 q0 = _mm512_mul_ps(gap, _mm512_fmadd_ps(eight, share, one));
+    const __m512 dot = _mm512_fmadd_ps(vex, wx, _mm512_mul_ps(vey, wy));
+    const __m512 turn = _mm512_mul_ps(_mm512_sub_ps(_mm512_add_ps(one, dot), _mm512_set1_ps(2e-6f)), vturnScale);
+    const __mmask16 over =
+        _mm512_cmp_ps_mask(q0, _mm512_set1_ps(1.003f), _CMP_GT_OQ) |
+        (_mm512_cmp_ps_mask(turn, _mm512_set1_ps(1.02f), _CMP_GE_OQ) &
+         _mm512_cmp_ps_mask(q0, _mm512_set1_ps(0.997f), _CMP_LT_OQ));
+    const __mmask16 keep = _mm512_cmp_ps_mask(f2, _mm512_set1_ps(1e-28f), _CMP_LE_OQ) |
+                           _mm512_cmp_ps_mask(lengths, _mm512_set1_ps(1e-14f), _CMP_LE_OQ);
+    const unsigned out = static_cast<unsigned>(over & ~keep) & 0xffffu;
+    if (out == 0xffffu) continue;
+    if ((out & 0xffu) != 0xffu)
+      LeafBoundsByEight(q, jointX, n, k, k + 8, lo, cut, pass, passBound, passed, false);
+    if ((out >> 8) != 0xffu)
+      LeafBoundsByEight(q, jointX, n, k + 8, k + 16, lo, cut, pass, passBound, passed, false);
+  }
+  return k;
+}
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
+
+void StrokeWelder::SetVectorWidth(int bits) {
+  vectorWidth.store(bits, std::memory_order_relaxed);
+}
 
 void StrokeWelder::BuildEndGrid(bool classOnly) {
   // With classOnly the ends of one class stand for all of its pieces.
@@ -1068,12 +1141,15 @@ std::uint32_t StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uin
   constexpr float kNoSideF = static_cast<float>(kNoSide);
   std::uint32_t k = 0, passed = 0;
 #if defined(__SSE2__)
-  if (HasAvx()) {
+  const int width = vectorWidth.load(std::memory_order_relaxed);
+  if (width >= 256 && HasAvx()) {
     const LeafQuery query{px, py, fx, fy, ex, ey, lengthG, over, turnScale};
-    k = LeafBoundsByEight(query, jointX, n, count, lo, cut, pass, passBound, passed);
+    if (width >= 512 && cut <= 1.0f && HasAvx512())
+      k = LeafBoundsBySixteen(query, jointX, n, count, lo, cut, pass, passBound, passed);
+    k = LeafBoundsByEight(query, jointX, n, k, count, lo, cut, pass, passBound, passed);
   }
   // Four ends at a time, the same steps as below.
-  {
+  if (width >= 128) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), noSide = _mm_set1_ps(kNoSideF);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 vpx = _mm_set1_ps(px), vpy = _mm_set1_ps(py), vfx = _mm_set1_ps(fx), vfy = _mm_set1_ps(fy);
