@@ -99,6 +99,10 @@ static_assert(kPlaceDepth + 1 < kPlaceStack);
 // tree parts them well.)
 constexpr std::uint32_t kAcrossNode = 1024;
 constexpr double kAcross = 0.1;
+// Where the ends are screened sixteen at a time, a node of up to this many ends well across 1 whose parts are well
+// across 1 too has those parts bounded end by end: the split did not part the ends about 1, and further splits
+// seldom do. (Eight at a time, the screen costs about as much as the splits save.)
+constexpr std::uint32_t kAcrossPair = 4096;
 // Ends bounded at one call of LeafBounds, at most.
 constexpr std::uint32_t kBoundRun = 512;
 // A crowded cell goes into a tree when more than 1 / kNarrowShare of its ends point within kNarrow radians.
@@ -311,6 +315,15 @@ __attribute__((target("avx512f"))) std::uint32_t LeafBoundsBySixteen(const LeafQ
 }
 #pragma GCC diagnostic pop
 #endif
+
+// Whether LeafBounds screens sixteen ends at a time.
+bool ScreensBySixteen() {
+#if defined(__SSE2__)
+  return vectorWidth.load(std::memory_order_relaxed) >= 512 && HasAvx() && HasAvx512();
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
@@ -1080,15 +1093,25 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
         crossG[1] = std::max(crossG[1], cg);
         dotG[0] = std::min(dotG[0], dg);
         dotG[1] = std::max(dotG[1], dg);
+        // Over the box of directions, the cross ux wy - uy wx and the dot ux wx + uy wy are least and most at the
+        // corners the signs of ux and uy pick (the rounding of each product and of their sum keeps that order).
+        const bool upX = ux >= 0.0, upY = uy >= 0.0;
+        const double cmLow = ux * my[upX ? 0 : 1] - uy * mx[upY ? 1 : 0];
+        const double cmTop = ux * my[upX ? 1 : 0] - uy * mx[upY ? 0 : 1];
+        const double dmLow = ux * mx[upX ? 0 : 1] + uy * my[upY ? 0 : 1];
+        const double dmTop = ux * mx[upX ? 1 : 0] + uy * my[upY ? 1 : 0];
+#ifdef NEARCHECK
         for (const double wx : mx) {
           for (const double wy : my) {
             const double cm = ux * wy - uy * wx, dm = ux * wx + uy * wy;
-            crossM[0] = std::min(crossM[0], cm);
-            crossM[1] = std::max(crossM[1], cm);
-            dotM[0] = std::min(dotM[0], dm);
-            dotM[1] = std::max(dotM[1], dm);
+            if (!(cm >= cmLow && cm <= cmTop && dm >= dmLow && dm <= dmTop)) std::abort();
           }
         }
+#endif
+        crossM[0] = std::min(crossM[0], cmLow);
+        crossM[1] = std::max(crossM[1], cmTop);
+        dotM[0] = std::min(dotM[0], dmLow);
+        dotM[1] = std::max(dotM[1], dmTop);
       }
     }
     // The sines: least 0 where the crosses change sign, most 1 where the dots do.
@@ -1319,6 +1342,21 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
           }
         };
+        // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
+        // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer to
+        // x from the other end of that piece is found when that end is looked at: its box overlaps x's too.) The
+        // bounds cost about what scoring one pair of pieces does for every four ends: each four count as one end
+        // looked at, and each end scored as one more.
+        const bool bySixteen = ScreensBySixteen();
+        auto boundEach = [&](const NearNode& node) {
+          looked += (node.hi - node.lo + 3) / 4;
+          for (std::uint32_t run = node.lo; run < node.hi; run += kBoundRun) {
+            const std::uint32_t passed =
+                LeafBounds(x, run, std::min(node.hi, run + kBoundRun), b, a, cut, leafPass, leafBounds);
+            for (std::uint32_t i = 0; i < passed; ++i)
+              if (leafBounds[i] <= cut) consider(nearEnds_[leafPass[i]]);
+          }
+        };
         push(root);
         while (!heap.empty()) {
           std::pop_heap(heap.begin(), heap.end(), std::greater<>());
@@ -1326,23 +1364,31 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
           heap.pop_back();
           if (bound > double(cut)) continue;
           const NearNode& node = nearNodes_[static_cast<std::size_t>(k)];
-          if (node.left < 0 || (across && cut <= 1.0f && node.hi - node.lo <= kAcrossNode)) {
-            // Most ends of a leaf lie well off the best score: a bound on each one's pairing with x, found for the
-            // whole leaf at once, passes over them before the four pairings of the two pieces are scored. (An offer
-            // to x from the other end of that piece is found when that end is looked at: its box overlaps x's too.)
-            // The bounds cost about what scoring one pair of pieces does for every four ends: each four count as
-            // one end looked at, and each end scored as one more.
-            looked += (node.hi - node.lo + 3) / 4;
-            for (std::uint32_t run = node.lo; run < node.hi; run += kBoundRun) {
-              const std::uint32_t passed =
-                  LeafBounds(x, run, std::min(node.hi, run + kBoundRun), b, a, cut, leafPass, leafBounds);
-              for (std::uint32_t i = 0; i < passed; ++i)
-                if (leafBounds[i] <= cut) consider(nearEnds_[leafPass[i]]);
-            }
+          const std::uint32_t size = node.hi - node.lo;
+          if (node.left < 0 || (across && cut <= 1.0f && size <= kAcrossNode)) {
+            boundEach(node);
             continue;
           }
-          for (const std::int32_t child : {node.left, node.right})
-            if (box.Overlaps(nearNodes_[static_cast<std::size_t>(child)].boxes)) push(child);
+          const bool pair = across && cut <= 1.0f && size <= kAcrossPair && bySixteen;
+          for (const std::int32_t child : {node.left, node.right}) {
+            const NearNode& part = nearNodes_[static_cast<std::size_t>(child)];
+            if (!box.Overlaps(part.boxes)) continue;
+            if (!pair) {
+              push(child);
+              continue;
+            }
+            double partHint = 0.0;
+            bool partAcross = false;
+            const double partBound = NearBound(x, part, b, a, partHint, partAcross);
+            ++looked;
+            if (partBound > double(cut)) continue;
+            if (partAcross) {
+              boundEach(part);
+              continue;
+            }
+            heap.push_back({partBound, partHint, child, partAcross});
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+          }
         }
         continue;
       }

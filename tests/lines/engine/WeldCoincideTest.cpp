@@ -98,6 +98,13 @@ void ExpectSame(Kvo3DrawBrush& db, const float* settings, const std::string& wha
   }
 }
 
+// The widths of the searches' vector steps, widest first (StrokeWelder::SetVectorWidth): where the processor lacks
+// one, the next narrower is taken.
+constexpr int kVectorWidths[] = {512, 256, 128, 0};
+struct VectorWidthRestored {
+  ~VectorWidthRestored() { StrokeWelder::SetVectorWidth(512); }
+};
+
 class WeldCoincideTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(db.InitForPreview()); }
@@ -478,6 +485,7 @@ TEST_F(WeldCoincideTest, OffersToEndsSideBySideGrowSlowerThanTheirPairs) {
 // the ends' match; the best-offer search must offer it as the plain passes do, however the screen's estimates fall
 // about 1.
 TEST_F(WeldCoincideTest, PairingsSideBySideScoredExactlyOneAreFoundInACrowd) {
+  const VectorWidthRestored restored;
   const float b = 2.0f, length = 10.0f;
   auto gapTerm = [&](float height, float other) {  // as the pair passes score two pieces along x, height apart
     const float dx = length - other;
@@ -518,11 +526,38 @@ TEST_F(WeldCoincideTest, PairingsSideBySideScoredExactlyOneAreFoundInACrowd) {
       EXPECT_EQ(plain.scores[static_cast<std::size_t>(x)], 1.0f) << x;
       EXPECT_EQ(plain.matches[static_cast<std::size_t>(x)], x + 3) << x;  // the other piece's end 1
     }
-    const Outcome nearest = Weld(db, settings, Search::kNearest);
-    EXPECT_GT(nearest.byBestOffers, 0);
-    ExpectScoresAgree(plain, nearest, true);
-    EXPECT_EQ(plain.matches, nearest.matches);
-    EXPECT_EQ(plain.links, nearest.links);
+    for (const int bits : kVectorWidths) {
+      SCOPED_TRACE(bits);
+      StrokeWelder::SetVectorWidth(bits);
+      const Outcome nearest = Weld(db, settings, Search::kNearest);
+      EXPECT_GT(nearest.byBestOffers, 0);
+      ExpectScoresAgree(plain, nearest, true);
+      EXPECT_EQ(plain.matches, nearest.matches);
+      EXPECT_EQ(plain.links, nearest.links);
+    }
+  }
+}
+
+// Ends side by side staggered at random, searched through a tree, sixteen, eight or four ends at a time or one by
+// one: at a limit of 180 degrees every pair that turns back on itself scores exactly 1, and at 90 degrees hardly any
+// scores 1 or less. Every width leaves the ends as the plain passes do.
+TEST_F(WeldCoincideTest, EndsSideBySideWeldAsThePlainPassesDoAtEveryVectorWidth) {
+  const VectorWidthRestored restored;
+  coincident::Parallel(db, 1500, true);
+  for (const float limit : {180.0f, 90.0f}) {
+    SCOPED_TRACE(limit);
+    float settings[kWeldSettingCount];
+    MakeSettings({limit, 2, 0}, settings);
+    const Outcome plain = Weld(db, settings, Search::kEveryPair);
+    for (const int bits : kVectorWidths) {
+      SCOPED_TRACE(bits);
+      StrokeWelder::SetVectorWidth(bits);
+      const Outcome nearest = Weld(db, settings, Search::kNearest);
+      EXPECT_GT(nearest.byBestOffers, 0);
+      ExpectScoresAgree(plain, nearest, true);
+      EXPECT_EQ(plain.matches, nearest.matches);
+      EXPECT_EQ(plain.links, nearest.links);
+    }
   }
 }
 
