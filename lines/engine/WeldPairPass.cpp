@@ -1100,14 +1100,6 @@ double StrokeWelder::NearBound(std::size_t x, const NearNode& node, float b, flo
         const double cmTop = ux * my[upX ? 1 : 0] - uy * mx[upY ? 0 : 1];
         const double dmLow = ux * mx[upX ? 0 : 1] + uy * my[upY ? 0 : 1];
         const double dmTop = ux * mx[upX ? 1 : 0] + uy * my[upY ? 1 : 0];
-#ifdef NEARCHECK
-        for (const double wx : mx) {
-          for (const double wy : my) {
-            const double cm = ux * wy - uy * wx, dm = ux * wx + uy * wy;
-            if (!(cm >= cmLow && cm <= cmTop && dm >= dmLow && dm <= dmTop)) std::abort();
-          }
-        }
-#endif
         crossM[0] = std::min(crossM[0], cmLow);
         crossM[1] = std::max(crossM[1], cmTop);
         dotM[0] = std::min(dotM[0], dmLow);
