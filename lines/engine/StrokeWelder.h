@@ -207,6 +207,19 @@ class StrokeWelder {
     std::uint8_t ge;
     std::uint8_t me;
   };
+  // The offers a raised end may take, by the other piece: each no higher than every offer to the end from a lower
+  // piece (pair order, for one end, is the order of the other piece). Kept as a staircase by piece, its scores
+  // never rising, so that an offer above the step before its piece is known to be dropped when it is made: an
+  // offer is kept by Add only where Allowed lets it (offers may come in any order).
+  struct Front {
+    float level = 0.0f;  // no offer above it is kept
+    std::vector<std::pair<std::int32_t, Offer>> steps;  // (other piece, offer), by piece
+    // The highest score an offer from piece m may have and still be kept (NaN: m already has its offer).
+    float Allowed(std::int32_t m) const;
+    // The step before piece m: no offer from m or a later piece is kept above it.
+    float Below(std::int32_t m) const;
+    void Add(std::int32_t m, const Offer& o);
+  };
 
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c. upToOne: the pass's scores above 1 are read by
@@ -224,18 +237,6 @@ class StrokeWelder {
   // would look at more ends than the plain pass scans. With upToOne, an end offered nothing of at most 1 keeps its
   // score (the lowest above 1 is not looked for).
   bool NearestPass(float b, float a, float c, bool upToOne);
-  // The offers a raised end may take, by the other piece: each no higher than every offer to the end from a lower
-  // piece (pair order, for one end, is the order of the other piece). Kept as a staircase by piece, its scores
-  // never rising, so that an offer above the step before its piece is known to be dropped when it is made.
-  struct Front {
-    float level = 0.0f;
-    std::vector<std::pair<std::int32_t, Offer>> steps;  // (other piece, offer), by piece
-    // The highest score an offer from piece m may have and still be kept (NaN: m already has its offer).
-    float Allowed(std::int32_t m) const;
-    // The step before piece m: no offer from m or a later piece is kept above it.
-    float Below(std::int32_t m) const;
-    void Add(std::int32_t m, const Offer& o);
-  };
   // The offers to end x (as the plain pass scores them, the lower piece first) appended to out: with lowest, those
   // at its lowest score, else those at most cut; with front, instead, only those x may take, into front (whose
   // level is cut). Returns the ends it looked at.

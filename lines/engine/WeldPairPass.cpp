@@ -1367,10 +1367,11 @@ std::uint64_t StrokeWelder::SearchOffers(std::size_t x, float cut, bool lowest, 
             limit = within(at.nearest, at.farthest, cut);
           }
           if ((upward ? du : dd) > limit) break;
-          if constexpr (kRaise) {
-            // The rest of the run ahead, [from, to] in the place, is passed over where its lowest piece's offer
-            // could be kept only nearer aim than any of its ends lies: the later pieces have no higher steps. (Over
-            // a run that does not hold aim's place, the angle from aim is least at one of its two ends.)
+          if (kRaise && seen >= kRunEnds) {
+            // Past the first run's worth of ends, the rest of the run ahead, [from, to] in the place, is passed over
+            // where its lowest piece's offer could be kept only nearer aim than any of its ends lies: the later
+            // pieces have no higher steps. (Over a run that does not hold aim's place, the angle from aim is least
+            // at one of its two ends.)
             const std::size_t here = at.place->lo + (upward ? up : down), run = here / kRunEnds;
             std::size_t from = upward ? up : std::max(run * kRunEnds, std::size_t{at.place->lo}) - at.place->lo;
             std::size_t to = upward ? std::min((run + 1) * kRunEnds, std::size_t{at.place->hi}) - at.place->lo - 1 : down;
