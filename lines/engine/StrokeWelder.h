@@ -212,7 +212,7 @@ class StrokeWelder {
   // never rising, so that an offer above the step before its piece is known to be dropped when it is made: an
   // offer is kept by Add only where Allowed lets it (offers may come in any order).
   struct Front {
-    float level = 0.0f;  // no offer above it is kept
+    float level = 0.0f;                                 // no offer above it is kept
     std::vector<std::pair<std::int32_t, Offer>> steps;  // (other piece, offer), by piece
     // The highest score an offer from piece m may have and still be kept (NaN: m already has its offer).
     float Allowed(std::int32_t m) const;

@@ -1164,18 +1164,21 @@ std::uint32_t StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uin
 }
 
 float StrokeWelder::Front::Allowed(std::int32_t m) const {
-  const auto at = std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
   if (at != steps.end() && at->first == m) return NAN;
   return at == steps.begin() ? level : std::prev(at)->second.q;
 }
 
 float StrokeWelder::Front::Below(std::int32_t m) const {
-  const auto at = std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
   return at == steps.begin() ? level : std::prev(at)->second.q;
 }
 
 void StrokeWelder::Front::Add(std::int32_t m, const Offer& o) {
-  const auto at = std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
   // The steps after m that o lies below are dropped: o comes before them.
   auto past = at;
   while (past != steps.end() && past->second.q > o.q) ++past;
@@ -1374,10 +1377,13 @@ std::uint64_t StrokeWelder::SearchOffers(std::size_t x, float cut, bool lowest, 
             // at one of its two ends.)
             const std::size_t here = at.place->lo + (upward ? up : down), run = here / kRunEnds;
             std::size_t from = upward ? up : std::max(run * kRunEnds, std::size_t{at.place->lo}) - at.place->lo;
-            std::size_t to = upward ? std::min((run + 1) * kRunEnds, std::size_t{at.place->hi}) - at.place->lo - 1 : down;
+            std::size_t to =
+                upward ? std::min((run + 1) * kRunEnds, std::size_t{at.place->hi}) - at.place->lo - 1 : down;
             if (to - from >= size - seen) {
-              if (upward) to = from + (size - seen) - 1;
-              else from = to + 1 - (size - seen);
+              if (upward)
+                to = from + (size - seen) - 1;
+              else
+                from = to + 1 - (size - seen);
             }
             if (!(from < start && start <= to)) {
               const float step = front->Below(nearRunPiece_[run]);
@@ -1388,8 +1394,10 @@ std::uint64_t StrokeWelder::SearchOffers(std::size_t x, float cut, bool lowest, 
               if (std::min(apart(from), apart(to)) > runLimit) {
                 ++looked;
                 seen += to - from;
-                if (upward) up = to + 1 == size ? 0 : to + 1;
-                else down = from == 0 ? size - 1 : from - 1;
+                if (upward)
+                  up = to + 1 == size ? 0 : to + 1;
+                else
+                  down = from == 0 ? size - 1 : from - 1;
                 continue;
               }
             }
