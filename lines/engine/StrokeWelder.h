@@ -210,6 +210,19 @@ class StrokeWelder {
     std::uint8_t ge;
     std::uint8_t me;
   };
+  // The offers a raised end may take, by the other piece: each no higher than every offer to the end from a lower
+  // piece (pair order, for one end, is the order of the other piece). Kept as a staircase by piece, its scores
+  // never rising, so that an offer above the step before its piece is known to be dropped when it is made: an
+  // offer is kept by Add only where Allowed lets it (offers may come in any order).
+  struct Front {
+    float level = 0.0f;                                 // no offer above it is kept
+    std::vector<std::pair<std::int32_t, Offer>> steps;  // (other piece, offer), by piece
+    // The highest score an offer from piece m may have and still be kept (NaN: m already has its offer).
+    float Allowed(std::int32_t m) const;
+    // The step before piece m: no offer from m or a later piece is kept above it.
+    float Below(std::int32_t m) const;
+    void Add(std::int32_t m, const Offer& o);
+  };
 
  private:
   // Pair pass with tolerance b, angle factor a and depth limit c. upToOne: the pass's scores above 1 are read by
@@ -228,9 +241,17 @@ class StrokeWelder {
   // score (the lowest above 1 is not looked for).
   bool NearestPass(float b, float a, float c, bool upToOne);
   // The offers to end x (as the plain pass scores them, the lower piece first) appended to out: with lowest, those
-  // at its lowest score, else those at most cut. Returns the ends it looked at.
-  std::uint64_t OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
-                         std::vector<Offer>& out) const;
+  // at its lowest score, else those at most cut; with front, instead, only those x may take, into front (whose
+  // level is cut). Returns the ends it looked at.
+  std::uint64_t OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c, std::vector<Offer>& out,
+                         Front* front = nullptr) const {
+    return front ? SearchOffers<true>(x, cut, lowest, b, a, c, out, front)
+                 : SearchOffers<false>(x, cut, lowest, b, a, c, out, nullptr);
+  }
+  // OffersTo, made apart for raises (so that the other searches carry none of the front's steps).
+  template <bool kRaise>
+  std::uint64_t SearchOffers(std::size_t x, float cut, bool lowest, float b, float a, float c, std::vector<Offer>& out,
+                             Front* front) const;
   // Sorts the ends whose box is not empty into grid cells at least as wide as the widest box; with classOnly, only
   // the ends of each class's first piece.
   void BuildEndGrid(bool classOnly);
@@ -433,6 +454,9 @@ class StrokeWelder {
   // passBound. Returns how many.
   std::uint32_t LeafBounds(std::size_t x, std::uint32_t lo, std::uint32_t hi, float b, float a, float cut,
                            std::uint32_t* pass, float* passBound) const;
+  // The lowest piece of each run of kRunEnds ends of nearEnds_ (runs aligned on its start): a raise passes over
+  // a run whose pieces all lie above the steps that would keep their offers at that angle.
+  std::vector<std::int32_t> nearRunPiece_;
   std::vector<float> nearScore_, nearLevel_;
   std::vector<std::uint32_t> nearFirst_;
   std::vector<float> aboveLowest_;                      // per end, the lowest score above 1 of the running pass

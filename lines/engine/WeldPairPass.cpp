@@ -87,6 +87,8 @@ constexpr std::size_t kFewLarge = 8;
 constexpr std::size_t kScanCell = 32;
 // Ends per leaf of such a tree.
 constexpr std::uint32_t kNearLeaf = 32;
+// A raise passes over the ends of a crowded cell searched by angle in runs of this many (see nearRunPiece_).
+constexpr std::size_t kRunEnds = 16;
 // Crowded cells searched by angle are split by position at most this deep (their searches keep a stack of
 // kPlaceStack places).
 constexpr int kPlaceDepth = 40;
@@ -1252,8 +1254,36 @@ std::uint32_t StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uin
   return passed;
 }
 
-std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, float b, float a, float c,
-                                     std::vector<Offer>& out) const {
+float StrokeWelder::Front::Allowed(std::int32_t m) const {
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  if (at != steps.end() && at->first == m) return NAN;
+  return at == steps.begin() ? level : std::prev(at)->second.q;
+}
+
+float StrokeWelder::Front::Below(std::int32_t m) const {
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  return at == steps.begin() ? level : std::prev(at)->second.q;
+}
+
+void StrokeWelder::Front::Add(std::int32_t m, const Offer& o) {
+  const auto at =
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  // The steps after m that o lies below are dropped: o comes before them.
+  auto past = at;
+  while (past != steps.end() && past->second.q > o.q) ++past;
+  if (past == at) {
+    steps.insert(at, {m, o});
+  } else {
+    *at = {m, o};
+    steps.erase(std::next(at), past);
+  }
+}
+
+template <bool kRaise>
+std::uint64_t StrokeWelder::SearchOffers(std::size_t x, float cut, bool lowest, float b, float a, float c,
+                                         std::vector<Offer>& out, Front* front) const {
   const Box& box = endBox_[x];
   if (box.Empty()) return 0;
   const std::size_t first = out.size();
@@ -1265,7 +1295,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   std::vector<std::tuple<double, double, std::int32_t, bool>> heap;
   float leafBounds[kBoundRun];
   std::uint32_t leafPass[kBoundRun];
-  auto consider = [&](std::int32_t y) {
+  auto consider = [&](std::int32_t y) __attribute__((always_inline)) {
     ++looked;
     const std::size_t m = static_cast<std::size_t>(y) >> 1;
     if (m == g || !box.Overlaps(endBox_[static_cast<std::size_t>(y)])) return;
@@ -1273,10 +1303,20 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
     if (!betweenObjects && instance_[g] != instance_[m] && instance_[g] != otherInstance_[m] &&
         otherInstance_[g] != instance_[m] && otherInstance_[g] != otherInstance_[m])
       return;
+    // A raise keeps one offer per piece, and only one no higher than the step before that piece.
+    float allowed = cut;
+    if constexpr (kRaise) {
+      allowed = front->Allowed(static_cast<std::int32_t>(m));
+      if (std::isnan(allowed)) return;
+    }
     // Scored as the plain pass scores the pair, the lower piece first; the offer may go to g's other end.
     Offer o;
     if (!ScorePieces(static_cast<int>(std::min(g, m)), static_cast<int>(std::max(g, m)), b, a, c, o)) return;
     if ((g < m ? 2 * g + o.ge : 2 * g + o.me) != x || o.q > cut) return;
+    if constexpr (kRaise) {
+      if (o.q <= allowed) front->Add(static_cast<std::int32_t>(m), o);
+      return;
+    }
     if (lowest && o.q < cut) {
       out.resize(first);
       cut = o.q;
@@ -1288,10 +1328,10 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
   // T the turn term (1 + the cosine of that angle) times a, less rounding: at most cut for T up to
   // (cut - q0) / (1 - q0), which grows with q0 above 1 and falls with it below. The gap term is the gap over b
   // times 1 to 9 (9 for pieces side by side); from 1 on it is the score.
-  auto within = [&](double nearest, double farthest) {
+  auto within = [&](double nearest, double farthest, float upTo) {
     const double most = 9.001 * farthest * (1.0 + 1e-5) / double(b);  // the gap term before the turn, at most
     const double least = nearest * (1.0 - 1e-5) / double(b);           // and at least
-    const double score = double(cut) / (1.0 - 1e-5);
+    const double score = double(upTo) / (1.0 - 1e-5);
     double turn;  // the turn term at which the score may reach cut
     if (score >= 1.0) {
       if (most >= 1.0) return kPi;
@@ -1324,7 +1364,7 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
         // Best first: the node of the lowest bound (and, among equal bounds, of the gap term nearest 1), passing
         // over nodes whose bound is above the best offer so far.
         heap.clear();
-        auto push = [&](std::int32_t k) {
+        auto push = [&](std::int32_t k) __attribute__((always_inline)) {
           double hint = 0.0;
           bool across = false;
           const double bound = NearBound(x, nearNodes_[static_cast<std::size_t>(k)], b, a, hint, across);
@@ -1431,16 +1471,51 @@ std::uint64_t StrokeWelder::OffersTo(std::size_t x, float cut, bool lowest, floa
           const double d = std::fabs(angle[k] - aim);
           return d > kPi ? 2.0 * kPi - d : d;
         };
+        [[maybe_unused]] const std::size_t start = up;
         float limitFor = cut;
-        double limit = within(at.nearest, at.farthest);
+        double limit = within(at.nearest, at.farthest, cut);
+        [[maybe_unused]] float runFor = NAN;  // a raise's limit for the step runLimit was found for
+        [[maybe_unused]] double runLimit = 0.0;
         for (std::size_t seen = 0; seen < size; ++seen) {
           const double du = apart(up), dd = apart(down);
           const bool upward = du <= dd;
           if (cut != limitFor) {
             limitFor = cut;
-            limit = within(at.nearest, at.farthest);
+            limit = within(at.nearest, at.farthest, cut);
           }
           if ((upward ? du : dd) > limit) break;
+          if (kRaise && seen >= kRunEnds) {
+            // Past the first run's worth of ends, the rest of the run ahead, [from, to] in the place, is passed over
+            // where its lowest piece's offer could be kept only nearer aim than any of its ends lies: the later
+            // pieces have no higher steps. (Over a run that does not hold aim's place, the angle from aim is least
+            // at one of its two ends.)
+            const std::size_t here = at.place->lo + (upward ? up : down), run = here / kRunEnds;
+            std::size_t from = upward ? up : std::max(run * kRunEnds, std::size_t{at.place->lo}) - at.place->lo;
+            std::size_t to =
+                upward ? std::min((run + 1) * kRunEnds, std::size_t{at.place->hi}) - at.place->lo - 1 : down;
+            if (to - from >= size - seen) {
+              if (upward)
+                to = from + (size - seen) - 1;
+              else
+                from = to + 1 - (size - seen);
+            }
+            if (!(from < start && start <= to)) {
+              const float step = front->Below(nearRunPiece_[run]);
+              if (step != runFor) {
+                runFor = step;
+                runLimit = within(at.nearest, at.farthest, step);
+              }
+              if (std::min(apart(from), apart(to)) > runLimit) {
+                ++looked;
+                seen += to - from;
+                if (upward)
+                  up = to + 1 == size ? 0 : to + 1;
+                else
+                  down = from == 0 ? size - 1 : from - 1;
+                continue;
+              }
+            }
+          }
           if (upward) {
             consider(near[up]);
             up = up + 1 == size ? 0 : up + 1;
@@ -1604,6 +1679,14 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
       }
     }
   }
+  // The lowest piece of each run of the cells searched by angle (a run that two cells share holds both).
+  nearRunPiece_.assign((cellEnds_.size() + kRunEnds - 1) / kRunEnds, INT32_MAX);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const std::int32_t slot = nearSlot_[cell];
+    if (slot < 0 || nearRoot_[static_cast<std::size_t>(slot)] >= 0) continue;
+    for (std::size_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
+      nearRunPiece_[k / kRunEnds] = std::min(nearRunPiece_[k / kRunEnds], nearEnds_[k] >> 1);
+  }
   StopIfAborted();
 
   // Each end's lowest offers, by the workers, each task into lists of its own.
@@ -1676,14 +1759,11 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     if (from != to) nearScore_[x] = nearLevel_[x] = from->q;
   }
   std::vector<Offer> raised;
-  auto inPairOrder = [](const Offer& l, const Offer& r) {
-    const std::uint32_t lg = static_cast<std::uint32_t>(l.g), lm = static_cast<std::uint32_t>(l.m);
-    const std::uint32_t rg = static_cast<std::uint32_t>(r.g), rm = static_cast<std::uint32_t>(r.m);
-    return std::make_tuple(lg / kGroupSize, lm / kGroupSize, lg, lm) <
-           std::make_tuple(rg / kGroupSize, rm / kGroupSize, rg, rm);
-  };
-  // The raises due, highest first.
+  Front front;
+  // The raises due, highest first; an end's raise to a level no higher than its own or one already due is left
+  // out (it would change nothing when its turn came).
   std::vector<std::pair<std::size_t, float>> work;
+  std::vector<float> due(ends, -INFINITY);
   auto lowerLevel = [](const std::pair<std::size_t, float>& l, const std::pair<std::size_t, float>& r) {
     return l.second < r.second;
   };
@@ -1700,8 +1780,10 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     for (std::size_t k = 0; k < by.size(); ++k) {
       const bool tie =
           (k > 0 && by[k - 1].first == by[k].first) || (k + 1 < by.size() && by[k + 1].first == by[k].first);
-      if (tie) {
-        work.emplace_back(by[k].second, by[k].first);
+      const std::size_t y = by[k].second;
+      if (tie && by[k].first > nearLevel_[y] && by[k].first > due[y]) {
+        due[y] = by[k].first;
+        work.emplace_back(y, by[k].first);
         std::push_heap(work.begin(), work.end(), lowerLevel);
       }
     }
@@ -1716,47 +1798,45 @@ bool StrokeWelder::NearestPass(float b, float a, float c, bool upToOne) {
     work.pop_back();
     if (r <= nearLevel_[y]) continue;
     nearLevel_[y] = r;
+    // Only the offers y may take: those no higher than every one before them in pair order, which for the offers
+    // to one end is the order of the other piece.
     const std::size_t first = raised.size();
-    looked += OffersTo(y, r, false, b, a, c, raised);
+    front.level = r;
+    front.steps.clear();
+    looked += OffersTo(y, r, false, b, a, c, raised, &front);
     if (looked > budget) {
       offersMade_ += static_cast<std::int64_t>(looked);
       return false;
     }
+    for (const auto& step : front.steps) raised.push_back(step.second);
     mostHeld_ = std::max(mostHeld_, held + raised.size());
-    // Only the offers y may take: those no higher than every one before them in pair order.
-    std::sort(raised.begin() + static_cast<std::ptrdiff_t>(first), raised.end(), inPairOrder);
-    float least = INFINITY;
-    std::size_t kept = first;
-    for (std::size_t k = first; k < raised.size(); ++k) {
-      if (raised[k].q > least) continue;
-      least = raised[k].q;
-      raised[kept++] = raised[k];
-    }
-    raised.resize(kept);
     tiedAt(y, raised.data() + first, raised.data() + raised.size());
   }
   offersMade_ += static_cast<std::int64_t>(looked);
 
-  // The offers of at most 1 up to a level, in pair order.
+  // The offers of at most 1 up to a level, in pair order (the offers of one pair of pieces are one offer).
+  std::vector<float>().swap(due);
+  std::vector<std::pair<std::size_t, float>>().swap(work);
+  std::size_t count = raised.size();
+  for (const std::vector<Offer>& list : lowest)
+    for (const Offer& o : list) count += o.q <= 1.0f;
+  raised.reserve(count);
   for (const std::vector<Offer>& list : lowest)
     for (const Offer& o : list)
       if (o.q <= 1.0f) raised.push_back(o);
+  std::vector<std::vector<Offer>>().swap(lowest);
   std::erase_if(raised, [](const Offer& o) { return !(o.q <= 1.0f); });
-  // Keyed (g's group, m's group) and (g, m); m below 2^31.
-  struct Keyed {
-    std::uint64_t groups, pieces;
-    std::uint32_t k;
-    bool operator<(const Keyed& o) const { return groups != o.groups ? groups < o.groups : pieces < o.pieces; }
-  };
-  std::vector<Keyed> order(raised.size());
+  // By (g's group, m's group, g, m).
+  std::sort(raised.begin(), raised.end(), [](const Offer& l, const Offer& r) {
+    const std::uint32_t lg = static_cast<std::uint32_t>(l.g), rg = static_cast<std::uint32_t>(r.g);
+    if (lg / kGroupSize != rg / kGroupSize) return lg / kGroupSize < rg / kGroupSize;
+    const std::uint32_t lm = static_cast<std::uint32_t>(l.m), rm = static_cast<std::uint32_t>(r.m);
+    if (lm / kGroupSize != rm / kGroupSize) return lm / kGroupSize < rm / kGroupSize;
+    return lg != rg ? lg < rg : lm < rm;
+  });
   for (std::size_t k = 0; k < raised.size(); ++k) {
-    const std::uint64_t g = static_cast<std::uint32_t>(raised[k].g), m = static_cast<std::uint32_t>(raised[k].m);
-    order[k] = {(g / kGroupSize) << 32 | m / kGroupSize, g << 32 | m, static_cast<std::uint32_t>(k)};
-  }
-  std::sort(order.begin(), order.end());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && order[k].pieces == order[k - 1].pieces) continue;
-    const Offer& o = raised[order[k].k];
+    const Offer& o = raised[k];
+    if (k > 0 && o.g == raised[k - 1].g && o.m == raised[k - 1].m) continue;
     const int xg = 2 * o.g + o.ge, xm = 2 * o.m + o.me;
     TakeOffer(xg, xm, o.q);
     TakeOffer(xm, xg, o.q);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -760,6 +761,53 @@ TEST_F(WeldCoincideTest, RaisedEndsKeepTiedOffersInPairOrder) {
     float settings[kWeldSettingCount];
     MakeSettings(c.settings, settings);
     ExpectSame(db, settings, c.name);
+  }
+}
+
+// A raised end keeps, of the offers it is made in whatever order its search finds them, those no higher than every
+// offer to it from a lower piece (ties kept, one per piece, none above its level): each table below, made in every
+// order, leaves what the plain rule leaves after sorting the table by piece. The tables hold ties on either side of
+// a lower offer, a low piece found after higher ones, offers that each pass over the one before, an offer above the
+// level and one piece offered twice.
+TEST(WeldFrontTest, KeepsTheOffersNoHigherThanAnyFromALowerPiece) {
+  struct Made {
+    std::int32_t piece;
+    float q;
+  };
+  const std::vector<std::vector<Made>> tables = {
+      {{5, 0.3f}, {2, 0.5f}, {9, 0.3f}, {1, 0.7f}, {7, 0.2f}, {3, 0.5f}},
+      {{4, 0.1f}, {3, 0.2f}, {2, 0.3f}, {1, 0.4f}, {0, 0.5f}, {6, 0.05f}},
+      {{0, 0.9f}, {6, 0.9f}, {6, 0.9f}, {3, 1.0f}, {8, 0.4f}, {2, 0.4f}},
+  };
+  const float level = 0.95f;
+  for (std::size_t t = 0; t < tables.size(); ++t) {
+    std::vector<Made> sorted = tables[t];
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Made& l, const Made& r) { return l.piece < r.piece; });
+    std::vector<std::pair<std::int32_t, float>> want;
+    float least = level;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      if (k > 0 && sorted[k].piece == sorted[k - 1].piece) continue;
+      if (sorted[k].q > least) continue;
+      least = sorted[k].q;
+      want.emplace_back(sorted[k].piece, sorted[k].q);
+    }
+    std::vector<std::size_t> order(tables[t].size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    do {
+      StrokeWelder::Front front;
+      front.level = level;
+      for (const std::size_t k : order) {
+        const Made& made = tables[t][k];
+        const float allowed = front.Allowed(made.piece);
+        if (std::isnan(allowed) || made.q > allowed) continue;
+        front.Add(made.piece, StrokeWelder::Offer{0, made.piece, made.q, 0, 0});
+      }
+      std::vector<std::pair<std::int32_t, float>> kept;
+      for (const auto& [piece, offer] : front.steps) kept.emplace_back(piece, offer.q);
+      ASSERT_EQ(kept, want) << "table " << t;
+      // What a later offer from a piece past the last kept one may reach.
+      EXPECT_EQ(front.Below(100), want.back().second) << "table " << t;
+    } while (std::next_permutation(order.begin(), order.end()));
   }
 }
 
