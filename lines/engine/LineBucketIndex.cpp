@@ -15,6 +15,7 @@
 #include "lines/engine/LineCheckAbort.h"
 #include "lines/engine/LineScene.h"
 #include "lines/engine/LineSceneObject.h"
+#include "lines/engine/LineVisibility.h"
 #include "lines/engine/MortonOrder.h"
 
 using bucketstrip::ForStripCells;
@@ -721,6 +722,7 @@ GroupPlanes LineBucketIndex::MakePlanes(std::size_t begin, std::size_t end) cons
       planes.tilt = Up(tilt);
     }
   }
+  NoteOriginSide(planes);
   return planes;
 }
 

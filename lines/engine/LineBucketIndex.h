@@ -79,6 +79,11 @@ struct GroupPlanes {
   // tilt, |n' . axis - normal . axis| <= tilt; not numbers when not kept.
   Point3 axis{NAN, NAN, NAN};
   float tilt = NAN;
+  // The side of the planes the camera-space origin lies on, as PlanesMissRay's side test answers it for that point
+  // (1, -1, or 0 when it lies within the bounds); kSideUnknown until NoteOriginSide has worked it out. A perspective
+  // view's sight rays all start at the origin, so each sample would otherwise ask it of every group again.
+  static constexpr std::int8_t kSideUnknown = 2;
+  std::int8_t originSide = kSideUnknown;
 };
 
 // Where on screen the faces of a group of faces over one another can be taken at all (see LineBucketIndex::GiveGroup):

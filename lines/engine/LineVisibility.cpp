@@ -233,7 +233,10 @@ struct PlanesPoint {
 // whatever t is; the test takes t = a . (p - c) as computed (the part of p - c along the axis), so that p - c - t a
 // is the part across it, and the same rounding terms, with the 2^-40 widening of every magnitude involved (|t| and
 // |p - c - t a| besides |p| and reach, which bound |p - c|: the centre lies within reach of the origin).
-int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
+//
+// With want 1 or -1 only that side is asked for: a point on the other side (its `along` of the other sign) answers 0
+// before the bound is worked out, which it could only exceed on its own side (the bound is not negative).
+int PlanesSide(const GroupPlanes& g, const PlanesPoint& point, int want = 0) {
   const Point3& p = point.p;
   const double reach = point.reach;
   // Far below the largest float, so that no product or sum of the test overflows.
@@ -246,6 +249,7 @@ int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
                        0x1p-40 * (reach + g.reach) * (1.0 + g.scale)) *
                       (1.0 + 0x1p-40);
   if (std::fabs(along) <= near) return 0;
+  if (want != 0 && (along > 0.0) != (want > 0)) return 0;
   if (!std::isnan(g.tilt)) {
     // The bound about the axis (see above); the bound with apart = 0 is at most this one too.
     const double t = g.axis.x * dx + g.axis.y * dy + g.axis.z * dz;
@@ -265,7 +269,17 @@ int PlanesSide(const GroupPlanes& g, const PlanesPoint& point) {
   return along > bound ? 1 : along < -bound ? -1 : 0;
 }
 
-bool PlanesMissRay(const GroupPlanes& g, const PlanesPoint& pa, const PlanesPoint& pb) {
+// Whether every coordinate of p is zero (of either sign). PlanesSide answers alike for all such points: their
+// distances from the group's centre are the centre's own, negated, and their reach is 0.
+bool AtOrigin(const Point3& p) {
+  return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f;
+}
+
+// pbAtOrigin: AtOrigin(pb.p), so that g's noted side of the origin stands for PlanesSide(g, pb). That side is asked
+// first: where it is 0 the answer is false without the side of pa, as it is where pa's is 0.
+bool PlanesMissRay(const GroupPlanes& g, const PlanesPoint& pa, const PlanesPoint& pb, bool pbAtOrigin) {
+  if (pbAtOrigin && g.originSide != GroupPlanes::kSideUnknown)
+    return g.originSide != 0 && PlanesSide(g, pa, g.originSide) == g.originSide;
   const int a = PlanesSide(g, pa);
   return a != 0 && a == PlanesSide(g, pb);
 }
@@ -273,7 +287,11 @@ bool PlanesMissRay(const GroupPlanes& g, const PlanesPoint& pa, const PlanesPoin
 }  // namespace
 
 bool PlanesMissRay(const GroupPlanes& g, const Point3& pa, const Point3& pb) {
-  return PlanesMissRay(g, PlanesPoint(pa), PlanesPoint(pb));
+  return PlanesMissRay(g, PlanesPoint(pa), PlanesPoint(pb), AtOrigin(pb));
+}
+
+void NoteOriginSide(GroupPlanes& g) {
+  g.originSide = static_cast<std::int8_t>(PlanesSide(g, PlanesPoint(Point3(0.0f, 0.0f, 0.0f))));
 }
 
 namespace {
@@ -292,10 +310,14 @@ struct PassedRay {
   bool Planes(const GroupPlanes& g) const {
     // The ray's two points are worked out at the first group put to its planes (most samples of most meshes have
     // none).
-    if (!points) points.emplace(PlanesPoint(ray.At(a)), PlanesPoint(ray.At(b)));
-    return PlanesMissRay(g, points->first, points->second);
+    if (!points) {
+      points.emplace(PlanesPoint(ray.At(a)), PlanesPoint(ray.At(b)));
+      startAtOrigin = AtOrigin(points->second.p);
+    }
+    return PlanesMissRay(g, points->first, points->second, startAtOrigin);
   }
   mutable std::optional<std::pair<PlanesPoint, PlanesPoint>> points;
+  mutable bool startAtOrigin = false;  // the ray starts at the origin (a perspective view's eye)
 };
 
 // The largest magnitude of a coordinate of p.

@@ -167,6 +167,10 @@ int FindSampleOccluders(LineScene& scene, const SightRaySetup& rays, const Point
 // the hidden-line test computes it (its rounding included), so that the index may pass over their group unlooked at.
 bool PlanesMissRay(const GroupPlanes& g, const Point3& pa, const Point3& pb);
 
+// Sets g.originSide (see GroupPlanes) for the bounds g holds: PlanesMissRay then answers for a pb at the origin (either
+// zero) without its side test for pb.
+void NoteOriginSide(GroupPlanes& g);
+
 // The bits SampleVisibility gives the edge of owners (without an outline test) on the segment of occluders.
 void EdgeSampleVisibility(const SampleOccluders& occluders, const EdgeOwners& owners, BitArray& occluded,
                           BitArray& kept);

@@ -606,3 +606,51 @@ TEST(PlanesMissRayTest, PlanesAboutOneAxisPassOverNoFaceTheCrossingTestTakes) {
   // Near the axis (a tenth of the points) the axis tells what the distance from the centre does not.
   EXPECT_GT(passed, passedWithoutAxis + asked / 200);
 }
+
+// A group's noted side of the origin stands for the side test of a ray start at the origin (a perspective view's
+// eye, +0 or -0 in each coordinate), and for no other start: for groups about the origin or off it, with and without
+// an axis, PlanesMissRay answers the same with the side noted as without it, for points on either side of the planes,
+// within their bounds, or at the origin themselves; and the origin itself lies within some groups' bounds and on both
+// sides of others.
+TEST(PlanesMissRayTest, TheNotedSideOfTheOriginAnswersAsTheSideTestDoes) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto random = [&](float size) { return Point3(unit(rng), unit(rng), unit(rng)) * size; };
+  int sides[3] = {0, 0, 0}, passed = 0, asked = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    const float size = std::ldexp(1.0f, trial % 12 - 4);
+    GroupPlanes g;
+    g.normal = Normalize(random(1.0f));
+    // Planes through the origin (their bounds then hold it), near it, or off it to either side.
+    const float off = trial % 3 == 0 ? 0.0f : (trial % 3 == 1 ? 0.01f : 3.0f) * size * unit(rng);
+    g.center = g.normal * off + CrossProd(g.normal, random(size));
+    g.spread = trial % 4 == 0 ? 0.0f : 1e-3f * std::fabs(unit(rng));
+    g.offset = 1e-4f * size * std::fabs(unit(rng));
+    g.scale = 1.0f + 1e-6f;
+    g.reach = Length(g.center) * (1.0f + 1e-6f) + 2.0f * size;
+    if (trial % 2) {
+      g.axis = Normalize(CrossProd(g.normal, random(1.0f)));
+      g.tilt = 0.1f * g.spread;
+    }
+    GroupPlanes noted = g;
+    NoteOriginSide(noted);
+    ASSERT_NE(noted.originSide, GroupPlanes::kSideUnknown);
+    ++sides[noted.originSide + 1];
+    const Point3 starts[3] = {Point3(), Point3(-0.0f, 0.0f, -0.0f), g.center + random(size)};
+    for (int i = 0; i < 12; ++i) {
+      const Point3 start = starts[i % 3];
+      // Beyond the planes on one side or the other, within their bounds, or at the origin.
+      const float along = i % 4 == 0 ? 0.0f : i % 4 == 1 ? 1e-6f * size : 2.0f * size * unit(rng);
+      const Point3 pa = i == 11 ? Point3() : g.center + CrossProd(g.normal, random(size)) + g.normal * along;
+      const bool missed = PlanesMissRay(g, pa, start);
+      ASSERT_EQ(PlanesMissRay(noted, pa, start), missed) << "trial " << trial << " point " << i;
+      ++asked;
+      passed += missed;
+    }
+  }
+  EXPECT_GT(sides[0], 50);
+  EXPECT_GT(sides[1], 50);
+  EXPECT_GT(sides[2], 50);
+  EXPECT_GT(passed, asked / 10);
+  EXPECT_LT(passed, asked * 9 / 10);
+}
