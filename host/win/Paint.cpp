@@ -191,6 +191,14 @@ void InvalidateBehind(HWND hwnd) {
   InvalidateRect(parent, &r, TRUE);
 }
 
+bool AnyPaintPending() {
+  Lock guard(WinTable().lock);
+  for (auto& [key, w] : WinTable().windows) {
+    if (w->updatePending && IsShownLocked(*w)) return true;
+  }
+  return false;
+}
+
 void PaintPendingWindows() {
   std::vector<HWND> pending;
   {

@@ -17,5 +17,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTimerClock();
 // Moves the clock on; the due timers fire at the next PumpMessages.
 void AdvanceTimerClock(DWORD milliseconds);
+// How long until the first running timer is due, in milliseconds from the clock (0: one is due now); -1 when no
+// timer runs.
+long long MillisecondsToNextTimer();
 // The period of a running timer, or 0 when there is none.
 UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);
