@@ -8,6 +8,7 @@
 #include "host/win/GdiInternal.h"
 #include "host/win/Rect.h"
 #include "host/win/WindowState.h"
+#include "host/win/Timer.h"
 #include "host/win/WindowTable.h"
 
 namespace {

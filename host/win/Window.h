@@ -342,8 +342,6 @@ int PumpMessages();
 int PumpWindowMessages(HWND hwnd);
 // Messages waiting in the queue.
 std::size_t NumPostedMessages();
-// Whether a shown window has something to paint, which the next PumpMessages paints.
-bool AnyPaintPending();
 
 #define GetClassLongPtr GetClassLongPtrA
 #define RegisterClass RegisterClassA
