@@ -358,19 +358,19 @@ TEST_F(SceneFileTest, NestingIsBoundedAndChainsWithinTheBoundLoad) {
     return b.Finish(roots);
   };
   Scene s(directory);
-  const int live = Animatable::LiveCount();
   struct Case {
     const char* name;
-    int nodes, things;
+    int nodes, things;  // the first node is the root
     bool loads;
   };
-  for (const Case& c : {Case{"nodes at the limit", 2048, 0, true}, Case{"objects at the limit", 0, 2048, true},
-                        Case{"nodes past the limit", 2049, 0, false}, Case{"objects past the limit", 0, 2049, false},
-                        Case{"a long chain of objects", 0, 60000, false}}) {
+  for (const Case& c : {Case{"nodes at the limit", 2048, 0, true}, Case{"objects at the limit", 1, 2048, true},
+                        Case{"nodes past the limit", 2049, 0, false}, Case{"objects past the limit", 1, 2049, false},
+                        Case{"a long chain of objects", 1, 60000, false}}) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> bytes = chainFile(c.nodes, c.things);
     MemorySource src(bytes);
     std::string error;
+    const int live = Animatable::LiveCount();
     EXPECT_EQ(s.Open(src, &error), c.loads) << error;
     if (!c.loads) {
       EXPECT_NE(error.find("nested too deeply (more than 2048 levels)"), std::string::npos) << error;
