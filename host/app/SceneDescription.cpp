@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -158,6 +160,15 @@ class Reader {
   std::vector<Pending> pending_;
   std::vector<std::pair<ReferenceTarget*, std::string_view>> created_;  // every object made, with where it was made
   int inlineDepth_ = 0;
+  // Chains of objects by name. Deleting a chain, telling its objects of a change and walking it cost a stack frame
+  // or more per link, so a name that would make a chain longer than kMaxChain objects is refused: that leaves room
+  // for objects nested inline to their own limit below and above it, and stays within what a saved scene may hold.
+  static constexpr int kMaxChain = 1024;
+  void CheckChain(ReferenceTarget* named, const std::string& name, const std::string& where);
+  ReferenceTarget* configuring_ = nullptr;  // the top-level object or node being configured
+  int chainAbove_ = -1;                     // the longest chain of objects that hold it; -1: not yet walked
+  bool settled_ = false;                    // every material and map is configured: chains below them stay
+  std::unordered_map<ReferenceTarget*, int> chainBelow_;  // kept once settled
   const LoadProgress& progress_;
   // Each node's modifiers in the order they apply, and whether each is on; they go into the stacks once every
   // object has its parameters.
@@ -704,6 +715,77 @@ int Reader::InRange(const ParamRef& p, int value, const std::string& where) {
   return used;
 }
 
+namespace {
+
+// The longest chain of objects from t along `next` (t counted), each object walked once and without recursion; the
+// walk ends early once a chain is longer than limit. References make no loops, so every walk ends.
+template <typename Next>
+int LongestChain(ReferenceTarget* t, int limit, Next next, std::unordered_map<ReferenceTarget*, int>* known) {
+  std::unordered_map<ReferenceTarget*, int> local;
+  std::unordered_map<ReferenceTarget*, int>& length = known ? *known : local;
+  if (auto it = length.find(t); it != length.end()) return it->second;
+  struct Step {
+    ReferenceTarget* at;
+    int i;
+    int longest;
+  };
+  std::vector<Step> path{{t, 0, 0}};
+  std::unordered_set<ReferenceTarget*> onPath{t};
+  int result = 0;
+  while (!path.empty()) {
+    Step& step = path.back();
+    if (static_cast<int>(path.size()) > limit) return static_cast<int>(path.size());
+    ReferenceTarget* to = nullptr;
+    bool more = false;
+    while (!to && (more = next(step.at, step.i++, &to))) {
+      if (!to) continue;
+      if (auto it = length.find(to); it != length.end()) {
+        step.longest = std::max(step.longest, it->second);
+        to = nullptr;
+      } else if (onPath.count(to)) {
+        to = nullptr;  // not expected: references make no loops
+      }
+    }
+    if (to) {
+      onPath.insert(to);
+      path.push_back({to, 0, 0});
+      continue;
+    }
+    const int mine = step.longest + 1;
+    length[step.at] = mine;
+    onPath.erase(step.at);
+    path.pop_back();
+    if (path.empty()) result = mine;
+    else path.back().longest = std::max(path.back().longest, mine);
+  }
+  return result;
+}
+
+bool NextBelow(ReferenceTarget* t, int i, ReferenceTarget** to) {
+  if (i >= t->NumRefs()) return false;
+  *to = t->GetReference(i);
+  return true;
+}
+
+bool NextAbove(ReferenceTarget* t, int i, ReferenceTarget** to) {
+  if (i >= t->NumDependents()) return false;
+  *to = dynamic_cast<ReferenceTarget*>(t->GetDependent(i));
+  return true;
+}
+
+}  // namespace
+
+void Reader::CheckChain(ReferenceTarget* named, const std::string& name, const std::string& where) {
+  if (chainAbove_ < 0)
+    chainAbove_ = configuring_ ? LongestChain(configuring_, kMaxChain, NextAbove, nullptr) - 1 : 0;
+  // Below the top-level object: the objects nested inline, each with its parameter block, then the reference.
+  const int above = chainAbove_ + 1 + 2 * inlineDepth_ + 1;
+  const int below = LongestChain(named, kMaxChain, NextBelow, settled_ ? &chainBelow_ : nullptr);
+  if (above + below > kMaxChain)
+    Fail(where, "\"" + name + "\" would make objects hold one another more than " + std::to_string(kMaxChain) +
+                    " deep (a chain of objects naming one another)");
+}
+
 ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string& where) {
   if (value.is_null()) return nullptr;
   const SClass_ID want = type == TYPE_MTL ? MATERIAL_CLASS_ID : type == TYPE_TEXMAP ? TEXMAP_CLASS_ID : 0;
@@ -718,14 +800,19 @@ ReferenceTarget* Reader::RefValue(const json& value, int type, const std::string
     return made;
   }
   const std::string name = Text(value, where);
+  ReferenceTarget* named = nullptr;
   if (type != TYPE_TEXMAP) {
-    if (auto it = materials_.find(name); it != materials_.end()) return it->second;
+    if (auto it = materials_.find(name); it != materials_.end()) named = it->second;
   }
-  if (type != TYPE_MTL) {
-    if (auto it = maps_.find(name); it != maps_.end()) return it->second;
+  if (!named && type != TYPE_MTL) {
+    if (auto it = maps_.find(name); it != maps_.end()) named = it->second;
   }
-  if (type == TYPE_REFTARG) {
-    if (auto it = nodes_.find(name); it != nodes_.end()) return it->second;
+  if (!named && type == TYPE_REFTARG) {
+    if (auto it = nodes_.find(name); it != nodes_.end()) named = it->second;
+  }
+  if (named) {
+    CheckChain(named, name, where);
+    return named;
   }
   Fail(where, "no " +
                   std::string(type == TYPE_MTL      ? "material"
@@ -958,7 +1045,12 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
     }
   }
 
-  for (const Pending& p : pending_) Configure(p.object, *p.spec, std::string(p.where));
+  for (const Pending& p : pending_) {
+    configuring_ = p.object;
+    chainAbove_ = -1;
+    Configure(p.object, *p.spec, std::string(p.where));
+  }
+  settled_ = true;
   const TimeValue first = settings.firstFrame * GetTicksPerFrame();
   for (const Pending& p : pending_) {
     auto* geom = dynamic_cast<GeomObject*>(p.object);
@@ -974,6 +1066,8 @@ void Reader::Read(const json& doc, INode* root, std::vector<ReferenceTarget*>& o
   if (nodes.is_array()) {
     for (size_t i = 0; i < nodes.size(); ++i) {
       const std::string name = nodes[i]["name"].get<std::string>();
+      configuring_ = nodes_.at(name);
+      chainAbove_ = -1;
       ConfigureNode(nodes_.at(name), nodes[i], "nodes[" + std::to_string(i) + "] \"" + name + "\"");
     }
   }

@@ -58,7 +58,8 @@
 // A scene that cannot be read says where and why (file, object, key) and changes nothing; a name that is not known
 // (a class, a parameter, a key) comes with the nearest known ones; a saved scene file given in place of a JSON
 // scene is told for what it is. Limits: the file holds at most 64 MiB (it may be a pipe); an object holds at most
-// 10000 keys; nodes nest at most 256 deep, and so do objects given inline inside other objects.
+// 10000 keys; nodes nest at most 256 deep, and so do objects given inline inside other objects; a name that would
+// make a chain of more than 1024 references (maps naming maps) is refused.
 
 #include <cstdint>
 #include <string>

@@ -163,6 +163,54 @@ struct Record {
   std::vector<std::int32_t> indirectRefs;
 };
 
+// How many objects deep the file's references and node children reach. Deleting a chain, telling its objects of a
+// change and walking it cost a stack frame or more per link, so a file is held to what scenes are made of (a scene
+// of nodes and objects each nested to the limits of a JSON scene reaches about 800) with room to spare.
+constexpr int kMaxNesting = 2048;
+
+// The longest path along references and children, each object walked once and without recursion. A link that
+// closes a loop is not followed: Create refuses the loop itself.
+int NestingDepth(const std::vector<Record>& records) {
+  const size_t n = records.size();
+  std::vector<int> height(n, 0);  // 0: not reached yet; -1: on the path being walked
+  struct Step {
+    size_t at;
+    size_t next;  // the next link of `at` to follow: refs first, then children
+  };
+  int deepest = 0;
+  std::vector<Step> path;
+  for (size_t start = 0; start < n; ++start) {
+    if (height[start] != 0) continue;
+    height[start] = -1;
+    path.push_back({start, 0});
+    while (!path.empty()) {
+      Step& step = path.back();
+      const Record& rec = records[step.at];
+      const size_t links = rec.refs.size() + rec.children.size();
+      if (step.next < links) {
+        const std::int32_t to = step.next < rec.refs.size() ? rec.refs[step.next]
+                                                              : rec.children[step.next - rec.refs.size()];
+        ++step.next;
+        if (to >= 0 && height[static_cast<size_t>(to)] == 0) {
+          height[static_cast<size_t>(to)] = -1;
+          path.push_back({static_cast<size_t>(to), 0});
+        }
+        continue;
+      }
+      int h = 1;
+      for (size_t k = 0; k < links; ++k) {
+        const std::int32_t to = k < rec.refs.size() ? rec.refs[k] : rec.children[k - rec.refs.size()];
+        if (to >= 0) h = std::max(h, height[static_cast<size_t>(to)] + 1);
+      }
+      height[step.at] = h;
+      deepest = std::max(deepest, h);
+      path.pop_back();
+      if (deepest > kMaxNesting) return deepest;
+    }
+  }
+  return deepest;
+}
+
 // Reads a count and then that many indices; counts are bounded by the bytes the chunk holds.
 bool ReadIndices(ILoad* in, std::vector<std::int32_t>* out) {
   std::uint32_t n = 0;
@@ -310,6 +358,8 @@ bool SceneFileContents::Read(ByteSource& source, std::string* error) {
   for (std::int32_t r : rootIndices) {
     if (r < 0 || r >= n) return fail("a root that is not there");
   }
+  if (NestingDepth(records) > kMaxNesting)
+    return fail("objects or nodes nested too deeply (more than " + std::to_string(kMaxNesting) + " levels)");
   return true;
 }
 

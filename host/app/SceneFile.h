@@ -10,6 +10,7 @@
 // loads its chunks, then references, weak and indirect references and node children are restored, with undo and
 // the macro recorder suspended.
 // Any unknown class, bad index, failed Load or corrupt chunk deletes what was created and reports an error.
+// A file whose references and node children reach more than 2048 objects deep is refused before anything is made.
 
 #include <memory>
 #include <string>

@@ -243,6 +243,17 @@ HWND UiSession::FindControl(int id, const std::string& rollout) const {
 
 void UiSession::Pass(int milliseconds) {
   for (int gone = 0; gone < milliseconds; gone += kStep) {
+    // A step in which nothing is posted, nothing waits for its paint and no timer comes due does nothing, nor do the
+    // steps after it until a timer is due: the clock passes over them at once, so a long wait costs what happens in
+    // it. The step that ends the wait is always taken.
+    if (NumPostedMessages() == 0 && !AnyPaintPending()) {
+      long long idle = (milliseconds - gone - 1) / kStep;
+      if (const long long due = MillisecondsToNextTimer(); due >= 0) idle = std::min(idle, due > 0 ? (due - 1) / kStep : 0);
+      if (idle > 0) {
+        AdvanceTimerClock(static_cast<DWORD>(idle * kStep));
+        gone += static_cast<int>(idle * kStep);
+      }
+    }
     AdvanceTimerClock(static_cast<DWORD>(std::min(kStep, milliseconds - gone)));
     for (int pass = 0; pass < 8; ++pass) {
       PumpMessages();

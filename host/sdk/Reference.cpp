@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "host/sdk/Hold.h"
 
@@ -222,9 +223,19 @@ void ReferenceTarget::RemoveDependent(ReferenceMaker* maker) {
 }
 
 bool ReferenceTarget::ReachesMaker(const ReferenceMaker* maker) const {
-  // Depth-first along the references this target holds; the graph has no loops, so the walk ends.
-  for (ReferenceTarget* t : held_) {
-    if (static_cast<const ReferenceMaker*>(t) == maker || t->ReachesMaker(maker)) return true;
+  // Along the references this target holds, each target once: maps that share what they hold (a map whose two
+  // slots hold the same map, level upon level) would otherwise be walked once per path, twice as often per level,
+  // and a long chain would cost a stack frame per link.
+  if (held_.empty()) return false;
+  std::vector<const ReferenceTarget*> next{this};
+  std::unordered_set<const ReferenceTarget*> seen{this};
+  while (!next.empty()) {
+    const ReferenceTarget* at = next.back();
+    next.pop_back();
+    for (ReferenceTarget* t : at->held_) {
+      if (static_cast<const ReferenceMaker*>(t) == maker) return true;
+      if (!t->held_.empty() && seen.insert(t).second) next.push_back(t);
+    }
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include "host/win/GdiInternal.h"
 #include "host/win/Rect.h"
 #include "host/win/WindowState.h"
+#include "host/win/Timer.h"
 #include "host/win/WindowTable.h"
 
 namespace {
@@ -189,6 +190,14 @@ void InvalidateBehind(HWND hwnd) {
     r = w->rect;
   }
   InvalidateRect(parent, &r, TRUE);
+}
+
+bool AnyPaintPending() {
+  Lock guard(WinTable().lock);
+  for (auto& [key, w] : WinTable().windows) {
+    if (w->updatePending && IsShownLocked(*w)) return true;
+  }
+  return false;
 }
 
 void PaintPendingWindows() {

@@ -107,6 +107,16 @@ void AdvanceTimerClock(DWORD milliseconds) {
   S().clock += milliseconds;
 }
 
+long long MillisecondsToNextTimer() {
+  Lock guard(S().lock);
+  long long soonest = -1;
+  for (const auto& [key, t] : S().timers) {
+    const long long in = t.due > S().clock ? static_cast<long long>(t.due - S().clock) : 0;
+    if (soonest < 0 || in < soonest) soonest = in;
+  }
+  return soonest;
+}
+
 UINT GetTimerPeriod(HWND hwnd, UINT_PTR id) {
   Lock guard(S().lock);
   auto it = S().timers.find({hwnd, id});

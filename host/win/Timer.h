@@ -17,5 +17,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTimerClock();
 // Moves the clock on; the due timers fire at the next PumpMessages.
 void AdvanceTimerClock(DWORD milliseconds);
+// Whether a shown window has something to paint (kept by Paint.cpp). With no message posted, nothing to paint and
+// no timer due, a pump does nothing.
+bool AnyPaintPending();
+// How long until the first running timer is due, in milliseconds from the clock (0: one is due now); -1 when no
+// timer runs.
+long long MillisecondsToNextTimer();
 // The period of a running timer, or 0 when there is none.
 UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);

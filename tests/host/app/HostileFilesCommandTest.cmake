@@ -154,6 +154,31 @@ if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/waits/rollout_02_Zone.png)
                       "${code}\n${err}")
 endif()
 
+# Forty levels of checker maps whose two slots name the map below (a scene of 4 KB): checking each new reference
+# for a loop walked every path down, 2^40 of them, so even saving the scene never ended.
+set(maps "{\"name\": \"M0\", \"class\": \"CheckerMap\"}")
+foreach(i RANGE 1 39)
+  math(EXPR below "${i} - 1")
+  string(APPEND maps ", {\"name\": \"M${i}\", \"class\": \"CheckerMap\", \"params\": {\"map1\": \"M${below}\", \"map2\": \"M${below}\"}}")
+endforeach()
+file(WRITE ${WORK_DIR}/shared-maps.json "{\"maps\": [${maps}], \"materials\": [{\"name\": \"Top\", \"class\": \"StdMat\", \"params\": {\"diffuseMap\": \"M39\"}}]}\n")
+run_bounded(0 save ${WORK_DIR}/shared-maps.json --out ${WORK_DIR}/shared-maps.k3s --plugins ${PLUGIN_DIR})
+run_bounded(0 render ${WORK_DIR}/ball.json --merge ${WORK_DIR}/shared-maps.k3s --out ${WORK_DIR}/shared-maps
+            --plugins ${PLUGIN_DIR})
+
+# Ten thousand waits of ten minutes (a script of 340 KB): each cost a pass of the message loop every 10 ms of it,
+# some two minutes of CPU time for the script; held to a minute.
+string(REPEAT "{\"action\": \"wait\", \"ms\": 600000}, " 9999 waits)
+file(WRITE ${WORK_DIR}/manywaits.json "[${waits}{\"action\": \"wait\", \"ms\": 600000}]\n")
+execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
+                        ${HOST} ui Korvo3_Line --script ${WORK_DIR}/manywaits.json --out ${WORK_DIR}/manywaits
+                        --plugins ${PLUGIN_DIR}
+                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/manywaits/values.json)
+  message(FATAL_ERROR "ui through ten thousand waits of ten minutes (at most a minute of CPU time): exit code "
+                      "${code}\n${err}")
+endif()
+
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.
 file(WRITE ${WORK_DIR}/long.json [=[
 {"render": {"width": 96, "height": 72, "frames": [0, 400], "samples": 4},

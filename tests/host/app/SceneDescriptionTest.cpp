@@ -314,4 +314,40 @@ TEST_F(SceneDescriptionTest, WrongScenesSayWhereAndWhyAndChangeNothing) {
   }
 }
 
+// Maps that name one another make chains that no nesting bounds: 20,000 of them (a file of about 1 MB) overflowed
+// the stack when the scene was deleted. A chain of a few hundred loads; one of thousands is refused, whichever way
+// round the file lists it, and leaves nothing behind. Levels whose two slots name the same map load at once.
+TEST_F(SceneDescriptionTest, ChainsOfNamedMapsAreBounded) {
+  auto chain = [](int n, bool forward, bool bothSlots) {
+    std::string maps;
+    for (int i = 0; i < n; ++i) {
+      const int next = forward ? i - 1 : i + 1;
+      const bool last = forward ? i == 0 : i == n - 1;
+      const std::string named = "\"M" + std::to_string(next) + "\"";
+      maps += std::string(i ? ", " : "") + "{\"name\": \"M" + std::to_string(i) + "\", \"class\": \"CheckerMap\", \"params\": {";
+      if (!last) maps += "\"map1\": " + named + (bothSlots ? ", \"map2\": " + named : "");
+      maps += "}}";
+    }
+    return "{\"maps\": [" + maps + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool loads;
+  };
+  for (const Case& c : {Case{"300 maps, each naming the one before", chain(300, true, false), true},
+                        Case{"300 maps, each naming the one after", chain(300, false, false), true},
+                        Case{"64 levels of two slots naming one map", chain(64, true, true), true},
+                        Case{"2000 maps, each naming the one before", chain(2000, true, false), false},
+                        Case{"2000 maps, each naming the one after", chain(2000, false, false), false}}) {
+    SCOPED_TRACE(c.name);
+    const int liveBefore = Animatable::LiveCount();
+    EXPECT_EQ(Load(c.text), c.loads) << error;
+    if (!c.loads) {
+      EXPECT_NE(error.find("a chain of objects naming one another"), std::string::npos) << error;
+      EXPECT_EQ(Animatable::LiveCount(), liveBefore);
+    }
+  }
+}
+
 }  // namespace

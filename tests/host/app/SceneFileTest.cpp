@@ -333,4 +333,50 @@ TEST_F(SceneFileTest, CorruptFilesFailAndLeaveTheOpenSceneAsItWas) {
   EXPECT_EQ(Animatable::LiveCount(), live);
 }
 
+// Chains of nodes (each the child of the one before) and of objects (each referencing the next), as a hostile file
+// may hold them: a chain of tens of thousands overflowed the stack when the scene was deleted again. Chains up to
+// the limit load; one link more is refused before anything is made.
+TEST_F(SceneFileTest, NestingIsBoundedAndChainsWithinTheBoundLoad) {
+  auto chainFile = [](int nodes, int things) {
+    FileBuilder b;
+    b.Header();
+    b.w.BeginChunk(0x5310);
+    WriteValue(&b.w, static_cast<std::uint32_t>(nodes + things));
+    for (int i = 0; i < nodes; ++i) {
+      b.Object(BASENODE_CLASS_ID, NODE_CLASS_ID, {}, i + 1 < nodes ? std::vector<std::int32_t>{i + 1} : std::vector<std::int32_t>{},
+               true);
+    }
+    for (int i = 0; i < things; ++i) {
+      const std::int32_t next = nodes + i + 1;
+      b.Object(REF_TARGET_CLASS_ID, kThingID, i + 1 < things ? std::vector<std::int32_t>{-1, next} : std::vector<std::int32_t>{-1},
+               {}, false, true);
+    }
+    b.w.EndChunk();
+    std::vector<std::int32_t> roots;
+    if (nodes > 0) roots.push_back(0);
+    if (things > 0) roots.push_back(nodes);
+    return b.Finish(roots);
+  };
+  Scene s(directory);
+  struct Case {
+    const char* name;
+    int nodes, things;  // the first node is the root
+    bool loads;
+  };
+  for (const Case& c : {Case{"nodes at the limit", 2048, 0, true}, Case{"objects at the limit", 1, 2048, true},
+                        Case{"nodes past the limit", 2049, 0, false}, Case{"objects past the limit", 1, 2049, false},
+                        Case{"a long chain of objects", 1, 60000, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> bytes = chainFile(c.nodes, c.things);
+    MemorySource src(bytes);
+    std::string error;
+    const int live = Animatable::LiveCount();
+    EXPECT_EQ(s.Open(src, &error), c.loads) << error;
+    if (!c.loads) {
+      EXPECT_NE(error.find("nested too deeply (more than 2048 levels)"), std::string::npos) << error;
+      EXPECT_EQ(Animatable::LiveCount(), live) << "nothing was made";
+    }
+  }
+}
+
 }  // namespace

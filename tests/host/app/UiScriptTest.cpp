@@ -18,6 +18,7 @@
 #include "host/win/Input.h"
 #include "host/win/Dialog.h"
 #include "host/win/UserInput.h"
+#include "host/win/Timer.h"
 #include "host/win/WindowState.h"
 
 using namespace uitest;
@@ -622,4 +623,40 @@ TEST_F(UiScriptGestureTest, AModalDialogIsAnsweredBySeveralActions) {
             std::string::npos)
       << why;
   EXPECT_EQ(gSeen.dialogResult, 0);
+}
+
+// A long wait passes over the steps in which nothing happens, and timers still fire on the steps of ten
+// milliseconds they fired on before: a timer with a period, a one-shot timer and a timer set from a timer's
+// procedure, through ten minutes, a wait that ends between steps and one that ends before any is due.
+TEST(UiSessionPassTest, TimersFireOnTheirStepsThroughLongWaits) {
+  static std::vector<DWORD> periodic, once, chained;
+  static UINT_PTR onceId = 0;
+  periodic.clear();
+  once.clear();
+  chained.clear();
+  const DWORD start = GetTimerClock();
+  const UINT_PTR every = SetTimer(nullptr, 0, 250, [](HWND, UINT, UINT_PTR, DWORD) { periodic.push_back(GetTimerClock()); });
+  onceId = SetTimer(nullptr, 0, 1234, [](HWND, UINT, UINT_PTR, DWORD) {
+    once.push_back(GetTimerClock());
+    KillTimer(nullptr, onceId);
+    SetTimer(nullptr, 0, 77, [](HWND, UINT, UINT_PTR id, DWORD) {
+      chained.push_back(GetTimerClock());
+      KillTimer(nullptr, id);
+    });
+  });
+  UiSession::Pass(5);
+  UiSession::Pass(600000);
+  UiSession::Pass(1003);
+  KillTimer(nullptr, every);
+  EXPECT_EQ(GetTimerClock() - start, 601008u);
+  // Steps end at 5, then every 10 ms up to 601005, then at 601008: the periodic timer fires at 255, 505, ... 601005.
+  ASSERT_EQ(periodic.size(), 2404u);
+  for (std::size_t i = 0; i < periodic.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(periodic[i] - start, 255u + 250u * i);
+  }
+  ASSERT_EQ(once.size(), 1u);
+  EXPECT_EQ(once[0] - start, 1235u);
+  ASSERT_EQ(chained.size(), 1u);
+  EXPECT_EQ(chained[0] - start, 1315u);
 }

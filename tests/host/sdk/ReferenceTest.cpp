@@ -112,6 +112,25 @@ TEST_F(ReferenceTest, IndexOutsideReferencesAndLoopsAreRefused) {
   a->DeleteThis();  // b goes with it: a was its only maker
 }
 
+// The loop check walks what a target holds once per target, not once per path: 64 levels whose two references
+// both hold the level below are 2^64 paths from the top, which a walk along every path would never finish.
+TEST_F(ReferenceTest, LoopCheckThroughSharedLevelsEnds) {
+  std::vector<Node*> level{new Node};
+  for (int i = 1; i < 64; ++i) {
+    auto* n = new Node;
+    ASSERT_EQ(n->ReplaceReference(0, level.back()), REF_SUCCEED);
+    ASSERT_EQ(n->ReplaceReference(1, level.back()), REF_SUCCEED);
+    level.push_back(n);
+  }
+  auto* outside = new Node;
+  EXPECT_EQ(level.front()->ReplaceReference(0, level.back()), REF_FAIL) << "the bottom would reach the top";
+  EXPECT_EQ(level[1]->ReplaceReference(0, level[40]), REF_FAIL) << "a level would reach a level above it";
+  ASSERT_EQ(level.front()->ReplaceReference(0, outside), REF_SUCCEED) << "no loop through the levels";
+  ASSERT_EQ(outside->ReplaceReference(0, new Node), REF_SUCCEED) << "the walk reaches below the bottom";
+  EXPECT_EQ(outside->GetReference(0)->ReplaceReference(0, level[10]), REF_FAIL);
+  level.back()->DeleteThis();
+}
+
 TEST_F(ReferenceTest, NotifyDependentsReachesEachDependentOnceAndPropagates) {
   // top -> mid (twice) -> leaf, and other -> leaf
   auto* top = new Node(2);
