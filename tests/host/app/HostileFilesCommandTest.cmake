@@ -141,18 +141,25 @@ foreach(scene wide far)
   endif()
 endforeach()
 
+# A `ui` of class through count waits of ten minutes, held to a minute of CPU time; it must write expected in its
+# output folder.
+function(run_waits name class count expected)
+  math(EXPR before "${count} - 1")
+  string(REPEAT "{\"action\": \"wait\", \"ms\": 600000}, " ${before} waits)
+  file(WRITE ${WORK_DIR}/${name}.json "[${waits}{\"action\": \"wait\", \"ms\": 600000}]\n")
+  execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
+                          ${HOST} ui ${class} --script ${WORK_DIR}/${name}.json --out ${WORK_DIR}/${name}
+                          --plugins ${PLUGIN_DIR}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
+  if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/${name}/${expected})
+    message(FATAL_ERROR "ui of ${class} through ${count} waits of ten minutes (at most a minute of CPU time): exit code "
+                        "${code}\n${err}")
+  endif()
+endfunction()
+
 # The toon material's rollouts left alone for ten waits of ten minutes each on the timer clock: the Zone rollout
 # redid itself on every pass of the message loop, some forty seconds of CPU time per wait; held to a minute.
-string(REPEAT "{\"action\": \"wait\", \"ms\": 600000}, " 9 waits)
-file(WRITE ${WORK_DIR}/waits.json "[${waits}{\"action\": \"wait\", \"ms\": 600000}]\n")
-execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
-                        ${HOST} ui Korvo3_Material --script ${WORK_DIR}/waits.json --out ${WORK_DIR}/waits
-                        --plugins ${PLUGIN_DIR}
-                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/waits/rollout_02_Zone.png)
-  message(FATAL_ERROR "ui of the toon material through 100 minutes of waits (at most a minute of CPU time): exit code "
-                      "${code}\n${err}")
-endif()
+run_waits(waits Korvo3_Material 10 rollout_02_Zone.png)
 
 # Forty levels of checker maps whose two slots name the map below (a scene of 4 KB): checking each new reference
 # for a loop walked every path down, 2^40 of them, so even saving the scene never ended.
@@ -168,16 +175,7 @@ run_bounded(0 render ${WORK_DIR}/ball.json --merge ${WORK_DIR}/shared-maps.k3s -
 
 # Ten thousand waits of ten minutes (a script of 340 KB): each cost a pass of the message loop every 10 ms of it,
 # some two minutes of CPU time for the script; held to a minute.
-string(REPEAT "{\"action\": \"wait\", \"ms\": 600000}, " 9999 waits)
-file(WRITE ${WORK_DIR}/manywaits.json "[${waits}{\"action\": \"wait\", \"ms\": 600000}]\n")
-execute_process(COMMAND bash -c "ulimit -t 60 && exec \"$@\"" _ ${CMAKE_COMMAND} -E env KORVO3_COMMON_DOCUMENTS=${docs}
-                        ${HOST} ui Korvo3_Line --script ${WORK_DIR}/manywaits.json --out ${WORK_DIR}/manywaits
-                        --plugins ${PLUGIN_DIR}
-                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
-if(NOT code STREQUAL "0" OR NOT EXISTS ${WORK_DIR}/manywaits/values.json)
-  message(FATAL_ERROR "ui through ten thousand waits of ten minutes (at most a minute of CPU time): exit code "
-                      "${code}\n${err}")
-endif()
+run_waits(manywaits Korvo3_Line 10000 values.json)
 
 # Ctrl-C. The render is long enough (many frames) that the signal lands while it runs.
 file(WRITE ${WORK_DIR}/long.json [=[

@@ -106,6 +106,19 @@ struct VectorWidthRestored {
   ~VectorWidthRestored() { StrokeWelder::SetVectorWidth(512); }
 };
 
+// The best-offer search at every vector width of the side-by-side screen leaves the ends as the plain passes did.
+void ExpectEveryWidthWeldsAs(Kvo3DrawBrush& db, const float* settings, const Outcome& plain) {
+  for (const int bits : kVectorWidths) {
+    SCOPED_TRACE(bits);
+    StrokeWelder::SetVectorWidth(bits);
+    const Outcome nearest = Weld(db, settings, Search::kNearest);
+    EXPECT_GT(nearest.byBestOffers, 0);
+    ExpectScoresAgree(plain, nearest, true);
+    EXPECT_EQ(plain.matches, nearest.matches);
+    EXPECT_EQ(plain.links, nearest.links);
+  }
+}
+
 class WeldCoincideTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(db.InitForPreview()); }
@@ -527,15 +540,7 @@ TEST_F(WeldCoincideTest, PairingsSideBySideScoredExactlyOneAreFoundInACrowd) {
       EXPECT_EQ(plain.scores[static_cast<std::size_t>(x)], 1.0f) << x;
       EXPECT_EQ(plain.matches[static_cast<std::size_t>(x)], x + 3) << x;  // the other piece's end 1
     }
-    for (const int bits : kVectorWidths) {
-      SCOPED_TRACE(bits);
-      StrokeWelder::SetVectorWidth(bits);
-      const Outcome nearest = Weld(db, settings, Search::kNearest);
-      EXPECT_GT(nearest.byBestOffers, 0);
-      ExpectScoresAgree(plain, nearest, true);
-      EXPECT_EQ(plain.matches, nearest.matches);
-      EXPECT_EQ(plain.links, nearest.links);
-    }
+    ExpectEveryWidthWeldsAs(db, settings, plain);
   }
 }
 
@@ -550,15 +555,7 @@ TEST_F(WeldCoincideTest, EndsSideBySideWeldAsThePlainPassesDoAtEveryVectorWidth)
     float settings[kWeldSettingCount];
     MakeSettings({limit, 2, 0}, settings);
     const Outcome plain = Weld(db, settings, Search::kEveryPair);
-    for (const int bits : kVectorWidths) {
-      SCOPED_TRACE(bits);
-      StrokeWelder::SetVectorWidth(bits);
-      const Outcome nearest = Weld(db, settings, Search::kNearest);
-      EXPECT_GT(nearest.byBestOffers, 0);
-      ExpectScoresAgree(plain, nearest, true);
-      EXPECT_EQ(plain.matches, nearest.matches);
-      EXPECT_EQ(plain.links, nearest.links);
-    }
+    ExpectEveryWidthWeldsAs(db, settings, plain);
   }
 }
 
