@@ -222,6 +222,8 @@ class StrokeWelder {
     // The step before piece m: no offer from m or a later piece is kept above it.
     float Below(std::int32_t m) const;
     void Add(std::int32_t m, const Offer& o);
+    // The first step of piece m or a later one.
+    std::size_t StepOf(std::int32_t m) const;
   };
 
  private:

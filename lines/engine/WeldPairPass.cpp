@@ -1254,22 +1254,25 @@ std::uint32_t StrokeWelder::LeafBounds(std::size_t x, std::uint32_t lo, std::uin
   return passed;
 }
 
+std::size_t StrokeWelder::Front::StepOf(std::int32_t m) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; }) -
+      steps.begin());
+}
+
 float StrokeWelder::Front::Allowed(std::int32_t m) const {
-  const auto at =
-      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at = steps.begin() + static_cast<std::ptrdiff_t>(StepOf(m));
   if (at != steps.end() && at->first == m) return NAN;
   return at == steps.begin() ? level : std::prev(at)->second.q;
 }
 
 float StrokeWelder::Front::Below(std::int32_t m) const {
-  const auto at =
-      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at = steps.begin() + static_cast<std::ptrdiff_t>(StepOf(m));
   return at == steps.begin() ? level : std::prev(at)->second.q;
 }
 
 void StrokeWelder::Front::Add(std::int32_t m, const Offer& o) {
-  const auto at =
-      std::lower_bound(steps.begin(), steps.end(), m, [](const auto& s, std::int32_t p) { return s.first < p; });
+  const auto at = steps.begin() + static_cast<std::ptrdiff_t>(StepOf(m));
   // The steps after m that o lies below are dropped: o comes before them.
   auto past = at;
   while (past != steps.end() && past->second.q > o.q) ++past;
